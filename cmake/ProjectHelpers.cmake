@@ -1,0 +1,49 @@
+# Source lists are gathered per folder, so that adding a class never needs an edit of a
+# shared CMake file. A folder may hold a "deps.cmake" that adds what its sources need
+# (libraries, definitions); it is included with TARGET set to the owning target.
+
+function(project_collect_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Includes <dir>/deps.cmake of each folder with TARGET set.
+macro(project_include_deps target)
+  foreach(_dir ${ARGN})
+    set(TARGET ${target})
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/deps.cmake OPTIONAL)
+  endforeach()
+endmacro()
+
+function(project_warnings target)
+  target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS})
+endfunction()
+
+# Adds a GoogleTest binary built from the given folders (recursively) and registers its tests.
+function(project_add_test_binary name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  set(srcs)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+      PROJECT_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
+      PROJECT_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  project_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
