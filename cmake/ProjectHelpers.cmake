@@ -27,7 +27,7 @@ endfunction()
 
 # Adds a GoogleTest binary built from the given folders (recursively) and registers its tests.
 function(project_add_test_binary name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DISCOVER" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -45,5 +45,8 @@ function(project_add_test_binary name)
       PROJECT_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
       PROJECT_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   project_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # NO_DISCOVER: the folder's tests.cmake registers the binary itself (e.g. under a wrapper).
+  if(NOT ARG_NO_DISCOVER)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
