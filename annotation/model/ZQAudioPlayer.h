@@ -1,0 +1,47 @@
+#pragma once
+// The player of a graphic's audio note. Nothing in the program starts a player, so the
+// default factory makes players that hold the sound's data and never play; tests install a
+// factory of their own through platform::Services.
+#include <memory>
+#include <string>
+
+namespace quillray {
+
+class ZQAudioPlayer;
+
+class ZQAudioPlayerDelegate {
+public:
+    virtual ~ZQAudioPlayerDelegate() = default;
+    // Sent when a sound stops by itself (finished YES) or is interrupted.
+    virtual void soundDidFinishPlaying(ZQAudioPlayer* sound, bool finished) = 0;
+};
+
+class ZQAudioPlayer {
+public:
+    virtual ~ZQAudioPlayer() = default;
+
+    // Answers whether playing started.
+    virtual bool play() = 0;
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+
+    void setDelegate(ZQAudioPlayerDelegate* delegate) { delegate_ = delegate; }
+    ZQAudioPlayerDelegate* delegate() const { return delegate_; }
+
+private:
+    ZQAudioPlayerDelegate* delegate_ = nullptr;
+};
+
+class ZQAudioPlayerFactory {
+public:
+    virtual ~ZQAudioPlayerFactory() = default;
+
+    // A player over the data of the file at path (read now, not by reference); none when
+    // the file cannot be read.
+    virtual std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) = 0;
+
+    // The null backend.
+    static std::unique_ptr<ZQAudioPlayerFactory> makeDefault();
+};
+
+} // namespace quillray
