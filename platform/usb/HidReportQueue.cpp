@@ -1,0 +1,99 @@
+#include "platform/usb/HidReportQueue.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+HidReportQueue::HidReportQueue(std::size_t depth, std::function<void()> beforePoll)
+    : depth_(std::max<std::size_t>(depth, 1)), beforePoll_(std::move(beforePoll))
+{
+}
+
+void HidReportQueue::start()
+{
+    std::lock_guard lock(mutex_);
+    started_ = true;
+}
+
+void HidReportQueue::stop()
+{
+    std::lock_guard lock(mutex_);
+    started_ = false;
+}
+
+bool HidReportQueue::isStarted() const
+{
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+bool HidReportQueue::tryNext(HidReport& out)
+{
+    if (beforePoll_)
+        beforePoll_();
+    std::lock_guard lock(mutex_);
+    if (reports_.empty())
+        return false;
+    out = reports_.front();
+    reports_.pop_front();
+    return true;
+}
+
+bool HidReportQueue::waitNext(HidReport& out, std::chrono::microseconds timeout)
+{
+    if (beforePoll_)
+        beforePoll_();
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, timeout, [this] { return !reports_.empty() || closed_; });
+    if (reports_.empty())
+        return false;
+    out = reports_.front();
+    reports_.pop_front();
+    return true;
+}
+
+std::size_t HidReportQueue::size() const
+{
+    std::lock_guard lock(mutex_);
+    return reports_.size();
+}
+
+std::uint64_t HidReportQueue::droppedCount() const
+{
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+bool HidReportQueue::isClosed() const
+{
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+bool HidReportQueue::push(const HidReport& report)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_ || closed_)
+            return false;
+        if (reports_.size() >= depth_) {
+            ++dropped_;
+            return false;
+        }
+        reports_.push_back(report);
+    }
+    ready_.notify_all();
+    return true;
+}
+
+void HidReportQueue::close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    ready_.notify_all();
+}
+
+} // namespace platform
