@@ -1,0 +1,121 @@
+#pragma once
+// The program's user defaults: a persistent domain (the user's stored values) over merged
+// registration domains (the values the program registers at start). A stored value beats a
+// registered one; a key neither holds reads as the empty value (0, false, "", ...).
+//
+// The persistent domain is one XML property list per program, $XDG_CONFIG_HOME/<domain>.plist,
+// rewritten atomically after every change. A file that cannot be read as a dictionary is
+// renamed "<file>.corrupt-<timestamp>" (logged once) and the program starts from the
+// registered values; it is never silently overwritten.
+//
+// Reached as Services::get<UserDefaults>(); the program names its domain once at start,
+// before the first use: UserDefaults::setDomainName("Tessivane").
+//
+// Every operation is safe from any thread. Observers run synchronously on the thread that made
+// the change, after the change, with no lock held: an observer may read and set keys itself.
+#include "platform/foundation/PropertyList.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class UserDefaults {
+public:
+    using Observer = std::function<void(const std::string& key)>;
+
+    // Keeps an observer registered; destroying it (or reset()) removes the observer. An
+    // observer removed during a delivery is not called again afterwards.
+    class ObserverToken {
+    public:
+        ObserverToken() = default;
+        ObserverToken(ObserverToken&&) noexcept = default;
+        ObserverToken& operator=(ObserverToken&& other) noexcept;
+        ObserverToken(const ObserverToken&) = delete;
+        ObserverToken& operator=(const ObserverToken&) = delete;
+        ~ObserverToken() { reset(); }
+        void reset();
+        explicit operator bool() const { return static_cast<bool>(entry_); }
+
+    private:
+        friend class UserDefaults;
+        struct Entry;
+        explicit ObserverToken(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
+        std::shared_ptr<Entry> entry_;
+    };
+
+    // filePath: the persistent domain's file; empty keeps the values in memory only.
+    explicit UserDefaults(std::string filePath);
+    virtual ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The domain (program) name used by makeDefault(); set it before the first use.
+    static void setDomainName(std::string name);
+    static std::string domainName();
+    // $XDG_CONFIG_HOME/<domain>.plist (~/.config when the variable is unset).
+    static std::string defaultFilePath(const std::string& domain);
+    static std::unique_ptr<UserDefaults> makeDefault();
+
+    const std::string& filePath() const { return filePath_; }
+
+    // Adds a registration domain; a later registration wins over an earlier one key by key.
+    // Observers of keys whose value changes by it are told.
+    void registerDefaults(const PropertyList::Dictionary& values);
+
+    // The value seen for the key (stored, else registered, else null).
+    PropertyList object(std::string_view key) const;
+    std::int64_t integer(std::string_view key) const { return object(key).integer(); }
+    double real(std::string_view key) const { return object(key).real(); }
+    float floatValue(std::string_view key) const { return static_cast<float>(real(key)); }
+    bool boolean(std::string_view key) const { return object(key).boolean(); }
+    std::string string(std::string_view key) const { return object(key).string(); }
+    PropertyList::Array array(std::string_view key) const { return object(key).array(); }
+    PropertyList::Dictionary dictionary(std::string_view key) const
+    {
+        return object(key).dictionary();
+    }
+    PropertyList::Data data(std::string_view key) const { return object(key).data(); }
+
+    // Stores the value in the persistent domain and tells the key's observers (every set,
+    // even of an equal value). Setting the null value removes the key.
+    void set(const std::string& key, PropertyList value);
+    // Removes the stored value, so the registered one shows again.
+    void remove(const std::string& key);
+
+    // The values a "revert to defaults" brings back (the defaults controller's initial
+    // values), and the revert itself: every initial value is set again and observed as any
+    // change.
+    void setInitialValues(PropertyList::Dictionary values);
+    void revertToInitialValues();
+
+    ObserverToken observe(std::string key, Observer observer);
+
+    // The stored values only, and the merged registration domain only.
+    PropertyList::Dictionary persistentDomain() const;
+    PropertyList::Dictionary registeredDefaults() const;
+
+private:
+    void loadLocked() const;
+    void saveLocked();
+    void notify(const std::vector<std::string>& keys);
+    const PropertyList* lookupLocked(std::string_view key) const;
+
+    const std::string filePath_;
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    mutable bool persistenceBroken_ = false; // the file could not be read: never overwrite it
+    bool writeFailureLogged_ = false;
+    mutable PropertyList::Dictionary stored_;
+    PropertyList::Dictionary registered_;
+    PropertyList::Dictionary initialValues_;
+    struct ObserverList;
+    std::shared_ptr<ObserverList> observerList_;
+};
+
+} // namespace platform
