@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a command on a desktop of its own: a fresh X server (xvfb-run -a, 1280x1024), the
+# openbox window manager, the xcompmgr compositor and a D-Bus session bus. Answers the
+# command's exit status.
+set -u
+if [ "${E2E_DESKTOP_INSIDE:-}" != 1 ]; then
+    export E2E_DESKTOP_INSIDE=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+fi
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# Wait (up to 5 s) until the window manager has taken the screen.
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xcompmgr >/dev/null 2>&1 &
+compositor=$!
+sleep 0.2
+
+"$@"
+status=$?
+
+kill "$compositor" "$wm" 2>/dev/null
+wait "$compositor" "$wm" 2>/dev/null
+exit $status

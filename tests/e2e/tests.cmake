@@ -1,0 +1,32 @@
+# End-to-end tests: each runs on its own X server (xvfb-run -a) with a window manager, a
+# compositor and a D-Bus session (run-desktop.sh), and carries the CTest label "e2e".
+#
+# To add one, put its sources in this folder and register it in a file named after it,
+# "<Name>.e2e.cmake", which is included below, e.g.
+#     e2e_add_gtest(e2e_my_feature SOURCES ${E2E_DIR}/MyFeatureE2E.cpp LIBS quillray_app)
+# or, for a script: e2e_add_command(e2e_my_script ${E2E_DIR}/my_script.sh <args>).
+set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Runs a command line on the test desktop; the Qt programs and tests in it use xcb.
+function(e2e_add_command name)
+  add_test(NAME ${name} COMMAND ${E2E_DIR}/run-desktop.sh ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+endfunction()
+
+# A GoogleTest program (with the common test main) registered as one test on the desktop.
+function(e2e_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} platform_testing test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+      PROJECT_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
+      PROJECT_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  project_warnings(${name})
+  e2e_add_command(${name} $<TARGET_FILE:${name}>)
+endfunction()
+
+file(GLOB _e2e_fragments CONFIGURE_DEPENDS ${E2E_DIR}/*.e2e.cmake)
+list(SORT _e2e_fragments)
+foreach(_e2e_fragment IN LISTS _e2e_fragments)
+  include(${_e2e_fragment})
+endforeach()
