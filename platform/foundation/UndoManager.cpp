@@ -179,10 +179,12 @@ void UndoManager::setActionName(std::string name)
     auto& d = *impl_;
     if (d.mode != Mode::Normal || d.disabled > 0)
         return;
-    if (!d.open.empty())
-        d.open.front().name = std::move(name);
-    else if (!d.undoStack.empty())
-        d.undoStack.back().name = std::move(name);
+    // Changes name their step before they register, so a name opens the event's group.
+    if (d.open.empty()) {
+        d.open.push_back(Group{});
+        d.automaticOpen = true;
+    }
+    d.open.front().name = std::move(name);
 }
 
 void UndoManager::disableUndoRegistration()

@@ -14,8 +14,9 @@
 // the automatic group, so a name set right after the explicit group closed still names the
 // step.
 //
-// Names: setActionName names the step being built (the outermost open group), or the last
-// step when no group is open; the last name set wins. While undoing or redoing names are
+// Names: setActionName names the step being built (the outermost open group; with no group
+// open it opens the automatic group, as changes name their step before they register); the
+// last name set wins, and a step that gets a name but no call is dropped like any empty one. While undoing or redoing names are
 // ignored: the step built by undo carries the name of the step undone, and the step built by
 // redo the name of the step redone. While registration is disabled names are ignored too.
 //

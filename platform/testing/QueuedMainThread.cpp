@@ -19,12 +19,13 @@ QueuedMainThread::QueuedMainThread()
 QueuedMainThread::~QueuedMainThread()
 {
     // Waiting callers are let go with their calls not run.
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     closing_ = true;
     for (auto& e : queue_)
         e->done = true;
     queue_.clear();
     changed_.notify_all();
+    changed_.wait(lock, [&] { return waiters_ == 0; });
 }
 
 bool QueuedMainThread::isMainThread() const
@@ -58,8 +59,11 @@ void QueuedMainThread::postAndWait(std::function<void()> call)
     if (closing_)
         return;
     queue_.push_back(entry);
+    ++waiters_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return entry->done; });
+    --waiters_;
+    changed_.notify_all();
     if (entry->failure)
         std::rethrow_exception(entry->failure);
 }

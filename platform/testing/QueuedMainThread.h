@@ -42,6 +42,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Entry>> queue_;
+    int waiters_ = 0;
     bool closing_ = false;
 };
 

@@ -1,0 +1,381 @@
+#include "platform/foundation/UndoManager.h"
+
+#include "platform/foundation/ProgrammingError.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using platform::UndoManager;
+
+namespace {
+
+// A property that follows the model's discipline: name the step unless undoing or redoing,
+// register the inverse with the old value, then change.
+struct Property {
+    UndoManager& undo;
+    std::string name;
+    int value = 0;
+
+    void set(int v)
+    {
+        if (v == value)
+            return;
+        if (!undo.isUndoing() && !undo.isRedoing())
+            undo.setActionName(name);
+        const int old = value;
+        undo.registerUndo(this, [this, old] { set(old); });
+        value = v;
+    }
+};
+
+struct UndoManagerTest : ::testing::Test {
+    UndoManager undo;
+    Property size{undo, "Resize"};
+    Property origin{undo, "Move"};
+
+    void endEvent() { undo.runLoopWillBlock(); }
+};
+
+TEST_F(UndoManagerTest, OneEventIsOneStepThatBearsTheLastNameSet)
+{
+    size.set(10);
+    origin.set(5);
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    endEvent();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    ASSERT_EQ(undo.undoStepCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Move");
+
+    size.set(20);
+    endEvent();
+    EXPECT_EQ(undo.undoStepCount(), 2u);
+    EXPECT_EQ(undo.undoActionName(), "Resize");
+
+    undo.undo();
+    EXPECT_EQ(size.value, 10);
+    undo.undo();
+    EXPECT_EQ(size.value, 0);
+    EXPECT_EQ(origin.value, 0);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(UndoManagerTest, UndoPerformsInReverseOrder)
+{
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i)
+        undo.registerUndo(nullptr, [&order, i] { order.push_back(i); });
+    endEvent();
+    undo.undo();
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+}
+
+TEST_F(UndoManagerTest, UndoAndRedoStepsKeepTheNameOfTheStepPerformed)
+{
+    origin.set(5);
+    endEvent();
+    // An inverse that names another step while undoing (as a resize during undo does).
+    undo.registerUndo(&origin, [this] {
+        undo.setActionName("Resize");
+        undo.registerUndo(&origin, [] {});
+    });
+    undo.setActionName("Move");
+    endEvent();
+
+    undo.undo();
+    EXPECT_EQ(undo.redoActionName(), "Move");
+    EXPECT_EQ(undo.undoActionName(), "Move");
+    undo.undo();
+    EXPECT_EQ(origin.value, 0);
+    EXPECT_EQ(undo.redoActionName(), "Move");
+    EXPECT_EQ(undo.redoStepCount(), 2u);
+
+    undo.redo();
+    EXPECT_EQ(origin.value, 5);
+    EXPECT_EQ(undo.undoActionName(), "Move");
+    EXPECT_EQ(undo.redoActionName(), "Move");
+}
+
+TEST_F(UndoManagerTest, UndoingAndRedoingAreSeenByTheCallsAndTheirInversesLandOnTheOtherStack)
+{
+    std::vector<std::string> seen;
+    std::function<void()> toggle = [&] {
+        seen.push_back(undo.isUndoing() ? "undoing" : undo.isRedoing() ? "redoing" : "normal");
+        undo.registerUndo(nullptr, toggle);
+    };
+    undo.registerUndo(nullptr, toggle);
+    undo.setActionName("Toggle");
+    endEvent();
+
+    undo.undo();
+    EXPECT_EQ(undo.undoStepCount(), 0u);
+    EXPECT_EQ(undo.redoStepCount(), 1u);
+    undo.redo();
+    EXPECT_EQ(undo.undoStepCount(), 1u);
+    EXPECT_EQ(undo.redoStepCount(), 0u);
+    undo.undo();
+    EXPECT_EQ(seen, (std::vector<std::string>{"undoing", "redoing", "undoing"}));
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_TRUE(undo.canRedo());
+}
+
+TEST_F(UndoManagerTest, ANewChangeClearsRedoButChangesMadeByUndoDoNot)
+{
+    size.set(1);
+    endEvent();
+    size.set(2);
+    endEvent();
+    undo.undo();
+    EXPECT_EQ(undo.redoStepCount(), 1u);
+    undo.undo();
+    EXPECT_EQ(undo.redoStepCount(), 2u);
+    origin.set(7);
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(undo.redoActionName(), "");
+}
+
+TEST_F(UndoManagerTest, DisabledRegistrationRecordsAndNamesNothingAndNests)
+{
+    size.set(1);
+    endEvent();
+    undo.disableUndoRegistration();
+    undo.disableUndoRegistration();
+    origin.set(3);
+    undo.enableUndoRegistration();
+    EXPECT_FALSE(undo.isUndoRegistrationEnabled());
+    origin.set(4);
+    endEvent();
+    EXPECT_EQ(undo.undoStepCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Resize");
+
+    undo.enableUndoRegistration();
+    EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+    origin.set(5);
+    endEvent();
+    EXPECT_EQ(undo.undoStepCount(), 2u);
+    undo.undo();
+    EXPECT_EQ(origin.value, 4);
+
+    EXPECT_THROW(undo.enableUndoRegistration(), platform::ProgrammingError);
+}
+
+TEST_F(UndoManagerTest, RegistrationPauseIsScopedAndAcceptsNoManager)
+{
+    {
+        platform::UndoRegistrationPause pause(&undo);
+        platform::UndoRegistrationPause none(nullptr);
+        size.set(3);
+    }
+    EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+    endEvent();
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(UndoManagerTest, EmptyGroupsAreDropped)
+{
+    undo.beginUndoGrouping();
+    undo.setActionName("Nothing");
+    undo.endUndoGrouping();
+    endEvent();
+    EXPECT_EQ(undo.undoStepCount(), 0u);
+
+    // A refused change names nothing; a name alone makes no step.
+    size.set(0);
+    undo.setActionName("Resize");
+    endEvent();
+    EXPECT_FALSE(undo.canUndo());
+
+    // An undo whose calls register nothing leaves no redo step.
+    undo.registerUndo(nullptr, [] {});
+    endEvent();
+    undo.undo();
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST_F(UndoManagerTest, ExplicitGroupsNestInsideTheEventGroupAndCanBeNamedAfterClosing)
+{
+    undo.beginUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 2);
+    size.set(4);
+    undo.beginUndoGrouping();
+    origin.set(2);
+    undo.endUndoGrouping();
+    undo.endUndoGrouping();
+    undo.setActionName("Create Pen");
+    endEvent();
+    ASSERT_EQ(undo.undoStepCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Create Pen");
+    undo.undo();
+    EXPECT_EQ(size.value, 0);
+    EXPECT_EQ(origin.value, 0);
+
+    EXPECT_THROW(undo.endUndoGrouping(), platform::ProgrammingError);
+}
+
+TEST_F(UndoManagerTest, AGestureStaysOneStepAcrossRunLoopPassesAndEndsAtOnce)
+{
+    undo.beginGesture();
+    size.set(1);
+    endEvent();
+    origin.set(1);
+    endEvent();
+    endEvent();
+    EXPECT_TRUE(undo.isInGesture());
+    EXPECT_EQ(undo.undoStepCount(), 0u);
+    undo.endGesture();
+    EXPECT_FALSE(undo.isInGesture());
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    ASSERT_EQ(undo.undoStepCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Move");
+
+    // The next press in the same loop pass makes a step of its own.
+    undo.beginGesture();
+    size.set(2);
+    undo.endGesture();
+    EXPECT_EQ(undo.undoStepCount(), 2u);
+}
+
+TEST_F(UndoManagerTest, EndOfGestureClosesGroupsAnAbortedOperationLeftOpen)
+{
+    undo.beginGesture();
+    undo.beginUndoGrouping();
+    size.set(1);
+    undo.endGesture(); // the tool threw before its endUndoGrouping
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(undo.undoStepCount(), 1u);
+    origin.set(1);
+    endEvent();
+    EXPECT_EQ(undo.undoStepCount(), 2u);
+}
+
+TEST_F(UndoManagerTest, UndoClosesThePendingEventGroupFirst)
+{
+    size.set(1);
+    EXPECT_TRUE(undo.canUndo());
+    EXPECT_EQ(undo.undoActionName(), "Resize");
+    undo.undo();
+    EXPECT_EQ(size.value, 0);
+    EXPECT_EQ(undo.redoActionName(), "Resize");
+
+    undo.beginUndoGrouping();
+    size.set(3);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_THROW(undo.undo(), platform::ProgrammingError);
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_EQ(size.value, 0);
+}
+
+TEST_F(UndoManagerTest, RemoveAllActionsWithTargetReachesBothStacksAndDropsEmptiedSteps)
+{
+    size.set(1); // step 1: size only
+    endEvent();
+    size.set(2); // step 2: size and origin
+    origin.set(2);
+    endEvent();
+    origin.set(3); // step 3: origin only, undone onto the redo stack
+    endEvent();
+    undo.undo();
+    ASSERT_EQ(undo.undoStepCount(), 2u);
+    ASSERT_EQ(undo.redoStepCount(), 1u);
+
+    undo.removeAllActionsWithTarget(&origin);
+    EXPECT_EQ(undo.undoStepCount(), 2u);
+    EXPECT_EQ(undo.redoStepCount(), 0u);
+    undo.undo(); // step 2 now puts back only the size
+    EXPECT_EQ(size.value, 1);
+    EXPECT_EQ(origin.value, 2);
+
+    undo.removeAllActionsWithTarget(&size);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST_F(UndoManagerTest, RemoveAllActionsForgetsEverythingButKeepsOpenGroupsBalanced)
+{
+    size.set(1);
+    endEvent();
+    undo.beginUndoGrouping();
+    origin.set(1);
+    undo.removeAllActions();
+    EXPECT_EQ(undo.undoStepCount(), 0u);
+    undo.endUndoGrouping();
+    endEvent();
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(UndoManagerTest, ACallRemovedWhileItsStepIsUndoneDoesNotRun)
+{
+    int other = 0;
+    undo.registerUndo(&other, [&] { other = 1; });
+    undo.registerUndo(this, [&] { undo.removeAllActionsWithTarget(&other); });
+    endEvent();
+    undo.undo();
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(UndoManagerTest, AFailingCallKeepsTheCallsNotYetPerformed)
+{
+    std::vector<int> ran;
+    undo.registerUndo(nullptr, [&] { ran.push_back(0); });
+    undo.registerUndo(nullptr, [&] { throw std::runtime_error("refused"); });
+    undo.registerUndo(nullptr, [&] {
+        ran.push_back(2);
+        undo.registerUndo(nullptr, [] {});
+    });
+    undo.setActionName("Step");
+    endEvent();
+
+    EXPECT_THROW(undo.undo(), std::runtime_error);
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(ran, (std::vector<int>{2}));
+    EXPECT_EQ(undo.redoActionName(), "Step");
+    ASSERT_EQ(undo.undoActionName(), "Step");
+    undo.undo();
+    EXPECT_EQ(ran, (std::vector<int>{2, 0}));
+}
+
+// An object kept alive only by an undo call, which takes its own calls out when it dies,
+// as every graphic, page and document does.
+struct SelfRemoving {
+    UndoManager& undo;
+    ~SelfRemoving() { undo.removeAllActionsWithTarget(this); }
+};
+
+TEST_F(UndoManagerTest, ObjectsOwnedByCallsMayRemoveTheirActionsWhenTheyDie)
+{
+    for (int round = 0; round < 3; ++round) {
+        auto owned = std::make_shared<SelfRemoving>(SelfRemoving{undo});
+        const void* key = owned.get();
+        undo.registerUndo(key, [] {});
+        undo.registerUndo(nullptr, [owned] {});
+        owned.reset();
+        endEvent();
+        switch (round) {
+        case 0: undo.removeAllActions(); break;
+        case 1: undo.removeAllActionsWithTarget(nullptr); break;
+        case 2:
+            undo.undo();
+            size.set(9); // clears the redo stack that holds nothing of it
+            break;
+        }
+    }
+    SUCCEED();
+}
+
+TEST(UndoManagerLifetime, DestroyingTheManagerWithSelfRemovingObjectsIsSafe)
+{
+    auto undo = std::make_unique<UndoManager>();
+    auto owned = std::make_shared<SelfRemoving>(SelfRemoving{*undo});
+    undo->registerUndo(owned.get(), [] {});
+    undo->registerUndo(nullptr, [owned] {});
+    owned.reset();
+    undo.reset();
+    SUCCEED();
+}
+
+} // namespace
