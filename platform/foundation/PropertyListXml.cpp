@@ -149,13 +149,32 @@ private:
             fail("the plist element holds more than one value");
     }
 
+    // The text of a simple element; the reader ends on its end element. Character references
+    // and the predefined entities are resolved by the reader; any other entity is refused, so
+    // that no text is silently dropped.
     bool elementText(std::string& out)
     {
-        const QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (xml_.hasError())
-            return fail(utf8(xml_.errorString()));
-        out = utf8(text);
-        return true;
+        QString text;
+        for (;;) {
+            const auto token = xml_.readNext();
+            switch (token) {
+            case QXmlStreamReader::Characters:
+                text += xml_.text();
+                break;
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                break;
+            case QXmlStreamReader::EndElement:
+                out = utf8(text);
+                return true;
+            case QXmlStreamReader::StartElement:
+                return fail("<" + utf8(xml_.name().toString()) + "> inside a simple value");
+            case QXmlStreamReader::EntityReference:
+                return fail("undeclared entity &" + utf8(xml_.name().toString()) + ";");
+            default:
+                return fail(xml_.hasError() ? utf8(xml_.errorString()) : std::string("unexpected content"));
+            }
+        }
     }
 
     // The current token is the value's start element; on success the reader stands on its end.
@@ -358,7 +377,22 @@ private:
     {
         if (!checkXmlText(value, error, what))
             return false;
-        xml_.writeTextElement(element, text(value));
+        if (value.find('\r') == std::string::npos) {
+            xml_.writeTextElement(element, text(value));
+            return true;
+        }
+        // A raw carriage return would read back as a line feed: write it as a reference.
+        xml_.writeStartElement(element);
+        std::size_t start = 0;
+        for (std::size_t cr = value.find('\r'); cr != std::string::npos; cr = value.find('\r', start)) {
+            if (cr > start)
+                xml_.writeCharacters(text(value.substr(start, cr - start)));
+            xml_.writeEntityReference(QStringLiteral("#13"));
+            start = cr + 1;
+        }
+        if (start < value.size())
+            xml_.writeCharacters(text(value.substr(start)));
+        xml_.writeEndElement();
         return true;
     }
 

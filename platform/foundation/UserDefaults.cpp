@@ -1,64 +1,289 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+
 namespace platform {
-// First slice: values in memory; the file backend follows.
-struct UserDefaults::ObserverList {};
-struct UserDefaults::ObserverToken::Entry {};
+
+struct UserDefaults::ObserverList {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ObserverToken::Entry>> entries;
+};
+
+struct UserDefaults::ObserverToken::Entry {
+    std::string key;
+    Observer observer;
+    std::atomic<bool> active{true};
+    std::weak_ptr<ObserverList> list;
+};
 
 UserDefaults::ObserverToken& UserDefaults::ObserverToken::operator=(ObserverToken&& other) noexcept
 {
-    entry_ = std::move(other.entry_);
+    if (this != &other) {
+        reset();
+        entry_ = std::move(other.entry_);
+    }
     return *this;
 }
-void UserDefaults::ObserverToken::reset() { entry_.reset(); }
 
-UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {}
-UserDefaults::~UserDefaults() = default;
+void UserDefaults::ObserverToken::reset()
+{
+    if (!entry_)
+        return;
+    entry_->active.store(false);
+    if (const auto list = entry_->list.lock()) {
+        std::lock_guard lock(list->mutex);
+        auto& entries = list->entries;
+        entries.erase(std::remove(entries.begin(), entries.end(), entry_), entries.end());
+    }
+    entry_.reset();
+}
 
 namespace {
-std::mutex& nameMutex() { static std::mutex m; return m; }
-std::string& nameSlot() { static std::string n; return n; }
+
+std::mutex& domainNameMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
-void UserDefaults::setDomainName(std::string name) { std::lock_guard lock(nameMutex()); nameSlot() = std::move(name); }
-std::string UserDefaults::domainName() { std::lock_guard lock(nameMutex()); return nameSlot(); }
-std::string UserDefaults::defaultFilePath(const std::string& domain) { return domain + ".plist"; }
-std::unique_ptr<UserDefaults> UserDefaults::makeDefault() { return std::make_unique<UserDefaults>(std::string()); }
-void UserDefaults::registerDefaults(const PropertyList::Dictionary& values)
+std::string& domainNameSlot()
+{
+    static std::string name;
+    return name;
+}
+
+// "<file>.corrupt-<UTC timestamp>", with a counter when that name is taken.
+QString corruptName(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString candidate = path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::string filePath)
+    : filePath_(std::move(filePath)), observerList_(std::make_shared<ObserverList>())
 {
     std::lock_guard lock(mutex_);
-    for (const auto& [k, v] : values)
-        registered_.insert_or_assign(k, v);
+    loadLocked();
 }
+
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::setDomainName(std::string name)
+{
+    std::lock_guard lock(domainNameMutex());
+    domainNameSlot() = std::move(name);
+}
+
+std::string UserDefaults::domainName()
+{
+    std::lock_guard lock(domainNameMutex());
+    return domainNameSlot();
+}
+
+std::string UserDefaults::defaultFilePath(const std::string& domain)
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return (base + QLatin1Char('/') + QString::fromStdString(domain) + QStringLiteral(".plist")).toStdString();
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::makeDefault()
+{
+    std::string domain = domainName();
+    if (domain.empty() && QCoreApplication::instance())
+        domain = QCoreApplication::applicationName().toStdString();
+    if (domain.empty()) {
+        log::warning("user defaults: no domain name was set; values are kept in memory only");
+        return std::make_unique<UserDefaults>(std::string());
+    }
+    return std::make_unique<UserDefaults>(defaultFilePath(domain));
+}
+
+void UserDefaults::loadLocked() const
+{
+    if (filePath_.empty())
+        return;
+    const PropertyListReadResult file = readPropertyList(filePath_);
+    using Status = PropertyListReadResult::Status;
+    if (file.status == Status::NotFound)
+        return;
+    if (file.status == Status::Unreadable) {
+        // Never write over a file we could not read: the values in it may still be good.
+        persistenceBroken_ = true;
+        log::error("user defaults: cannot read " + file.error + "; changes will not be saved");
+        return;
+    }
+    if (file.ok() && file.value.isDictionary()) {
+        stored_ = file.value.dictionary();
+        return;
+    }
+    const std::string reason = file.ok() ? std::string("the root is not a dictionary") : file.error;
+    const QString path = QString::fromStdString(filePath_);
+    const QString kept = corruptName(path);
+    if (QFile::rename(path, kept)) {
+        log::warning("user defaults: " + filePath_ + " is corrupt (" + reason + "); kept as "
+                     + kept.toStdString() + ", starting from the registered values");
+    } else {
+        persistenceBroken_ = true;
+        log::error("user defaults: " + filePath_ + " is corrupt (" + reason
+                   + ") and cannot be renamed; changes will not be saved");
+    }
+}
+
+void UserDefaults::saveLocked()
+{
+    if (filePath_.empty() || persistenceBroken_)
+        return;
+    const QFileInfo info(QString::fromStdString(filePath_));
+    QDir().mkpath(info.absolutePath());
+    const PropertyListWriteResult written = writePropertyList(PropertyList(stored_), filePath_);
+    if (written.ok) {
+        writeFailureLogged_ = false;
+        return;
+    }
+    if (!writeFailureLogged_) {
+        writeFailureLogged_ = true;
+        log::error("user defaults: cannot save: " + written.error);
+    }
+}
+
+const PropertyList* UserDefaults::lookupLocked(std::string_view key) const
+{
+    if (const auto it = stored_.find(key); it != stored_.end())
+        return &it->second;
+    if (const auto it = registered_.find(key); it != registered_.end())
+        return &it->second;
+    return nullptr;
+}
+
+void UserDefaults::registerDefaults(const PropertyList::Dictionary& values)
+{
+    std::vector<std::string> changed;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, value] : values) {
+            if (value.isNull())
+                continue;
+            const PropertyList* before = lookupLocked(key);
+            const bool differs = !before || !(*before == value);
+            const bool shadowed = stored_.find(key) != stored_.end();
+            registered_.insert_or_assign(key, value);
+            if (differs && !shadowed)
+                changed.push_back(key);
+        }
+    }
+    notify(changed);
+}
+
 PropertyList UserDefaults::object(std::string_view key) const
 {
     std::lock_guard lock(mutex_);
-    const PropertyList* p = lookupLocked(key);
-    return p ? *p : PropertyList();
+    const PropertyList* value = lookupLocked(key);
+    return value ? *value : PropertyList();
 }
-const PropertyList* UserDefaults::lookupLocked(std::string_view key) const
-{
-    if (auto it = stored_.find(key); it != stored_.end()) return &it->second;
-    if (auto it = registered_.find(key); it != registered_.end()) return &it->second;
-    return nullptr;
-}
+
 void UserDefaults::set(const std::string& key, PropertyList value)
 {
-    std::lock_guard lock(mutex_);
-    if (value.isNull()) stored_.erase(key); else stored_.insert_or_assign(key, std::move(value));
+    if (value.isNull()) {
+        remove(key);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stored_.insert_or_assign(key, std::move(value));
+        saveLocked();
+    }
+    notify({key});
 }
-void UserDefaults::remove(const std::string& key) { set(key, PropertyList()); }
-void UserDefaults::setInitialValues(PropertyList::Dictionary values) { std::lock_guard lock(mutex_); initialValues_ = std::move(values); }
+
+void UserDefaults::remove(const std::string& key)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = stored_.find(key);
+        if (it == stored_.end())
+            return;
+        const auto registered = registered_.find(key);
+        changed = registered == registered_.end() || !(registered->second == it->second);
+        stored_.erase(it);
+        saveLocked();
+    }
+    if (changed)
+        notify({key});
+}
+
+void UserDefaults::setInitialValues(PropertyList::Dictionary values)
+{
+    std::lock_guard lock(mutex_);
+    initialValues_ = std::move(values);
+}
+
 void UserDefaults::revertToInitialValues()
 {
     PropertyList::Dictionary values;
-    { std::lock_guard lock(mutex_); values = initialValues_; }
-    for (auto& [k, v] : values) set(k, v);
+    {
+        std::lock_guard lock(mutex_);
+        values = initialValues_;
+    }
+    for (auto& [key, value] : values)
+        set(key, value);
 }
-UserDefaults::ObserverToken UserDefaults::observe(std::string, Observer) { return ObserverToken(); }
-PropertyList::Dictionary UserDefaults::persistentDomain() const { std::lock_guard lock(mutex_); return stored_; }
-PropertyList::Dictionary UserDefaults::registeredDefaults() const { std::lock_guard lock(mutex_); return registered_; }
-void UserDefaults::loadLocked() const {}
-void UserDefaults::saveLocked() {}
-void UserDefaults::notify(const std::vector<std::string>&) {}
+
+UserDefaults::ObserverToken UserDefaults::observe(std::string key, Observer observer)
+{
+    auto entry = std::make_shared<ObserverToken::Entry>();
+    entry->key = std::move(key);
+    entry->observer = std::move(observer);
+    entry->list = observerList_;
+    {
+        std::lock_guard lock(observerList_->mutex);
+        observerList_->entries.push_back(entry);
+    }
+    return ObserverToken(std::move(entry));
+}
+
+void UserDefaults::notify(const std::vector<std::string>& keys)
+{
+    for (const std::string& key : keys) {
+        std::vector<std::shared_ptr<ObserverToken::Entry>> due;
+        {
+            std::lock_guard lock(observerList_->mutex);
+            for (const auto& entry : observerList_->entries)
+                if (entry->key == key)
+                    due.push_back(entry);
+        }
+        for (const auto& entry : due)
+            if (entry->active.load())
+                entry->observer(key);
+    }
+}
+
+PropertyList::Dictionary UserDefaults::persistentDomain() const
+{
+    std::lock_guard lock(mutex_);
+    return stored_;
+}
+
+PropertyList::Dictionary UserDefaults::registeredDefaults() const
+{
+    std::lock_guard lock(mutex_);
+    return registered_;
+}
+
 } // namespace platform

@@ -108,7 +108,6 @@ private:
 
     const std::string filePath_;
     mutable std::mutex mutex_;
-    mutable bool loaded_ = false;
     mutable bool persistenceBroken_ = false; // the file could not be read: never overwrite it
     bool writeFailureLogged_ = false;
     mutable PropertyList::Dictionary stored_;

@@ -1,0 +1,33 @@
+#include "platform/testing/UserDefaultsTesting.h"
+
+#include <stdexcept>
+
+namespace platform::testing {
+
+TempUserDefaults::Folder::Folder()
+{
+    if (!dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder for user defaults");
+}
+
+TempUserDefaults::TempUserDefaults(const std::string& domain)
+    : TempUserDefaults(std::make_shared<Folder>(), domain)
+{
+}
+
+TempUserDefaults::TempUserDefaults(std::shared_ptr<Folder> folder, const std::string& domain)
+    : UserDefaults(folder->dir.path().toStdString() + "/" + domain + ".plist"), folder_(std::move(folder))
+{
+}
+
+std::unique_ptr<UserDefaults> TempUserDefaults::reopen() const
+{
+    return std::make_unique<UserDefaults>(filePath());
+}
+
+std::string TempUserDefaults::folder() const
+{
+    return folder_->dir.path().toStdString();
+}
+
+} // namespace platform::testing
