@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace platform {
 
@@ -161,21 +161,22 @@ bool UinputEventPoster::postMouseEvent(const MouseEvent& event)
     const PixelRect bounds = layout.pixelBounds();
     const PixelPoint pixel = layout.toPixels(event.location.x, event.location.y);
 
-    std::vector<input_event> frame;
-    frame.reserve(4);
-    frame.push_back(inputEvent(EV_ABS, ABS_X, axisValue(pixel.x, bounds.x, bounds.width)));
-    frame.push_back(inputEvent(EV_ABS, ABS_Y, axisValue(pixel.y, bounds.y, bounds.height)));
+    std::array<input_event, 4> frame;
+    std::size_t n = 0;
+    frame[n++] = inputEvent(EV_ABS, ABS_X, axisValue(pixel.x, bounds.x, bounds.width));
+    frame[n++] = inputEvent(EV_ABS, ABS_Y, axisValue(pixel.y, bounds.y, bounds.height));
     switch (event.type) {
-    case MouseEventType::LeftDown: frame.push_back(inputEvent(EV_KEY, BTN_LEFT, 1)); break;
-    case MouseEventType::LeftUp: frame.push_back(inputEvent(EV_KEY, BTN_LEFT, 0)); break;
-    case MouseEventType::RightDown: frame.push_back(inputEvent(EV_KEY, BTN_RIGHT, 1)); break;
-    case MouseEventType::RightUp: frame.push_back(inputEvent(EV_KEY, BTN_RIGHT, 0)); break;
+    case MouseEventType::LeftDown: frame[n++] = inputEvent(EV_KEY, BTN_LEFT, 1); break;
+    case MouseEventType::LeftUp: frame[n++] = inputEvent(EV_KEY, BTN_LEFT, 0); break;
+    case MouseEventType::RightDown: frame[n++] = inputEvent(EV_KEY, BTN_RIGHT, 1); break;
+    case MouseEventType::RightUp: frame[n++] = inputEvent(EV_KEY, BTN_RIGHT, 0); break;
     case MouseEventType::Moved:
     case MouseEventType::LeftDragged: break;
     }
-    frame.push_back(inputEvent(EV_SYN, SYN_REPORT, 0));
+    frame[n++] = inputEvent(EV_SYN, SYN_REPORT, 0);
 
-    const std::size_t size = frame.size() * sizeof(input_event);
+    // One write per event: the whole frame reaches the kernel at once.
+    const std::size_t size = n * sizeof(input_event);
     std::lock_guard lock(mutex_);
     if (channel_->write(frame.data(), size) != static_cast<long>(size)) {
         if (!warnedWrite_.exchange(true))
