@@ -1,6 +1,10 @@
 #include "platform/foundation/UndoManager.h"
 
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/RunLoopObserver.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +380,35 @@ TEST(UndoManagerLifetime, DestroyingTheManagerWithSelfRemovingObjectsIsSafe)
     owned.reset();
     undo.reset();
     SUCCEED();
+}
+
+TEST(UndoManagerRunLoop, TheEventGroupClosesWhenTheRealEventLoopIsAboutToBlock)
+{
+    UndoManager undo;
+    platform::RunLoopObserver observer([&] { undo.runLoopWillBlock(); });
+    ASSERT_TRUE(observer.isAttached());
+    undo.registerUndo(nullptr, [] {});
+    undo.setActionName("Move");
+    EXPECT_EQ(undo.groupingLevel(), 1);
+
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(undo.undoStepCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Move");
+}
+
+TEST(UndoManagerRunLoop, AnObserverThatIsGoneIsNotCalled)
+{
+    int calls = 0;
+    {
+        platform::RunLoopObserver observer([&] { ++calls; });
+    }
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
