@@ -79,6 +79,29 @@ TEST(BezierPath, OvalIsAMoveFourCurvesAndAClose)
     EXPECT_EQ(oval.currentPoint(), (Point{110, 45}));
 }
 
+TEST(BezierPath, NewPathsCarryTheClassicStrokeDefaults)
+{
+    const BezierPath path = BezierPath::withRect(makeRect(0, 0, 1, 1));
+    EXPECT_EQ(path.lineWidth(), 1.0f);
+    EXPECT_EQ(path.lineCapStyle(), LineCapStyle::Butt);
+    EXPECT_EQ(path.lineJoinStyle(), LineJoinStyle::Miter);
+    EXPECT_EQ(path.miterLimit(), 10.0f);
+    EXPECT_EQ(path.windingRule(), WindingRule::NonZero);
+    EXPECT_EQ(path.flatness(), 0.6f);
+    EXPECT_TRUE(path.lineDash().empty());
+    EXPECT_EQ(path.lineDashPhase(), 0.0f);
+    // Attributes survive the operations that make new paths.
+    BezierPath styled = path;
+    styled.setLineWidth(5);
+    styled.setLineJoinStyle(LineJoinStyle::Round);
+    AffineTransform shift;
+    shift.translate(3, 3);
+    for (const BezierPath& made : {styled.reversed(), styled.flattened(), styled.transformed(shift)}) {
+        EXPECT_EQ(made.lineWidth(), 5.0f);
+        EXPECT_EQ(made.lineJoinStyle(), LineJoinStyle::Round);
+    }
+}
+
 TEST(BezierPath, RectangleAndElementAccess)
 {
     const BezierPath rect = BezierPath::withRect(makeRect(1, 2, 3, 4));
