@@ -131,11 +131,11 @@ Qt::PenJoinStyle qtJoin(LineJoinStyle join)
     return Qt::SvgMiterJoin;
 }
 
-// Our miter limit is the miter's whole length over the line width; Qt measures how far the
-// miter reaches from the join point, in line widths, which is half of that.
+// The miter limit is the miter's length over the line width, beyond which the join is
+// bevelled; Qt's SVG miter join reads its limit the same way.
 qreal qtMiterLimit(float limit)
 {
-    return std::max<qreal>(limit, 1) / 2;
+    return std::isfinite(limit) && limit >= 1 ? limit : 1;
 }
 
 } // namespace

@@ -92,6 +92,7 @@ public:
     void setLineCapStyle(LineCapStyle cap) { lineCap_ = cap; }
     LineJoinStyle lineJoinStyle() const { return lineJoin_; }
     void setLineJoinStyle(LineJoinStyle join) { lineJoin_ = join; }
+    // The longest miter, in line widths, before a miter join is bevelled.
     float miterLimit() const { return miterLimit_; }
     void setMiterLimit(float limit) { miterLimit_ = limit; }
     WindingRule windingRule() const { return windingRule_; }

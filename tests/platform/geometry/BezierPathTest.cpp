@@ -306,6 +306,26 @@ TEST(BezierPath, StrokeHitTest)
     EXPECT_TRUE(box.strokeContainsPoint(Point{1, 50}, 4)); // the closing edge
 }
 
+TEST(BezierPath, MiterJoinsBevelPastTheMiterLimit)
+{
+    // A V closing at 20 degrees: its miter is 1 / sin(10 deg) = 5.76 line widths long, so
+    // it stands under the limit 10 and is bevelled under the limit 5.
+    const double half = 10 * std::acos(-1.0) / 180;
+    BezierPath v;
+    v.moveTo(Point{static_cast<float>(100 - 100 * std::cos(half)),
+                   static_cast<float>(-100 * std::sin(half))});
+    v.lineTo(Point{100, 0});
+    v.lineTo(Point{static_cast<float>(100 - 100 * std::cos(half)),
+                   static_cast<float>(100 * std::sin(half))});
+    const Point nearTip{125, 0}; // the tip lies 28.8 beyond the join for width 10
+    EXPECT_TRUE(v.strokeContainsPoint(nearTip, 10, LineCapStyle::Butt));
+    v.setMiterLimit(5);
+    EXPECT_FALSE(v.strokeContainsPoint(nearTip, 10, LineCapStyle::Butt));
+    EXPECT_EQ(v.strokePen(Qt::black).miterLimit(), 5);
+    EXPECT_EQ(v.strokePen(Qt::black).joinStyle(), Qt::SvgMiterJoin);
+    EXPECT_FALSE(v.strokeContainsPoint(nearTip, 10, LineCapStyle::Butt, LineJoinStyle::Round));
+}
+
 TEST(BezierPath, ConvertsForPainting)
 {
     BezierPath oval = BezierPath::withOvalInRect(makeRect(0, 0, 40, 20));
