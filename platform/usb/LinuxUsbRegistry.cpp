@@ -1,22 +1,461 @@
 #include "platform/usb/LinuxUsbRegistry.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/usb/LinuxHidDevice.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace platform {
 
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+
+std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+
+// "1c4d" -> 0x1c4d; nullopt for anything that is not 1 to 4 hex digits.
+std::optional<std::uint16_t> parseHex16(std::string_view s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.remove_suffix(1);
+    if (s.empty() || s.size() > 8)
+        return std::nullopt;
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
+    if (ec != std::errc() || end != s.data() + s.size() || value > 0xFFFF)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::uint16_t hexAttribute(udev_device* d, const char* name)
+{
+    return parseHex16(text(udev_device_get_sysattr_value(d, name))).value_or(0);
+}
+
+// "1c4d/501/100" (the PRODUCT property of a USB device event) -> vendor, product, release.
+bool parseProductProperty(std::string_view s, UsbDeviceInfo& info)
+{
+    const auto a = s.find('/');
+    if (a == std::string_view::npos)
+        return false;
+    const auto b = s.find('/', a + 1);
+    auto vendor = parseHex16(s.substr(0, a));
+    auto product = parseHex16(s.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1));
+    if (!vendor || !product)
+        return false;
+    info.vendorId = *vendor;
+    info.productId = *product;
+    if (b != std::string_view::npos)
+        info.bcdDevice = parseHex16(s.substr(b + 1)).value_or(0);
+    return true;
+}
+
+// "0003:00001C4D:00000501" (HID_ID of a hid device) -> vendor and product.
+bool parseHidId(std::string_view s, std::uint16_t& vendor, std::uint16_t& product)
+{
+    const auto a = s.find(':');
+    if (a == std::string_view::npos)
+        return false;
+    const auto b = s.find(':', a + 1);
+    if (b == std::string_view::npos)
+        return false;
+    auto v = parseHex16(s.substr(a + 1, b - a - 1));
+    auto p = parseHex16(s.substr(b + 1));
+    if (!v || !p)
+        return false;
+    vendor = *v;
+    product = *p;
+    return true;
+}
+
+UsbDeviceInfo readUsbDevice(udev_device* d)
+{
+    UsbDeviceInfo info;
+    info.vendorId = hexAttribute(d, "idVendor");
+    info.productId = hexAttribute(d, "idProduct");
+    info.bcdDevice = hexAttribute(d, "bcdDevice");
+    if (info.vendorId == 0 && info.productId == 0)
+        parseProductProperty(text(udev_device_get_property_value(d, "PRODUCT")), info);
+    info.manufacturer = text(udev_device_get_sysattr_value(d, "manufacturer"));
+    info.product = text(udev_device_get_sysattr_value(d, "product"));
+    info.serial = text(udev_device_get_sysattr_value(d, "serial"));
+    info.location = text(udev_device_get_sysname(d));
+    info.identity = text(udev_device_get_syspath(d));
+    return info;
+}
+
+struct UdevDeleter {
+    void operator()(udev* u) const { udev_unref(u); }
+    void operator()(udev_device* d) const { udev_device_unref(d); }
+    void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
+    void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
+};
+template <class T>
+using UdevPtr = std::unique_ptr<T, UdevDeleter>;
+
+} // namespace
+
 struct LinuxUsbRegistry::Impl {
+    struct Watch {
+        UsbMatch match;
+        UsbEvent event;
+        Callback callback;
+    };
+
+    // libudev objects are not thread-safe: every use of udev_ and monitor_ holds udevMutex_.
+    std::mutex udevMutex_;
+    UdevPtr<udev> udev_{udev_new()};
+    UdevPtr<udev_monitor> monitor_;
+    bool monitorFailed_ = false;
+    QPointer<QSocketNotifier> notifier_;
+
+    std::mutex stateMutex_;
+    std::map<WatchId, std::shared_ptr<Watch>> watches_;
+    WatchId nextWatch_ = 1;
+    std::map<std::string, UsbDeviceInfo> known_;                       // by sysfs path
+    std::map<std::pair<std::uint16_t, std::uint16_t>, SteadyTime> arrivals_;
+
+    void remember(const UsbDeviceInfo& info)
+    {
+        std::lock_guard lock(stateMutex_);
+        known_[info.identity] = info;
+    }
+
+    bool settling(std::uint16_t vendor, std::uint16_t product, SteadyTime& until)
+    {
+        std::lock_guard lock(stateMutex_);
+        auto it = arrivals_.find({vendor, product});
+        if (it == arrivals_.end())
+            return false;
+        until = it->second + settleTime;
+        return std::chrono::steady_clock::now() < until;
+    }
+
+    std::vector<UsbDeviceInfo> enumerateUsb(const UsbMatch& match)
+    {
+        std::vector<UsbDeviceInfo> found;
+        std::lock_guard lock(udevMutex_);
+        if (!udev_)
+            return found;
+        UdevPtr<udev_enumerate> e(udev_enumerate_new(udev_.get()));
+        if (!e)
+            return found;
+        char vendor[8], product[8];
+        std::snprintf(vendor, sizeof vendor, "%04x", match.vendorId);
+        std::snprintf(product, sizeof product, "%04x", match.productId);
+        udev_enumerate_add_match_subsystem(e.get(), "usb");
+        udev_enumerate_add_match_property(e.get(), "DEVTYPE", "usb_device");
+        udev_enumerate_add_match_sysattr(e.get(), "idVendor", vendor);
+        udev_enumerate_add_match_sysattr(e.get(), "idProduct", product);
+        udev_enumerate_scan_devices(e.get());
+        udev_list_entry* entry;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get()))
+        {
+            UdevPtr<udev_device> d(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
+            if (!d)
+                continue;
+            UsbDeviceInfo info = readUsbDevice(d.get());
+            if (match.matches(info))
+                found.push_back(std::move(info));
+        }
+        return found;
+    }
+
+    std::vector<HidInterfaceInfo> enumerateHid(std::uint16_t vendorId)
+    {
+        std::vector<HidInterfaceInfo> found;
+        {
+            std::lock_guard lock(udevMutex_);
+            if (!udev_)
+                return found;
+            UdevPtr<udev_enumerate> e(udev_enumerate_new(udev_.get()));
+            if (!e)
+                return found;
+            udev_enumerate_add_match_subsystem(e.get(), "hidraw");
+            udev_enumerate_scan_devices(e.get());
+            udev_list_entry* entry;
+            udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get()))
+            {
+                UdevPtr<udev_device> d(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
+                if (!d)
+                    continue;
+                if (auto info = readHidraw(d.get()); info && info->vendorId == vendorId)
+                    found.push_back(std::move(*info));
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const HidInterfaceInfo& a, const HidInterfaceInfo& b) {
+            return std::tie(a.deviceIdentity, a.interfaceNumber, a.node)
+                   < std::tie(b.deviceIdentity, b.interfaceNumber, b.node);
+        });
+        return found;
+    }
+
+    // The walk hidraw -> hid -> usb_interface -> usb_device. Parents belong to d.
+    static std::optional<HidInterfaceInfo> readHidraw(udev_device* d)
+    {
+        const char* node = udev_device_get_devnode(d);
+        if (!node)
+            return std::nullopt;
+        HidInterfaceInfo info;
+        info.node = node;
+        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(d, "hid", nullptr);
+        udev_device* interface = udev_device_get_parent_with_subsystem_devtype(d, "usb", "usb_interface");
+        udev_device* device = udev_device_get_parent_with_subsystem_devtype(d, "usb", "usb_device");
+        bool ids = hid && parseHidId(text(udev_device_get_property_value(hid, "HID_ID")), info.vendorId,
+                                     info.productId);
+        if (!ids && device) {
+            info.vendorId = hexAttribute(device, "idVendor");
+            info.productId = hexAttribute(device, "idProduct");
+            ids = info.vendorId != 0 || info.productId != 0;
+        }
+        if (!ids)
+            return std::nullopt;
+        if (interface) {
+            if (auto n = parseHex16(text(udev_device_get_sysattr_value(interface, "bInterfaceNumber"))))
+                info.interfaceNumber = *n;
+        }
+        if (info.interfaceNumber < 0 && hid)
+            info.interfaceNumber = interfaceNumberFromHidPhys(text(udev_device_get_property_value(hid, "HID_PHYS")));
+        if (device) {
+            info.manufacturer = text(udev_device_get_sysattr_value(device, "manufacturer"));
+            info.deviceIdentity = text(udev_device_get_syspath(device));
+        }
+        return info;
+    }
+
+    void ensureMonitor(LinuxUsbRegistry* owner)
+    {
+        {
+            std::lock_guard lock(udevMutex_);
+            if (monitor_ || monitorFailed_)
+                return;
+            if (udev_)
+                monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), "udev"));
+            if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "usb", "usb_device") < 0
+                || udev_monitor_enable_receiving(monitor_.get()) < 0) {
+                monitor_.reset();
+                monitorFailed_ = true;
+                log::warning("USB: no udev monitor; device arrival and removal will not be seen");
+                return;
+            }
+        }
+        auto* app = QCoreApplication::instance();
+        if (!app) {
+            log::warning("USB: no application object; device arrival and removal will not be seen");
+            return;
+        }
+        const int fd = udev_monitor_get_fd(monitor_.get());
+        auto install = [this, owner, fd, app] {
+            auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, app);
+            QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                             [owner] { owner->dispatchPendingEvents(); });
+            notifier_ = notifier;
+        };
+        if (QThread::currentThread() == app->thread())
+            install();
+        else
+            QMetaObject::invokeMethod(app, install, Qt::QueuedConnection);
+    }
+
+    struct Event {
+        UsbEvent kind;
+        UsbDeviceInfo device;
+    };
+
+    // Reads one event from the monitor; false when none is waiting.
+    bool receive(std::optional<Event>& event)
+    {
+        event.reset();
+        std::lock_guard lock(udevMutex_);
+        if (!monitor_)
+            return false;
+        UdevPtr<udev_device> d(udev_monitor_receive_device(monitor_.get()));
+        if (!d)
+            return false;
+        const std::string action = text(udev_device_get_action(d.get()));
+        const std::string devtype = text(udev_device_get_devtype(d.get()));
+        if (devtype != "usb_device")
+            return true;
+        if (action == "add") {
+            UsbDeviceInfo info = readUsbDevice(d.get());
+            event = Event{UsbEvent::Arrival, info};
+        } else if (action == "remove") {
+            const std::string syspath = text(udev_device_get_syspath(d.get()));
+            UsbDeviceInfo info;
+            bool found = false;
+            {
+                std::lock_guard state(stateMutex_);
+                if (auto it = known_.find(syspath); it != known_.end()) {
+                    info = it->second;
+                    known_.erase(it);
+                    found = true;
+                }
+            }
+            if (!found) {
+                // Sysfs attributes are gone by now: the event's own properties tell the ids.
+                info = readUsbDevice(d.get());
+                if (info.vendorId == 0 && info.productId == 0)
+                    parseProductProperty(text(udev_device_get_property_value(d.get(), "PRODUCT")), info);
+            }
+            event = Event{UsbEvent::Removal, info};
+        }
+        return true;
+    }
+
+    void dispatch(const Event& e)
+    {
+        std::vector<std::pair<WatchId, std::shared_ptr<Watch>>> targets;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (e.kind == UsbEvent::Arrival) {
+                known_[e.device.identity] = e.device;
+                arrivals_[{e.device.vendorId, e.device.productId}] = std::chrono::steady_clock::now();
+            }
+            for (auto& [id, w] : watches_)
+                if (w->event == e.kind && w->match.matches(e.device))
+                    targets.emplace_back(id, w);
+        }
+        for (auto& [id, w] : targets) {
+            {
+                std::lock_guard lock(stateMutex_);
+                if (!watches_.count(id))
+                    continue;
+            }
+            w->callback(e.device);
+        }
+    }
 };
 
-LinuxUsbRegistry::LinuxUsbRegistry() : impl_(std::make_unique<Impl>()) {}
-LinuxUsbRegistry::~LinuxUsbRegistry() = default;
-
-std::vector<UsbDeviceInfo> LinuxUsbRegistry::devices(const UsbMatch&) { return {}; }
-std::vector<HidInterfaceInfo> LinuxUsbRegistry::hidInterfaces(std::uint16_t) { return {}; }
-std::optional<HidInterfaceInfo> LinuxUsbRegistry::findHidInterface(std::uint16_t, std::uint16_t, int)
+LinuxUsbRegistry::LinuxUsbRegistry() : impl_(std::make_unique<Impl>())
 {
-    return std::nullopt;
+    if (!impl_->udev_)
+        log::error("USB: no udev context; no USB device will be found");
 }
-HidOpenResult LinuxUsbRegistry::openHid(const HidInterfaceInfo&) { return {IoReturn::NoDevice, nullptr}; }
-UsbRegistry::WatchId LinuxUsbRegistry::addWatch(const UsbMatch&, UsbEvent, Callback) { return 0; }
-void LinuxUsbRegistry::removeWatch(WatchId) {}
-int LinuxUsbRegistry::dispatchPendingEvents() { return 0; }
+
+LinuxUsbRegistry::~LinuxUsbRegistry()
+{
+    if (impl_->notifier_) {
+        // Only when the application still runs; it owns the notifier otherwise.
+        impl_->notifier_->setEnabled(false);
+        delete impl_->notifier_.data();
+    }
+}
+
+std::vector<UsbDeviceInfo> LinuxUsbRegistry::devices(const UsbMatch& match)
+{
+    auto found = impl_->enumerateUsb(match);
+    for (const auto& d : found)
+        impl_->remember(d);
+    return found;
+}
+
+std::vector<HidInterfaceInfo> LinuxUsbRegistry::hidInterfaces(std::uint16_t vendorId)
+{
+    return impl_->enumerateHid(vendorId);
+}
+
+std::optional<HidInterfaceInfo> LinuxUsbRegistry::findHidInterface(std::uint16_t vendorId, std::uint16_t productId,
+                                                                   int interfaceNumber)
+{
+    for (;;) {
+        for (auto& i : impl_->enumerateHid(vendorId))
+            if (i.productId == productId && i.interfaceNumber == interfaceNumber)
+                return i;
+        SteadyTime until;
+        if (!impl_->settling(vendorId, productId, until) || !isPresent({vendorId, productId}))
+            return std::nullopt;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            kRetryPause, until - std::chrono::steady_clock::now()));
+    }
+}
+
+HidOpenResult LinuxUsbRegistry::openHid(const HidInterfaceInfo& interface)
+{
+    if (interface.node.empty())
+        return {IoReturn::NoDevice, nullptr};
+    int fd;
+    for (;;) {
+        fd = ::open(interface.node.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0)
+            break;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        SteadyTime until;
+        // Right after an arrival the node or its permissions may still be on the way.
+        if ((error == ENOENT || error == EACCES || error == EPERM)
+            && impl_->settling(interface.vendorId, interface.productId, until)) {
+            std::this_thread::sleep_for(kRetryPause);
+            continue;
+        }
+        if (error == EACCES || error == EPERM)
+            log::warning("HID: no permission to open " + interface.node
+                         + " (is the udev rule for the device installed?)");
+        return {ioReturnFromErrno(error), nullptr};
+    }
+    hidraw_devinfo raw{};
+    if (::ioctl(fd, HIDIOCGRAWINFO, &raw) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return {ioReturnFromErrno(error), nullptr};
+    }
+    if (static_cast<std::uint16_t>(raw.vendor) != interface.vendorId
+        || static_cast<std::uint16_t>(raw.product) != interface.productId) {
+        // The node was renumbered and belongs to another device now.
+        ::close(fd);
+        return {IoReturn::NoDevice, nullptr};
+    }
+    auto device = std::make_shared<LinuxHidDevice>(fd, interface);
+    if (!device->isOpen())
+        return {IoReturn::NoResources, nullptr};
+    return {IoReturn::Success, device};
+}
+
+UsbRegistry::WatchId LinuxUsbRegistry::addWatch(const UsbMatch& match, UsbEvent event, Callback callback)
+{
+    impl_->ensureMonitor(this);
+    std::lock_guard lock(impl_->stateMutex_);
+    const WatchId id = impl_->nextWatch_++;
+    impl_->watches_.emplace(id, std::make_shared<Impl::Watch>(Impl::Watch{match, event, std::move(callback)}));
+    return id;
+}
+
+void LinuxUsbRegistry::removeWatch(WatchId id)
+{
+    std::lock_guard lock(impl_->stateMutex_);
+    impl_->watches_.erase(id);
+}
+
+int LinuxUsbRegistry::dispatchPendingEvents()
+{
+    int count = 0;
+    std::optional<Impl::Event> event;
+    while (impl_->receive(event)) {
+        if (!event)
+            continue;
+        ++count;
+        impl_->dispatch(*event);
+    }
+    return count;
+}
 
 } // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/usb/HidReportQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+HidReport reportOf(std::uint8_t kind)
+{
+    HidReport r{};
+    r[0] = kind;
+    return r;
+}
+
+TEST(HidReportQueue, AFullQueueKeepsTheOldestAndDropsTheNewest)
+{
+    HidReportQueue queue(2);
+    EXPECT_TRUE(queue.push(reportOf(1)));
+    EXPECT_TRUE(queue.push(reportOf(2)));
+    EXPECT_FALSE(queue.push(reportOf(3)));
+    EXPECT_EQ(queue.droppedCount(), 1u);
+
+    HidReport r;
+    ASSERT_TRUE(queue.tryNext(r));
+    EXPECT_EQ(r[0], 1);
+    EXPECT_TRUE(queue.push(reportOf(4)));
+    ASSERT_TRUE(queue.tryNext(r));
+    EXPECT_EQ(r[0], 2);
+    ASSERT_TRUE(queue.tryNext(r));
+    EXPECT_EQ(r[0], 4);
+    EXPECT_FALSE(queue.tryNext(r));
+    EXPECT_EQ(HidReportQueue(0).depth(), 1u);
+}
+
+TEST(HidReportQueue, AStoppedQueueTakesNothingButKeepsWhatItHolds)
+{
+    HidReportQueue queue(4);
+    queue.push(reportOf(1));
+    queue.stop();
+    EXPECT_FALSE(queue.push(reportOf(2)));
+    EXPECT_EQ(queue.droppedCount(), 0u);  // refused, not dropped for lack of room
+    HidReport r;
+    ASSERT_TRUE(queue.tryNext(r));
+    EXPECT_EQ(r[0], 1);
+    queue.start();
+    EXPECT_TRUE(queue.push(reportOf(3)));
+}
+
+TEST(HidReportQueue, WaitNextEndsOnAReportOnCloseOrAfterItsTimeout)
+{
+    HidReportQueue queue(4);
+    HidReport r;
+    EXPECT_FALSE(queue.waitNext(r, 5ms));
+
+    std::thread feeder([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.push(reportOf(7));
+    });
+    ASSERT_TRUE(queue.waitNext(r, 5s));
+    EXPECT_EQ(r[0], 7);
+    feeder.join();
+
+    std::thread closer([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(queue.waitNext(r, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    closer.join();
+    EXPECT_TRUE(queue.isClosed());
+    EXPECT_FALSE(queue.push(reportOf(8)));
+}
+
+} // namespace
