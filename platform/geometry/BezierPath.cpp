@@ -510,9 +510,10 @@ QPen BezierPath::strokePen(const QColor& color) const
     pen.setJoinStyle(qtJoin(lineJoin_));
     pen.setMiterLimit(qtMiterLimit(miterLimit_));
     if (!dash_.empty()) {
-        // Qt counts dash lengths in line widths and wants an even count: an odd pattern is
-        // repeated once, which is how an odd pattern alternates anyway.
-        const double unit = lineWidth_ > 0 ? lineWidth_ : 1.0;
+        // Qt counts dash lengths in line widths, a width under 1 counting as 1 when it
+        // paints, and wants an even count: an odd pattern is repeated once, which is how an
+        // odd pattern alternates anyway.
+        const double unit = lineWidth_ >= 1 ? lineWidth_ : 1.0;
         bool usable = true;
         double total = 0;
         for (float v : dash_) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <limits>
 
@@ -356,6 +359,33 @@ TEST(BezierPath, ConvertsForPainting)
     EXPECT_EQ(dashed.strokePen(Qt::black).style(), Qt::SolidLine);
     dashed.setLineDash({0, 0});
     EXPECT_EQ(dashed.strokePen(Qt::black).style(), Qt::SolidLine);
+}
+
+TEST(BezierPath, PaintedDashesHaveTheirLengthInPathUnits)
+{
+    // Dashes of 10 on, 10 off over a line of 100 give five dashes, whatever the width.
+    for (float width : {0.5f, 1.0f, 3.0f}) {
+        BezierPath line;
+        line.moveTo(Point{0, 5});
+        line.lineTo(Point{100, 5});
+        line.setLineWidth(width);
+        line.setLineDash({10, 10});
+        QImage image(100, 10, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setPen(line.strokePen(Qt::black));
+            painter.drawPath(line.toQPainterPath());
+        }
+        int dashes = 0;
+        bool inside = false;
+        for (int x = 0; x < 100; ++x) {
+            const bool inked = qAlpha(image.pixel(x, 5)) > 0;
+            dashes += inked && !inside;
+            inside = inked;
+        }
+        EXPECT_EQ(dashes, 5) << "width " << width;
+    }
 }
 
 TEST(BezierPath, ArcsTurnTowardsIncreasingAngles)
