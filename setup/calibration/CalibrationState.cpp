@@ -1,0 +1,123 @@
+#include "setup/calibration/CalibrationState.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace tessivane::calib {
+
+namespace {
+CalibrationTables& tables()
+{
+    static CalibrationTables t;
+    return t;
+}
+
+constexpr std::array<int, kNineTargets> kNineSlotOrder{0, 4, 2, 7, 6, 5, 1, 8, 3};
+constexpr std::size_t kTokenLimit = 9;
+
+// The leading decimal number of a token, as a C-style conversion reads it: blanks skipped,
+// then as much as forms a number; nothing readable gives 0.
+double leadingNumber(const std::string& token)
+{
+    std::size_t i = 0;
+    while (i < token.size() && (token[i] == ' ' || token[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+        negative = token[i] == '-';
+        ++i;
+    }
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        return 0;   // a second sign is not a number
+    double value = 0;
+    const char* begin = token.data() + i;
+    const char* end = token.data() + token.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr == begin || !std::isfinite(value))
+        return 0;
+    return negative ? -value : value;
+}
+} // namespace
+
+std::mutex& calibrationMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+CalibrationTables& calibrationTablesUnlocked() { return tables(); }
+
+CalibrationTables calibrationSnapshot()
+{
+    std::lock_guard lock(calibrationMutex());
+    return tables();
+}
+
+void resetCalibrationState()
+{
+    std::lock_guard lock(calibrationMutex());
+    tables() = CalibrationTables{};
+}
+
+int calibrationSlotForTap(int tap, int count)
+{
+    if (tap < 0 || tap >= count || tap >= kMaxTargets)
+        return -1;
+    if (count == kNineTargets)
+        return kNineSlotOrder[static_cast<std::size_t>(tap)];
+    return tap;
+}
+
+std::array<PercentPoint, kNineTargets> nineTargets(double d)
+{
+    const double e = 100.0 - d;
+    return {{{d, e}, {d, 50}, {d, d}, {50, d}, {50, 50}, {50, e}, {e, e}, {e, 50}, {e, d}}};
+}
+
+std::array<PercentPoint, kNineTargets> displayedTargets(
+    double d, const std::array<PercentPoint, kNineTargets>& o)
+{
+    const double e = 100.0 - d;
+    return {{{d + o[0].x, e - o[0].y},
+             {d + o[1].x, 50 + o[1].y},
+             {d + o[2].x, d + o[2].y},
+             {50 + o[3].x, d + o[3].y},
+             {50, 50},
+             {50 + o[5].x, e - o[5].y},
+             {e - o[6].x, e - o[6].y},
+             {e - o[7].x, 50 + o[7].y},
+             {e - o[8].x, d + o[8].y}}};
+}
+
+int parseOffsetList(std::string_view text, int axis, std::array<PercentPoint, kNineTargets>& offsets)
+{
+    int stored = 0;
+    std::string token;
+    for (char c : text) {
+        if (c != ',') {
+            if (token.size() < kTokenLimit)
+                token.push_back(c);
+            continue;
+        }
+        if (stored < kNineTargets) {
+            const double value = leadingNumber(token);
+            (axis == 0 ? offsets[static_cast<std::size_t>(stored)].x
+                       : offsets[static_cast<std::size_t>(stored)].y) = value;
+            ++stored;
+        }
+        token.clear();
+    }
+    return stored;
+}
+
+CalibrationRecordSlot recordEntry(double deviceX, double deviceY, const PercentPoint& target)
+{
+    const auto x = static_cast<long>(std::trunc(deviceX));
+    const auto y = static_cast<long>(std::trunc(deviceY));
+    return {static_cast<int>(x & 0xFF), static_cast<int>((x >> 8) & 0xFF),
+            static_cast<int>(y & 0xFF), static_cast<int>((y >> 8) & 0xFF),
+            static_cast<int>(std::trunc(target.x)), static_cast<int>(std::trunc(100.0 - target.y))};
+}
+
+} // namespace tessivane::calib

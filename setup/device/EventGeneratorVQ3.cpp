@@ -1,0 +1,386 @@
+// The device link object: creation, start, hot plug, relaunch and the link's pause.
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "setup/device/ApplicationLauncher.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ProgramExit.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Sleeper.h"
+#include "platform/foundation/SystemVersion.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <cmath>
+#include <mutex>
+
+namespace tessivane {
+
+namespace {
+
+const char* const kEditionFolder = "icon/Tessivane";
+const char* const kRelaunchName = "Tessivane";
+
+struct SharedCreationState {
+    std::recursive_mutex mutex;
+    EventGeneratorVQ3* instance = nullptr;
+};
+
+SharedCreationState& sharedCreation()
+{
+    static SharedCreationState* state = new SharedCreationState;   // never freed
+    return *state;
+}
+
+platform::PropertyList loadEditionList(const std::string& name)
+{
+    const auto& bundle = platform::Services::get<platform::Bundle>();
+    const std::string path = bundle.pathForResource(name, "", kEditionFolder);
+    if (path.empty())
+        return {};   // a missing list reads as empty
+    auto read = platform::readPropertyList(path);
+    if (!read.ok()) {
+        platform::log::warning("Could not read \"" + name + "\": " + read.error);
+        return {};
+    }
+    return read.value;
+}
+
+std::vector<std::int64_t> userProductIds()
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& entry : platform::Services::get<platform::UserDefaults>().array("pidTypesum"))
+        ids.push_back(entry.integer());
+    return ids;
+}
+
+bool validProductId(std::int64_t id) { return id >= 0 && id <= 0xFFFF; }
+
+// Ends the program on a fatal mismatch: a log line and a failure status.
+void endOnMismatch(const std::string& reason)
+{
+    platform::log::error(reason);
+    platform::exitProgram(1, reason);
+}
+
+} // namespace
+
+// ---- Shared instance -----------------------------------------------------------------------
+
+EventGeneratorVQ3& EventGeneratorVQ3::sharedEventGeneratorVQ3()
+{
+    auto& creation = sharedCreation();
+    std::lock_guard lock(creation.mutex);
+    if (!creation.instance) {
+        // Known before init() runs, so the start may reach the instance again on this thread.
+        creation.instance = new EventGeneratorVQ3;
+        creation.instance->init();
+    }
+    return *creation.instance;
+}
+
+void EventGeneratorVQ3::discardSharedInstanceForTests()
+{
+    auto& creation = sharedCreation();
+    std::lock_guard lock(creation.mutex);
+    delete creation.instance;
+    creation.instance = nullptr;
+}
+
+EventGeneratorVQ3::EventGeneratorVQ3() = default;
+
+EventGeneratorVQ3::~EventGeneratorVQ3()
+{
+    ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
+    stopLinkThreads();
+    releaseHIDInterface();
+}
+
+// ---- Creation --------------------------------------------------------------------------------
+
+void EventGeneratorVQ3::init()
+{
+    // 1. The edition lists.
+    platform::PropertyList vq = loadEditionList("VQ.plist");
+    {
+        std::lock_guard lock(link::tablesMutex());
+        auto& t = link::tablesUnlocked();
+        t.editionSettings = vq;
+        t.checkImagePoints = loadEditionList("checkImagePoints.plist");
+        t.calibrationAndCurtainEnergy = loadEditionList("CalibrationAndCurtainEnergy.plist");
+        t.autoForm9 = loadEditionList("AutoForm_9.plist");
+        t.autoCalibView = loadEditionList("AutoCalibView.plist");
+    }
+
+    // 2. "VQ.plist" becomes a registration domain; the product ids come from the defaults.
+    platform::Services::get<platform::UserDefaults>().registerDefaults(vq.dictionary());
+    link::setProductIdList(userProductIds());
+    link::pidRangeLimit = static_cast<int>(vq.integer("PIDrange"));
+    link::linkLogLevel = static_cast<long>(vq.integer("LogMessage"));
+    link::linkEditionIndex = static_cast<int>(vq.integer("ControlNumberType"));
+
+    // 3. Screens.
+    {
+        std::vector<link::ScreenFrame> screens;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            for (QScreen* screen : QGuiApplication::screens()) {
+                const QRect g = screen->geometry();
+                screens.push_back({double(g.x()), double(g.y()), double(g.width()), double(g.height()), true});
+            }
+        std::lock_guard lock(link::tablesMutex());
+        auto& t = link::tablesUnlocked();
+        t.linkScreens = screens;
+        t.selectedScreen = screens.empty() ? link::ScreenFrame{} : screens.front();
+    }
+
+    // 4. No device yet.
+    deviceMode_ = -1;
+    setDelegate(nullptr);
+    {
+        std::lock_guard lock(outputMutex_);
+        outputReportBuffer_ = {};
+        outputReportBufferSet_ = false;
+    }
+
+    // 5. Observers, 6. system version, 7. the system-table area.
+    bool attached = false;
+    {
+        const auto ids = link::productIdList();
+        auto& server = ZQIOServiceMatchingServer::defaultServer();
+        for (auto i = ids.size(); i-- > 0;) {
+            link::devicePid = static_cast<int>(ids[i]);
+            if (!validProductId(ids[i]))
+                continue;
+            const auto match = ZQIOServiceMatchingServer::matchingDictionaryForUSBDeviceWithVenderIDProductID(
+                kVendorId, static_cast<std::uint16_t>(ids[i]));
+            auto onRemove = [this](ZQIOServiceIterator& it) { deviceDidRemove(it); };
+            auto onAdd = [this](ZQIOServiceIterator& it) { deviceDidAdd(it); };
+            server.addServiceDidRemoveObserverSelectorMacthing(this, onRemove, match);
+            server.addServiceDidAddObserverSelectorMacthing(this, onAdd, match);
+            server.addServiceDidRemoveObserverSelectorMacthing(this, onRemove, match);
+            if (server.addServiceDidAddObserverSelectorMacthing(this, onAdd, match)
+                == ZQIOServiceMatchingServer::kDeviceAttached) {
+                attached = true;
+                break;
+            }
+        }
+    }
+    readSystemVersion();
+    {
+        std::lock_guard lock(link::tablesMutex());
+        link::tablesUnlocked().systemTable.fill(0);
+    }
+
+    // 8. Start the attached device; a device of another edition (or one without its HID
+    // interface) ends the program.
+    if (attached && startDevice() == 1)
+        endOnMismatch("The attached device does not belong to this edition or has no HID interface 1.");
+}
+
+void EventGeneratorVQ3::readSystemVersion()
+{
+    const auto numbers = platform::dottedVersionNumbers(
+        platform::Services::get<platform::SystemVersion>().productVersion());
+    link::linkSystemMajor = numbers.major;
+    link::linkSystemMinor = numbers.minor;
+}
+
+void EventGeneratorVQ3::logMessageNumber(long level) { link::linkLogLevel = level; }
+int EventGeneratorVQ3::modeTypePid() const { return link::linkEditionIndex.load(); }
+int EventGeneratorVQ3::getPIDnumber() const { return link::devicePid.load(); }
+
+bool EventGeneratorVQ3::isDevicePlugIn()
+{
+    const auto ids = link::productIdList();
+    const int edition = link::linkEditionIndex.load();
+    if (edition < 0 || static_cast<std::size_t>(edition) >= ids.size()) {
+        link::deviceRemoved = 1;
+        endOnMismatch("The edition index " + std::to_string(edition) + " has no product id.");
+        return false;
+    }
+    const std::int64_t pid = ids[static_cast<std::size_t>(edition)];
+    link::devicePid = static_cast<int>(pid);
+    bool present = false;
+    if (validProductId(pid)) {
+        auto& server = ZQIOServiceMatchingServer::defaultServer();
+        for (std::size_t tries = 0; tries < ids.size() && !present; ++tries)
+            present = server.matchUSBDeviceWithVenderIDProductID(kVendorId, static_cast<std::uint16_t>(pid));
+    }
+    link::devicePresent = present;
+    {
+        std::lock_guard lock(link::tablesMutex());
+        const auto& size = link::tablesUnlocked().editionSettings.get("ImageSize");
+        link::sensorWidth = static_cast<int>(size.get("IMAGE_WIDTH").at(static_cast<std::size_t>(edition)).integer());
+        link::sensorHeight = static_cast<int>(size.get("IMAGE_HEIGHT").at(static_cast<std::size_t>(edition)).integer());
+        shortFocalProject_ = link::tablesUnlocked()
+                                 .editionSettings.get("ThisIsShortFocalProject?")
+                                 .at(static_cast<std::size_t>(edition))
+                                 .boolean();
+    }
+    return present;
+}
+
+signed char EventGeneratorVQ3::startDevice()
+{
+    if (!isDevicePlugIn())
+        return 1;
+    screenRatio(9);
+    isStaring_ = true;
+    hasNoise_ = false;
+    const signed char result = startHIDMode();
+    isStaring_ = false;
+    return result;
+}
+
+// ---- Hot plug --------------------------------------------------------------------------------
+
+void EventGeneratorVQ3::deviceDidAdd(ZQIOServiceIterator& iterator)
+{
+    if (link::linkLogLevel.load() >= 1 && link::linkLogLevel.load() <= 3)
+        Logmessage("<deviceDidAdd> ");
+    iterator.drain();
+    // The second registration of the same match, and an arrival with no removal before it,
+    // do nothing.
+    if (link::deviceRemoved.load() == 0)
+        return;
+    link::deviceRemoved = 0;
+    sleepTime(89.9);
+    link::setProductIdList(userProductIds());
+    link::autoFormMode = 100;
+    if (startDevice() != 0)
+        return;
+    deviceMode_ = 0;
+    if (auto* dd = deviceDelegate();
+        dd && dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidAddCallback))
+        dd->deviceDidAddCallback(*this);
+}
+
+void EventGeneratorVQ3::deviceDidRemove(ZQIOServiceIterator& iterator)
+{
+    if (link::linkLogLevel.load() >= 1 && link::linkLogLevel.load() <= 3)
+        Logmessage("<deviceDidRemove> ");
+    link::pointsPollingPaused = 0;
+    link::autoFormMode = 0;
+    link::pointsThreadMode = 0;
+    iterator.drain();
+    if (link::deviceRemoved.load() != 0)
+        return;
+    stopThread_ = true;
+    deviceMode_ = -1;
+    // The threads stop and are joined before the device they read is closed.
+    stopLinkThreads();
+    releaseHIDInterface();
+    {
+        std::lock_guard lock(deviceMutex_);
+        if (Ncucommand_)
+            Ncucommand_->stop();
+        Ncucommand_.reset();
+        pointsQueue_.reset();
+    }
+    mainQueueExists_ = false;
+    link::devicePresent = false;
+    if (auto* dd = deviceDelegate();
+        dd && dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidRemoveCallback))
+        dd->deviceDidRemoveCallback(*this);
+    link::deviceRemoved = 1;
+    addRunApp(kRelaunchName);
+}
+
+void EventGeneratorVQ3::addRunApp(const std::string& name)
+{
+    auto& launcher = platform::Services::get<ApplicationLauncher>();
+    const std::string path = launcher.installedApplicationPath(name);
+    if (!launcher.isInstalled(path) || launcher.runningInstances(path) > 0)
+        return;
+    if (!launcher.launchDetached(path)) {
+        platform::log::warning("Could not start the installed setup application " + path);
+        return;
+    }
+    platform::exitProgram(0, "The installed setup application takes over.");
+}
+
+bool EventGeneratorVQ3::ShortFocalProject() const { return shortFocalProject_.load(); }
+
+QImage EventGeneratorVQ3::imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height)
+{
+    if (!bytes || width <= 0 || height <= 0)
+        return {};
+    QImage image(width, height, QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* line = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t g = bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+            line[4 * x] = g;
+            line[4 * x + 1] = g;
+            line[4 * x + 2] = g;
+            line[4 * x + 3] = 255;
+        }
+    }
+    return image;
+}
+
+std::chrono::microseconds EventGeneratorVQ3::sleepTimeDuration(double x)
+{
+    const double units = std::trunc(100.0 * x);
+    if (!(units > 0))
+        return std::chrono::microseconds{0};
+    return std::chrono::microseconds{static_cast<std::int64_t>(std::min(units, 1e12)) * 50};
+}
+
+void EventGeneratorVQ3::sleepTime(double x) { platform::sleepFor(sleepTimeDuration(x)); }
+
+void EventGeneratorVQ3::Logmessage(std::string_view) {}
+
+// ---- Delegates -------------------------------------------------------------------------------
+
+void EventGeneratorVQ3::setDelegate(EventGeneratorVQ3CallbackProtocol* delegate)
+{
+    std::lock_guard lock(delegateMutex_);
+    delegate_ = delegate;
+}
+
+EventGeneratorVQ3CallbackProtocol* EventGeneratorVQ3::delegate() const
+{
+    std::lock_guard lock(delegateMutex_);
+    return delegate_;
+}
+
+void EventGeneratorVQ3::setDeviceDelegate(EventGeneratorVQ3DeviceCallbackProtocol* delegate)
+{
+    {
+        std::lock_guard lock(delegateMutex_);
+        if (deviceDelegate_ == delegate)
+            return;
+        deviceDelegate_ = delegate;
+    }
+    if (delegate && hasNoise_.load()
+        && delegate->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::noiseDetectedCallback)) {
+        delegate->noiseDetectedCallback(*this);
+        hasNoise_ = false;
+    }
+}
+
+EventGeneratorVQ3DeviceCallbackProtocol* EventGeneratorVQ3::deviceDelegate() const
+{
+    std::lock_guard lock(delegateMutex_);
+    return deviceDelegate_;
+}
+
+void EventGeneratorVQ3::setInfoMessage(QuillrayVQ3CallbackProtocol* vornDelegate)
+{
+    std::lock_guard lock(delegateMutex_);
+    vornDelegate_ = vornDelegate;
+}
+
+QuillrayVQ3CallbackProtocol* EventGeneratorVQ3::VornDelegate() const
+{
+    std::lock_guard lock(delegateMutex_);
+    return vornDelegate_;
+}
+
+} // namespace tessivane

@@ -1,0 +1,213 @@
+#pragma once
+// The device link: one process-wide object that finds the touch device on USB, follows its
+// arrival and removal, holds its HID link, runs the command transport, and carries the
+// calibration operations that work on the link's state.
+//
+// The class is defined over several files, one per topic:
+//   EventGeneratorVQ3.cpp             creation, start, hot plug, relaunch, pauses
+//   EventGeneratorVQ3HidLink.cpp      the HID link: open, resend, queues, link threads
+//   EventGeneratorVQ3Transport.cpp    one command at a time: busy flag, resends, replies
+//   EventGeneratorVQ3Commands.cpp     the commands the start and the calibration save send
+//   ../calibration/EventGeneratorVQ3Calibration.cpp   target geometry, record, save
+//
+// Program-wide state lives in LinkState.h (tessivane::link) and, for the calibration,
+// setup/calibration/CalibrationState.h (tessivane::calib).
+#include "setup/calibration/CalibrationState.h"
+#include "setup/device/EventGeneratorVQ3Protocols.h"
+#include "setup/device/LinkState.h"
+#include "setup/device/ZQIOServiceMatchingServer.h"
+
+#include "platform/usb/HidDevice.h"
+#include "platform/usb/HidReportQueue.h"
+#include "platform/usb/IoReturn.h"
+#include "platform/usb/UsbDeviceInfo.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class QImage;
+
+namespace tessivane {
+
+// One byte of a command: used only when its position equals its place in the list.
+struct CommandPair {
+    int position = 0;
+    int value = 0;
+};
+
+class EventGeneratorVQ3 {
+public:
+    static constexpr std::uint16_t kVendorId = 0x1C4D;   // 7245
+    static constexpr int kHidInterface = 1;
+    static constexpr const char* kFolderName = "Tessivane";
+    // Attempts of one command before it gives up (each unanswered one costs 449.5 ms).
+    static constexpr int kMaxCommandAttempts = 5;
+    // Device link codes (stored in `linkInfoCode`).
+    enum LinkCode {
+        kSendFailed = 302,
+        kMainQueueStart = 303,
+        kMainQueueCallout = 304,
+        kMainQueueSource = 305,
+        kCreateInterface = 306,
+        kOpenInterface = 307,
+        kResend = 308,
+        kMainQueueSetUp = 309,
+        kNoHidService = 310,
+        kCloseInterface = 319,
+        kServiceLookup = 320,
+    };
+
+    // ---- Shared instance -----------------------------------------------------------------
+    // Created on the first call under a recursive class lock, then started; a call made on
+    // the creating thread during the start gets the instance being created, other threads
+    // wait until creation is done. Never freed.
+    static EventGeneratorVQ3& sharedEventGeneratorVQ3();
+    // Tests only: stops the shared instance's threads, closes its device and forgets it, so
+    // the next sharedEventGeneratorVQ3() creates a fresh one.
+    static void discardSharedInstanceForTests();
+
+    // A link object that is not the shared one (tests). init() is creation.
+    EventGeneratorVQ3();
+    ~EventGeneratorVQ3();
+    EventGeneratorVQ3(const EventGeneratorVQ3&) = delete;
+    EventGeneratorVQ3& operator=(const EventGeneratorVQ3&) = delete;
+
+    // ---- Creation, start, hot plug -------------------------------------------------------
+    void init();
+    void logMessageNumber(long level);
+    int modeTypePid() const;
+    int getPIDnumber() const;
+    bool isDevicePlugIn();
+    signed char startDevice();
+    void deviceDidAdd(ZQIOServiceIterator& iterator);
+    void deviceDidRemove(ZQIOServiceIterator& iterator);
+    void addRunApp(const std::string& name);
+    bool ShortFocalProject() const;
+    // Grey bytes (sensorWidth x sensorHeight, one per pixel) as an opaque RGBA image.
+    static QImage imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height);
+    // Pauses trunc(100 x) x 50 us.
+    static void sleepTime(double x);
+    static std::chrono::microseconds sleepTimeDuration(double x);
+    // Sink of the link's traffic texts; it discards them.
+    void Logmessage(std::string_view text);
+    int deviceMode() const { return deviceMode_.load(); }
+
+    // ---- Delegates -----------------------------------------------------------------------
+    void setDelegate(EventGeneratorVQ3CallbackProtocol* delegate);
+    EventGeneratorVQ3CallbackProtocol* delegate() const;
+    void setDeviceDelegate(EventGeneratorVQ3DeviceCallbackProtocol* delegate);
+    EventGeneratorVQ3DeviceCallbackProtocol* deviceDelegate() const;
+    void setInfoMessage(QuillrayVQ3CallbackProtocol* vornDelegate);
+    QuillrayVQ3CallbackProtocol* VornDelegate() const;
+
+    // ---- HID link ------------------------------------------------------------------------
+    signed char startHIDMode();
+    // Non-zero while the link is open and no error code is pending.
+    int HidStart() const;
+    std::optional<platform::HidInterfaceInfo> getZanHWService();
+    std::uint32_t createHIDDeviceInterface();
+    std::uint32_t openHIDInterface();
+    std::uint32_t closeHIDInterface();
+    void releaseHIDInterface();
+    std::uint32_t setUpHIDQueueAndCallback();
+    void setToDefault();
+    void setUpPointQueue();
+    // The points and geometry threads: told to stop and joined.
+    void stopLinkThreads();
+    int pointsThreadStarts() const { return pointsThreadStarts_.load(); }
+    bool mainQueueExists() const { return mainQueueExists_.load(); }
+
+    // ---- Command transport ---------------------------------------------------------------
+    signed char command_dataBytes(const std::uint8_t* bytes, int count);
+    signed char UpdataCommandCode(const std::vector<CommandPair>& pairs, int count);
+    // The accepted reply, or nothing when the command expects none, was refused or failed.
+    std::optional<platform::HidReport> MCUcommand(const std::uint8_t* command64);
+    void GetMcuTOMacHIDData(std::uint8_t* dest64);
+    int ROITable(std::uint8_t* scratch64);
+    std::uint32_t doFlashCommandFromOutputBuffer();
+    platform::HidReport outputReportBuffer() const;
+    int chackNcuStop();
+    void usbError(int code, std::uint32_t io, std::uint32_t lowBits);
+    int MakeTypeNumber(std::uint8_t) { return 0; }
+    std::string ErrorMessage() const;
+
+    // ---- Commands used by the start and the calibration save -----------------------------
+    std::vector<std::uint8_t> Read_calibrationPoints();
+    std::vector<link::DevicePoint> calibrationPointsFromFlash_();
+    std::vector<link::DevicePoint> calibrationPointsFromFlash() const;
+    signed char WriteCalibrationPoints(int n);
+    signed char ImageMask(int rw, int a, int type, const std::uint8_t* data64);
+    std::vector<std::uint8_t> calibrationReadBuffer() const;
+
+    // ---- Calibration targets and record --------------------------------------------------
+    calib::PercentPoint screenRatio(int count);
+    void manuOfset(int axis);
+    void calibNumber_();
+    void saveCalibration();
+    // Writes the record slot of one tap from the device sample and the tap's nominal target.
+    void writeCalibrationRecordEntry(int slot, double sampleX, double sampleY,
+                                     const calib::PercentPoint& target);
+
+private:
+
+    void readSystemVersion();
+    bool claimUsbErrorLatch();
+    void reportStepFailure(int code, std::uint32_t io);
+    std::shared_ptr<platform::HidDevice> device() const;
+    std::shared_ptr<platform::HidReportQueue> replyQueue() const;
+    void rebuildReplyQueue();
+    void disposeReplyQueue();
+    std::uint32_t sendOutputBuffer(bool bypassRepeatFilter);
+    bool pollReply(platform::HidReport& out);
+    void parseReply(const platform::HidReport& command, const platform::HidReport& reply);
+    void pointsThreadLoop();
+    void geometryThreadLoop();
+
+    // ---- Instance variables --------------------------------------------------------------
+    std::atomic<int> deviceMode_{-1};
+    std::atomic<bool> stopThread_{false};
+    std::atomic<bool> isStaring_{false};
+    std::atomic<bool> hasNoise_{false};
+
+    mutable std::mutex delegateMutex_;
+    EventGeneratorVQ3CallbackProtocol* delegate_ = nullptr;
+    EventGeneratorVQ3DeviceCallbackProtocol* deviceDelegate_ = nullptr;
+    QuillrayVQ3CallbackProtocol* vornDelegate_ = nullptr;
+
+    // The HID service (interface 1 of the edition's device) and its opened interface.
+    mutable std::mutex deviceMutex_;
+    std::optional<platform::HidInterfaceInfo> hidDevice_;
+    std::shared_ptr<platform::HidDevice> pphidDeviceInterface_;
+    std::shared_ptr<platform::HidReportQueue> pointsQueue_;
+    std::shared_ptr<platform::HidReportQueue> Ncucommand_;
+    std::atomic<bool> mainQueueExists_{false};
+
+    mutable std::mutex outputMutex_;
+    platform::HidReport outputReportBuffer_{};
+    bool outputReportBufferSet_ = false;
+
+    mutable std::mutex readBackMutex_;
+    std::vector<std::uint8_t> calibrationReadBuffer_;
+    int calibrationReadIndex_ = 0;
+    std::vector<link::DevicePoint> calibrationPoints_;
+
+    // Link threads.
+    std::mutex threadMutex_;
+    std::condition_variable threadWake_;
+    std::thread pointsThread_;
+    std::thread geometryThread_;
+    std::atomic<bool> geometryThreadRunning_{false};
+    std::atomic<int> pointsThreadStarts_{0};
+    std::atomic<bool> shortFocalProject_{false};
+};
+
+} // namespace tessivane

@@ -1,0 +1,236 @@
+// The HID link: finds interface 1 of the edition's device, opens it, resends the last
+// command, sets up the queues and starts the points and geometry threads.
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Services.h"
+#include "platform/usb/UsbRegistry.h"
+
+namespace tessivane {
+
+namespace {
+signed char lowByte(std::uint32_t code) { return static_cast<signed char>(code & 0xFF); }
+} // namespace
+
+signed char EventGeneratorVQ3::startHIDMode()
+{
+    stopThread_ = false;
+    auto service = getZanHWService();
+    {
+        std::lock_guard lock(deviceMutex_);
+        hidDevice_ = service;
+    }
+    link::calibrationPointIndex = 0;
+    link::gainTableMode = 0;
+
+    if (!service) {
+        link::setLinkErrorMessage("error. HID device null.");
+        platform::log::error("error. HID device null.");
+        link::linkInfoCode = kNoHidService;
+        link::linkFailed = 1;
+        isStaring_ = false;
+        return 1;
+    }
+
+    std::uint32_t e = createHIDDeviceInterface();
+    if (e != 0) {
+        reportStepFailure(kCreateInterface, e);
+        return lowByte(e);
+    }
+    e = openHIDInterface();
+    if (e != 0) {
+        reportStepFailure(kOpenInterface, e);
+        return lowByte(e);
+    }
+    setToDefault();
+    deviceMode_ = 0;
+
+    // The last command goes out again, even when it was the nine-point read (which is
+    // otherwise never sent twice in a row). Only a failure of the device itself ends the
+    // start here.
+    e = sendOutputBuffer(true);
+    if (e != 0 && platform::isSystemClassError(e)) {
+        reportStepFailure(kResend, e);
+        return lowByte(e);
+    }
+
+    e = setUpHIDQueueAndCallback();
+    if (e != 0)
+        reportStepFailure(kMainQueueSetUp, e);
+
+    auto points = calibrationPointsFromFlash_();
+    {
+        std::lock_guard lock(readBackMutex_);
+        calibrationPoints_ = std::move(points);
+    }
+    if (link::linkInfoCode.load() != 0) {
+        std::lock_guard lock(deviceMutex_);
+        hidDevice_.reset();
+    }
+    return lowByte(e);
+}
+
+int EventGeneratorVQ3::HidStart() const
+{
+    std::lock_guard lock(deviceMutex_);
+    return hidDevice_ ? 1 : 0;
+}
+
+std::optional<platform::HidInterfaceInfo> EventGeneratorVQ3::getZanHWService()
+{
+    auto& registry = platform::Services::get<platform::UsbRegistry>();
+    const int pid = link::devicePid.load();
+    if (pid < 0 || pid > 0xFFFF)
+        return std::nullopt;
+    for (const auto& service : registry.hidInterfaces(kVendorId)) {
+        if (ZQIOServiceMatchingServer::vidOfHIDIOService(service) != kVendorId
+            || ZQIOServiceMatchingServer::pidOfHIDIOService(service) != pid) {
+            sleepTime(2.0);
+            continue;
+        }
+        if (ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(service) == kHidInterface)
+            return service;
+    }
+    // Right after an arrival the node may not be there yet: the registry waits for it.
+    return registry.findHidInterface(kVendorId, static_cast<std::uint16_t>(pid), kHidInterface);
+}
+
+std::uint32_t EventGeneratorVQ3::createHIDDeviceInterface()
+{
+    // The interface is the node itself: nothing to create beyond having found the service.
+    std::lock_guard lock(deviceMutex_);
+    return hidDevice_ ? 0 : platform::code(platform::IoReturn::NoDevice);
+}
+
+std::uint32_t EventGeneratorVQ3::openHIDInterface()
+{
+    std::optional<platform::HidInterfaceInfo> service;
+    {
+        std::lock_guard lock(deviceMutex_);
+        // A restart on a live link keeps the open node: one open per node.
+        if (pphidDeviceInterface_ && pphidDeviceInterface_->isOpen() && hidDevice_
+            && pphidDeviceInterface_->info().node == hidDevice_->node)
+            return 0;
+        service = hidDevice_;
+    }
+    if (!service)
+        return platform::code(platform::IoReturn::NoDevice);
+    auto opened = platform::Services::get<platform::UsbRegistry>().openHid(*service);
+    if (opened.result != platform::IoReturn::Success || !opened.device)
+        return platform::code(opened.result == platform::IoReturn::Success ? platform::IoReturn::Error
+                                                                           : opened.result);
+    std::shared_ptr<platform::HidDevice> previous;
+    {
+        std::lock_guard lock(deviceMutex_);
+        previous = std::move(pphidDeviceInterface_);
+        pphidDeviceInterface_ = std::move(opened.device);
+    }
+    if (previous)
+        previous->close();
+    return 0;
+}
+
+std::uint32_t EventGeneratorVQ3::closeHIDInterface()
+{
+    if (!isDevicePlugIn())
+        return platform::code(platform::IoReturn::NoDevice);
+    if (auto dev = device())
+        dev->close();
+    return 0;
+}
+
+void EventGeneratorVQ3::releaseHIDInterface()
+{
+    std::shared_ptr<platform::HidDevice> dev;
+    {
+        std::lock_guard lock(deviceMutex_);
+        dev = std::move(pphidDeviceInterface_);
+        hidDevice_.reset();
+    }
+    if (dev)
+        dev->close();
+}
+
+std::uint32_t EventGeneratorVQ3::setUpHIDQueueAndCallback()
+{
+    // The main queue nobody reads stays a flag: it gates the second points thread.
+    if (mainQueueExists_.exchange(true))
+        return 0;
+    setUpPointQueue();
+    return 0;
+}
+
+void EventGeneratorVQ3::setToDefault() { deviceMode_ = 1; }
+
+void EventGeneratorVQ3::setUpPointQueue()
+{
+    if (delegate() != nullptr || link::linkFailed.load() != 0)
+        return;
+    {
+        std::lock_guard lock(threadMutex_);
+        if (!pointsThread_.joinable()) {
+            {
+                std::lock_guard deviceLock(deviceMutex_);
+                pointsQueue_ = pphidDeviceInterface_ ? pphidDeviceInterface_->createQueue(1) : nullptr;
+            }
+            pointsThreadStarts_ += 1;
+            pointsThread_ = std::thread([this] { pointsThreadLoop(); });
+        }
+    }
+    if (!geometryThreadRunning_.load()) {
+        sleepTime(8.99);
+        std::lock_guard lock(threadMutex_);
+        if (!geometryThread_.joinable()) {
+            geometryThreadRunning_ = true;
+            geometryThread_ = std::thread([this] { geometryThreadLoop(); });
+        }
+    }
+}
+
+void EventGeneratorVQ3::stopLinkThreads()
+{
+    std::thread points, geometry;
+    {
+        std::lock_guard lock(threadMutex_);
+        stopThread_ = true;
+        geometryThreadRunning_ = false;
+        points = std::move(pointsThread_);
+        geometry = std::move(geometryThread_);
+    }
+    threadWake_.notify_all();
+    if (points.joinable())
+        points.join();
+    if (geometry.joinable())
+        geometry.join();
+}
+
+// The points thread's report handling comes with the touch pipeline; until then it keeps
+// its queue drained and ends on the stop flag.
+void EventGeneratorVQ3::pointsThreadLoop()
+{
+    std::shared_ptr<platform::HidReportQueue> queue;
+    {
+        std::lock_guard lock(deviceMutex_);
+        queue = pointsQueue_;
+    }
+    std::unique_lock lock(threadMutex_);
+    while (!stopThread_.load()) {
+        lock.unlock();
+        platform::HidReport report;
+        if (queue)
+            while (queue->tryNext(report)) {
+            }
+        lock.lock();
+        threadWake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stopThread_.load(); });
+    }
+}
+
+// The screen-geometry refresh comes with the touch pipeline; until then the thread only
+// lives as long as the flag is set.
+void EventGeneratorVQ3::geometryThreadLoop()
+{
+    std::unique_lock lock(threadMutex_);
+    threadWake_.wait(lock, [this] { return !geometryThreadRunning_.load(); });
+}
+
+} // namespace tessivane

@@ -1,0 +1,161 @@
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+namespace tessivane::testing {
+
+using platform::HidReport;
+
+namespace {
+platform::testing::SimulatedDeviceSpec specFor(std::uint16_t productId)
+{
+    platform::testing::SimulatedDeviceSpec spec;
+    spec.vendorId = SimulatedVQ3Device::kVendor;
+    spec.productId = productId;
+    return spec;
+}
+} // namespace
+
+SimulatedVQ3Device::SimulatedVQ3Device(platform::testing::SimulatedUsb& usb, std::uint16_t productId)
+    : SimulatedVQ3Device(usb, specFor(productId))
+{
+}
+
+SimulatedVQ3Device::SimulatedVQ3Device(platform::testing::SimulatedUsb& usb,
+                                       const platform::testing::SimulatedDeviceSpec& spec)
+    : usb_(usb)
+{
+    id_ = usb_.plug(spec);
+    install();
+}
+
+SimulatedVQ3Device::~SimulatedVQ3Device() { release(); }
+
+platform::testing::SimulatedHidInterface& SimulatedVQ3Device::hid() { return usb_.hid(id_, 1); }
+void SimulatedVQ3Device::unplug() { usb_.unplug(id_); }
+void SimulatedVQ3Device::replug() { usb_.replug(id_); }
+
+void SimulatedVQ3Device::install()
+{
+    bool hasOne = false;
+    try {
+        usb_.hid(id_, 1);
+        hasOne = true;
+    } catch (...) {
+    }
+    if (hasOne)
+        hid().setScript([this](platform::testing::SimulatedHidInterface& h, const HidReport& c) { onCommand(h, c); });
+}
+
+void SimulatedVQ3Device::setFpgaMain(int v) { std::lock_guard l(mutex_); fpgaMain_ = v; }
+void SimulatedVQ3Device::setRecordBytes(const std::array<std::uint8_t, 60>& b) { std::lock_guard l(mutex_); record_ = b; }
+void SimulatedVQ3Device::setSensorSize(int w, int h) { std::lock_guard l(mutex_); sensorWidth_ = w; sensorHeight_ = h; }
+void SimulatedVQ3Device::refuseNext(int n) { std::lock_guard l(mutex_); refuse_ = n; }
+void SimulatedVQ3Device::answerReadWithR1Next(int n) { std::lock_guard l(mutex_); readR1_ = n; }
+void SimulatedVQ3Device::wrongR2Next(int n) { std::lock_guard l(mutex_); wrongR2_ = n; }
+void SimulatedVQ3Device::setReplyDelay(std::chrono::microseconds d) { std::lock_guard l(mutex_); delay_ = d; }
+void SimulatedVQ3Device::setTouchReportsBeforeReply(int n) { std::lock_guard l(mutex_); touchesBefore_ = n; }
+
+void SimulatedVQ3Device::holdNextReply()
+{
+    std::lock_guard l(mutex_);
+    holdNext_ = true;
+    held_ = false;
+    released_ = false;
+}
+
+bool SimulatedVQ3Device::waitUntilHeld(std::chrono::milliseconds timeout)
+{
+    std::unique_lock l(mutex_);
+    return changed_.wait_for(l, timeout, [this] { return held_; });
+}
+
+void SimulatedVQ3Device::release()
+{
+    {
+        std::lock_guard l(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
+}
+
+HidReport SimulatedVQ3Device::answerFor(const HidReport& c) const
+{
+    HidReport r = c;
+    std::lock_guard l(mutex_);
+    if (c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x00 && c[3] == 0x00) {
+        r[9] = static_cast<std::uint8_t>(fpgaMain_);
+    } else if (c[0] == 0xFE && c[1] == 0x00 && c[2] == 0x20 && c[3] == 0x09) {
+        std::copy(record_.begin(), record_.end(), r.begin() + 4);
+    } else if (c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x04) {
+        // Eight points in sixteenths of a pixel: P1 top left, clockwise, inside the sensor.
+        const int w = sensorWidth_ * 16, h = sensorHeight_ * 16;
+        const int xs[8] = {w / 8, w / 2, w * 7 / 8, w * 7 / 8, w * 7 / 8, w / 2, w / 8, w / 8};
+        const int ys[8] = {h / 8, h / 8, h / 8, h / 2, h * 7 / 8, h * 7 / 8, h * 7 / 8, h / 2};
+        r[2] = 4;
+        for (int k = 0; k < 8; ++k) {
+            r[4 + 4 * k] = static_cast<std::uint8_t>(xs[k] & 0xFF);
+            r[5 + 4 * k] = static_cast<std::uint8_t>(xs[k] >> 8);
+            r[6 + 4 * k] = static_cast<std::uint8_t>(ys[k] & 0xFF);
+            r[7 + 4 * k] = static_cast<std::uint8_t>(ys[k] >> 8);
+        }
+    }
+    return r;
+}
+
+void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, const HidReport& c)
+{
+    {
+        std::unique_lock l(mutex_);
+        if (holdNext_) {
+            holdNext_ = false;
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(l, [this] { return released_; });
+        }
+    }
+    if ((c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x02) || (c[0] == 0x05 && c[2] == 0x02))
+        return;   // these expect no reply
+    if (c[0] == 0x04 && c[1] == 0x01 && c[2] == 0x02) {
+        for (int i = 0; i < 69; ++i) {
+            HidReport tile{};
+            tile[0] = 0x04;
+            for (int b = 4; b < 64; ++b)
+                tile[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(1 + (i % 250));
+            h.sendInput(tile);
+        }
+        return;
+    }
+
+    HidReport reply = answerFor(c);
+    std::chrono::microseconds delay;
+    int touches;
+    {
+        std::lock_guard l(mutex_);
+        if (refuse_ > 0) {
+            --refuse_;
+            reply = HidReport{};
+            reply[0] = 0x40;
+        } else if (readR1_ > 0 && (c[1] & 1) == 0) {
+            --readR1_;
+            reply[1] = 1;
+        } else if (wrongR2_ > 0 && (c[1] & 1) == 1) {
+            --wrongR2_;
+            reply[2] = static_cast<std::uint8_t>(c[2] + 1);
+        }
+        delay = delay_;
+        touches = touchesBefore_;
+    }
+    for (int i = 0; i < touches; ++i) {
+        HidReport touch{};
+        touch[0] = 0x32;
+        touch[3] = 1;
+        touch[4] = 1;
+        touch[5] = 7;
+        h.sendInput(touch);
+    }
+    if (delay.count() > 0)
+        h.sendInputAfter(reply, delay);
+    else
+        h.sendInput(reply);
+}
+
+} // namespace tessivane::testing

@@ -1,0 +1,77 @@
+#pragma once
+// A simulated touch device that answers the command protocol, on top of SimulatedUsb.
+//
+// Every command is answered with a copy of itself (group echoed, r1 never 1 for a read, r2
+// echoed for a write), except:
+//   04 00 00 00  firmware read: r9 = the FPGA main version
+//   FE 00 20 09  nine-point read: FE 00 20 09 + the 60 record bytes
+//   04 00 04 xx  mask read: r2 = 4, r4..r35 eight points in their quadrants
+//   04 00 02 / 05 ?? 02  no reply
+//   04 01 02     ROI tile: 69 reports whose bytes 4..63 carry the tile bytes
+// Faults: refusal, wrong r1/r2 echo, late replies, silence, touch reports before the reply,
+// and holding a reply until the test releases it.
+#include "platform/testing/SimulatedUsb.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace tessivane::testing {
+
+class SimulatedVQ3Device {
+public:
+    static constexpr std::uint16_t kVendor = 0x1C4D;
+
+    // Plugs the device (interfaces 0 and 1, or as the spec says) and installs the script.
+    SimulatedVQ3Device(platform::testing::SimulatedUsb& usb, std::uint16_t productId);
+    SimulatedVQ3Device(platform::testing::SimulatedUsb& usb, const platform::testing::SimulatedDeviceSpec& spec);
+    ~SimulatedVQ3Device();
+
+    platform::testing::SimulatedUsb::DeviceId id() const { return id_; }
+    platform::testing::SimulatedHidInterface& hid();
+    void unplug();
+    void replug();
+
+    // ---- behaviour ----
+    void setFpgaMain(int version);
+    void setRecordBytes(const std::array<std::uint8_t, 60>& bytes);
+    void setSensorSize(int width, int height);
+    void refuseNext(int count = 1);           // answer 0x40
+    void answerReadWithR1Next(int count = 1); // a read's reply carries r1 = 1
+    void wrongR2Next(int count = 1);          // a write's reply carries another r2
+    void setReplyDelay(std::chrono::microseconds delay);
+    void setTouchReportsBeforeReply(int count);   // 0x32 reports ahead of every reply
+    // The next command's script waits until release() (on the writer's thread).
+    void holdNextReply();
+    bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    void release();
+
+    // The reply the device gives to a command (without faults).
+    platform::HidReport answerFor(const platform::HidReport& command) const;
+
+private:
+    void install();
+    void onCommand(platform::testing::SimulatedHidInterface& hid, const platform::HidReport& command);
+
+    platform::testing::SimulatedUsb& usb_;
+    platform::testing::SimulatedUsb::DeviceId id_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int fpgaMain_ = 3;
+    int sensorWidth_ = 1280;
+    int sensorHeight_ = 720;
+    std::array<std::uint8_t, 60> record_{};
+    int refuse_ = 0;
+    int readR1_ = 0;
+    int wrongR2_ = 0;
+    std::chrono::microseconds delay_{0};
+    int touchesBefore_ = 0;
+    bool holdNext_ = false;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+} // namespace tessivane::testing

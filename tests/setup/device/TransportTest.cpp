@@ -1,0 +1,243 @@
+// The command transport against the simulated device, on virtual time.
+#include "tests/setup/device/LinkTestSupport.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include <thread>
+
+namespace tessivane::testing {
+namespace {
+
+class TransportTest : public LinkEnvironment {
+protected:
+    static constexpr std::uint16_t kPid = 1280;
+
+    TransportTest() : device(usb, kPid)
+    {
+        link::devicePid = kPid;
+        link::maskValid = 1;
+        linkObject.setDeviceDelegate(&delegate);
+        EXPECT_EQ(linkObject.startHIDMode(), 0);
+        device.hid().clearWrites();
+        delegate.replies.clear();
+        clock.clear();
+        log.clear();
+    }
+
+    signed char send(std::initializer_list<int> bytes)
+    {
+        const auto r = report(bytes);
+        return linkObject.command_dataBytes(r.data(), static_cast<int>(bytes.size()));
+    }
+    std::size_t writes() { return device.hid().writeCount(); }
+
+    SimulatedVQ3Device device;
+    CountingDeviceDelegate delegate;
+    EventGeneratorVQ3 linkObject;
+};
+
+TEST_F(TransportTest, AnEchoedReadAndWriteSucceedOnTheFirstAttempt)
+{
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+    EXPECT_EQ(send({0x03, 0x11, 0x40, 0}), 1);
+    EXPECT_EQ(writes(), 2u);
+    EXPECT_EQ(clock.count(449500us), 0);
+    EXPECT_FALSE(link::commandBusy.load());
+    ASSERT_EQ(delegate.replies.size(), 2u);
+    EXPECT_EQ(delegate.replies[1][2], 0x40);
+}
+
+TEST_F(TransportTest, ReplyRulesDecideBetweenAcceptRefuseAndResend)
+{
+    struct Case {
+        const char* name;
+        void (SimulatedVQ3Device::*fault)(int);
+        std::initializer_list<int> command;
+        signed char result;
+        std::size_t writes;
+        int resendPauses;
+    };
+    const Case cases[] = {
+        {"refusal ends at once", &SimulatedVQ3Device::refuseNext, {0x03, 0x10, 0, 0}, 0, 1, 0},
+        {"a read answered with r1 = 1 is resent", &SimulatedVQ3Device::answerReadWithR1Next, {0x03, 0x10, 0, 0}, 1, 2, 1},
+        {"a write answered with another r2 is resent", &SimulatedVQ3Device::wrongR2Next, {0x03, 0x11, 0x40, 0}, 1, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.hid().clearWrites();
+        clock.clear();
+        (device.*c.fault)(1);
+        EXPECT_EQ(send(c.command), c.result);
+        EXPECT_EQ(writes(), c.writes);
+        EXPECT_EQ(clock.count(449500us), c.resendPauses);
+        EXPECT_FALSE(link::commandBusy.load());
+    }
+}
+
+TEST_F(TransportTest, ASecondCommandWaitsAtMostSeventeenAndAHalfMillisecondsThenIsDropped)
+{
+    device.holdNextReply();
+    std::atomic<int> first{-1};
+    std::thread holder([&] { first = send({0x03, 0x10, 0, 0}); });
+    ASSERT_TRUE(device.waitUntilHeld());
+
+    std::chrono::microseconds waited{};
+    std::atomic<int> second{-1};
+    std::thread other([&] {
+        second = send({0x03, 0x20, 0x40, 0});
+        waited = clock.sleptByThisThread();
+    });
+    other.join();
+    EXPECT_EQ(second.load(), 0);
+    EXPECT_EQ(waited, 2500us + 350 * 50us);
+    EXPECT_EQ(writes(), 1u);   // only the holder's command reached the device
+
+    device.release();
+    holder.join();
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_FALSE(link::commandBusy.load());
+}
+
+TEST_F(TransportTest, CommandsThatCannotRunAnswerZeroWithoutWriting)
+{
+    EXPECT_EQ(send({0x00, 0x10, 0, 0}), 0);   // byte 0 = 0 is never sent
+    EXPECT_FALSE(link::commandBusy.load());
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);   // and the link is free at once
+    device.hid().clearWrites();
+
+    link::autoFormMode = 0;
+    clock.clear();
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_EQ(clock.sleptByThisThread(), 2500us);   // the pre-wait only
+    link::autoFormMode = 100;
+
+    link::maskValid = 0;
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);   // answered, but the mask is invalid
+    EXPECT_EQ(writes(), 1u);
+}
+
+TEST_F(TransportTest, GainTableCommandsWaitOnlyOneHundredFiftyMicroseconds)
+{
+    EXPECT_EQ(send({0x12, 0x01, 0, 0}), 1);
+    ASSERT_FALSE(clock.sleeps().empty());
+    EXPECT_EQ(clock.sleeps().front(), 150us);
+}
+
+TEST_F(TransportTest, TheNinePointReadIsNotSentTwiceInARow)
+{
+    device.setRecordBytes({0x20, 0x4E});
+    // The link's start ended with this read: right after it, it is not sent again.
+    EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+    device.hid().clearWrites();
+    EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09, 0, 0, 0, 0}), 1);
+    EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(calib::calibrationSnapshot().calibrationRecord[0][0], 0x20);
+    EXPECT_EQ(calib::calibrationSnapshot().calibrationRecord[0][1], 0x4E);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);                       // another command between
+    EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09, 0, 0, 0, 0}), 1);
+    EXPECT_EQ(writes(), 3u);
+}
+
+TEST_F(TransportTest, ASilentDeviceCostsABoundedNumberOfAttempts)
+{
+    device.hid().setSilent(true);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_EQ(writes(), static_cast<std::size_t>(EventGeneratorVQ3::kMaxCommandAttempts));
+    EXPECT_EQ(clock.count(449500us), EventGeneratorVQ3::kMaxCommandAttempts - 1);
+    EXPECT_FALSE(link::commandBusy.load());
+}
+
+TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
+{
+    device.setReplyDelay(5ms);   // after the 2 ms poll window
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+    EXPECT_EQ(writes(), 2u);
+}
+
+TEST_F(TransportTest, TouchReportsBeforeTheReplyAreNotTakenAsReplies)
+{
+    device.setTouchReportsBeforeReply(20);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(clock.count(449500us), 0);
+}
+
+TEST_F(TransportTest, TheFirstUsbErrorIsReportedOnceAndClosesTheCommandPath)
+{
+    device.hid().failWrites(platform::IoReturn::NoDevice);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_EQ(link::linkInfoCode.load(), 302);
+    EXPECT_EQ(link::usbErrorCode.load(), 302);
+    EXPECT_EQ(link::linkFailed.load(), 1);
+    EXPECT_EQ(link::usbErrorLatch.load(), 2);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, platform::LogLevel::Error);
+    const std::string& text = lines[0].text;
+    EXPECT_NE(text.find("Code : [ 0xe00002c0 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("System Error : [ 0x38 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sub Error : [ 0x0 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Code Error : [ 0x2c0 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("VQ coding : [ 302 ]"), std::string::npos) << text;
+    EXPECT_EQ(linkObject.ErrorMessage(), text + " ");
+
+    // Later commands fail at once, without touching the device, and report nothing more.
+    device.hid().failWrites(platform::IoReturn::Success, 0);
+    device.hid().clearWrites();
+    clock.clear();
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_TRUE(clock.sleeps().empty());
+    linkObject.usbError(307, 0xE00002C0u, 0x2C0);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(link::linkInfoCode.load(), 302);
+}
+
+TEST_F(TransportTest, AFailedLinkAnswersAtOnceWithAnEmptyReply)
+{
+    link::linkFailed = 1;
+    delegate.replies.clear();
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_EQ(writes(), 0u);
+    ASSERT_EQ(delegate.replies.size(), 1u);
+    EXPECT_EQ(delegate.replies[0], platform::HidReport{});
+}
+
+TEST_F(TransportTest, CommandsWithoutAReplyReturnAtOnce)
+{
+    EXPECT_EQ(send({0x05, 0x01, 0x02, 0x01}), 0);   // projector source select
+    EXPECT_EQ(send({0x04, 0x00, 0x02, 0x00}), 0);   // ROI stream end
+    EXPECT_EQ(writes(), 2u);
+    EXPECT_EQ(clock.count(449500us), 0);
+    EXPECT_EQ(clock.count(22450us), 1);
+}
+
+TEST_F(TransportTest, RoiTilesNeverWritePastTheSensorImage)
+{
+    link::sensorWidth = 100;
+    link::sensorHeight = 64;
+    {
+        std::lock_guard lock(link::tablesMutex());
+        auto& t = link::tablesUnlocked();
+        t.roiImage.assign(100 * 64, 0);
+        t.roiX = 80;   // the tile reaches 44 columns past the right edge
+        t.roiY = 0;
+        t.roiWidth = 64;
+        t.roiHeight = 64;
+    }
+    EXPECT_EQ(send({0x04, 0x01, 0x02, 0x00, 80, 0, 0, 0}), 0);
+    EXPECT_EQ(link::roiTileCount.load(), 1);
+    std::lock_guard lock(link::tablesMutex());
+    const auto& image = link::tablesUnlocked().roiImage;
+    ASSERT_EQ(image.size(), 100u * 64u);
+    for (int row = 0; row < 64; ++row) {
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(image[static_cast<std::size_t>(row * 100 + x)], 0) << "row " << row << " x " << x;
+        ASSERT_NE(image[static_cast<std::size_t>(row * 100 + 80)], 0) << "row " << row;
+    }
+}
+
+} // namespace
+} // namespace tessivane::testing
