@@ -1,0 +1,199 @@
+// Creation of the shared link, hot plug on virtual time and the relaunch after a removal.
+#include "tests/setup/device/LinkTestSupport.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include <algorithm>
+
+namespace tessivane::testing {
+namespace {
+
+using platform::PropertyList;
+
+class HotPlugTest : public LinkEnvironment {
+protected:
+    // Three editions; this build is edition 1, product id 1280.
+    HotPlugTest()
+    {
+        PropertyList vq;
+        vq.set("ControlNumberType", 1);
+        vq.set("pidTypesum", PropertyList::Array{1290, 1280, 1300});
+        vq.set("PIDrange", 1296);
+        vq.set("manuPatternXY", PropertyList::Array{10, 10, 10});
+        vq.set("autoPatternXY", PropertyList::Array{10, 10, 10});
+        PropertyList size;
+        size.set("IMAGE_WIDTH", PropertyList::Array{640, 1280, 1280});
+        size.set("IMAGE_HEIGHT", PropertyList::Array{480, 720, 720});
+        vq.set("ImageSize", size);
+        setVq(vq);
+    }
+    void setVq(const PropertyList& vq) { bundle.addPropertyList("icon/Tessivane/VQ.plist", vq); }
+
+    EventGeneratorVQ3& create()
+    {
+        auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        l.setDeviceDelegate(&delegate);
+        return l;
+    }
+
+    CountingDeviceDelegate delegate;
+};
+
+TEST_F(HotPlugTest, CreationWithTheEditionsDeviceStartsIt)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    auto& l = create();
+    EXPECT_EQ(&l, &EventGeneratorVQ3::sharedEventGeneratorVQ3());
+    EXPECT_FALSE(exit.status());
+    EXPECT_EQ(l.getPIDnumber(), 1280);
+    EXPECT_EQ(l.modeTypePid(), 1);
+    EXPECT_EQ(link::sensorWidth.load(), 1280);
+    EXPECT_EQ(link::pidRangeLimit.load(), 1296);
+    EXPECT_NE(l.HidStart(), 0);
+    EXPECT_EQ(l.pointsThreadStarts(), 1);
+    EXPECT_EQ(device.hid().openSessions(), 1);
+    EXPECT_EQ(calib::calibrationSnapshot().calibrationPointCount, 9);
+    // The ids after the attached one's index got no observers; its own got two of each.
+    auto& server = ZQIOServiceMatchingServer::defaultServer();
+    EXPECT_EQ(server.arrivalRegistrations(&l), 4u);   // ids 1300 and 1280
+    EXPECT_EQ(server.removalRegistrations(&l), 4u);
+}
+
+TEST_F(HotPlugTest, RemovalAndArrivalDeliveredTwiceRestartOnceAfterTheirPause)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    auto& l = create();
+
+    device.unplug();
+    EXPECT_EQ(delegate.removed.load(), 1);
+    EXPECT_EQ(link::deviceRemoved.load(), 1);
+    EXPECT_EQ(link::autoFormMode.load(), 0);
+    EXPECT_EQ(l.deviceMode(), -1);
+    EXPECT_EQ(l.HidStart(), 0);
+    EXPECT_FALSE(l.mainQueueExists());
+    EXPECT_EQ(device.hid().openSessions(), 0);   // the threads were joined, then the node closed
+
+    clock.clear();
+    const auto opensBefore = device.hid().openCount();
+    device.replug();
+    EXPECT_EQ(delegate.added.load(), 1);
+    EXPECT_EQ(delegate.removed.load(), 1);
+    EXPECT_EQ(device.hid().openCount(), opensBefore + 1);
+    ASSERT_FALSE(clock.sleeps().empty());
+    EXPECT_EQ(clock.sleeps().front(), 449500us);   // the restart waits 449.5 ms after the arrival
+    EXPECT_EQ(link::autoFormMode.load(), 100);
+    EXPECT_EQ(link::deviceRemoved.load(), 0);
+    EXPECT_EQ(l.deviceMode(), 0);
+    EXPECT_EQ(l.pointsThreadStarts(), 2);
+    EXPECT_FALSE(exit.status());
+    EXPECT_TRUE(launcher.launched.empty());
+}
+
+TEST_F(HotPlugTest, AnArrivalWithoutARemovalBeforeItStartsNothing)
+{
+    auto& l = create();
+    EXPECT_FALSE(exit.status());
+    EXPECT_EQ(ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
+    SimulatedVQ3Device device(usb, 1280);
+    EXPECT_EQ(delegate.added.load(), 0);
+    EXPECT_EQ(device.hid().openCount(), 0);
+    EXPECT_EQ(l.HidStart(), 0);
+}
+
+TEST_F(HotPlugTest, ADeviceOfAnotherEditionEndsTheProgramWithAFailure)
+{
+    SimulatedVQ3Device other(usb, 1290);
+    auto& l = create();
+    ASSERT_TRUE(exit.status());
+    EXPECT_EQ(*exit.status(), 1);
+    EXPECT_TRUE(log.contains("does not belong to this edition"));
+    EXPECT_EQ(other.hid().openCount(), 0);
+    EXPECT_EQ(l.pointsThreadStarts(), 0);
+    // The observer loop stopped at the attached id: edition 0's id is the last registered.
+    EXPECT_EQ(ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
+}
+
+TEST_F(HotPlugTest, AnEditionIndexWithoutAProductIdEndsTheProgram)
+{
+    PropertyList vq;
+    vq.set("ControlNumberType", 7);
+    vq.set("pidTypesum", PropertyList::Array{1280});
+    setVq(vq);
+    SimulatedVQ3Device device(usb, 1280);
+    create();
+    ASSERT_TRUE(exit.status());
+    EXPECT_NE(*exit.status(), 0);
+    EXPECT_EQ(link::deviceRemoved.load(), 1);
+    EXPECT_EQ(device.hid().openCount(), 0);
+}
+
+TEST_F(HotPlugTest, AStoredProductIdListBeatsTheEditionList)
+{
+    defaults.set("pidTypesum", PropertyList::Array{1290, 1281, 1300});
+    SimulatedVQ3Device device(usb, 1281);
+    auto& l = create();
+    EXPECT_FALSE(exit.status());
+    EXPECT_EQ(l.getPIDnumber(), 1281);
+    EXPECT_EQ(device.hid().openSessions(), 1);
+}
+
+TEST_F(HotPlugTest, RemovalHandsOverToTheInstalledApplicationOnlyWhenItIsNotRunning)
+{
+    const struct {
+        bool installed;
+        int running;
+        bool handsOver;
+    } cases[] = {{false, 0, false}, {true, 1, false}, {true, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.installed << " " << c.running);
+        launcher.installed = c.installed;
+        launcher.running = c.running;
+        launcher.launched.clear();
+        SimulatedVQ3Device device(usb, 1280);
+        create();
+        device.unplug();
+        EXPECT_EQ(launcher.launched.size(), c.handsOver ? 1u : 0u);
+        if (c.handsOver) {
+            EXPECT_EQ(launcher.launched[0], "/opt/test/bin/Tessivane");
+            ASSERT_TRUE(exit.status());
+            EXPECT_EQ(*exit.status(), 0);
+        } else {
+            EXPECT_FALSE(exit.status());
+        }
+        EventGeneratorVQ3::discardSharedInstanceForTests();
+        ZQIOServiceMatchingServer::defaultServer().reset();
+        link::resetLinkState();
+    }
+}
+
+TEST_F(HotPlugTest, TheSystemVersionGivesMajorAndMinor)
+{
+    const struct {
+        const char* text;
+        long major, minor;
+    } cases[] = {{"10.9.5", 10, 9}, {"10.12", 10, 12}, {"11.2", 11, 2}, {"12", 12, 0}};
+    for (const auto& c : cases) {
+        version.setProductVersion(c.text);
+        EventGeneratorVQ3::discardSharedInstanceForTests();
+        ZQIOServiceMatchingServer::defaultServer().reset();
+        create();
+        EXPECT_EQ(link::linkSystemMajor.load(), c.major) << c.text;
+        EXPECT_EQ(link::linkSystemMinor.load(), c.minor) << c.text;
+    }
+}
+
+TEST_F(HotPlugTest, MissingEditionListsReadAsEmpty)
+{
+    platform::testing::TempBundle empty;
+    platform::Services::Override<platform::Bundle> useEmpty(empty);
+    auto& l = create();
+    EXPECT_EQ(l.modeTypePid(), 0);
+    EXPECT_EQ(link::pidRangeLimit.load(), 0);
+    EXPECT_TRUE(link::productIdList().empty());
+    // No product ids: the first presence test ends the program.
+    EXPECT_FALSE(exit.status());
+    EXPECT_FALSE(l.isDevicePlugIn());
+    EXPECT_TRUE(exit.status());
+}
+
+} // namespace
+} // namespace tessivane::testing
