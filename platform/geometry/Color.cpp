@@ -1,7 +1,10 @@
 #include "platform/geometry/Color.h"
 
+#include "platform/foundation/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace platform {
 
@@ -25,6 +28,12 @@ Color Color::fromQColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return Color{rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+std::ostream& operator<<(std::ostream& out, const Color& c)
+{
+    return out << "{" << numbers::shortest(c.r) << ", " << numbers::shortest(c.g) << ", "
+               << numbers::shortest(c.b) << ", " << numbers::shortest(c.a) << "}";
 }
 
 } // namespace platform

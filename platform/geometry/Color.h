@@ -4,6 +4,8 @@
 // not come back as 0.5. "No colour" is std::optional<Color>.
 #include <QColor>
 
+#include <iosfwd>
+
 namespace platform {
 
 struct Color {
@@ -39,5 +41,8 @@ struct Color {
 
     friend bool operator==(const Color&, const Color&) = default;
 };
+
+// "{r, g, b, a}" on a stream (test failure messages, logs).
+std::ostream& operator<<(std::ostream& out, const Color& c);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/foundation/NumberText.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace platform {
 
@@ -183,6 +184,10 @@ std::optional<Rect> parseRect(std::string_view text)
         return std::nullopt;
     return r;
 }
+
+std::ostream& operator<<(std::ostream& out, Point p) { return out << toString(p); }
+std::ostream& operator<<(std::ostream& out, Size s) { return out << toString(s); }
+std::ostream& operator<<(std::ostream& out, const Rect& r) { return out << toString(r); }
 
 Point pointFromString(std::string_view text) { return parsePoint(text).value_or(Point{}); }
 Size sizeFromString(std::string_view text) { return parseSize(text).value_or(Size{}); }

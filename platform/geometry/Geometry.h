@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ std::optional<Rect> parseRect(std::string_view text);
 Point pointFromString(std::string_view text);
 Size sizeFromString(std::string_view text);
 Rect rectFromString(std::string_view text);
+
+// The text forms on a stream (test failure messages, logs).
+std::ostream& operator<<(std::ostream& out, Point p);
+std::ostream& operator<<(std::ostream& out, Size s);
+std::ostream& operator<<(std::ostream& out, const Rect& r);
 
 // Conversions to and from Qt, for painting and events only.
 inline QPointF toQPointF(Point p) { return QPointF(p.x, p.y); }
