@@ -179,6 +179,7 @@ def system_setting_plist():
         "touchAndPen": 1,
         "CurtainType": 192,
         "Debug Window": False,
+        "LogMessage": 0,
         "OS8Type": 0,
         "OS9Type": 0,
         "OS10Type": 0,

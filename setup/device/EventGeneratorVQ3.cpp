@@ -2,6 +2,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "setup/device/ApplicationLauncher.h"
+#include "setup/device/EditionConfig.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -23,7 +24,6 @@ namespace tessivane {
 
 namespace {
 
-const char* const kEditionFolder = "icon/Tessivane";
 const char* const kRelaunchName = "Tessivane";
 
 struct SharedCreationState {
@@ -37,19 +37,7 @@ SharedCreationState& sharedCreation()
     return *state;
 }
 
-platform::PropertyList loadEditionList(const std::string& name)
-{
-    const auto& bundle = platform::Services::get<platform::Bundle>();
-    const std::string path = bundle.pathForResource(name, "", kEditionFolder);
-    if (path.empty())
-        return {};   // a missing list reads as empty
-    auto read = platform::readPropertyList(path);
-    if (!read.ok()) {
-        platform::log::warning("Could not read \"" + name + "\": " + read.error);
-        return {};
-    }
-    return read.value;
-}
+platform::PropertyList loadEditionList(const std::string& name) { return EditionConfig::loadList(name); }
 
 std::vector<std::int64_t> userProductIds()
 {

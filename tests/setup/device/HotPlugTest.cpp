@@ -1,6 +1,7 @@
 // Creation of the shared link, hot plug on virtual time and the relaunch after a removal.
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
+#include "tests/support/TestSupport.h"
 
 #include <algorithm>
 
@@ -193,6 +194,29 @@ TEST_F(HotPlugTest, MissingEditionListsReadAsEmpty)
     EXPECT_FALSE(exit.status());
     EXPECT_FALSE(l.isDevicePlugIn());
     EXPECT_TRUE(exit.status());
+}
+
+} // namespace
+} // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(LinkEnvironment, TheShippedListsStartTheDeviceOfTheDefaultEdition)
+{
+    testsupport::TempDir data;
+    platform::Bundle shipped(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources", data.path());
+    platform::Services::Override<platform::Bundle> useShipped(shipped);
+    const auto vq = platform::readPropertyList(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/icon/Tessivane/VQ.plist").value;
+    const int edition = static_cast<int>(vq.integer("ControlNumberType"));
+    const auto pid = static_cast<std::uint16_t>(vq.get("pidTypesum").at(static_cast<std::size_t>(edition)).integer());
+    SimulatedVQ3Device device(usb, pid);
+    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    EXPECT_FALSE(exit.status());
+    EXPECT_NE(l.HidStart(), 0);
+    EXPECT_EQ(l.getPIDnumber(), pid);
+    EXPECT_EQ(link::sensorWidth.load(), vq.get("ImageSize").get("IMAGE_WIDTH").at(static_cast<std::size_t>(edition)).integer());
+    EXPECT_EQ(calib::calibrationSnapshot().manualTargetTable[0], (calib::PercentPoint{10, 90}));
 }
 
 } // namespace
