@@ -16,6 +16,17 @@ using Status = platform::PropertyListReadResult::Status;
 
 namespace {
 
+// The fixtures folder as this test binary was built with (testsupport::fixturePath falls back
+// to a path relative to the working folder).
+std::string fixture(const std::string& relative)
+{
+#ifdef PROJECT_FIXTURES
+    return std::string(PROJECT_FIXTURES) + "/" + relative;
+#else
+    return testsupport::fixturePath(relative);
+#endif
+}
+
 std::string document(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
@@ -73,7 +84,7 @@ TEST(PropertyList, RoundTripsEveryValueType)
 
 TEST(PropertyList, ReadsAnEditionListWithTheStandardDoctype)
 {
-    const auto read = platform::readPropertyList(testsupport::fixturePath("plist/edition.plist"));
+    const auto read = platform::readPropertyList(fixture("plist/edition.plist"));
     ASSERT_TRUE(read.ok()) << read.error;
     const PropertyList& v = read.value;
     EXPECT_EQ(v.integer("ControlNumberType"), 3);

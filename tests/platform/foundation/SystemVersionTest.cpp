@@ -10,9 +10,23 @@
 
 using platform::FileSystemVersion;
 
+namespace {
+
+// The fixtures folder as this test binary was built with (testsupport::fixturePath falls back
+// to a path relative to the working folder).
+std::string fixture(const std::string& relative)
+{
+#ifdef PROJECT_FIXTURES
+    return std::string(PROJECT_FIXTURES) + "/" + relative;
+#else
+    return testsupport::fixturePath(relative);
+#endif
+}
+} // namespace
+
 TEST(SystemVersion, ReadsTheProductVersionOrAnswersTheFallback)
 {
-    EXPECT_EQ(FileSystemVersion(testsupport::fixturePath("plist/SystemVersion.plist")).productVersion(), "10.13.6");
+    EXPECT_EQ(FileSystemVersion(fixture("plist/SystemVersion.plist")).productVersion(), "10.13.6");
 
     testsupport::TempDir dir;
     EXPECT_EQ(FileSystemVersion(dir.file("missing.plist")).productVersion(), "10.15");
