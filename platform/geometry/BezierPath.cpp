@@ -403,14 +403,56 @@ BezierPath BezierPath::transformed(const AffineTransform& t) const
     return copy;
 }
 
+namespace {
+
+// n equal steps of t keep every chord within 3/4 * L / n^2 of the curve, where L bounds the
+// second differences of the control points.
+int flatteningSteps(DPoint p0, DPoint p1, DPoint p2, DPoint p3, double tolerance)
+{
+    const double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
+    const double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
+    const double l = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
+    const double wanted = std::ceil(std::sqrt(0.75 * l / tolerance));
+    if (std::isfinite(wanted) && wanted > 1)
+        return static_cast<int>(std::min<double>(wanted, maxFlatteningSegments));
+    return 1;
+}
+
+} // namespace
+
 BezierPath BezierPath::flattened(float flatness) const
 {
     const double tolerance =
         flatness > 0 && std::isfinite(flatness) ? flatness : defaultFlatness;
-    BezierPath out = *this;
-    out.elements_.clear();
-    out.elements_.reserve(elements_.size());
+    // One pass to size the result, one to fill it.
+    std::vector<int> steps;
+    std::size_t total = 0;
     DPoint current{0, 0};
+    for (const PathElement& e : elements_) {
+        if (e.type == PathElementType::CurveTo) {
+            steps.push_back(flatteningSteps(current, d(e.points[0]), d(e.points[1]),
+                                            d(e.points[2]), tolerance));
+            total += static_cast<std::size_t>(steps.back());
+            current = d(e.points[2]);
+        } else {
+            ++total;
+            if (e.type != PathElementType::ClosePath)
+                current = d(e.points[0]);
+        }
+    }
+
+    BezierPath out;
+    out.lineWidth_ = lineWidth_;
+    out.lineCap_ = lineCap_;
+    out.lineJoin_ = lineJoin_;
+    out.miterLimit_ = miterLimit_;
+    out.windingRule_ = windingRule_;
+    out.flatness_ = flatness_;
+    out.dash_ = dash_;
+    out.dashPhase_ = dashPhase_;
+    out.elements_.reserve(total);
+    current = DPoint{0, 0};
+    std::size_t curve = 0;
     for (const PathElement& e : elements_) {
         if (e.type != PathElementType::CurveTo) {
             out.elements_.push_back(e);
@@ -422,15 +464,7 @@ BezierPath BezierPath::flattened(float flatness) const
         const DPoint p1 = d(e.points[0]);
         const DPoint p2 = d(e.points[1]);
         const DPoint p3 = d(e.points[2]);
-        // n equal steps of t keep every chord within 3/4 * L / n^2 of the curve, where L
-        // bounds the second differences of the control points.
-        const double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
-        const double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
-        const double l = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
-        int n = 1;
-        const double wanted = std::ceil(std::sqrt(0.75 * l / tolerance));
-        if (std::isfinite(wanted) && wanted > 1)
-            n = static_cast<int>(std::min<double>(wanted, maxFlatteningSegments));
+        const int n = steps[curve++];
         for (int i = 1; i < n; ++i) {
             const Point q = f(cubicAt(p0, p1, p2, p3, static_cast<double>(i) / n));
             out.elements_.push_back(PathElement{PathElementType::LineTo, {q, Point{}, Point{}}});
