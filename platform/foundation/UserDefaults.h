@@ -30,7 +30,9 @@ public:
     using Observer = std::function<void(const std::string& key)>;
 
     // Keeps an observer registered; destroying it (or reset()) removes the observer. An
-    // observer removed during a delivery is not called again afterwards.
+    // observer removed during a delivery is not called again afterwards. Removal does not wait
+    // for a call running on another thread: an observer whose keys other threads set must keep
+    // what it captures alive until such calls are over.
     class ObserverToken {
     public:
         ObserverToken() = default;
