@@ -1,5 +1,6 @@
 #include "platform/testing/SimulatedUsb.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/ProgrammingError.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ public:
 
     IoReturn write(const std::uint8_t* report64) override
     {
+        if (!report64)
+            return IoReturn::BadArgument;
         if (gone_.load())
             return IoReturn::NoDevice;
         if (!open_.load())
@@ -383,9 +386,7 @@ std::int64_t SimulatedUsb::nowMicros() const
     }
     if (clock)
         return clock();
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return platform::steadyNow().count();
 }
 
 void SimulatedUsb::deliverDueInput()

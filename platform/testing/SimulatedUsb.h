@@ -16,8 +16,9 @@
 //
 // Input reports go straight into the queues of every open HidDevice of the interface (there
 // is no reader thread). Reports sent with sendInputAfter() come due on the clock set with
-// setClock() (default: the steady clock) and are delivered when a queue of the interface is
-// polled, on the next write, or by deliverDueInput().
+// setClock(), by default platform::Clock (so a VirtualClock installed as the Clock service
+// moves them), and are delivered when a queue of the interface is polled, on the next write,
+// or by deliverDueInput().
 #include "platform/usb/UsbRegistry.h"
 
 #include <chrono>
@@ -142,7 +143,7 @@ public:
     std::size_t deliverNotifications();   // returns how many events were delivered
     std::size_t pendingNotifications() const;
 
-    void setClock(std::function<std::int64_t()> nowMicros);
+    void setClock(std::function<std::int64_t()> nowMicros);  // empty: platform::Clock again
     std::int64_t nowMicros() const;
     void deliverDueInput();
 

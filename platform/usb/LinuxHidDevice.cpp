@@ -31,6 +31,8 @@ LinuxHidDevice::~LinuxHidDevice()
 
 IoReturn LinuxHidDevice::write(const std::uint8_t* report64)
 {
+    if (!report64)
+        return IoReturn::BadArgument;
     std::shared_lock lock(fdMutex_);
     if (gone_.load())
         return IoReturn::NoDevice;

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -126,6 +127,7 @@ struct LinuxUsbRegistry::Impl {
     UdevPtr<udev> udev_{udev_new()};
     UdevPtr<udev_monitor> monitor_;
     bool monitorFailed_ = false;
+    std::atomic<bool> notifierRequested_{false};
     QPointer<QSocketNotifier> notifier_;
 
     std::mutex stateMutex_;
@@ -244,26 +246,29 @@ struct LinuxUsbRegistry::Impl {
 
     void ensureMonitor(LinuxUsbRegistry* owner)
     {
+        int fd;
         {
             std::lock_guard lock(udevMutex_);
-            if (monitor_ || monitorFailed_)
-                return;
-            if (udev_)
-                monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), "udev"));
-            if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "usb", "usb_device") < 0
-                || udev_monitor_enable_receiving(monitor_.get()) < 0) {
-                monitor_.reset();
-                monitorFailed_ = true;
-                log::warning("USB: no udev monitor; device arrival and removal will not be seen");
-                return;
+            if (!monitor_ && !monitorFailed_) {
+                if (udev_)
+                    monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), "udev"));
+                if (!monitor_
+                    || udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "usb", "usb_device") < 0
+                    || udev_monitor_enable_receiving(monitor_.get()) < 0) {
+                    monitor_.reset();
+                    monitorFailed_ = true;
+                    log::warning("USB: no udev monitor; device arrival and removal will not be seen");
+                }
             }
+            if (!monitor_ || notifierRequested_)
+                return;
+            fd = udev_monitor_get_fd(monitor_.get());
         }
+        // The monitor is read on the main thread; without an application object yet, a later
+        // registration tries again.
         auto* app = QCoreApplication::instance();
-        if (!app) {
-            log::warning("USB: no application object; device arrival and removal will not be seen");
+        if (!app || notifierRequested_.exchange(true))
             return;
-        }
-        const int fd = udev_monitor_get_fd(monitor_.get());
         auto install = [this, owner, fd, app] {
             auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, app);
             QObject::connect(notifier, &QSocketNotifier::activated, notifier,

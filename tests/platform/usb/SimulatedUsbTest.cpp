@@ -1,10 +1,14 @@
 #include "platform/testing/SimulatedUsb.h"
 
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/Services.h"
+#include "platform/testing/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -159,11 +163,11 @@ TEST(SimulatedUsb, FaultsSilenceSendErrorsAndOpenErrors)
     EXPECT_TRUE(openInterface(usb));
 }
 
-TEST(SimulatedUsb, LateReplyComesDueOnTheClock)
+TEST(SimulatedUsb, LateReplyComesDueOnTheClockService)
 {
+    platform::testing::VirtualClock clock(1000us);
+    Services::Override<Clock> useClock(clock);
     SimulatedUsb usb;
-    std::int64_t now = 1000;
-    usb.setClock([&] { return now; });
     const auto id = usb.plug(touchDevice());
     auto& device = usb.hid(id, 1);
     device.setScript([](SimulatedHidInterface& d, const HidReport& out) { d.sendInputAfter(out, 3ms); });
@@ -172,17 +176,17 @@ TEST(SimulatedUsb, LateReplyComesDueOnTheClock)
     const auto first = command(0x03, 0x20);
     const auto second = command(0x03, 0x30);
     hid->write(first.data());
-    now += 1000;
+    clock.advance(1000us);
     hid->write(second.data());
 
     HidReport r;
-    now += 1999;
+    clock.advance(1999us);
     EXPECT_FALSE(queue->tryNext(r));
-    now += 1;  // 3 ms after the first write
+    clock.advance(1us);  // 3 ms after the first write
     ASSERT_TRUE(queue->tryNext(r));
     EXPECT_EQ(r, first);
     EXPECT_FALSE(queue->tryNext(r));
-    now += 1000;
+    clock.advance(1000us);
     ASSERT_TRUE(queue->tryNext(r));
     EXPECT_EQ(r, second);
     EXPECT_EQ(device.pendingInputCount(), 0u);
@@ -225,6 +229,43 @@ TEST(SimulatedUsb, UnplugDuringACommandClosesTheLinkAndDefersTheNotification)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->write(cmd.data()), IoReturn::Success);
     EXPECT_EQ(device.writeCount(), 3u);  // same interface, records kept across the replug
+}
+
+TEST(SimulatedUsb, UnplugWhileOtherThreadsWriteAndPollEndsThemCleanly)
+{
+    SimulatedUsb usb;
+    usb.setNotificationsDeferred(true);
+    const auto id = usb.plug(touchDevice());
+    usb.hid(id, 1).setScript([](SimulatedHidInterface& d, const HidReport& out) { d.sendInput(out); });
+    auto hid = openInterface(usb);
+    auto points = hid->createQueue(1);
+    std::atomic<bool> sawNoDevice{false};
+
+    std::thread writer([&] {
+        const auto cmd = command(0x03, 0x10);
+        for (;;) {  // ends on the first write after the unplug
+            auto replies = hid->createQueue(100);
+            if (hid->write(cmd.data()) == IoReturn::NoDevice) {
+                sawNoDevice = true;
+                return;
+            }
+            HidReport r;
+            replies->tryNext(r);
+        }
+    });
+    std::thread poller([&] {
+        HidReport r;
+        while (!points->isClosed())
+            points->tryNext(r);
+    });
+    while (usb.hid(id, 1).writeCount() < 50)
+        std::this_thread::yield();
+    usb.unplug(id);
+    poller.join();
+    writer.join();
+    EXPECT_TRUE(sawNoDevice.load());
+    EXPECT_FALSE(hid->isOpen());
+    EXPECT_EQ(usb.deliverNotifications(), 2u);  // arrival and removal
 }
 
 } // namespace
