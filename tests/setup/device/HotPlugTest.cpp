@@ -221,3 +221,34 @@ TEST_F(LinkEnvironment, TheShippedListsStartTheDeviceOfTheDefaultEdition)
 
 } // namespace
 } // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(HotPlugTest, AnUnplugDuringACommandFailsTheCommandAndTheRemovalClosesEverything)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    auto& l = create();
+    ASSERT_NE(l.HidStart(), 0);
+    link::maskValid = 1;
+    usb.setNotificationsDeferred(true);
+    device.hid().unplugOnWrite(1);
+    std::atomic<int> result{-1};
+    std::thread worker([&] {
+        const auto command = report({0x03, 0x10, 0, 0});
+        result = l.command_dataBytes(command.data(), 4);
+    });
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(link::commandBusy.load());
+
+    EXPECT_GE(usb.deliverNotifications(), 1u);   // the removal, on the main thread
+    EXPECT_EQ(delegate.removed.load(), 1);
+    EXPECT_EQ(device.hid().openSessions(), 0);
+    EXPECT_EQ(l.HidStart(), 0);
+    const auto command = report({0x03, 0x10, 0, 0});
+    EXPECT_EQ(l.command_dataBytes(command.data(), 4), 0);   // no device: nothing runs
+}
+
+} // namespace
+} // namespace tessivane::testing
