@@ -234,8 +234,13 @@ int UndoManager::groupingLevel() const
 void UndoManager::beginGesture()
 {
     auto& d = *impl_;
-    if (d.gestureDepth++ == 0)
-        d.gestureBase = d.open.size() - (d.automaticOpen ? 1 : 0);
+    if (d.gestureDepth++ > 0)
+        return;
+    // A press is a new event: what earlier events of this loop pass registered is a step
+    // of its own.
+    if (d.mode == Mode::Normal && d.onlyAutomaticOpen())
+        d.closeAutomatic();
+    d.gestureBase = d.open.size() - (d.automaticOpen ? 1 : 0);
 }
 
 void UndoManager::endGesture()

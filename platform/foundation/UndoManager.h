@@ -9,20 +9,22 @@
 // Grouping by event: the first registration made while no group is open opens an automatic
 // group, which closes when the event loop is about to block (runLoopWillBlock). Between
 // beginGesture and endGesture (one mouse gesture, which may run nested event loops) the
-// automatic group stays open, and endGesture closes it at once. beginUndoGrouping /
-// endUndoGrouping nest explicit groups; when no group is open, beginUndoGrouping first opens
-// the automatic group, so a name set right after the explicit group closed still names the
-// step.
+// automatic group stays open, and endGesture closes it at once; beginGesture first closes an
+// automatic group that earlier events of the same loop pass left open, so the gesture is a step
+// of its own. beginUndoGrouping / endUndoGrouping nest explicit groups; when no group is open,
+// beginUndoGrouping first opens the automatic group, so a name set right after the explicit
+// group closed still names the step.
 //
-// Names: setActionName names the step being built (the outermost open group; with no group
-// open it opens the automatic group, as changes name their step before they register); the
-// last name set wins, and a step that gets a name but no call is dropped like any empty one. While undoing or redoing names are
-// ignored: the step built by undo carries the name of the step undone, and the step built by
-// redo the name of the step redone. While registration is disabled names are ignored too.
+// Names: setActionName names the step being built (the outermost open group; with no group open
+// it opens the automatic group, as changes name their step before they register); the last name
+// set wins, and a step that gets a name but no call is dropped like any empty one. While undoing
+// or redoing names are ignored: the step built by undo carries the name of the step undone, and
+// the step built by redo the name of the step redone. While registration is disabled names are
+// ignored too.
 //
 // undo() performs the last step's calls in reverse order inside a new group that goes to the
-// redo stack (registrations made meanwhile land there); redo() does the same the other way.
-// A registration outside undo and redo clears the redo stack. Empty groups are dropped.
+// redo stack (registrations made meanwhile land there); redo() does the same the other way. A
+// registration outside undo and redo clears the redo stack. Empty groups are dropped.
 //
 // One manager belongs to one document window and is used on the main thread only.
 #include <cstddef>

@@ -240,6 +240,16 @@ TEST_F(UndoManagerTest, AGestureStaysOneStepAcrossRunLoopPassesAndEndsAtOnce)
     size.set(2);
     undo.endGesture();
     EXPECT_EQ(undo.undoStepCount(), 2u);
+
+    // So does a change an earlier event of the pass made before the press.
+    origin.set(2);
+    undo.beginGesture();
+    size.set(3);
+    undo.endGesture();
+    EXPECT_EQ(undo.undoStepCount(), 4u);
+    undo.undo();
+    EXPECT_EQ(size.value, 2);
+    EXPECT_EQ(origin.value, 2);
 }
 
 TEST_F(UndoManagerTest, EndOfGestureClosesGroupsAnAbortedOperationLeftOpen)
