@@ -1,0 +1,23 @@
+#pragma once
+// What drawing asks of the view it draws for. The canvas view implements it; the model knows
+// nothing else of views. Drawing without a view (thumbnails, whole-page images) passes none.
+#include "platform/geometry/Geometry.h"
+
+namespace quillray {
+
+class DrawView {
+public:
+    virtual ~DrawView() = default;
+
+    // A canvas view culls children by their canvas frames mapped into view coordinates.
+    virtual bool isCanvasView() const { return false; }
+    // Whether the area (view coordinates) lies in the part being redrawn.
+    virtual bool needsToDrawRect(const platform::Rect& viewRect) const = 0;
+    // Canvas space to view coordinates.
+    virtual platform::Rect transformRectFromCanvas(const platform::Rect& canvasRect) const = 0;
+    // Whether the painting goes to the screen (graphics that want a layer draw through it only
+    // then).
+    virtual bool drawsToScreen() const { return true; }
+};
+
+} // namespace quillray

@@ -1,0 +1,77 @@
+#pragma once
+// Key-value announcements of one model object: observers of a named property hear a
+// will-change before and a did-change after each announced change. Keys may depend on other
+// keys ("frame" depends on "frameSize" and "frameOrigin"): announcing a key also announces
+// every key that depends on it, after the key itself on will-change and before it on
+// did-change, so the announcements nest.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillray {
+
+class KeyValueAnnouncer {
+public:
+    enum class Phase { WillChange, DidChange };
+    using Callback = std::function<void(std::string_view key, Phase phase)>;
+
+    // Removes its observer when destroyed (or reset).
+    class Token {
+    public:
+        Token() = default;
+        Token(Token&&) noexcept = default;
+        Token& operator=(Token&&) noexcept = default;
+        ~Token() = default;
+        void reset() { alive_.reset(); }
+        explicit operator bool() const { return alive_ != nullptr; }
+
+    private:
+        friend class KeyValueAnnouncer;
+        std::shared_ptr<int> alive_;
+    };
+
+    KeyValueAnnouncer() = default;
+    KeyValueAnnouncer(const KeyValueAnnouncer&) = delete;
+    KeyValueAnnouncer& operator=(const KeyValueAnnouncer&) = delete;
+
+    [[nodiscard]] Token addObserver(std::string key, Callback callback);
+    // The dependent key is announced whenever the key it depends on is.
+    void addDependency(std::string dependentKey, std::string onKey);
+
+    void willChange(std::string_view key);
+    void didChange(std::string_view key);
+
+    std::size_t observerCount() const;
+
+    // will-change now, did-change when the scope ends (also when it ends by an exception).
+    class Scope {
+    public:
+        Scope(KeyValueAnnouncer& announcer, std::string_view key);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        KeyValueAnnouncer& announcer_;
+        std::string key_;
+    };
+
+private:
+    struct Observer {
+        std::string key;
+        Callback callback;
+        std::weak_ptr<int> alive;
+    };
+    void announce(std::string_view key, Phase phase);
+    std::vector<std::string> keysFor(std::string_view key) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Observer> observers_;
+    std::multimap<std::string, std::string, std::less<>> dependents_;
+};
+
+} // namespace quillray
