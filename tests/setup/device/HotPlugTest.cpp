@@ -252,3 +252,34 @@ TEST_F(HotPlugTest, AnUnplugDuringACommandFailsTheCommandAndTheRemovalClosesEver
 
 } // namespace
 } // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(HotPlugTest, CreationLetsItsOwnThreadInAndMakesOtherThreadsWait)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    std::atomic<EventGeneratorVQ3*> seenDuringStart{nullptr};
+    device.setOnCommand([&](const platform::HidReport&) {
+        if (!seenDuringStart.load())   // the start's own read, on the creating thread
+            seenDuringStart = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    });
+    device.holdNextReply();
+
+    std::atomic<EventGeneratorVQ3*> creator{nullptr};
+    std::atomic<EventGeneratorVQ3*> other{nullptr};
+    std::thread creating([&] { creator = &EventGeneratorVQ3::sharedEventGeneratorVQ3(); });
+    ASSERT_TRUE(device.waitUntilHeld());
+    std::thread waiting([&] { other = &EventGeneratorVQ3::sharedEventGeneratorVQ3(); });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(other.load(), nullptr);   // still waiting for the creation to end
+    device.release();
+    creating.join();
+    waiting.join();
+    ASSERT_NE(creator.load(), nullptr);
+    EXPECT_EQ(other.load(), creator.load());
+    EXPECT_EQ(seenDuringStart.load(), creator.load());
+}
+
+} // namespace
+} // namespace tessivane::testing

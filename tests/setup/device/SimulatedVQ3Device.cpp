@@ -54,6 +54,12 @@ void SimulatedVQ3Device::wrongR2Next(int n) { std::lock_guard l(mutex_); wrongR2
 void SimulatedVQ3Device::setReplyDelay(std::chrono::microseconds d) { std::lock_guard l(mutex_); delay_ = d; }
 void SimulatedVQ3Device::setTouchReportsBeforeReply(int n) { std::lock_guard l(mutex_); touchesBefore_ = n; }
 
+void SimulatedVQ3Device::setOnCommand(std::function<void(const HidReport&)> hook)
+{
+    std::lock_guard l(mutex_);
+    onCommand_ = std::move(hook);
+}
+
 void SimulatedVQ3Device::holdNextReply()
 {
     std::lock_guard l(mutex_);
@@ -103,6 +109,13 @@ HidReport SimulatedVQ3Device::answerFor(const HidReport& c) const
 
 void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, const HidReport& c)
 {
+    std::function<void(const HidReport&)> hook;
+    {
+        std::lock_guard l(mutex_);
+        hook = onCommand_;
+    }
+    if (hook)
+        hook(c);
     {
         std::unique_lock l(mutex_);
         if (holdNext_) {

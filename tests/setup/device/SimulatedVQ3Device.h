@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace tessivane::testing {
@@ -48,6 +49,9 @@ public:
     bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     void release();
 
+    // Runs first for every command, on the writer's thread.
+    void setOnCommand(std::function<void(const platform::HidReport&)> hook);
+
     // The reply the device gives to a command (without faults).
     platform::HidReport answerFor(const platform::HidReport& command) const;
 
@@ -72,6 +76,7 @@ private:
     bool holdNext_ = false;
     bool held_ = false;
     bool released_ = false;
+    std::function<void(const platform::HidReport&)> onCommand_;
 };
 
 } // namespace tessivane::testing

@@ -241,3 +241,26 @@ TEST_F(TransportTest, RoiTilesNeverWritePastTheSensorImage)
 
 } // namespace
 } // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(TransportTest, TheTwentyFivePointReadFillsItsBufferAndNeverWritesPastIt)
+{
+    {
+        std::lock_guard lock(calib::calibrationMutex());
+        calib::calibrationTablesUnlocked().calibrationPointCount = 25;
+    }
+    const auto buffer = linkObject.Read_calibrationPoints();
+    ASSERT_EQ(buffer.size(), 768u);
+    EXPECT_EQ(buffer[0], 0xFE);
+    EXPECT_EQ(buffer[2], 0x25);   // the first part's reply bytes follow
+    EXPECT_EQ(writes(), 3u);
+    // A device that keeps sending first parts cannot push the read past its buffer.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(send({0xFE, 0x00, 0x25, 0x0A, 0, 0, 0, 0}), 1);
+    EXPECT_EQ(linkObject.calibrationReadBuffer().size(), 768u);
+}
+
+} // namespace
+} // namespace tessivane::testing

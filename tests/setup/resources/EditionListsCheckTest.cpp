@@ -1,15 +1,10 @@
-// Checks the shipped edition lists: every per-edition array has an entry per edition, every
-// key the program reads is there with its shape, and the committed files are what the
-// generator writes.
+// Checks the shipped edition lists: every per-edition array has an entry per edition and every
+// key the program reads is there with its shape. (That the committed files are what the
+// generator writes is checked by check_generated_lists.sh, a CTest entry of its own.)
 #include "platform/foundation/PropertyList.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <set>
@@ -21,8 +16,6 @@ namespace {
 using platform::PropertyList;
 
 const std::string kFolder = std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/icon/Tessivane/";
-const char* const kLists[] = {"VQ.plist", "PanelLayout.plist", "System Setting.plist", "AutoCalibView.plist",
-                              "checkImagePoints.plist", "CalibrationAndCurtainEnergy.plist", "AutoForm_9.plist"};
 const std::vector<std::string> kLanguageCodes = {"en", "de", "fr", "it", "es", "pl", "sv", "nl", "pt-PT",
                                                  "ja", "zh-Hant", "zh-Hans", "ko", "ru", "ar", "nb", "tr", "th"};
 
@@ -239,22 +232,6 @@ TEST_F(EditionListsCheck, CalibrationListsHaveAnEntryPerEdition)
     const PropertyList form = load("AutoForm_9.plist");
     for (const char* key : {"yte1", "vuen1", "nte1", "ton1", "ton2", "pTurn1"})
         EXPECT_TRUE(form.contains(key)) << key;
-}
-
-TEST(EditionListsGenerator, TheCommittedListsAreWhatTheGeneratorWrites)
-{
-    const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
-    testsupport::TempDir out;
-    QProcess generator;
-    generator.start(python, {QString::fromStdString(std::string(PROJECT_SOURCE_ROOT) + "/tools/generate_edition_plists.py"),
-                             QString::fromStdString(out.path())});
-    ASSERT_TRUE(generator.waitForFinished(60000));
-    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
-    for (const char* name : kLists)
-        EXPECT_EQ(testsupport::readFile(out.file(name)), testsupport::readFile(kFolder + name))
-            << name << " is stale: run tools/generate_edition_plists.py";
 }
 
 } // namespace
