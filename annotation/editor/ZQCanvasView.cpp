@@ -1,0 +1,556 @@
+#include "annotation/editor/ZQCanvasView.h"
+
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQGraphic.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/Services.h"
+
+#include <QBuffer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace quillray {
+
+using platform::BezierPath;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+ZQCanvasView::ZQCanvasView(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, drawsBackground_);
+}
+
+ZQCanvasView::~ZQCanvasView() { canvasObservers_.clear(); }
+
+QByteArray ZQCanvasView::PDFDataOfCanvas(const std::shared_ptr<ZQCanvas>& canvas)
+{
+    QByteArray data;
+    if (!canvas)
+        return data;
+    const Size size = canvas->size();
+    if (!(size.width > 0 && size.height > 0))
+        return data;
+    ZQCanvasView view;
+    view.resize(int(std::ceil(size.width)), int(std::ceil(size.height)));
+    view.setCanvas(canvas);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(size.width, size.height), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        view.drawRect(painter, platform::makeRect(0, 0, size.width, size.height));
+    }
+    return data;
+}
+
+// ---- Page and geometry ----------------------------------------------------------------------
+
+void ZQCanvasView::setCanvas(const std::shared_ptr<ZQCanvas>& canvas)
+{
+    if (canvas == canvas_)
+        return;
+    canvasObservers_.clear();
+    canvas_ = canvas;
+    observeCanvas();
+    updateScrollViewIfNeeded();
+    setNeedsDisplay();
+    emit canvasFrameChanged();
+    platform::postNotification(ZQCanvas::DidChangeNotification, this);
+}
+
+void ZQCanvasView::observeCanvas()
+{
+    if (!canvas_)
+        return;
+    auto& center = platform::Services::get<platform::NotificationCenter>();
+    const void* page = canvas_.get();
+    canvasObservers_.push_back(center.addObserver(
+        ZQCanvas::InvalidateGraphicNotification, page,
+        [this](const platform::Notification& n) { invalidateGraphicNotification(n); }));
+    canvasObservers_.push_back(center.addObserver(
+        ZQCanvas::InvalidateRectNotification, page,
+        [this](const platform::Notification& n) { invalidateRectNotification(n); }));
+    canvasObservers_.push_back(center.addObserver(
+        ZQCanvas::SizeDidChangeNotification, page,
+        [this](const platform::Notification& n) { canvasSizeDidChange(n); }));
+}
+
+Rect ZQCanvasView::bounds() const
+{
+    return platform::makeRect(0, 0, float(width()), float(height()));
+}
+
+platform::AffineTransform ZQCanvasView::transform() const
+{
+    const Size canvasSize = canvas_ ? canvas_->size() : Size{};
+    const float sw = canvasSize.width * scale_;
+    const float sh = canvasSize.height * scale_;
+    const float W = float(width());
+    const float H = float(height());
+    float ox = 0;
+    float oy = 0;
+    if (!(sw == W && sh == H)) {
+        ox = (W - sw) / 2;
+        oy = (H - sh) / 2;
+    }
+    return platform::AffineTransform(scale_, 0, 0, scale_, ox, oy);
+}
+
+Rect ZQCanvasView::canvasFrame() const
+{
+    if (!canvas_)
+        return Rect{};
+    return transformRectFromCanvas(Rect{{0, 0}, canvas_->size()});
+}
+
+Point ZQCanvasView::convertPointFromCanvas(Point p) const { return transform().transformPoint(p); }
+
+Point ZQCanvasView::convertPointToCanvas(Point p) const
+{
+    auto t = transform();
+    t.invert();
+    return t.transformPoint(p);
+}
+
+Size ZQCanvasView::convertSizeToCanvas(Size s) const
+{
+    auto t = transform();
+    t.invert();
+    return t.transformSize(s);
+}
+
+namespace {
+Rect mappedBounds(const platform::AffineTransform& t, const Rect& r)
+{
+    return t.transformPath(BezierPath::withRect(r)).bounds();
+}
+} // namespace
+
+Rect ZQCanvasView::transformRectFromCanvas(const Rect& r) const
+{
+    return mappedBounds(transform(), r);
+}
+
+Rect ZQCanvasView::transformRectToCanvas(const Rect& r) const
+{
+    auto t = transform();
+    t.invert();
+    return mappedBounds(t, r);
+}
+
+Point ZQCanvasView::convertPointFromGraphic(Point p, const ZQGraphic* graphic) const
+{
+    const Point canvasPoint = graphic ? graphic->convertPointToGraphic(p, nullptr) : p;
+    return convertPointFromCanvas(canvasPoint);
+}
+
+BezierPath ZQCanvasView::drawingBoundsOfGraphicInView(const ZQGraphic* graphic) const
+{
+    if (!graphic)
+        return BezierPath();
+    return transform().transformPath(graphic->boundingPathInCanvas());
+}
+
+Point ZQCanvasView::convertPointFromWindow(QPointF windowPoint) const
+{
+    const QWidget* top = window();
+    if (top == this)
+        return platform::fromQPointF(windowPoint);
+    return platform::fromQPointF(mapFrom(top, windowPoint));
+}
+
+QPointF ZQCanvasView::convertPointToWindow(Point viewPoint) const
+{
+    const QWidget* top = window();
+    if (top == this)
+        return platform::toQPointF(viewPoint);
+    return mapTo(top, platform::toQPointF(viewPoint));
+}
+
+QScrollArea* ZQCanvasView::enclosingScrollView() const
+{
+    QWidget* viewport = parentWidget();
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+void ZQCanvasView::updateScrollViewIfNeeded()
+{
+    QScrollArea* area = enclosingScrollView();
+    if (!area)
+        return;
+    const Rect frame = canvasFrame();
+    const QSize content = area->viewport()->size();
+    const int w = std::max(int(std::ceil(frame.size.width)), content.width());
+    const int h = std::max(int(std::ceil(frame.size.height)), content.height());
+    if (size() != QSize(w, h))
+        resize(w, h);
+}
+
+void ZQCanvasView::setFrameSize(Size size)
+{
+    const QSize newSize(int(std::lround(size.width)), int(std::lround(size.height)));
+    if (newSize == this->size())
+        return;
+    resize(newSize);
+    updateScrollViewIfNeeded();
+}
+
+void ZQCanvasView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit canvasFrameChanged();
+}
+
+// ---- Scale and zoom -------------------------------------------------------------------------
+
+void ZQCanvasView::setScale(float scale)
+{
+    if (scale == scale_ || lockScale_)
+        return;
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        platform::log::warning("ZQCanvasView: refused a scale that is not positive");
+        return;
+    }
+    forceDrawCanvas_ = true;
+    setNeedsDisplayInRect(canvasFrame());
+    scale_ = scale;
+    forceDrawCanvas_ = true;
+    setNeedsDisplayInRect(canvasFrame());
+    updateScrollViewIfNeeded();
+    emit canvasFrameChanged();
+}
+
+void ZQCanvasView::zoomWithRatio(int tag)
+{
+    if (tag <= 0) {
+        platform::log::warning("ZQCanvasView: refused a zoom ratio of 0 or below");
+        return;
+    }
+    setScale(float(tag / 100.0));
+}
+
+void ZQCanvasView::zoomIn() { setScale(float(double(scale_) * 1.1)); }
+void ZQCanvasView::zoomOut() { setScale(float(double(scale_) * 0.9)); }
+
+Size ZQCanvasView::availableSize(bool verticalScroller, bool horizontalScroller) const
+{
+    if (QScrollArea* area = enclosingScrollView()) {
+        const int frame = area->frameWidth() * 2;
+        float w = float(area->width() - frame);
+        float h = float(area->height() - frame);
+        if (verticalScroller)
+            w -= float(area->verticalScrollBar()->sizeHint().width());
+        if (horizontalScroller)
+            h -= float(area->horizontalScrollBar()->sizeHint().height());
+        return Size{w, h};
+    }
+    QRect visible = visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        visible = rect();
+    return Size{float(visible.width()), float(visible.height())};
+}
+
+void ZQCanvasView::zoomToPageWidth()
+{
+    const Size page = canvas_ ? canvas_->size() : Size{};
+    Size avail = availableSize(false, false);
+    float s = page.width == 0 ? 1.0f : avail.width / page.width;
+    if (enclosingScrollView() && page.height * s > avail.height) {
+        avail = availableSize(true, false);
+        s = page.width == 0 ? 1.0f : avail.width / page.width;
+    }
+    setScale(s);
+}
+
+void ZQCanvasView::zoomToPageHeight()
+{
+    const Size page = canvas_ ? canvas_->size() : Size{};
+    Size avail = availableSize(false, false);
+    float s = page.height == 0 ? 1.0f : avail.height / page.height;
+    if (enclosingScrollView() && page.width * s > avail.width) {
+        avail = availableSize(false, true);
+        s = page.height == 0 ? 1.0f : avail.height / page.height;
+    }
+    setScale(s);
+}
+
+void ZQCanvasView::zoomToFit()
+{
+    const Size page = canvas_ ? canvas_->size() : Size{};
+    const Size avail = availableSize(false, false);
+    const float sw = page.width == 0 ? 1.0f : avail.width / page.width;
+    const float sh = page.height == 0 ? 1.0f : avail.height / page.height;
+    setScale(std::min(sw, sh));
+}
+
+bool ZQCanvasView::validateUserInterfaceItem(ZQUserInterfaceAction action) const
+{
+    if (action == ZQUserInterfaceAction::ZoomIn || action == ZQUserInterfaceAction::ZoomOut)
+        return !lockScale_;
+    return true;
+}
+
+// ---- Grid -----------------------------------------------------------------------------------
+
+void ZQCanvasView::setShowGrid(bool show)
+{
+    if (show == showGrid_)
+        return;
+    showGrid_ = show;
+    setNeedsDisplay();
+}
+
+void ZQCanvasView::setGridSize(Size size)
+{
+    if (size == gridSize_)
+        return;
+    if (!(size.width > 0 && size.height > 0) || !std::isfinite(size.width)
+        || !std::isfinite(size.height)) {
+        platform::log::warning("ZQCanvasView: refused a grid size that is not positive");
+        return;
+    }
+    gridSize_ = size;
+    if (showGrid_)
+        setNeedsDisplay();
+}
+
+void ZQCanvasView::setGridColor(const platform::Color& color)
+{
+    if (color == gridColor_)
+        return;
+    gridColor_ = color;
+    if (showGrid_)
+        setNeedsDisplay();
+}
+
+Point ZQCanvasView::snapsPointToGrid(Point p) const
+{
+    const float gw = gridSize_.width;
+    const float gh = gridSize_.height;
+    return Point{gw * std::roundf(p.x / gw), gh * std::roundf(p.y / gh)};
+}
+
+// ---- Background and rendering options -------------------------------------------------------
+
+void ZQCanvasView::setDrawsBackground(bool draws)
+{
+    if (draws == drawsBackground_)
+        return;
+    drawsBackground_ = draws;
+    setAttribute(Qt::WA_OpaquePaintEvent, draws);
+    setNeedsDisplay();
+}
+
+void ZQCanvasView::setDrawsCanvasBackground(bool draws)
+{
+    if (draws == drawsCanvasBackground_)
+        return;
+    drawsCanvasBackground_ = draws;
+    setNeedsDisplay();
+}
+
+void ZQCanvasView::saveRenderingOptions() { optionsStack_.push_back(options_); }
+
+void ZQCanvasView::restoreRenderingOptions()
+{
+    if (!platform::isMainThread()) {
+        platform::postToMainThreadAndWait([this] { restoreRenderingOptions(); });
+        return;
+    }
+    if (optionsStack_.empty())
+        return;
+    options_ = optionsStack_.back();
+    optionsStack_.pop_back();
+}
+
+// ---- Invalidation ---------------------------------------------------------------------------
+
+void ZQCanvasView::markCanvasRect(const Rect& canvasRect)
+{
+    Rect r = transformRectFromCanvas(canvasRect);
+    r = platform::intersection(r, canvasFrame());
+    r = platform::intersection(r, bounds());
+    if (platform::isEmpty(r))
+        return;
+    forceDrawCanvas_ = true;
+    setNeedsDisplayInRect(r);
+}
+
+void ZQCanvasView::invalidateGraphicNotification(const platform::Notification& n)
+{
+    ZQGraphic* const* graphic = n.get<ZQGraphic*>(ZQCanvas::GraphicKey);
+    const Rect* rect = n.get<Rect>(ZQCanvas::InvalidRectKey);
+    if (!rect) {
+        invalidateGraphic(graphic ? *graphic : nullptr);
+        return;
+    }
+    markCanvasRect(*rect);
+}
+
+void ZQCanvasView::invalidateRectNotification(const platform::Notification& n)
+{
+    const Rect* rect = n.get<Rect>(ZQCanvas::InvalidRectKey);
+    markCanvasRect(rect ? *rect : Rect{});
+}
+
+void ZQCanvasView::invalidateGraphic(ZQGraphic* graphic)
+{
+    markCanvasRect(graphic ? graphic->invalidRectInCanvas() : Rect{});
+}
+
+void ZQCanvasView::canvasSizeDidChange(const platform::Notification&)
+{
+    updateScrollViewIfNeeded();
+    emit canvasFrameChanged();
+}
+
+void ZQCanvasView::setNeedsDisplayInRect(const Rect& viewRect)
+{
+    if (!platform::isMainThread()) {
+        platform::postToMainThreadAndWait([this, viewRect] { setNeedsDisplayInRect(viewRect); });
+        return;
+    }
+    if (recordsMarkedRects_)
+        markedRects_.push_back(viewRect);
+    if (platform::isEmpty(viewRect))
+        return;
+    update(platform::toQRectF(viewRect).toAlignedRect());
+}
+
+void ZQCanvasView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
+
+std::vector<Rect> ZQCanvasView::takeMarkedRects()
+{
+    std::vector<Rect> out;
+    out.swap(markedRects_);
+    return out;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void ZQCanvasView::appendPendingPath(const BezierPath& path, const platform::Color& color)
+{
+    std::lock_guard lock(pendingLock_);
+    pendingPaths_.push_back(path);
+    pendingColors_.push_back(color);
+}
+
+std::size_t ZQCanvasView::pendingPathCount() const
+{
+    std::lock_guard lock(pendingLock_);
+    return pendingPaths_.size();
+}
+
+bool ZQCanvasView::needsToDrawRect(const Rect& viewRect) const
+{
+    if (!drawing_)
+        return true;
+    return platform::intersects(viewRect, currentDirtyRect_);
+}
+
+void ZQCanvasView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect r = event->rect();
+    platform::runGuarded("drawing the canvas view", [&] {
+        drawRect(painter, platform::makeRect(float(r.x()), float(r.y()), float(r.width()),
+                                             float(r.height())));
+    });
+}
+
+void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
+{
+    std::size_t pending = 0;
+    {
+        std::lock_guard lock(pendingLock_);
+        pending = pendingPaths_.size();
+        const std::size_t n = std::min(pendingPaths_.size(), pendingColors_.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            painter.save();
+            painter.setPen(pendingPaths_[i].strokePen(pendingColors_[i].toQColor()));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(pendingPaths_[i].toQPainterPath());
+            painter.restore();
+        }
+        pendingPaths_.clear();
+        pendingColors_.clear();
+    }
+    if (pending > 0 && !forceDrawCanvas_)
+        return;
+
+    painter.save();
+    const Rect canvasRect = canvas_ ? Rect{{0, 0}, canvas_->size()} : Rect{};
+    if (drawsBackground_) {
+        BezierPath path = BezierPath::withRect(dirtyRect);
+        if (!platform::isEmpty(canvasRect))
+            path.appendPath(transform().transformPath(BezierPath::withRect(canvasRect)).reversed());
+        drawBackground(painter, path);
+    }
+    painter.setTransform(transform().toQTransform(), true);
+    const Rect clip = platform::intersection(transformRectToCanvas(dirtyRect), canvasRect);
+    painter.setClipRect(platform::toQRectF(clip), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, options_.antialias != 0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, options_.interpolation != 1);
+    currentDirtyRect_ = dirtyRect;
+    drawing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{drawing_};
+    if (canvas_)
+        drawCanvas(painter, clip);
+    painter.restore();
+    forceDrawCanvas_ = false;
+}
+
+void ZQCanvasView::drawCanvas(QPainter& painter, const Rect& R)
+{
+    if (!canvas_)
+        return;
+    if (drawsCanvasBackground_)
+        painter.fillRect(platform::toQRectF(R), canvas_->backgroundColor().toQColor());
+    if (showGrid_ && !platform::isEmpty(R)) {
+        const float gw = gridSize_.width;
+        const float gh = gridSize_.height;
+        QPainterPath grid;
+        for (long i = long(std::ceil(platform::minX(R) / gw));
+             i <= long(std::floor(platform::maxX(R) / gw)); ++i) {
+            grid.moveTo(double(i * gw), platform::minY(R));
+            grid.lineTo(double(i * gw), platform::maxY(R));
+        }
+        for (long j = long(std::ceil(platform::minY(R) / gh));
+             j <= long(std::floor(platform::maxY(R) / gh)); ++j) {
+            grid.moveTo(platform::minX(R), double(j * gh));
+            grid.lineTo(platform::maxX(R), double(j * gh));
+        }
+        QPen pen(gridColor_.toQColor());
+        pen.setWidthF(0);
+        pen.setCosmetic(true);
+        painter.save();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(grid);
+        painter.restore();
+    }
+    canvas_->drawInViewClipRectIsThumbnail(painter, this, R, false);
+}
+
+void ZQCanvasView::drawBackground(QPainter& painter, const BezierPath& path)
+{
+    painter.fillPath(path.toQPainterPath(), platform::Color::lightGray().toQColor());
+}
+
+} // namespace quillray

@@ -1,0 +1,187 @@
+#pragma once
+// ZQCanvasView: shows one page (ZQCanvas) under a scale. It converts between canvas and view
+// coordinates (a view point is scale x canvas point + the centring offset), keeps a grid with
+// snapping and a stack of rendering options, turns the page's invalidation notifications into
+// dirty rectangles clipped to the page and the view, draws the page over an optional grey
+// surround, and offers the zoom commands. Both spaces are y-down.
+//
+// Main thread: everything but setNeedsDisplayInRect and restoreRenderingOptions, which hop to
+// the main thread and wait (a thread the main thread waits for must not call them), and
+// appendPendingPath, which only takes the pending-stroke lock.
+#include "annotation/editor/ZQUserInterfaceAction.h"
+#include "annotation/model/DrawView.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/geometry/AffineTransform.h"
+#include "platform/geometry/BezierPath.h"
+#include "platform/geometry/Color.h"
+#include "platform/geometry/Geometry.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QPainter;
+class QScrollArea;
+
+namespace quillray {
+
+class ZQCanvas;
+class ZQGraphic;
+
+class ZQCanvasView : public QWidget, public DrawView {
+    Q_OBJECT
+public:
+    struct RenderingOptions {
+        signed char antialias = 1;
+        // 0 the painter's default, 1 none (no smoothing of images), 2 low, 3 high.
+        unsigned interpolation = 0;
+        friend bool operator==(const RenderingOptions&, const RenderingOptions&) = default;
+    };
+
+    explicit ZQCanvasView(QWidget* parent = nullptr);
+    ~ZQCanvasView() override;
+
+    // PDF of the whole page drawn by a plain view with every default.
+    static QByteArray PDFDataOfCanvas(const std::shared_ptr<ZQCanvas>& canvas);
+
+    // ---- Page and geometry --------------------------------------------------------------
+    ZQCanvas* canvas() const { return canvas_.get(); }
+    const std::shared_ptr<ZQCanvas>& sharedCanvas() const { return canvas_; }
+    virtual void setCanvas(const std::shared_ptr<ZQCanvas>& canvas);
+
+    platform::Rect bounds() const;
+    platform::AffineTransform transform() const;
+    platform::Rect canvasFrame() const;
+    platform::Point convertPointFromCanvas(platform::Point p) const;
+    platform::Point convertPointToCanvas(platform::Point p) const;
+    platform::Size convertSizeToCanvas(platform::Size s) const;
+    platform::Rect transformRectFromCanvas(const platform::Rect& r) const override;
+    platform::Rect transformRectToCanvas(const platform::Rect& r) const;
+    // A point of the graphic's own space in view coordinates.
+    platform::Point convertPointFromGraphic(platform::Point p, const ZQGraphic* graphic) const;
+    platform::BezierPath drawingBoundsOfGraphicInView(const ZQGraphic* graphic) const;
+    // Window coordinates (of the top-level widget) to view coordinates and back.
+    platform::Point convertPointFromWindow(QPointF windowPoint) const;
+    QPointF convertPointToWindow(platform::Point viewPoint) const;
+    QScrollArea* enclosingScrollView() const;
+    void updateScrollViewIfNeeded();
+    // Resizes the view; an equal size does nothing.
+    virtual void setFrameSize(platform::Size size);
+
+    // ---- Scale and zoom -----------------------------------------------------------------
+    float scale() const { return scale_; }
+    // An equal, locked, non-positive or non-finite scale does nothing.
+    virtual void setScale(float scale);
+    bool lockScale() const { return lockScale_; }
+    void setLockScale(bool lock) { lockScale_ = lock; }
+    // scale = tag / 100; a tag of 0 or below is refused.
+    void zoomWithRatio(int tag);
+    void zoomIn();
+    void zoomOut();
+    void zoomToPageWidth();
+    void zoomToPageHeight();
+    void zoomToFit();
+    virtual bool validateUserInterfaceItem(ZQUserInterfaceAction action) const;
+
+    // ---- Grid ---------------------------------------------------------------------------
+    bool snapsToGrid() const { return snapsToGrid_; }
+    void setSnapsToGrid(bool snaps) { snapsToGrid_ = snaps; }
+    bool showGrid() const { return showGrid_; }
+    void setShowGrid(bool show);
+    platform::Size gridSize() const { return gridSize_; }
+    // A side that is not positive (or not finite) is refused: snapping divides by it.
+    void setGridSize(platform::Size size);
+    float gridWidth() const { return gridSize_.width; }
+    float gridHeight() const { return gridSize_.height; }
+    void setGridWidth(float w) { setGridSize({w, gridSize_.height}); }
+    void setGridHeight(float h) { setGridSize({gridSize_.width, h}); }
+    const platform::Color& gridColor() const { return gridColor_; }
+    void setGridColor(const platform::Color& color);
+    // The nearest grid crossing (roundf per axis); does not look at snapsToGrid.
+    platform::Point snapsPointToGrid(platform::Point p) const;
+
+    // ---- Background and rendering options -----------------------------------------------
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool draws);
+    bool drawsCanvasBackground() const { return drawsCanvasBackground_; }
+    void setDrawsCanvasBackground(bool draws);
+    bool shouldAntialias() const { return options_.antialias != 0; }
+    void setShouldAntialias(bool on) { options_.antialias = on ? 1 : 0; }
+    unsigned imageInterpolation() const { return options_.interpolation; }
+    void setImageInterpolation(unsigned interpolation) { options_.interpolation = interpolation; }
+    const RenderingOptions& renderingOptions() const { return options_; }
+    void saveRenderingOptions();
+    // Pops the last saved options; an empty stack keeps the current ones.
+    void restoreRenderingOptions();
+    std::size_t savedRenderingOptionsCount() const { return optionsStack_.size(); }
+
+    // ---- Invalidation and drawing -------------------------------------------------------
+    virtual void invalidateGraphicNotification(const platform::Notification& n);
+    void invalidateRectNotification(const platform::Notification& n);
+    virtual void invalidateGraphic(ZQGraphic* graphic);
+    void canvasSizeDidChange(const platform::Notification& n);
+    // Marks a view rectangle for redrawing (QWidget::update); off the main thread it runs on
+    // the main thread and waits.
+    virtual void setNeedsDisplayInRect(const platform::Rect& viewRect);
+    void setNeedsDisplay();
+    // Draws the dirty rectangle (view coordinates) with the painter, as paintEvent does.
+    virtual void drawRect(QPainter& painter, const platform::Rect& dirtyRect);
+    void drawCanvas(QPainter& painter, const platform::Rect& canvasRect);
+    void drawBackground(QPainter& painter, const platform::BezierPath& path);
+    // Queues a stroke (view coordinates) for the next redraw; marks nothing.
+    void appendPendingPath(const platform::BezierPath& path, const platform::Color& color);
+    std::size_t pendingPathCount() const;
+    bool forceDrawCanvas() const { return forceDrawCanvas_; }
+
+    // DrawView.
+    bool isCanvasView() const override { return true; }
+    bool needsToDrawRect(const platform::Rect& viewRect) const override;
+
+    // Every rectangle marked since the last call, when recording is on (tests, benchmarks).
+    void setRecordsMarkedRects(bool on) { recordsMarkedRects_ = on; }
+    std::vector<platform::Rect> takeMarkedRects();
+
+signals:
+    // canvasFrame may have changed (scale, size, page, page size).
+    void canvasFrameChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    void setForceDrawCanvas(bool force) { forceDrawCanvas_ = force; }
+    // The page, transformed and clipped to the canvas frame and bounds, marked with force.
+    void markCanvasRect(const platform::Rect& canvasRect);
+
+private:
+    void observeCanvas();
+    float availableZoomFactor(bool width, bool withScroller) const;
+    platform::Size availableSize(bool verticalScroller, bool horizontalScroller) const;
+
+    std::shared_ptr<ZQCanvas> canvas_;
+    float scale_ = 1.0f;
+    platform::Size gridSize_{10, 10};
+    platform::Color gridColor_ = platform::Color::lightGray();
+    bool snapsToGrid_ = false;
+    bool showGrid_ = false;
+    RenderingOptions options_;
+    std::vector<RenderingOptions> optionsStack_;
+    bool drawsBackground_ = true;
+    bool drawsCanvasBackground_ = true;
+    bool lockScale_ = false;
+    mutable std::mutex pendingLock_;
+    std::vector<platform::BezierPath> pendingPaths_;
+    std::vector<platform::Color> pendingColors_;
+    bool forceDrawCanvas_ = false;
+    platform::Rect currentDirtyRect_;
+    bool drawing_ = false;
+    bool recordsMarkedRects_ = false;
+    std::vector<platform::Rect> markedRects_;
+    std::vector<platform::ObserverToken> canvasObservers_;
+};
+
+} // namespace quillray
