@@ -294,6 +294,16 @@ void EventGeneratorVQ3::addRunApp(const std::string& name)
 
 bool EventGeneratorVQ3::ShortFocalProject() const { return shortFocalProject_.load(); }
 
+std::string EventGeneratorVQ3::localizedDisplayProductName() const
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return {};
+    return screens.front()->model().toStdString();
+}
+
 QImage EventGeneratorVQ3::imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height)
 {
     if (!bytes || width <= 0 || height <= 0)

@@ -92,6 +92,8 @@ public:
     void deviceDidRemove(ZQIOServiceIterator& iterator);
     void addRunApp(const std::string& name);
     bool ShortFocalProject() const;
+    // The first screen's product name; empty when there is none.
+    std::string localizedDisplayProductName() const;
     // Grey bytes (sensorWidth x sensorHeight, one per pixel) as an opaque RGBA image.
     static QImage imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height);
     // Pauses trunc(100 x) x 50 us.
