@@ -1,0 +1,93 @@
+#include "platform/desktop/WindowStack.h"
+
+#include "platform/desktop/DesktopWindows.h"
+#include "platform/foundation/Services.h"
+
+#include <QWindow>
+
+#include <algorithm>
+
+namespace platform {
+
+WindowStack::Entry& WindowStack::entryFor(QWidget& window)
+{
+    prune();
+    for (Entry& entry : entries_)
+        if (entry.window == &window)
+            return entry;
+    entries_.push_back(Entry{&window, WindowLevel::Normal, ++sequence_});
+    return entries_.back();
+}
+
+void WindowStack::prune()
+{
+    std::erase_if(entries_, [](const Entry& entry) { return entry.window.isNull(); });
+}
+
+void WindowStack::setLevel(QWidget& window, WindowLevel level)
+{
+    Entry& entry = entryFor(window);
+    if (entry.level == level)
+        return;
+    entry.level = level;
+    if (window.isVisible())
+        restack();
+}
+
+WindowLevel WindowStack::level(const QWidget& window) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.window == &window)
+            return entry.level;
+    return WindowLevel::Normal;
+}
+
+void WindowStack::orderFront(QWidget& window)
+{
+    Entry& entry = entryFor(window);
+    entry.frontSequence = ++sequence_;
+    if (!window.isVisible())
+        window.show();
+    restack();
+}
+
+void WindowStack::orderOut(QWidget& window)
+{
+    entryFor(window);
+    window.hide();
+}
+
+std::vector<QWidget*> WindowStack::stackingOrder() const
+{
+    std::vector<const Entry*> shown;
+    for (const Entry& entry : entries_)
+        if (entry.window && entry.window->isVisible())
+            shown.push_back(&entry);
+    std::stable_sort(shown.begin(), shown.end(), [](const Entry* a, const Entry* b) {
+        if (a->level != b->level)
+            return static_cast<int>(a->level) < static_cast<int>(b->level);
+        return a->frontSequence < b->frontSequence;
+    });
+    std::vector<QWidget*> order;
+    order.reserve(shown.size());
+    for (const Entry* entry : shown)
+        order.push_back(entry->window.data());
+    return order;
+}
+
+void WindowStack::restack()
+{
+    prune();
+    DesktopWindows& windows = Services::get<DesktopWindows>();
+    for (QWidget* widget : stackingOrder()) {
+        QWindow* handle = widget->windowHandle();
+        if (!handle)
+            continue;
+        const bool above = static_cast<int>(level(*widget)) > static_cast<int>(WindowLevel::Normal);
+        if (windows.hint(*handle, WindowHint::Above) != above)
+            windows.setHint(*handle, WindowHint::Above, above);
+        windows.raise(*handle);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// Keeps the program's top-level windows in the order their levels ask for. Each window has a
+// level (WindowLevel); a window of a higher level is always above every window of a lower
+// one, and among windows of one level the one ordered front last is on top. Every change
+// (a level, an order-front, an order-out) restacks the shown windows from the bottom up and
+// gives every window above the normal level the window manager's "above" state.
+//
+// Windows are plain top-level QWidgets; the stack does not own them and forgets a window
+// when it is destroyed. Main thread only.
+#include "platform/desktop/WindowLevel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class WindowStack {
+public:
+    // Sets the window's level and restacks when it is shown. A window the stack does not
+    // know yet is added (at the normal level before this call).
+    void setLevel(QWidget& window, WindowLevel level);
+    // The window's level; normal for a window the stack does not know.
+    WindowLevel level(const QWidget& window) const;
+
+    // Shows the window (when hidden) and puts it on top of the windows of its level.
+    void orderFront(QWidget& window);
+    // Hides the window; it keeps its level.
+    void orderOut(QWidget& window);
+
+    // Restacks the shown windows (after windows were shown or hidden behind the stack's back).
+    void restack();
+
+    // The shown windows the stack knows, from the bottom to the top.
+    std::vector<QWidget*> stackingOrder() const;
+
+private:
+    struct Entry {
+        QPointer<QWidget> window;
+        WindowLevel level = WindowLevel::Normal;
+        std::uint64_t frontSequence = 0;
+    };
+    Entry& entryFor(QWidget& window);
+    void prune();
+
+    std::vector<Entry> entries_;
+    std::uint64_t sequence_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// LoginItems as XDG autostart entries: one "<name>.desktop" file per item in the user's
+// autostart folder. The Exec line quotes the executable by the Desktop Entry rules, so any
+// path (spaces, quotes, '%', '$', backslashes, newlines) starts exactly that program.
+#include "platform/desktop/LoginItems.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class XdgAutostart final : public LoginItems {
+public:
+    // The folder to keep the entries in; empty: $XDG_CONFIG_HOME/autostart, or
+    // $HOME/.config/autostart when XDG_CONFIG_HOME is unset or not absolute.
+    explicit XdgAutostart(std::string folder = {});
+
+    const std::string& folder() const { return folder_; }
+
+    std::vector<LoginItem> items() const override;
+    bool contains(const std::string& executable) const override;
+    LoginItemResult add(const std::string& name, const std::string& executable) override;
+    LoginItemResult remove(const std::string& executable) override;
+
+    // The Exec value (before the key file's own escaping) that starts `program` with no
+    // arguments: the path in double quotes, with '"', '`', '$' and '\' escaped by a
+    // backslash and '%' doubled.
+    static std::string execValue(const std::string& program);
+    // The arguments of an Exec value, unquoted; nullopt when the quoting is broken.
+    static std::optional<std::vector<std::string>> splitExec(const std::string& exec);
+
+    // The key file's string escaping (\s \n \t \r \\) and its reverse.
+    static std::string escapeString(const std::string& value);
+    static std::string unescapeString(const std::string& value);
+
+private:
+    std::string folder_;
+};
+
+} // namespace platform

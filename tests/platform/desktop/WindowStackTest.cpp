@@ -1,0 +1,116 @@
+// The stacking helper: levels first, then the order in which windows were ordered front; the
+// restack raises from the bottom up and gives windows above the normal level the "above" state.
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/Services.h"
+#include "platform/testing/FakeDesktopWindows.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::WindowHint;
+using platform::WindowLevel;
+using platform::WindowStack;
+using platform::testing::FakeDesktopWindows;
+
+namespace {
+
+class WindowStackTest : public ::testing::Test {
+protected:
+    FakeDesktopWindows windows;
+    platform::Services::Override<platform::DesktopWindows> useWindows{windows};
+    WindowStack stack;
+
+    std::unique_ptr<QWidget> makeWindow()
+    {
+        auto widget = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        widget->resize(50, 50);
+        return widget;
+    }
+    std::vector<const QWindow*> handles(const std::vector<QWidget*>& widgets)
+    {
+        std::vector<const QWindow*> out;
+        for (QWidget* w : widgets)
+            out.push_back(w->windowHandle());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowStackTest, HigherLevelsStayAboveWhateverTheOrderFrontOrder)
+{
+    auto overlay = makeWindow();
+    auto panel = makeWindow();
+    auto alert = makeWindow();
+    auto ordinary = makeWindow();
+    stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    stack.setLevel(*panel, WindowLevel::Cursor);
+    stack.setLevel(*alert, WindowLevel::Maximum);
+
+    stack.orderFront(*panel);
+    stack.orderFront(*alert);
+    stack.orderFront(*overlay);
+    stack.orderFront(*ordinary);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(stack.stackingOrder(), (std::vector<QWidget*>{ordinary.get(), overlay.get(), alert.get(), panel.get()}));
+
+    windows.clear();
+    stack.restack();
+    EXPECT_EQ(windows.raised(), handles(stack.stackingOrder())) << "raised from the bottom up";
+    EXPECT_TRUE(windows.hint(*overlay->windowHandle(), WindowHint::Above));
+    EXPECT_TRUE(windows.hint(*panel->windowHandle(), WindowHint::Above));
+    EXPECT_FALSE(windows.hint(*ordinary->windowHandle(), WindowHint::Above));
+}
+
+TEST_F(WindowStackTest, WithinALevelTheLastOrderedFrontIsOnTop)
+{
+    auto first = makeWindow();
+    auto second = makeWindow();
+    stack.setLevel(*first, WindowLevel::Cursor);
+    stack.setLevel(*second, WindowLevel::Cursor);
+    stack.orderFront(*first);
+    stack.orderFront(*second);
+    EXPECT_EQ(stack.stackingOrder().back(), second.get());
+    stack.orderFront(*first);
+    EXPECT_EQ(stack.stackingOrder().back(), first.get());
+}
+
+TEST_F(WindowStackTest, DroppingTheOverlayToNormalPutsItUnderADialogAndBack)
+{
+    auto overlay = makeWindow();
+    auto dialog = makeWindow();
+    stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    stack.orderFront(*overlay);
+    stack.setLevel(*dialog, WindowLevel::Maximum);
+    stack.orderFront(*dialog);
+
+    stack.setLevel(*overlay, WindowLevel::Normal);
+    EXPECT_EQ(stack.level(*overlay), WindowLevel::Normal);
+    EXPECT_FALSE(windows.hint(*overlay->windowHandle(), WindowHint::Above));
+    EXPECT_EQ(stack.stackingOrder().front(), overlay.get());
+
+    stack.orderOut(*dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stack.level(*dialog), WindowLevel::Maximum) << "a hidden window keeps its level";
+    stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    EXPECT_TRUE(windows.hint(*overlay->windowHandle(), WindowHint::Above));
+    EXPECT_EQ(stack.stackingOrder(), std::vector<QWidget*>{overlay.get()});
+}
+
+TEST_F(WindowStackTest, DestroyedAndUnknownWindows)
+{
+    auto kept = makeWindow();
+    auto gone = makeWindow();
+    stack.orderFront(*kept);
+    stack.orderFront(*gone);
+    gone.reset();
+    EXPECT_EQ(stack.stackingOrder(), std::vector<QWidget*>{kept.get()});
+    stack.restack(); // must not touch the destroyed window
+
+    QWidget stranger;
+    EXPECT_EQ(stack.level(stranger), WindowLevel::Normal);
+}
