@@ -62,6 +62,8 @@ public:
         kResend = 308,
         kMainQueueSetUp = 309,
         kNoHidService = 310,
+        kSwitchFirst = 312,
+        kSwitchLast = 318,
         kCloseInterface = 319,
         kServiceLookup = 320,
     };
@@ -138,6 +140,10 @@ public:
     std::uint32_t doFlashCommandFromOutputBuffer();
     platform::HidReport outputReportBuffer() const;
     int chackNcuStop();
+    // The one-shot report of the first USB error: logged, kept as the status code, and the
+    // command path stays closed until the program ends. Errors of the separate projector
+    // switch (codes 312 to 318) are reported once on their own and leave the touch device's
+    // command path open.
     void usbError(int code, std::uint32_t io, std::uint32_t lowBits);
     int MakeTypeNumber(std::uint8_t) { return 0; }
     std::string ErrorMessage() const;

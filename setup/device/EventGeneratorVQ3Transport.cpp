@@ -376,8 +376,16 @@ void EventGeneratorVQ3::reportStepFailure(int code, std::uint32_t io)
 
 void EventGeneratorVQ3::usbError(int code, std::uint32_t io, std::uint32_t /*lowBits*/)
 {
-    if (link::usbErrorLatch.exchange(2) > 1)
+    const bool projectorSwitch = code >= kSwitchFirst && code <= kSwitchLast;
+    if (projectorSwitch) {
+        // The switch's caller claimed the touch device's latch: give it back.
+        int claimed = 1;
+        link::usbErrorLatch.compare_exchange_strong(claimed, 0);
+        if (link::switchErrorLatch.exchange(2) > 1)
+            return;
+    } else if (link::usbErrorLatch.exchange(2) > 1) {
         return;   // reported once per run
+    }
     const std::string message = "USB error : " + platform::ioReturnText(io) + "\nCode : [ 0x" + hex(io)
                                 + " ] \nSystem Error : [ 0x" + hex(platform::systemField(io))
                                 + " ]\nSub Error : [ 0x" + hex(platform::subsystemField(io))
@@ -385,8 +393,10 @@ void EventGeneratorVQ3::usbError(int code, std::uint32_t io, std::uint32_t /*low
                                 + " ]  \nVQ coding : [ " + std::to_string(code) + " ]";
     link::setLinkErrorMessage(message);
     platform::log::error(message);
-    link::usbErrorCode = code;
     link::linkInfoCode = code;
+    if (projectorSwitch)
+        return;
+    link::usbErrorCode = code;
     link::linkFailed = 1;
 }
 

@@ -88,6 +88,7 @@ void resetLinkState()
     linkFailed = 0;
     maskValid = 0;
     usbErrorLatch = 0;
+    switchErrorLatch = 0;
     usbErrorCode = 0;
     linkInfoCode = 0;
     calibrationReadRepeat = 0;

@@ -61,6 +61,7 @@ inline std::atomic<bool> commandBusy{false};
 inline std::atomic<int> linkFailed{0};
 inline std::atomic<int> maskValid{0};
 inline std::atomic<int> usbErrorLatch{0};      // 0 free, 1 claimed, 2 reported
+inline std::atomic<int> switchErrorLatch{0};   // the projector switch's own: 0 free, 2 reported
 inline std::atomic<int> usbErrorCode{0};
 inline std::atomic<int> linkInfoCode{0};
 inline std::atomic<int> calibrationReadRepeat{0};

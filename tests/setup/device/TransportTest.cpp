@@ -264,3 +264,30 @@ TEST_F(TransportTest, TheTwentyFivePointReadFillsItsBufferAndNeverWritesPastIt)
 
 } // namespace
 } // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(TransportTest, AProjectorSwitchErrorIsReportedOnceAndLeavesTheTouchDeviceWorking)
+{
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(link::usbErrorLatch.exchange(1), 0);   // the switch's caller claims the latch
+        linkObject.usbError(312, 0xE00002C0u, 0x2C0);
+    }
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("VQ coding : [ 312 ]"));
+    EXPECT_EQ(link::linkInfoCode.load(), 312);   // the monitor still sees it
+    EXPECT_EQ(link::linkFailed.load(), 0);
+    EXPECT_EQ(link::usbErrorCode.load(), 0);
+    EXPECT_EQ(link::usbErrorLatch.load(), 0);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+
+    // A failure of the touch device itself is still reported and closes its path.
+    device.hid().failWrites(platform::IoReturn::IoError);
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(link::usbErrorCode.load(), 302);
+}
+
+} // namespace
+} // namespace tessivane::testing
