@@ -1,0 +1,404 @@
+#include "annotation/editor/ZQPathEraserTool.h"
+
+#include "annotation/model/NSBezierPathAddition.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQGraphic.h"
+#include "annotation/model/ZQGroupGraphic.h"
+#include "annotation/model/ZQLocalizedString.h"
+#include "annotation/model/ZQPathGraphic.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillray {
+
+using platform::BezierPath;
+using platform::PathElementType;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+Rect grownBy(const Rect& r, float d)
+{
+    return platform::insetBy(r, -d, -d);
+}
+
+double distanceToSegment(Point p, Point a, Point b)
+{
+    const double vx = double(b.x) - a.x, vy = double(b.y) - a.y;
+    const double wx = double(p.x) - a.x, wy = double(p.y) - a.y;
+    const double len2 = vx * vx + vy * vy;
+    double t = len2 > 0 ? (wx * vx + wy * vy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double dx = wx - t * vx, dy = wy - t * vy;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// One walk of the dab down the tree: the dab in page space, and the groups that received
+// pieces, to be dissolved when the walk is over.
+struct EraseWalk {
+    int eraserID = 0;
+    ZQCanvasEditor* editor = nullptr;
+    BezierPath pagePath;
+    std::vector<std::shared_ptr<ZQGroupGraphic>> holders;
+
+    // The dab in the space of the graphic's parent, mapped now.
+    BezierPath dabForGraphic(const ZQGraphic& graphic) const
+    {
+        const ZQGraphic* parent = graphic.supergraphic();
+        if (!parent)
+            return pagePath;
+        if (auto mapped = parent->convertPathFromGraphic(pagePath, nullptr)) {
+            mapped->setLineWidth(pagePath.lineWidth());
+            return *mapped;
+        }
+        return pagePath;
+    }
+    ZQEraserDab dabFor(const ZQGraphic& graphic) const
+    {
+        return ZQEraserDab{eraserID, dabForGraphic(graphic), editor};
+    }
+};
+
+bool separateNode(ZQGraphic& graphic, EraseWalk& walk);
+
+// The base behaviour: the dab goes to every child, back to front, over a copy of the list.
+bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
+{
+    bool any = false;
+    for (const auto& child : graphic.subgraphics()) {
+        // A child an earlier cut took out of this graphic is no longer below it.
+        if (child->supergraphic() != &graphic)
+            continue;
+        if (separateNode(*child, walk))
+            any = true;
+    }
+    return any;
+}
+
+bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
+{
+    if (!g.erasable() || !g.canBeEraseBy(walk.eraserID))
+        return false;
+    const ZQEraserDab d = walk.dabFor(g);
+    const Rect dabArea = grownBy(d.path.bounds(), d.path.lineWidth());
+    const Rect drawn = g.convertRectToGraphic(g.drawingBounds(), g.supergraphic());
+    if (!platform::intersects(dabArea, drawn))
+        return false;
+
+    g.flattenPathIfNeeded();
+    const bool r0 = separateChildren(g, walk);
+
+    const BezierPath ep = eraserPathInLocal(g, d);
+    const int mode = g.drawsBackground() ? ZQPathFillStroke : ZQPathStroke;
+    const std::shared_ptr<const BezierPath> outline = g.path();
+    if (!outline)
+        return r0;
+
+    ZQOutlineCut cut;
+    try {
+        cut = cutOutlineWithDab(*outline, ep, mode);
+    } catch (const platform::ProgrammingError& error) {
+        // An outline the eraser cannot walk (a curve from an archive) stays whole; the rest of
+        // the page is still erased.
+        platform::log::error("ZQPathEraserTool: " + error.message() + " (" + error.sourceFile() +
+                             "); the graphic is left whole");
+        return r0;
+    }
+    if (!cut.cut)
+        return r0;
+
+    ZQGraphic* parent = g.supergraphic();
+    if (!parent)
+        return r0;
+    const std::shared_ptr<ZQGraphic> self = g.sharedSelf();
+    if (!self)
+        return r0;
+    platform::UndoManager* undo = g.undoManager();
+    auto* parentGroup = dynamic_cast<ZQGroupGraphic*>(parent);
+
+    // Where the pieces go.
+    std::shared_ptr<ZQGroupGraphic> holder;
+    const bool hasPieces = !cut.pieces.empty();
+    if (hasPieces && parentGroup) {
+        holder = std::static_pointer_cast<ZQGroupGraphic>(parentGroup->sharedSelf());
+    } else if (hasPieces) {
+        const std::size_t idx = parent->indexOfSubgraphic(&g).value_or(parent->subgraphicCount());
+        holder = ZQGraphic::create<ZQGroupGraphic>(g.frame());
+        holder->setKeepsAspectRatio(true);
+        parent->insertSubgraphicAtIndex(holder, idx);
+        holder->addSubgraphic(self);
+        g.setFrameOrigin(Point{0, 0});
+    } else if (parentGroup) {
+        holder = std::static_pointer_cast<ZQGroupGraphic>(parentGroup->sharedSelf());
+    }
+
+    for (const BezierPath& piece : cut.pieces) {
+        auto copy = std::dynamic_pointer_cast<ZQPathGraphic>(g.copyWithZone());
+        if (!copy)
+            continue;
+        copy->setClonerState(false);
+        const auto inHolder = g.convertPathToGraphic(piece, holder.get());
+        if (!inHolder)
+            continue;
+        copy->setFrame(inHolder->bounds());
+        copy->setAngle(0);
+        holder->addSubgraphic(copy);
+        copy->setPath(copy->convertPathFromGraphic(*inHolder, holder.get()));
+    }
+
+    ZQGraphic* oldParent = g.supergraphic();
+    g.removeFromSupergraphic();
+    if (holder)
+        holder->sizeToFit();
+    if (!hasPieces && oldParent) {
+        if (auto* emptied = dynamic_cast<ZQGroupGraphic*>(oldParent);
+            emptied && emptied->subgraphicCount() == 0)
+            emptied->removeFromSupergraphic();
+    }
+    if (undo && !undo->isUndoing() && !undo->isRedoing())
+        undo->setActionName(ZQLocalizedString("Remove Object"));
+    g.setClonerState(false);
+
+    if (holder && std::find(walk.holders.begin(), walk.holders.end(), holder) == walk.holders.end())
+        walk.holders.push_back(holder);
+    return true;
+}
+
+bool separateNode(ZQGraphic& graphic, EraseWalk& walk)
+{
+    if (auto* path = dynamic_cast<ZQPathGraphic*>(&graphic))
+        return separatePathGraphic(*path, walk);
+    if (!graphic.erasable())
+        return false;
+    const bool any = separateChildren(graphic, walk);
+    if (any)
+        if (auto* group = dynamic_cast<ZQGroupGraphic*>(&graphic))
+            group->setClonerState(false);
+    return any;
+}
+
+} // namespace
+
+bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngroupFunction& ungroup)
+{
+    EraseWalk walk;
+    walk.eraserID = dab.eraserID;
+    walk.editor = dab.canvasEditor;
+    walk.pagePath = dab.path;
+    if (const ZQGraphic* parent = graphic.supergraphic())
+        if (auto inPage = parent->convertPathToGraphic(dab.path, nullptr))
+            walk.pagePath = *inPage;
+    walk.pagePath.setLineWidth(dab.path.lineWidth());
+
+    const bool cut = separateNode(graphic, walk);
+    for (const auto& holder : walk.holders) {
+        // A holder emptied or taken off the tree by a later cut has nothing left to release.
+        if (holder->subgraphicCount() == 0 || !holder->supergraphic())
+            continue;
+        if (ungroup)
+            ungroup(holder);
+        else
+            ungroupGraphicOnPage(holder);
+    }
+    return cut;
+}
+
+void ungroupGraphicOnPage(const std::shared_ptr<ZQGroupGraphic>& group)
+{
+    if (!group)
+        return;
+    ZQGraphic* root = group->supergraphic();
+    if (!root)
+        return;
+    while (root->supergraphic())
+        root = root->supergraphic();
+    if (ZQCanvas* page = group->canvas())
+        root = page->contentGraphic();
+    const std::shared_ptr<ZQGroupGraphic> keep = group;
+    group->removeFromSupergraphic();
+    for (const auto& child : group->subgraphics()) {
+        group->removeGroupedSubgraphic(child);
+        root->addSubgraphic(child);
+    }
+}
+
+BezierPath eraserPathInLocal(const ZQGraphic& graphic, const ZQEraserDab& dab)
+{
+    platform::AffineTransform inverse = graphic.transform();
+    inverse.invert();
+    BezierPath local = dab.path.transformed(inverse);
+    local.setLineWidth(dab.path.lineWidth());
+    return local;
+}
+
+PathElementType pathElementInPathAtIndexAssociatedPoint(const BezierPath& path, std::size_t index,
+                                                        Point* point)
+{
+    const platform::PathElement& element = path.element(index);
+    switch (element.type) {
+    case PathElementType::MoveTo:
+    case PathElementType::LineTo:
+        if (point)
+            *point = element.points[0];
+        break;
+    case PathElementType::ClosePath:
+        if (point) {
+            *point = Point{};
+            for (std::size_t i = index + 1; i-- > 0;)
+                if (path.element(i).type == PathElementType::MoveTo) {
+                    *point = path.element(i).points[0];
+                    break;
+                }
+        }
+        break;
+    case PathElementType::CurveTo:
+        PLATFORM_FAIL("Doesn't support curve");
+    default:
+        PLATFORM_FAIL("unhandled NSBezierPathElement");
+    }
+    return element.type;
+}
+
+bool eraserDabContainsPoint(const BezierPath& dab, Point point, int mode, float width)
+{
+    const auto& e = dab.elements();
+    const bool segment = e.size() == 2 && e[0].type == PathElementType::MoveTo &&
+                         e[1].type == PathElementType::LineTo;
+    if (!segment)
+        return pathContainsPointForModeStrokeWidth(dab, point, mode, width);
+    const double d = distanceToSegment(point, e[0].points[0], e[1].points[0]);
+    switch (mode) {
+    case ZQPathStroke:
+        return d <= width;
+    case ZQPathFillStroke:
+    case ZQPathEOFillStroke:
+        return d <= width * 0.5;
+    default:
+        return pathContainsPointForModeStrokeWidth(dab, point, mode, width);
+    }
+}
+
+ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab, int mode)
+{
+    ZQOutlineCut result;
+    const std::size_t n = outline.elementCount();
+    if (n < 2)
+        return result;
+    const float w = dab.lineWidth();
+    const Rect dabArea = grownBy(dab.bounds(), w);
+
+    std::optional<BezierPath> piece = BezierPath();
+    bool inside = false;
+    const auto finishPiece = [&](Point end) {
+        piece->lineTo(end);
+        piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+        result.pieces.push_back(std::move(*piece));
+        piece.reset();
+    };
+
+    Point prev;
+    PathElementType prevType = pathElementInPathAtIndexAssociatedPoint(outline, 0, &prev);
+    for (std::size_t i = 1; i < n; ++i) {
+        Point pt;
+        const PathElementType type = pathElementInPathAtIndexAssociatedPoint(outline, i, &pt);
+        if (i < n - 1 && pt == prev) {
+            prevType = type;
+            continue;
+        }
+
+        if (piece) {
+            if (prevType == PathElementType::MoveTo)
+                piece->moveTo(prev);
+            else if (prevType == PathElementType::LineTo) {
+                if (piece->isEmpty())
+                    piece->moveTo(prev);
+                else
+                    piece->lineTo(prev);
+            }
+        }
+
+        if (type == PathElementType::MoveTo) {
+            // A jump between subpaths is not drawn: nothing is sampled on it. The new subpath
+            // starts inside or outside the dab as its first point lies.
+            const bool c = eraserDabContainsPoint(dab, pt, mode, w);
+            if (c != inside) {
+                result.cut = true;
+                if (c) {
+                    if (piece && piece->elementCount() >= 2) {
+                        piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+                        result.pieces.push_back(std::move(*piece));
+                    }
+                    piece.reset();
+                } else {
+                    piece = BezierPath();
+                    piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+                }
+                inside = c;
+            }
+            prev = pt;
+            prevType = type;
+            continue;
+        }
+
+        const Rect segmentArea = grownBy(
+            platform::makeRect(std::min(prev.x, pt.x), std::min(prev.y, pt.y),
+                               std::fabs(pt.x - prev.x), std::fabs(pt.y - prev.y)),
+            1.0f);
+        if (inside || platform::intersects(dabArea, segmentArea)) {
+            const float dx = pt.x - prev.x, dy = pt.y - prev.y;
+            const float len = std::sqrt(dx * dx + dy * dy);
+            const float len2 = len * len;
+            const Point step = len > 0 ? Point{dx / (len * 0.5f), dy / (len * 0.5f)} : Point{};
+            for (int k = 0;; ++k) {
+                const Point s{prev.x + step.x * float(k), prev.y + step.y * float(k)};
+                const float ox = s.x - prev.x, oy = s.y - prev.y;
+                if (k > 0 && (len == 0 || ox * ox + oy * oy > len2))
+                    break;
+                const bool c = eraserDabContainsPoint(dab, s, mode, w);
+                if (c == inside)
+                    continue;
+                if (!piece) {
+                    piece = BezierPath();
+                    piece->moveTo(s);
+                    piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+                    result.cut = true;
+                    inside = c;
+                    break;
+                }
+                if (s == prev && piece->elementCount() < 2) {
+                    piece.reset();
+                } else {
+                    finishPiece(s);
+                }
+                result.cut = true;
+                inside = c;
+            }
+        }
+        prev = pt;
+        prevType = type;
+    }
+
+    if (piece && piece->elementCount() >= 1) {
+        if (prevType != PathElementType::MoveTo) {
+            Point last;
+            pathElementInPathAtIndexAssociatedPoint(outline, n - 1, &last);
+            piece->lineTo(last);
+        }
+        if (piece->elementCount() >= 2) {
+            piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+            result.pieces.push_back(std::move(*piece));
+        }
+    }
+    // Untouched, the outline stays as it is: there are no pieces to place.
+    if (!result.cut)
+        result.pieces.clear();
+    return result;
+}
+
+} // namespace quillray

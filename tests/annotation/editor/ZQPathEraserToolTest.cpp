@@ -1,0 +1,272 @@
+// The eraser's cut of outlines and its placement of the pieces on the page.
+#include "annotation/editor/ZQPathEraserTool.h"
+
+#include "annotation/model/ZQGroupGraphic.h"
+#include "annotation/model/ZQPenGraphic.h"
+
+#include "platform/foundation/ProgrammingError.h"
+
+#include "tests/annotation/model/ZQPathGraphicTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillray;
+using platform::BezierPath;
+using platform::makeRect;
+using platform::Point;
+
+namespace {
+
+BezierPath polyline(std::initializer_list<Point> points)
+{
+    BezierPath p;
+    bool first = true;
+    for (Point q : points) {
+        if (first)
+            p.moveTo(q);
+        else
+            p.lineTo(q);
+        first = false;
+    }
+    return p;
+}
+
+BezierPath dab(Point a, Point b, float width)
+{
+    BezierPath d = polyline({a, b});
+    d.setLineWidth(width);
+    return d;
+}
+
+std::vector<Point> pointsOf(const BezierPath& p)
+{
+    std::vector<Point> out;
+    for (const auto& e : p.elements())
+        out.push_back(e.endPoint());
+    return out;
+}
+
+// A pen stroke through page points (frame = their bounds).
+std::shared_ptr<ZQPenGraphic> stroke(ZQGraphic& parent, std::initializer_list<Point> pagePoints)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
+    pen->setStrokeWidth(2);
+    parent.addSubgraphic(pen);
+    pen->updateWithPath(polyline(pagePoints));
+    return pen;
+}
+
+// The graphic's outline in page space, as the end points of its elements.
+std::vector<Point> pagePoints(const ZQPathGraphic& g)
+{
+    auto p = g.convertPathToGraphic(*g.path(), nullptr);
+    return p ? pointsOf(*p) : std::vector<Point>{};
+}
+
+void expectPoints(const std::vector<Point>& actual, const std::vector<Point>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        modeltest::expectPointNear(actual[i], expected[i], 1e-3f);
+}
+
+} // namespace
+
+TEST(ZQPathEraserCut, OutlineCutTable)
+{
+    const struct {
+        const char* name;
+        BezierPath outline;
+        BezierPath dab;
+        int mode;
+        bool cut;
+        std::vector<std::vector<Point>> pieces;
+    } cases[] = {
+        // Samples every 2 units: x = 40..58 lie within 9.5 of the dab, 38 and 60 do not.
+        {"middle cut leaves two pieces", polyline({{0, 0}, {100, 0}}), dab({49, 0}, {50, 0}, 9.5f), 2,
+         true, {{{0, 0}, {40, 0}}, {{60, 0}, {100, 0}}}},
+        {"dab over the whole outline", polyline({{0, 0}, {10, 0}}), dab({0, 0}, {10, 0}, 30), 2, true, {}},
+        {"dab on the first point trims the start", polyline({{0, 0}, {100, 0}}), dab({-1, 0}, {0, 0}, 5),
+         2, true, {{{6, 0}, {100, 0}}}},
+        {"dab away from the outline", polyline({{0, 0}, {100, 0}}), dab({50, 40}, {51, 40}, 5), 2, false, {}},
+        // 7 from the dab: inside the stroke test (10), outside the fill and stroke one (5).
+        {"stroke mode reaches the whole width", polyline({{0, 7}, {100, 7}}), dab({49, 0}, {50, 0}, 10), 2,
+         true, {{{0, 7}, {42, 7}}, {{58, 7}, {100, 7}}}},
+        {"fill and stroke mode reaches half the width", polyline({{0, 7}, {100, 7}}),
+         dab({49, 0}, {50, 0}, 10), 3, false, {}},
+        // The jump between the two subpaths crosses the dab; it is not drawn, so it is not cut.
+        {"a jump between subpaths is not sampled",
+         [] { BezierPath p = polyline({{0, 0}, {10, 0}}); p.moveTo({90, 0}); p.lineTo({100, 0}); return p; }(),
+         dab({50, -1}, {50, 1}, 3), 2, false, {}},
+        // The second subpath starts inside the dab: the first piece ends at its own end.
+        {"a subpath that starts inside the dab",
+         [] { BezierPath p = polyline({{0, 0}, {10, 0}}); p.moveTo({50, 0}); p.lineTo({100, 0}); return p; }(),
+         dab({49, 0}, {50, 0}, 3.5f), 2, true, {{{0, 0}, {10, 0}}, {{54, 0}, {100, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZQOutlineCut result = cutOutlineWithDab(c.outline, c.dab, c.mode);
+        EXPECT_EQ(result.cut, c.cut);
+        ASSERT_EQ(result.pieces.size(), c.pieces.size());
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            SCOPED_TRACE(i);
+            expectPoints(pointsOf(result.pieces[i]), c.pieces[i]);
+            EXPECT_EQ(result.pieces[i].lineJoinStyle(), platform::LineJoinStyle::Round);
+        }
+    }
+}
+
+TEST(ZQPathEraserCut, ElementPointsAndCurves)
+{
+    BezierPath p = polyline({{1, 2}, {3, 4}});
+    p.closePath();
+    p.curveTo({9, 9}, {5, 5}, {7, 7});
+    Point pt;
+    EXPECT_EQ(pathElementInPathAtIndexAssociatedPoint(p, 1, &pt), platform::PathElementType::LineTo);
+    EXPECT_EQ(pt, (Point{3, 4}));
+    EXPECT_EQ(pathElementInPathAtIndexAssociatedPoint(p, 2, &pt), platform::PathElementType::ClosePath);
+    EXPECT_EQ(pt, (Point{1, 2}));
+    const std::size_t curve = p.elementCount() - 1;
+    try {
+        pathElementInPathAtIndexAssociatedPoint(p, curve, &pt);
+        FAIL() << "a curve must be refused";
+    } catch (const platform::ProgrammingError& e) {
+        EXPECT_EQ(e.message(), "Doesn't support curve");
+        EXPECT_EQ(e.sourceFile(), "ZQPathEraserTool.cpp");
+    }
+}
+
+TEST(ZQPathEraser, MiddleCutPlacesTwoTopLevelCopiesAsOneUndoStep)
+{
+    modeltest::TestPage t;
+    ZQGraphic& root = *t.page->contentGraphic();
+    auto pen = stroke(root, {{0, 0}, {100, 0}});
+    pen->setOwnerID(7);
+    pen->setStrokeColor(platform::Color(1, 0, 0, 1));
+    t.settle();
+
+    t.undo->beginGesture();
+    EXPECT_TRUE(separateWithPath(root, ZQEraserDab{0, dab({49, 0.5f}, {50, 0.5f}, 9.5f), nullptr}));
+    t.undo->endGesture();
+
+    const auto top = root.subgraphics();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(pen->supergraphic(), nullptr);
+    const std::vector<std::vector<Point>> expected = {{{0, 0.5f}, {40, 0.5f}}, {{60, 0.5f}, {100, 0.5f}}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto piece = std::dynamic_pointer_cast<ZQPenGraphic>(top[i]);
+        ASSERT_TRUE(piece);
+        expectPoints(pagePoints(*piece), expected[i]);
+        EXPECT_EQ(piece->angle(), 0);
+        EXPECT_EQ(piece->ownerID(), 7);
+        EXPECT_EQ(piece->strokeColor(), pen->strokeColor());
+        EXPECT_FALSE(piece->clonerState());
+    }
+
+    EXPECT_EQ(t.undo->undoStepCount(), 1u);
+    t.undo->undo();
+    ASSERT_EQ(root.subgraphicCount(), 1u);
+    EXPECT_EQ(root.subgraphics()[0], pen);
+    modeltest::expectRectNear(pen->frame(), makeRect(0, 0, 100, 1));
+}
+
+TEST(ZQPathEraser, WholeStrokeInAGroupTakesTheGroupAlong)
+{
+    modeltest::TestPage t;
+    ZQGraphic& root = *t.page->contentGraphic();
+    auto group = ZQGraphic::create<ZQGroupGraphic>(makeRect(0, 0, 100, 100));
+    root.addSubgraphic(group);
+    stroke(*group, {{10, 10}, {20, 10}});
+    t.settle();
+
+    EXPECT_TRUE(separateWithPath(root, ZQEraserDab{0, dab({0, 10}, {30, 10}, 20), nullptr}));
+    EXPECT_EQ(root.subgraphicCount(), 0u);
+    EXPECT_EQ(group->supergraphic(), nullptr);
+}
+
+TEST(ZQPathEraser, ErasableFlagsAndOwnerIds)
+{
+    const struct {
+        const char* name;
+        bool groupErasable;
+        int ownerID;
+        int eraserID;
+        bool cut;
+    } cases[] = {
+        {"eraser 0 cuts every owner", true, 5, 0, true},
+        {"eraser 5 cuts owner 5", true, 5, 5, true},
+        {"eraser 3 leaves owner 5", true, 5, 3, false},
+        {"a non-erasable group keeps its subtree", false, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::TestPage t;
+        ZQGraphic& root = *t.page->contentGraphic();
+        auto group = ZQGraphic::create<ZQGroupGraphic>(makeRect(0, 0, 200, 100));
+        root.addSubgraphic(group);
+        auto pen = stroke(*group, {{0, 50}, {100, 50}});
+        pen->setOwnerID(c.ownerID);
+        group->setErasable(c.groupErasable);
+        t.settle();
+
+        EXPECT_EQ(separateWithPath(root, ZQEraserDab{c.eraserID, dab({49, 50}, {50, 50}, 5), nullptr}),
+                  c.cut);
+        EXPECT_EQ(pen->supergraphic() != nullptr, !c.cut);
+    }
+}
+
+TEST(ZQPathEraser, CutInsideAMovedGroupCutsEverySiblingWhereTheDabIs)
+{
+    modeltest::TestPage t;
+    ZQGraphic& root = *t.page->contentGraphic();
+    auto group = ZQGraphic::create<ZQGroupGraphic>(makeRect(0, 0, 10, 10));
+    root.addSubgraphic(group);
+    group->setClonerState(true);
+    // Two horizontal strokes crossed by one vertical dab at x = 150.
+    auto a = stroke(*group, {{0, 20}, {100, 20}});
+    auto b = stroke(*group, {{0, 60}, {100, 60}});
+    group->sizeToFit();
+    group->setFrameOrigin(Point{100, 100});
+    t.settle();
+    const auto aPage = pagePoints(*a);
+    ASSERT_EQ(aPage.size(), 2u);
+    const float x = (aPage[0].x + aPage[1].x) / 2;
+    const float y0 = aPage[0].y - 10;
+
+    EXPECT_TRUE(separateWithPath(root, ZQEraserDab{0, dab({x, y0}, {x, y0 + 60}, 3), nullptr}));
+    EXPECT_FALSE(group->clonerState());
+    // The group is dissolved: four top-level pieces, two per stroke, each ending near the dab.
+    EXPECT_EQ(group->supergraphic(), nullptr);
+    const auto top = root.subgraphics();
+    ASSERT_EQ(top.size(), 4u);
+    int leftOfDab = 0, rightOfDab = 0;
+    for (const auto& g : top) {
+        const auto pts = pagePoints(*std::dynamic_pointer_cast<ZQPathGraphic>(g));
+        ASSERT_EQ(pts.size(), 2u);
+        const float near = std::min(std::fabs(pts[0].x - x), std::fabs(pts[1].x - x));
+        EXPECT_LE(near, 5.0f);
+        EXPECT_GE(near, 1.9f);
+        (pts[0].x < x ? leftOfDab : rightOfDab)++;
+    }
+    EXPECT_EQ(leftOfDab, 2);
+    EXPECT_EQ(rightOfDab, 2);
+}
+
+TEST(ZQPathEraser, CurvedOutlineIsLeftWholeAndTheRestErased)
+{
+    modeltest::TestPage t;
+    ZQGraphic& root = *t.page->contentGraphic();
+    auto curved = ZQGraphic::create<ZQPathGraphic>(makeRect(0, 0, 1, 1));
+    root.addSubgraphic(curved);
+    BezierPath c;
+    c.moveTo({0, 10});
+    c.curveTo({100, 10}, {30, 0}, {60, 20});
+    curved->updateWithPath(c);
+    auto pen = stroke(root, {{0, 50}, {100, 50}});
+    t.settle();
+
+    EXPECT_TRUE(separateWithPath(root, ZQEraserDab{0, dab({50, 0}, {50, 60}, 4), nullptr}));
+    EXPECT_EQ(curved->supergraphic(), &root);
+    EXPECT_EQ(pen->supergraphic(), nullptr);
+    EXPECT_EQ(root.subgraphicCount(), 3u);
+}
