@@ -1,0 +1,16 @@
+#pragma once
+// ZQEllipseGraphic: a shape whose outline is the oval inscribed in the bounds inset by the stroke
+// width, computed anew from the current frame on every use; its shape style and stored outline do
+// not affect it.
+#include "annotation/model/ZQShapeGraphic.h"
+
+namespace quillray {
+
+class ZQEllipseGraphic : public ZQShapeGraphic {
+public:
+    // Out of line, so every use of the class links in its class-id registration.
+    std::string xmlClassName() const override;
+    std::shared_ptr<const platform::BezierPath> path() const override;
+};
+
+} // namespace quillray

@@ -1,0 +1,45 @@
+#include "annotation/model/ZQGraphicSubclasses.h"
+
+#include "annotation/model/ZQClassRegistry.h"
+#include "annotation/model/ZQEllipseGraphic.h"
+#include "annotation/model/ZQGroupGraphic.h"
+#include "annotation/model/ZQIsoscelesGraphic.h"
+#include "annotation/model/ZQLineGraphic.h"
+#include "annotation/model/ZQParallelogramGraphic.h"
+#include "annotation/model/ZQPenGraphic.h"
+#include "annotation/model/ZQPentagonGraphic.h"
+#include "annotation/model/ZQRectGraphic.h"
+#include "annotation/model/ZQRhombusGraphic.h"
+#include "annotation/model/ZQRightTriangleGraphic.h"
+#include "annotation/model/ZQShapeGraphic.h"
+
+namespace quillray {
+
+namespace {
+
+template <class T>
+void add(ZQClassRegistry& registry)
+{
+    // The class id is the one the class writes.
+    registry.registerClass(T().xmlClassName(), [] { return std::make_shared<T>(); });
+}
+
+} // namespace
+
+void ZQRegisterGraphicSubclasses(ZQClassRegistry& registry)
+{
+    add<ZQGroupGraphic>(registry);
+    add<ZQPathGraphic>(registry);
+    add<ZQPenGraphic>(registry);
+    add<ZQLineGraphic>(registry);
+    add<ZQShapeGraphic>(registry);
+    add<ZQEllipseGraphic>(registry);
+    add<ZQIsoscelesGraphic>(registry);
+    add<ZQParallelogramGraphic>(registry);
+    add<ZQPentagonGraphic>(registry);
+    add<ZQRectGraphic>(registry);
+    add<ZQRhombusGraphic>(registry);
+    add<ZQRightTriangleGraphic>(registry);
+}
+
+} // namespace quillray

@@ -1,0 +1,529 @@
+#include "annotation/model/ZQPathGraphic.h"
+
+#include "annotation/model/KeyedDecoder.h"
+#include "annotation/model/KeyedEncoder.h"
+#include "annotation/model/NSBezierPathAddition.h"
+#include "annotation/model/ZQClassRegistry.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UndoManager.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+
+namespace quillray {
+
+using platform::AffineTransform;
+using platform::BezierPath;
+using platform::PathElementType;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+const ZQClassRegistration<ZQPathGraphic> registration("path_graphic");
+
+constexpr float kPi = 3.14159265358979323846f;
+
+bool isKnownEnding(int style)
+{
+    return style >= ZQPathGraphic::EndingNone && style <= ZQPathGraphic::EndingArrow;
+}
+
+// Restores the painter however the drawing pass ends.
+class PainterState {
+public:
+    explicit PainterState(QPainter& painter) : painter_(painter) { painter_.save(); }
+    ~PainterState() { painter_.restore(); }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter& painter_;
+};
+
+Point rotatedOffset(Point e, Point unit, float length, float degrees)
+{
+    const float a = degrees * kPi / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    return Point{e.x + length * (unit.x * c - unit.y * s), e.y + length * (unit.x * s + unit.y * c)};
+}
+
+BezierPath polygonAround(Point e, Point unit, float length, std::initializer_list<float> angles)
+{
+    BezierPath shape;
+    bool first = true;
+    for (float degrees : angles) {
+        const Point p = rotatedOffset(e, unit, length, degrees);
+        if (first)
+            shape.moveTo(p);
+        else
+            shape.lineTo(p);
+        first = false;
+    }
+    shape.closePath();
+    return shape;
+}
+
+std::optional<ZQPathGraphic::EndingPoints> endingPoints(const BezierPath& path, std::size_t endIndex,
+                                                        std::size_t farIndex, std::size_t nearIndex)
+{
+    const std::size_t n = path.elementCount();
+    const Point end = endPointAtIndex(path, endIndex);
+    Point from = endPointAtIndex(path, nearIndex);
+    if (n >= 3) {
+        const Point far = endPointAtIndex(path, farIndex);
+        if (!(far == end))
+            from = far;
+    }
+    if (from == end)
+        return std::nullopt;
+    return ZQPathGraphic::EndingPoints{end, from};
+}
+
+} // namespace
+
+ZQPathGraphic::ZQPathGraphic() = default;
+ZQPathGraphic::~ZQPathGraphic() = default;
+
+// ---- Outline ---------------------------------------------------------------------------
+
+void ZQPathGraphic::dropPathCache()
+{
+    std::lock_guard lock(LayerMutex_);
+    Path_.reset();
+}
+
+void ZQPathGraphic::setPath(const std::optional<BezierPath>& newPath)
+{
+    std::optional<BezierPath> stored = newPath;
+    if (stored)
+        stored->setLineJoinStyle(platform::LineJoinStyle::Round);
+    if (stored == OriginalPath_)
+        return;
+    {
+        std::lock_guard lock(LayerMutex_);
+        OriginalPath_ = std::move(stored);
+        Path_.reset();
+    }
+    invalidateLayer();
+    invalidate();
+}
+
+std::shared_ptr<const BezierPath> ZQPathGraphic::path() const
+{
+    std::lock_guard lock(LayerMutex_);
+    if (!Path_ && OriginalPath_) {
+        auto stretched = std::make_shared<BezierPath>(
+            OriginalPath_->transformed(localPathTransform(&*OriginalPath_)));
+        stretched->setLineCapStyle(platform::LineCapStyle::Round);
+        stretched->setLineJoinStyle(platform::LineJoinStyle::Round);
+        Path_ = std::move(stretched);
+    }
+    return Path_;
+}
+
+void ZQPathGraphic::updatePath(const std::optional<BezierPath>&)
+{
+    dropPathCache();
+}
+
+void ZQPathGraphic::updateWithPath(const BezierPath& canvasPath)
+{
+    Rect frame = canvasPath.bounds();
+    if (frame.size.width == 0)
+        frame.size.width = 1;
+    if (frame.size.height == 0)
+        frame.size.height = 1;
+    setFrame(frame);
+    setPath(convertPathFromGraphic(canvasPath, nullptr));
+}
+
+AffineTransform ZQPathGraphic::localPathTransform(const BezierPath* outline) const
+{
+    if (!outline)
+        return AffineTransform();
+    const Rect pb = outline->bounds();
+    const Size size = m_Frame.size;
+    double sx = 1, ox = size.width * 0.5;
+    if (pb.size.width != 0) {
+        sx = static_cast<double>(size.width) / pb.size.width;
+        ox = 0;
+    }
+    double sy = 1, oy = size.height * 0.5;
+    if (pb.size.height != 0) {
+        sy = static_cast<double>(size.height) / pb.size.height;
+        oy = 0;
+    }
+    return AffineTransform(sx, 0, 0, sy, ox - pb.origin.x * sx, oy - pb.origin.y * sy);
+}
+
+AffineTransform ZQPathGraphic::localPathTransform() const
+{
+    std::lock_guard lock(LayerMutex_);
+    return localPathTransform(OriginalPath_ ? &*OriginalPath_ : nullptr);
+}
+
+AffineTransform ZQPathGraphic::localPathTransformForFill() const
+{
+    const auto stretched = path();
+    if (!stretched)
+        return AffineTransform();
+    const Rect pb = stretched->bounds();
+    const float w = pb.size.width != 0 ? pb.size.width : 1;
+    const float h = pb.size.height != 0 ? pb.size.height : 1;
+    const float inset = 2 * strokeWidth();
+    AffineTransform t;
+    t.translate(pb.origin.x, pb.origin.y);
+    t.scale((m_Frame.size.width - inset) / w, (m_Frame.size.height - inset) / h);
+    t.translate(-pb.origin.x, -pb.origin.y);
+    return t;
+}
+
+std::optional<BezierPath> ZQPathGraphic::fillPath() const
+{
+    const auto stretched = path();
+    if (!stretched)
+        return std::nullopt;
+    return stretched->transformed(localPathTransformForFill());
+}
+
+// ---- Endings, dashes, highlight --------------------------------------------------------
+
+void ZQPathGraphic::setHeadStyle(int style)
+{
+    if (!isKnownEnding(style))
+        style = EndingNone;
+    if (style == HeadStyle_)
+        return;
+    auto scope = announce("headStyle");
+    const int old = HeadStyle_;
+    recordUndo("Set Head Style", [this, old] { setHeadStyle(old); });
+    HeadStyle_ = style;
+    invalidateLayer();
+    invalidate();
+}
+
+void ZQPathGraphic::setTailStyle(int style)
+{
+    if (!isKnownEnding(style))
+        style = EndingNone;
+    if (style == TailStyle_)
+        return;
+    auto scope = announce("tailStyle");
+    const int old = TailStyle_;
+    recordUndo("Set Tail Style", [this, old] { setTailStyle(old); });
+    TailStyle_ = style;
+    invalidateLayer();
+    invalidate();
+}
+
+void ZQPathGraphic::setDashLineStyle(const std::vector<float>& pattern)
+{
+    DashLineStyle_ = pattern;
+    invalidate();
+}
+
+std::vector<float> ZQPathGraphic::patternDerivedFromLineStyleID(int lineStyleID)
+{
+    const std::string file =
+        platform::Services::get<platform::Bundle>().pathForResource("LineStyles", "plist");
+    if (file.empty())
+        return {};
+    const auto read = platform::readPropertyList(file);
+    if (!read.ok()) {
+        platform::log::warning("LineStyles.plist: " + read.error);
+        return {};
+    }
+    const platform::PropertyList& entry =
+        read.value.get("dashLineStylesList").get(std::to_string(lineStyleID));
+    std::vector<float> pattern;
+    for (const platform::PropertyList& v : entry.array("dashPattern"))
+        pattern.push_back(static_cast<float>(v.real()));
+    return pattern;
+}
+
+std::vector<float> ZQPathGraphic::dashLengths(const std::vector<float>& pattern, float strokeWidth)
+{
+    std::vector<float> lengths;
+    lengths.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const float v = pattern[i];
+        lengths.push_back(i % 2 == 0 && v == 1.0f ? 1.0f : v * strokeWidth);
+    }
+    return lengths;
+}
+
+void ZQPathGraphic::setDrawHighlightPath(bool draw)
+{
+    if (draw == drawHighlightPath_)
+        return;
+    drawHighlightPath_ = draw;
+    invalidateLayer();
+}
+
+std::optional<ZQPathGraphic::EndingPoints> ZQPathGraphic::headEndingPoints(const BezierPath& path)
+{
+    const std::size_t n = path.elementCount();
+    if (n < 2)
+        return std::nullopt;
+    return endingPoints(path, n - 1, n >= 3 ? n - 3 : 0, n - 2);
+}
+
+std::optional<ZQPathGraphic::EndingPoints> ZQPathGraphic::tailEndingPoints(const BezierPath& path)
+{
+    if (path.elementCount() < 2)
+        return std::nullopt;
+    return endingPoints(path, 0, 2, 1);
+}
+
+std::optional<BezierPath> ZQPathGraphic::endingShape(Point e, Point f, float w, int style)
+{
+    const float dx = f.x - e.x, dy = f.y - e.y;
+    const float d = std::hypot(dx, dy);
+    if (!(d > 0))
+        return std::nullopt;
+    const Point u{dx / d, dy / d};
+    switch (style) {
+    case EndingSquare:
+        return polygonAround(e, u, w, {45, 135, 225, 315});
+    case EndingCircle: {
+        const float r = 0.8f * w;
+        return BezierPath::withOvalInRect(platform::makeRect(e.x - r, e.y - r, 2 * r, 2 * r));
+    }
+    case EndingDiamond:
+        return polygonAround(e, u, w, {90, 180, 270, 360});
+    case EndingArrow:
+        return polygonAround(e, u, w, {60, 180, -60});
+    default:
+        return std::nullopt;
+    }
+}
+
+void ZQPathGraphic::drawGraphicEnding(QPainter& painter, Point end, Point from, const Rect& rect,
+                                      int style) const
+{
+    if (!isKnownEnding(style)) {
+        // Styles are kept in range by the setters; nothing is drawn for a stray one.
+        platform::log::warning("ZQPathGraphic: Unknown style " + std::to_string(style));
+        return;
+    }
+    const auto shape = endingShape(end, from, strokeWidth(), style);
+    if (!shape)
+        return;
+    const QPainterPath qshape = shape->toQPainterPath();
+    if (const auto color = strokeColor())
+        painter.fillPath(qshape, color->toQColor());
+    if (platform::intersects(shape->bounds(), rect)) {
+        QPainterPath clip;
+        clip.addRect(platform::toQRectF(rect));
+        painter.setClipPath(clip.subtracted(qshape), Qt::IntersectClip);
+    }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
+{
+    const auto outline = path();
+    if (!outline || outline->isEmpty())
+        return;
+    PainterState state(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPainterPath qpath = outline->toQPainterPath();
+
+    if (drawsFill()) {
+        if (const auto color = fillColor())
+            painter.fillPath(qpath, color->toQColor());
+    }
+    if (!drawsStroke())
+        return;
+
+    if (HeadStyle_ != EndingNone) {
+        if (const auto points = headEndingPoints(*outline))
+            drawGraphicEnding(painter, points->end, points->from, rect, HeadStyle_);
+    }
+    if (TailStyle_ != EndingNone) {
+        if (const auto points = tailEndingPoints(*outline))
+            drawGraphicEnding(painter, points->end, points->from, rect, TailStyle_);
+    }
+
+    const float width = strokeWidth();
+    BezierPath pen; // carries the stroke attributes only
+    pen.setLineCapStyle(platform::LineCapStyle::Round);
+    pen.setLineJoinStyle(platform::LineJoinStyle::Round);
+    pen.setLineDash(dashLengths(DashLineStyle_, width), 0);
+    if (const auto color = strokeColor()) {
+        pen.setLineWidth(width);
+        painter.strokePath(qpath, pen.strokePen(color->toQColor()));
+    }
+
+    if (drawHighlightPath_) {
+        const QColor white(Qt::white);
+        if (width - 2 > 0) {
+            pen.setLineWidth(width - 2);
+            painter.strokePath(qpath, pen.strokePen(white));
+        }
+        QPen thin(white, BezierPath::defaultLineWidth);
+        painter.setPen(thin);
+        for (const auto& e : outline->elements()) {
+            if (e.type == PathElementType::CurveTo)
+                painter.drawLine(platform::toQPointF(e.points[0]), platform::toQPointF(e.points[1]));
+        }
+    }
+}
+
+// ---- Replaced operations ---------------------------------------------------------------
+
+void ZQPathGraphic::setLineStyleID(int lineStyleID)
+{
+    if (lineStyleID == LineStyleID_)
+        return;
+    ZQGraphic::setLineStyleID(lineStyleID);
+    invalidateLayer();
+    setDashLineStyle(patternDerivedFromLineStyleID(lineStyleID));
+}
+
+void ZQPathGraphic::setStrokeWidth(float width)
+{
+    if (width == m_StrokeWidth)
+        return;
+    platform::UndoManager* manager = undoManager();
+    if (manager && (manager->isUndoing() || manager->isRedoing())) {
+        ZQGraphic::setStrokeWidth(width);
+        return;
+    }
+    if (!(m_Frame.size.width > 0 && m_Frame.size.height > 0))
+        return;
+    const Rect before = m_Frame;
+    ZQGraphic::setStrokeWidth(width);
+    setFrame(before);
+}
+
+void ZQPathGraphic::setStrokeColor(const std::optional<platform::Color>& color)
+{
+    if (color == m_StrokeColor)
+        return;
+    ZQGraphic::setStrokeColor(color);
+    invalidateLayer();
+}
+
+void ZQPathGraphic::setFillColor(const std::optional<platform::Color>& color)
+{
+    if (color == m_fillColor)
+        return;
+    ZQGraphic::setFillColor(color);
+    invalidateLayer();
+}
+
+void ZQPathGraphic::setFrameSizeConstrainResizeSubgraphics(Size size, bool constrain,
+                                                           bool resizeSubgraphics)
+{
+    if (size == m_Frame.size)
+        return;
+    ZQGraphic::setFrameSizeConstrainResizeSubgraphics(size, constrain, resizeSubgraphics);
+    invalidateLayer();
+    dropPathCache();
+}
+
+bool ZQPathGraphic::hitTestWithBoundingPath(Point point, bool withBoundingPath) const
+{
+    if (withBoundingPath)
+        return ZQGraphic::hitTestWithBoundingPath(point, true);
+    if (hidden())
+        return false;
+    const Point local = convertPointFromGraphic(point, supergraphic());
+    if (!audioFile().isEmpty() && platform::containsPoint(audioCornerIconRect(), local))
+        return true;
+    if (!URL().isEmpty() && platform::containsPoint(URLCornerIconRect(), local))
+        return true;
+    // The stretched outline lies within the bounds, and no mode reaches farther from it than
+    // one stroke width.
+    const float reach = std::fabs(strokeWidth());
+    if (!platform::containsPoint(platform::insetBy(bounds(), -reach - 1, -reach - 1), local))
+        return false;
+    const auto outline = path();
+    if (!outline)
+        return false;
+    int mode = ZQPathStroke;
+    if (drawsFill()) {
+        const auto fill = fillColor();
+        mode = fill && fill->a != 0 ? ZQPathFillStroke : ZQPathStroke;
+    }
+    return pathContainsPointForModeStrokeWidth(*outline, local, mode, strokeWidth());
+}
+
+Size ZQPathGraphic::constrainSizeWithStrokeWidth(Size size, float)
+{
+    return size;
+}
+
+Size ZQPathGraphic::constrainSizeWithOption(Size size, int option) const
+{
+    return ZQGraphic::constrainSizeWithOption(constrainSizeWithStrokeWidth(size, strokeWidth()),
+                                              option);
+}
+
+// ---- Coding and copying ----------------------------------------------------------------
+
+void ZQPathGraphic::encodeWithCoder(KeyedEncoder& coder) const
+{
+    ZQGraphic::encodeWithCoder(coder);
+    const float w = m_StrokeWidth;
+    const Rect inset = platform::makeRect(m_Frame.origin.x + w, m_Frame.origin.y + w,
+                                          m_Frame.size.width - 2 * w, m_Frame.size.height - 2 * w);
+    coder.encodeString(platform::toString(inset), "zqi_frame");
+    if (const auto stretched = path()) {
+        const Rect b = stretched->bounds();
+        AffineTransform toOrigin;
+        toOrigin.translate(-b.origin.x, -b.origin.y);
+        coder.encodePath(stretched->transformed(toOrigin), "zqi_path");
+    }
+    coder.encodeInt(HeadStyle_, "head_style");
+    coder.encodeInt(TailStyle_, "tail_style");
+}
+
+void ZQPathGraphic::initWithCoder(KeyedDecoder& coder)
+{
+    ZQGraphic::initWithCoder(coder);
+    const float w = m_StrokeWidth;
+    const bool wasResizable = resizable(), wasMovable = movable();
+    storeFlag(Resizable, true);
+    storeFlag(Movable, true);
+    setFrame(platform::makeRect(m_Frame.origin.x - w, m_Frame.origin.y - w,
+                                m_Frame.size.width + 2 * w, m_Frame.size.height + 2 * w));
+    storeFlag(Resizable, wasResizable);
+    storeFlag(Movable, wasMovable);
+    setHeadStyle(coder.decodeInt("head_style"));
+    setTailStyle(coder.decodeInt("tail_style"));
+    setWantsLayer(true);
+    setPath(coder.decodePath("zqi_path"));
+    drawHighlightPath_ = false;
+}
+
+std::shared_ptr<ZQGraphic> ZQPathGraphic::copyWithZone() const
+{
+    auto copy = ZQGraphic::copyWithZone();
+    if (auto* p = dynamic_cast<ZQPathGraphic*>(copy.get())) {
+        const auto stretched = path();
+        p->setPath(stretched ? std::optional<BezierPath>(*stretched) : std::nullopt);
+        p->setHeadStyle(HeadStyle_);
+        p->setTailStyle(TailStyle_);
+        p->setWantsLayer(wantsLayer());
+    }
+    return copy;
+}
+
+std::string ZQPathGraphic::xmlClassName() const
+{
+    return "path_graphic";
+}
+
+} // namespace quillray

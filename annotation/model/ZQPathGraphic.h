@@ -1,0 +1,130 @@
+#pragma once
+// ZQPathGraphic: a graphic whose content is an outline. The outline is stored as given and
+// stretched, when it is used, into the graphic's bounds, so resizing the frame reshapes the
+// drawn outline without touching the stored one. It is filled and stroked, can end in a
+// square, circle, diamond or arrow at either end, is dashed by its line style (the table of
+// "LineStyles.plist"), shows a white highlight while selected and is hit-tested along the
+// stroke instead of by its bounding box.
+#include "annotation/model/ZQGraphic.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillray {
+
+class ZQPathGraphic : public ZQGraphic {
+public:
+    // Endings drawn at the outline's last point (head) and first point (tail).
+    enum EndingStyle : int {
+        EndingNone = 0,
+        EndingSquare = 1,
+        EndingCircle = 2,
+        EndingDiamond = 3,
+        EndingArrow = 4,
+    };
+
+    ZQPathGraphic();
+    ~ZQPathGraphic() override;
+
+    // Out of line, so every use of the class links in its class-id registration.
+    std::string xmlClassName() const override;
+    void initWithCoder(KeyedDecoder& coder) override;
+    void encodeWithCoder(KeyedEncoder& coder) const override;
+    std::shared_ptr<ZQGraphic> copyWithZone() const override;
+
+    // ---- Outline -----------------------------------------------------------------------
+
+    // Stores a copy of the outline (round joins) and drops the stretched outline and the
+    // layer; not undoable. None removes the outline.
+    void setPath(const std::optional<platform::BezierPath>& path);
+    // The stored outline as given.
+    const std::optional<platform::BezierPath>& originalPath() const { return OriginalPath_; }
+    // The stored outline stretched into the bounds, with round caps and joins; made on demand
+    // and kept until the outline or the size changes. None without an outline.
+    virtual std::shared_ptr<const platform::BezierPath> path() const;
+    // Drops the stretched outline (the argument is not used).
+    void updatePath(const std::optional<platform::BezierPath>& ignored = std::nullopt);
+    // Covers the canvas-space path: the frame becomes its bounds (a side of 0 becomes 1), and
+    // the outline the path in local space.
+    void updateWithPath(const platform::BezierPath& canvasPath);
+
+    // The stretch of an outline into the current bounds: an axis of no extent is not scaled
+    // and lies on the bounds' centre line. The identity without a path.
+    platform::AffineTransform localPathTransform(const platform::BezierPath* path) const;
+    platform::AffineTransform localPathTransform() const;
+    // The stretched outline shrunk, about its minimum corner, to the bounds less twice the
+    // stroke width on each axis.
+    platform::AffineTransform localPathTransformForFill() const;
+    std::optional<platform::BezierPath> fillPath() const;
+
+    // Replaces curves by straight segments where a subclass needs that; nothing here.
+    virtual void flattenPathIfNeeded() {}
+
+    // ---- Endings, dashes, highlight ----------------------------------------------------
+
+    int headStyle() const { return HeadStyle_; }
+    int tailStyle() const { return TailStyle_; }
+    // "Set Head Style" / "Set Tail Style". A style outside 0-4 is stored as 0 (no ending).
+    void setHeadStyle(int style);
+    void setTailStyle(int style);
+
+    // Dash pattern counted in stroke widths; empty draws a solid stroke. Not undoable.
+    const std::vector<float>& dashLineStyle() const { return DashLineStyle_; }
+    void setDashLineStyle(const std::vector<float>& pattern);
+    // The "dashPattern" of the id in "LineStyles.plist" ("dashLineStylesList" -> "<id>"),
+    // read anew on every call; empty when the file, the table, the entry or the pattern is
+    // missing.
+    static std::vector<float> patternDerivedFromLineStyleID(int lineStyleID);
+    // Dash lengths in path units for a pattern at a stroke width: an even entry of exactly 1
+    // stays 1, every other entry is multiplied by the width.
+    static std::vector<float> dashLengths(const std::vector<float>& pattern, float strokeWidth);
+
+    bool drawHighlightPath() const { return drawHighlightPath_; }
+    // Drops the layer on a change; does not ask for a redraw.
+    void setDrawHighlightPath(bool draw);
+
+    // The outline of one ending at the end point e, pointing away from the point f; none when
+    // the two coincide or the style draws nothing.
+    static std::optional<platform::BezierPath> endingShape(platform::Point e, platform::Point f,
+                                                           float strokeWidth, int style);
+    // Fills the ending and clips it out of the rectangle being drawn, so the stroke drawn
+    // afterwards leaves it alone. An unknown style is logged and draws nothing.
+    void drawGraphicEnding(QPainter& painter, platform::Point end, platform::Point from,
+                           const platform::Rect& rect, int style) const;
+    // The end and from points of the head and tail endings; none when the outline is too short
+    // or the two points coincide.
+    struct EndingPoints {
+        platform::Point end;
+        platform::Point from;
+    };
+    static std::optional<EndingPoints> headEndingPoints(const platform::BezierPath& path);
+    static std::optional<EndingPoints> tailEndingPoints(const platform::BezierPath& path);
+
+    // ---- Replaced operations -----------------------------------------------------------
+
+    void draw(QPainter& painter, const platform::Rect& rect) override;
+    void setLineStyleID(int lineStyleID) override;
+    // Keeps the frame; refused on a frame with a side of 0 except while undoing or redoing.
+    void setStrokeWidth(float width) override;
+    void setStrokeColor(const std::optional<platform::Color>& color) override;
+    void setFillColor(const std::optional<platform::Color>& color) override;
+    void setFrameSizeConstrainResizeSubgraphics(platform::Size size, bool constrain,
+                                                bool resizeSubgraphics) override;
+    bool hitTestWithBoundingPath(platform::Point point, bool withBoundingPath) const override;
+    platform::Size constrainSizeWithOption(platform::Size size, int option) const override;
+    // The size unchanged; the shell and the circle tool ask it.
+    static platform::Size constrainSizeWithStrokeWidth(platform::Size size, float strokeWidth);
+
+protected:
+    void dropPathCache();
+
+    mutable std::shared_ptr<const platform::BezierPath> Path_;
+    int HeadStyle_ = 0;
+    int TailStyle_ = 0;
+    std::vector<float> DashLineStyle_;
+    std::optional<platform::BezierPath> OriginalPath_;
+    bool drawHighlightPath_ = false;
+};
+
+} // namespace quillray
