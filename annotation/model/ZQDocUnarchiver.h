@@ -1,0 +1,106 @@
+#pragma once
+// Reader of the XML graphic archive written by ZQDocArchiver. A keyed coder: the root object
+// is built from the class_id of its element through the class registry, and reads its own
+// keys back through the KeyedDecoder calls; plain values are rebuilt from their text forms.
+//
+// The archive is outside input (paste, drop, ".zqg" files). Every format error is reported as
+// a programming error of this file and ends the whole read, so the caller adds nothing of that
+// document. A missing key is no error: objects come back empty, arrays empty, scalars 0 or NO.
+#include "annotation/model/KeyedDecoder.h"
+#include "annotation/model/ZQXmlNode.h"
+
+#include <QByteArrayView>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillray {
+
+class ZQDocUnarchiver final : public KeyedDecoder {
+public:
+    // Deepest nesting of objects and arrays the reader follows.
+    static constexpr int maximumNesting = ZQXmlDocument::maximumDepth;
+
+    // Keeps the document; the root element's only child becomes current. A root element that
+    // does not hold exactly one child is reported ("Document should contain exactly one root
+    // object").
+    explicit ZQDocUnarchiver(std::shared_ptr<const ZQXmlDocument> document);
+    ~ZQDocUnarchiver() override;
+
+    // Reads the current element as one object: the root object right after construction.
+    // Answers nullptr when the element holds a plain value rather than a model object.
+    std::shared_ptr<ZQArchivable> decodeObject();
+
+    struct Result {
+        std::shared_ptr<ZQArchivable> object;
+        std::string error; // empty on success
+        bool ok() const { return object != nullptr; }
+    };
+    // Parses the bytes and reads their root object; never throws. Any failure (not XML, a
+    // format error, a root that is not a model object) gives an error and no object.
+    static Result unarchiveObjectWithData(QByteArrayView bytes);
+
+    // A stub kept for keyed-coder completeness: no class reads 32-bit ints.
+    int decodeInt32ForKey(std::string_view) const { return 0; }
+
+    // KeyedDecoder.
+    bool containsValueForKey(std::string_view key) const override;
+    std::shared_ptr<ZQArchivable> decodeObject(std::string_view key) override;
+    std::vector<std::shared_ptr<ZQArchivable>> decodeObjectArray(std::string_view key) override;
+    std::optional<std::string> decodeString(std::string_view key) override;
+    int decodeInt(std::string_view key) override;
+    float decodeFloat(std::string_view key) override;
+    double decodeDouble(std::string_view key) override;
+    bool decodeBool(std::string_view key) override;
+    std::optional<platform::Color> decodeColor(std::string_view key) override;
+    QImage decodeImage(std::string_view key) override;
+    std::optional<QByteArray> decodeData(std::string_view key) override;
+    std::optional<platform::BezierPath> decodePath(std::string_view key) override;
+
+    struct Value;
+
+private:
+    Value readElement(const ZQXmlElement& element);
+    Value readCurrentElementAsArray(std::string_view key);
+    Value decodeValueForKey(std::string_view key);
+    Value decodeArrayValueForKey(std::string_view key);
+    // The text a scalar is read from: the attribute, else the first child read as a value.
+    std::optional<std::string> scalarText(std::string_view key);
+
+    std::shared_ptr<const ZQXmlDocument> XMLDoc_;
+    const ZQXmlElement* CurrentElement_ = nullptr;
+    int nesting_ = 0;
+};
+
+// Reports a format error of the archive: a programming error of this file, which ends the read.
+[[noreturn]] void ZQDocUnarchiverReport(const std::string& message);
+
+// The reader's value parsers (createFromStringRepresentation of each value class).
+namespace archive {
+
+// Four numbers in the order alpha, red, green, blue; "{", "}", blanks and commas between
+// them are skipped. Fewer than four reports "syntax error while parsing <text>".
+platform::Color colorFromStringRepresentation(std::string_view text);
+// The path text: commands M, L, C, Z (lower case means the same, absolute) with 2, 2, 6 and 0
+// numbers, separated by blanks. A run of several command letters reports "Unknown Command
+// <run>", a missing number "syntax error while parsing <text>"; end of text or any other
+// character where a command is expected ends the path.
+platform::BezierPath pathFromStringRepresentation(std::string_view text);
+// Base64 text decoded; none when it decodes to no byte.
+std::optional<QByteArray> dataFromStringRepresentation(std::string_view text);
+// An image in any format Qt reads; a null image when the text is not one.
+QImage imageFromStringRepresentation(std::string_view text);
+
+// The scalar rules: the leading number of the text (after leading white space), 0 when there
+// is none or it is not finite; an int is clamped to the int range. A bool is YES exactly when
+// the upper-cased text is "YES".
+float leadingFloatValue(std::string_view text);
+int leadingIntValue(std::string_view text);
+bool boolValue(std::string_view text);
+
+} // namespace archive
+
+} // namespace quillray
