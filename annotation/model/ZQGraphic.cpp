@@ -1434,7 +1434,15 @@ bool ZQGraphic::hitTestWithBoundingPath(Point point, bool) const
 {
     if (hidden())
         return false;
-    return boundingPath().containsPoint(point);
+    if (!CachedBoundingPath_)
+        boundingPath();
+    const BezierPath& path = *CachedBoundingPath_;
+    // The box first: most graphics are far from the point.
+    const Rect box = path.bounds();
+    if (!(point.x >= platform::minX(box) && point.x <= platform::maxX(box) &&
+          point.y >= platform::minY(box) && point.y <= platform::maxY(box)))
+        return false;
+    return path.containsPoint(point);
 }
 
 ZQGraphic* ZQGraphic::graphicUnderPointWithBoundingPath(Point point, bool withBoundingPath)
