@@ -259,8 +259,10 @@ std::optional<ZQEvent> ZQMouseEventSource::wait(std::uint32_t mask, double secon
             held_.erase(it);
         return e;
     }
-    if (lost_ || !window_ || !window_->isVisible())
+    if (lost_ || !window_ || !window_->isVisible()) {
+        lost_ = true;
         return std::nullopt;
+    }
     if (wait_) {
         platform::log::warning("ZQMouseEventSource: a second tracking request while one waits");
         return std::nullopt;

@@ -51,6 +51,8 @@ public:
     bool isTrackingGesture() const { return gestureDepth_ > 0; }
     // Ends the waiting request, and every later one of this gesture, with no event.
     void cancelTracking();
+    // The window went away or tracking was cancelled in this gesture.
+    bool hasLostTracking() const { return lost_; }
 
     std::optional<ZQEvent> nextEventMatchingMask(std::uint32_t mask) override;
     std::optional<ZQEvent> nextEventMatchingMaskUntilDateInModeDequeue(
