@@ -140,15 +140,17 @@ TEST(ZQGroupGraphic, UngroupingKeepsTheChildsPlaceAndUndoPutsItBack)
         float groupAngle;
         bool flipH, flipV;
         float childAngle;
+        bool childFlipH;
         Rect outFrame; // empty: only the place on screen is checked
         float outAngle;
         bool outFlipH;
     } cases[] = {
-        {"turned by 90", 90, false, false, 0, makeRect(150, 40, 20, 20), 90, false},
-        {"turned child in a turned group", 90, false, false, 30, Rect{}, 120, false},
-        {"mirrored group, turned child", 0, true, false, 30, Rect{}, 330, true},
-        {"mirrored and turned group", 40, true, false, 30, Rect{}, 10, true},
-        {"both flips", 40, true, true, 30, Rect{}, 70, true},
+        {"turned by 90", 90, false, false, 0, false, makeRect(150, 40, 20, 20), 90, false},
+        {"turned child in a turned group", 90, false, false, 30, false, Rect{}, 120, false},
+        {"mirrored group, turned child", 0, true, false, 30, false, Rect{}, 330, true},
+        {"mirrored and turned group", 40, true, false, 30, false, Rect{}, 10, true},
+        {"mirrored and turned group, mirrored child", 40, true, false, 30, true, Rect{}, 10, false},
+        {"both flips", 40, true, true, 30, false, Rect{}, 70, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +159,7 @@ TEST(ZQGroupGraphic, UngroupingKeepsTheChildsPlaceAndUndoPutsItBack)
         auto child = ZQGraphic::create(makeRect(10, 10, 20, 20));
         child->setStrokeWidth(0);
         child->setAngle(c.childAngle);
+        child->setFlippedHorizontally(c.childFlipH);
         group->insertSubgraphicAtIndex(child, 0);
         group->setAngle(c.groupAngle);
         group->setFlippedHorizontally(c.flipH);
@@ -164,6 +167,7 @@ TEST(ZQGroupGraphic, UngroupingKeepsTheChildsPlaceAndUndoPutsItBack)
         t.settle();
         const Point centre = centreOnPage(*child);
         const Point corner = child->convertPointToGraphic(Point{0, 0}, nullptr);
+        const Point other = child->convertPointToGraphic(Point{20, 5}, nullptr);
 
         group->removeGroupedSubgraphic(child);
         t.page->contentGraphic()->addSubgraphic(child);
@@ -172,7 +176,9 @@ TEST(ZQGroupGraphic, UngroupingKeepsTheChildsPlaceAndUndoPutsItBack)
         EXPECT_NEAR(child->angle(), c.outAngle, 1e-3);
         EXPECT_EQ(child->flippedHorizontally(), c.outFlipH);
         expectPointNear(centreOnPage(*child), centre);
-        expectPointNear(child->convertPointToGraphic(Point{0, 0}, nullptr), corner); // not turned
+        // Not turned or mirrored: every local point stays where it was.
+        expectPointNear(child->convertPointToGraphic(Point{0, 0}, nullptr), corner);
+        expectPointNear(child->convertPointToGraphic(Point{20, 5}, nullptr), other);
 
         // The editor's undo of an ungrouping puts the child back through addGroupedSubgraphic.
         t.settle();
@@ -182,7 +188,7 @@ TEST(ZQGroupGraphic, UngroupingKeepsTheChildsPlaceAndUndoPutsItBack)
         ASSERT_EQ(child->supergraphic(), group.get());
         expectRectNear(child->frame(), makeRect(10, 10, 20, 20));
         EXPECT_NEAR(child->angle(), c.childAngle, 1e-3);
-        EXPECT_FALSE(child->flippedHorizontally());
+        EXPECT_EQ(child->flippedHorizontally(), c.childFlipH);
         EXPECT_FALSE(child->flippedVertically());
     }
 }
