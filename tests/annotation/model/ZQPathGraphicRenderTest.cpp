@@ -82,3 +82,26 @@ TEST(ZQPathGraphicRender, DashedStrokeWithArrowHeadMatchesTheReference)
     }
     EXPECT_LE(offPixels, image.width() * image.height() / 200) << "pixels off the reference";
 }
+
+TEST(ZQPathGraphicRender, HighlightDrawsAWhiteCoreOverTheStroke)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
+    pen->setStrokeColor(platform::Color{0.8f, 0.1f, 0.1f, 1});
+    pen->setStrokeWidth(11); // edges at y 15 and 26 around the centre line at 20.5
+    platform::BezierPath stroke;
+    stroke.moveTo({10, 20});
+    stroke.lineTo({70, 20});
+    pen->updateWithPath(stroke);
+    const auto render = [&] {
+        QImage image(80, 40, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        pen->drawInViewClipRect(painter, nullptr, makeRect(0, 0, 80, 40));
+        return image;
+    };
+    EXPECT_TRUE(isRed(render().pixel(40, 20)));
+    pen->setDrawHighlightPath(true);
+    const QImage highlighted = render();
+    EXPECT_TRUE(isWhite(highlighted.pixel(40, 20)));  // the core, 9 wide
+    EXPECT_TRUE(isRed(highlighted.pixel(40, 15)));    // the rim of the stroke shows
+}
