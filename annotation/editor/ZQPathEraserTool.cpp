@@ -1,5 +1,7 @@
 #include "annotation/editor/ZQPathEraserTool.h"
 
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQCanvasEditorDelegate.h"
 #include "annotation/model/NSBezierPathAddition.h"
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQGraphic.h"
@@ -399,6 +401,86 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
     if (!result.cut)
         result.pieces.clear();
     return result;
+}
+
+// ---- The tool ------------------------------------------------------------------------------
+
+namespace {
+
+void setGate(bool open)
+{
+    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
+        app->setShouldGenerateFunctionEvent(open);
+}
+
+// The page does not drop its thumbnail at every redraw of the drag; the flag comes back however
+// the drag ends.
+class PurgeFlagPause {
+public:
+    explicit PurgeFlagPause(ZQCanvas& page) : page_(page), purge_(page.purgeThumbnailOnInvalidate())
+    {
+        page_.setPurgeThumbnailOnInvalidate(false);
+    }
+    ~PurgeFlagPause() { page_.setPurgeThumbnailOnInvalidate(purge_); }
+    PurgeFlagPause(const PurgeFlagPause&) = delete;
+    PurgeFlagPause& operator=(const PurgeFlagPause&) = delete;
+
+private:
+    ZQCanvas& page_;
+    bool purge_;
+};
+
+Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint)
+{
+    return editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
+}
+
+} // namespace
+
+void ZQPathEraserTool::applyDab(ZQCanvasEditor& editor, ZQGraphic& content, Point from, Point to)
+{
+    const ZQApplicationDelegate* app = ZQApplicationDelegate::shared();
+    ZQEraserDab dab;
+    dab.eraserID = EraserID_;
+    dab.canvasEditor = &editor;
+    dab.path.moveTo(from);
+    dab.path.lineTo(to);
+    dab.path.setLineWidth(app ? app->currentEraserWidth() : 0.0f);
+    platform::runGuarded("erase", [&] {
+        separateWithPath(content, dab,
+                         [&editor](const std::shared_ptr<ZQGroupGraphic>& holder) { editor.ungroupGraphic(holder); });
+    });
+}
+
+void ZQPathEraserTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event)
+{
+    const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
+    if (!page || !page->contentGraphic())
+        return;
+    const std::shared_ptr<ZQGraphic> content = page->sharedContentGraphic();
+    {
+        PurgeFlagPause pause(*page);
+        const Point p = pagePoint(editor, event.locationInWindow);
+        applyDab(editor, *content, Point{p.x - 1, p.y}, p);
+        Point last = p;
+        ZQEvent lastEvent = event;
+        while (ZQEventSource* source = eventSource().get()) {
+            setGate(false);
+            const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, lastEvent);
+            lastEvent = e;
+            if (e.type == ZQEventType::LeftMouseUp)
+                break;
+            if (e.type != ZQEventType::LeftMouseDragged)
+                continue;
+            const Point q = pagePoint(editor, e.locationInWindow);
+            if (q != last) {
+                applyDab(editor, *content, last, q);
+                last = q;
+            }
+        }
+        setGate(true);
+    }
+    page->purgeThumbnail();
 }
 
 } // namespace quillray

@@ -7,6 +7,9 @@
 //
 // The cutting operations are free functions over the model (they belong to the eraser, not to
 // the graphics); the tool class drives them from the editor's mouse-down.
+#include "annotation/editor/ZQCanvasEditorTool.h"
+#include "annotation/editor/ZQEventSource.h"
+
 #include "platform/geometry/BezierPath.h"
 #include "platform/geometry/Geometry.h"
 
@@ -71,5 +74,28 @@ struct ZQOutlineCut {
 };
 ZQOutlineCut cutOutlineWithDab(const platform::BezierPath& outline, const platform::BezierPath& dab,
                                int mode);
+
+// The tool: the press and every drag segment become dabs of the application's current eraser
+// width (asked anew for every dab), each applied to the page before the next event is taken.
+// No grid snapping and no hit test; the page's thumbnail is purged once, at the end.
+class ZQPathEraserTool : public ZQCanvasEditorTool, public ZQEventSourceHolder {
+public:
+    // A size kept for the tool's owner; the dabs do not use it.
+    float size() const { return Size_; }
+    void setSize(float size) { Size_ = size; }
+    // 0 erases every erasable graphic, another id only graphics of that owner.
+    int eraserID() const { return EraserID_; }
+    void setEraserID(int eraserID) { EraserID_ = eraserID; }
+
+    void canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event) override;
+    void canvasEditorMouseDragged(ZQCanvasEditor&, const ZQEvent&) override {}
+    void canvasEditorMouseUp(ZQCanvasEditor&, const ZQEvent&) override {}
+
+private:
+    void applyDab(ZQCanvasEditor& editor, ZQGraphic& content, platform::Point from, platform::Point to);
+
+    float Size_ = 0;
+    int EraserID_ = 0;
+};
 
 } // namespace quillray

@@ -6,9 +6,12 @@
 
 #include "platform/foundation/ProgrammingError.h"
 
+#include "tests/annotation/editor/ToolTestSupport.h"
 #include "tests/annotation/model/ZQPathGraphicTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quillray;
 using platform::BezierPath;
@@ -269,4 +272,45 @@ TEST(ZQPathEraser, CurvedOutlineIsLeftWholeAndTheRestErased)
     EXPECT_EQ(curved->supergraphic(), &root);
     EXPECT_EQ(pen->supergraphic(), nullptr);
     EXPECT_EQ(root.subgraphicCount(), 3u);
+}
+
+// ---- The tool, through the editor ----------------------------------------------------------
+
+TEST(ZQPathEraserTool, DragErasesWithTheCurrentWidthAsOneUndoStep)
+{
+    editortest::TestPage page;
+    auto editor = editortest::makeEditor(page);
+    tooltest::RecordingApplication app;
+    ZQGraphic& root = *page.page->contentGraphic();
+    auto top = stroke(root, {{0, 20}, {200, 20}});
+    auto bottom = stroke(root, {{0, 80}, {200, 80}});
+    page.settle();
+
+    // The first dab (at the press, width 2) misses both strokes; the drag segment down x = 100
+    // is made with the width asked for then (4) and cuts both.
+    app.widths = {2, 4};
+    auto tool = std::make_shared<ZQPathEraserTool>();
+    tool->setSize(25);
+    auto source = std::make_shared<ZQScriptedEventSource>();
+    source->drag(100, 100);
+    source->drag(100, 100); // no motion: no dab
+    source->up(100, 100);
+    const bool purge = page.page->purgeThumbnailOnInvalidate();
+    tooltest::runGesture(*editor, tool, source, editortest::press(100, 0));
+
+    EXPECT_EQ(app.widthRequests, 2);
+    EXPECT_EQ(top->supergraphic(), nullptr);
+    EXPECT_EQ(bottom->supergraphic(), nullptr);
+    EXPECT_EQ(root.subgraphicCount(), 4u);
+    EXPECT_EQ(page.page->purgeThumbnailOnInvalidate(), purge);
+    EXPECT_EQ(app.gates.back(), true);
+    EXPECT_EQ(std::count(app.gates.begin(), app.gates.end(), false), 3);
+
+    page.endEvent();
+    EXPECT_EQ(page.undo->undoStepCount(), 1u);
+    page.undo->undo();
+    const auto restored = root.subgraphics();
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0], top);
+    EXPECT_EQ(restored[1], bottom);
 }

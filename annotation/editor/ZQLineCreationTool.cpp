@@ -1,0 +1,132 @@
+#include "annotation/editor/ZQLineCreationTool.h"
+
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQCanvasEditorDelegate.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQGraphic.h"
+#include "annotation/model/ZQLocalizedString.h"
+
+#include "platform/foundation/UndoManager.h"
+
+namespace quillray {
+
+using platform::Point;
+using Op = ZQLineCreationToolDelegate::Operation;
+
+namespace {
+
+Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap)
+{
+    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
+    if (snap && editor.snapsToGrid())
+        p = editor.snapsPointToGrid(p);
+    return p;
+}
+
+void setGate(bool open)
+{
+    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
+        app->setShouldGenerateFunctionEvent(open);
+}
+
+// Registration off and thumbnail purging off for the drag, put back however it ends.
+class DragState {
+public:
+    DragState(platform::UndoManager* undo, ZQCanvas& page)
+        : undo_(undo), page_(page), purge_(page.purgeThumbnailOnInvalidate())
+    {
+        if (undo_)
+            undo_->disableUndoRegistration();
+        page_.setPurgeThumbnailOnInvalidate(false);
+    }
+    ~DragState()
+    {
+        if (undo_)
+            undo_->enableUndoRegistration();
+        page_.setPurgeThumbnailOnInvalidate(purge_);
+    }
+    DragState(const DragState&) = delete;
+    DragState& operator=(const DragState&) = delete;
+
+    void add(const std::shared_ptr<ZQGraphic>& line)
+    {
+        if (undo_)
+            undo_->enableUndoRegistration();
+        page_.contentGraphic()->addSubgraphic(line);
+        if (undo_) {
+            undo_->setActionName(ZQLocalizedString("Create Line"));
+            undo_->disableUndoRegistration();
+        }
+    }
+
+private:
+    platform::UndoManager* undo_;
+    ZQCanvas& page_;
+    bool purge_;
+};
+
+} // namespace
+
+ZQLineCreationTool::~ZQLineCreationTool()
+{
+    if (answers(Op::UndoManagerForCreationTool))
+        if (platform::UndoManager* undo = delegate_->undoManagerForCreationTool(*this))
+            undo->removeAllActionsWithTarget(this);
+}
+
+void ZQLineCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event)
+{
+    if (!answers(Op::LineGraphicPrototypeForEvent))
+        return;
+    const std::shared_ptr<ZQGraphic> prototype =
+        delegate_->creationToolLineGraphicPrototypeForEventInEditor(*this, event, editor);
+    if (!prototype)
+        return;
+    const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
+    if (!page || !page->contentGraphic())
+        return;
+    const Point p = pagePoint(editor, event.locationInWindow, false);
+    if (!page->contentGraphic()->hitTest(p))
+        return;
+    const Point a = editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
+    platform::UndoManager* undo =
+        answers(Op::UndoManagerForCreationTool) ? delegate_->undoManagerForCreationTool(*this) : nullptr;
+
+    std::shared_ptr<ZQGraphic> line;
+    {
+        DragState drag(undo, *page);
+        ZQEvent last = event;
+        while (ZQEventSource* source = eventSource().get()) {
+            const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
+            last = e;
+            setGate(false);
+            if (e.type == ZQEventType::LeftMouseUp)
+                break;
+            if (e.type != ZQEventType::LeftMouseDragged)
+                continue;
+            const Point q = pagePoint(editor, e.locationInWindow, true);
+            if (q == a)
+                continue;
+            if (!line) {
+                line = prototype->copyWithZone();
+                line->setStartPoint(a);
+                drag.add(line);
+            }
+            line->setEndPoint(q);
+            line->setStartPoint(a);
+        }
+        setGate(true);
+        if (!line) {
+            line = prototype->copyWithZone();
+            line->setStartPoint(a);
+            line->setEndPoint(Point{a.x + clickLength, a.y + clickLength});
+            drag.add(line);
+        }
+    }
+    page->purgeThumbnail();
+    line->setWantsLayer(true);
+    if (answers(Op::LineToolDidCreateGraphic))
+        delegate_->lineToolDidCreateGraphicInEditor(*this, *line, editor);
+}
+
+} // namespace quillray
