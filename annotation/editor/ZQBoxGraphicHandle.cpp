@@ -1,0 +1,314 @@
+#include "annotation/editor/ZQBoxGraphicHandle.h"
+
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQEventSource.h"
+#include "annotation/model/ZQGraphic.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillray {
+
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+// Shows a cursor for the length of a drag.
+class PushedCursor {
+public:
+    explicit PushedCursor(const QCursor& cursor)
+        : pushed_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (pushed_)
+            QGuiApplication::setOverrideCursor(cursor);
+    }
+    ~PushedCursor()
+    {
+        if (pushed_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    PushedCursor(const PushedCursor&) = delete;
+    PushedCursor& operator=(const PushedCursor&) = delete;
+
+private:
+    bool pushed_;
+};
+
+template <class T>
+const std::shared_ptr<T>& sharedInstance()
+{
+    // Made on first request and kept for the life of the process.
+    static const auto* instance = new std::shared_ptr<T>(std::make_shared<T>());
+    return *instance;
+}
+
+} // namespace
+
+// ---- Shared behaviour ---------------------------------------------------------------------
+
+ZQStandardGraphicHandle::ZQStandardGraphicHandle()
+    : Cursor_(QPixmap::fromImage(pointingHandImage()), 6, 1)
+{
+}
+
+ZQStandardGraphicHandle::~ZQStandardGraphicHandle() = default;
+
+QImage ZQStandardGraphicHandle::pointingHandImage()
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    // A raised forefinger over a closed hand, the fingertip at (6, 1).
+    const QPolygonF hand({QPointF(5, 1), QPointF(7.5, 1), QPointF(7.5, 7), QPointF(13, 8), QPointF(13, 13),
+                          QPointF(11, 15), QPointF(6, 15), QPointF(3, 11), QPointF(2.5, 8.5), QPointF(5, 9)});
+    p.drawPolygon(hand);
+    return image;
+}
+
+Point ZQStandardGraphicHandle::calculatePointFromEventOffsetInEditor(const ZQEvent& event, Size offset,
+                                                                     ZQCanvasEditor& editor)
+{
+    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(event.locationInWindow));
+    p = Point{p.x - offset.width, p.y - offset.height};
+    return editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
+}
+
+Rect ZQStandardGraphicHandle::handleRectInViewForGraphic(ZQCanvasEditor&, ZQGraphic&)
+{
+    return Rect{};
+}
+
+bool ZQStandardGraphicHandle::squareContainsPoint(const Rect& square, Point p)
+{
+    return p.x >= platform::minX(square) && p.x < platform::maxX(square) && p.y >= platform::minY(square) &&
+           p.y < platform::maxY(square);
+}
+
+Rect ZQStandardGraphicHandle::squareAround(Point viewPoint, Size size)
+{
+    return platform::makeRect(viewPoint.x - size.width / 2, viewPoint.y - size.height / 2, size.width,
+                              size.height);
+}
+
+bool ZQStandardGraphicHandle::hitTestInViewForGraphic(Point viewPoint, ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    return squareContainsPoint(handleRectInViewForGraphic(view, graphic), viewPoint);
+}
+
+void ZQStandardGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    const Rect square = platform::insetBy(handleRectInViewForGraphic(view, graphic), 0.5f, 0.5f);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setBrush(QColor::fromRgbF(0.56f, 0.78f, 1.0f, 1.0f));
+    painter.setPen(QPen(QColor::fromRgbF(0.02f, 0.26f, 1.0f, 1.0f), 1.0));
+    painter.drawEllipse(platform::toQRectF(square));
+    painter.restore();
+}
+
+void ZQStandardGraphicHandle::drawPicture(QPainter& painter, const char* name, const Rect& square)
+{
+    const QImage image = ZQGraphic::cornerIconImage(name);
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1.0);
+    painter.drawImage(platform::toQRectF(square), image);
+    painter.restore();
+}
+
+void ZQStandardGraphicHandle::setNeedsDisplayInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    view.setNeedsDisplayInRect(handleRectInViewForGraphic(view, graphic));
+}
+
+void ZQStandardGraphicHandle::resetCursorRectsInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    view.addCursorRect(handleRectInViewForGraphic(view, graphic), rotateCursorForGraphic(graphic));
+}
+
+QImage ZQStandardGraphicHandle::turnedCursorImage(const QImage& image, float angle, int quarterTurns)
+{
+    QImage turned(image.size(), QImage::Format_ARGB32_Premultiplied);
+    turned.fill(Qt::transparent);
+    QPainter p(&turned);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const double w = image.width(), h = image.height();
+    p.translate(w / 2, h / 2);
+    // Clockwise on screen by the angle (Qt's y axis points down), a quarter back per turn.
+    p.rotate(double(angle) - 90.0 * quarterTurns);
+    p.translate(-w / 2, -h / 2);
+    p.drawImage(QPointF(0, 0), image);
+    return turned;
+}
+
+QCursor ZQStandardGraphicHandle::rotateCursorForGraphic(const ZQGraphic& graphic) const
+{
+    const QImage image = turnedCursorImage(Cursor_.pixmap().toImage(), graphic.angle(), 0);
+    return QCursor(QPixmap::fromImage(image), Cursor_.hotSpot().x(), Cursor_.hotSpot().y());
+}
+
+void ZQStandardGraphicHandle::setCursor(const QCursor& cursor)
+{
+    if (cursor.shape() == Cursor_.shape() && cursor.hotSpot() == Cursor_.hotSpot() &&
+        cursor.pixmap().cacheKey() == Cursor_.pixmap().cacheKey())
+        return;
+    Cursor_ = cursor;
+}
+
+std::optional<float> ZQStandardGraphicHandle::rotationAngleOfOffset(double dx, double dyUp)
+{
+    const double r = std::sqrt(dx * dx + dyUp * dyUp);
+    if (!(r > 0) || !std::isfinite(r))
+        return std::nullopt;
+    const float t = float(std::acos(std::clamp(dx / r, -1.0, 1.0)) * 180.0 / M_PI);
+    return dyUp > 0 ? 360.0f - t : t;
+}
+
+std::optional<float> ZQRotationAngleFromInViewForGraphic(QPointF windowPoint, ZQCanvasEditor& editor,
+                                                         const ZQGraphic& graphic)
+{
+    const QPointF c = editor.convertPointToWindow(editor.convertPointFromCanvas(graphic.center()));
+    // Window coordinates run downward; the angle is measured with y upward.
+    return ZQStandardGraphicHandle::rotationAngleOfOffset(windowPoint.x() - c.x(), c.y() - windowPoint.y());
+}
+
+void ZQTrackRotation(const ZQEvent& mouseDown, ZQCanvasEditor& editor, ZQGraphic& graphic, ZQEventSource* source)
+{
+    if (!source)
+        return;
+    const std::shared_ptr<ZQGraphic> clicked = graphic.sharedSelf();
+    const auto selection = editor.selectedGraphics();
+    std::vector<float> startAngles;
+    for (const auto& g : selection)
+        startAngles.push_back(g->angle());
+    // An event exactly on the centre gives no direction: it is skipped, and when the press
+    // itself was there the first event with a direction sets where the turn starts.
+    std::optional<float> a0 = ZQRotationAngleFromInViewForGraphic(mouseDown.locationInWindow, editor, graphic);
+    PushedCursor cursor(QCursor(Qt::ClosedHandCursor));
+    ZQEvent last = mouseDown;
+    for (;;) {
+        const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
+        last = e;
+        if (e.type == ZQEventType::LeftMouseUp)
+            break;
+        if (e.type != ZQEventType::LeftMouseDragged)
+            continue;
+        const std::optional<float> a = ZQRotationAngleFromInViewForGraphic(e.locationInWindow, editor, graphic);
+        if (!a)
+            continue;
+        if (!a0) {
+            a0 = a;
+            continue;
+        }
+        const float d = *a - *a0;
+        for (std::size_t i = 0; i < selection.size(); ++i)
+            selection[i]->setAngle(std::fmod(startAngles[i] + d + 360.0f, 360.0f));
+    }
+}
+
+// ---- Box handles --------------------------------------------------------------------------
+
+Rect ZQBoxGraphicHandle::handleRectInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    return squareAround(view.convertPointFromCanvas(anchor(graphic)), defaultHandleSize());
+}
+
+void ZQBoxGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown, ZQCanvasEditor& view,
+                                                                   ZQGraphic& graphic, ZQEventSource* source)
+{
+    if (!source)
+        return;
+    const Point p0 = view.convertPointToCanvas(view.convertPointFromWindow(mouseDown.locationInWindow));
+    const auto selection = view.selectedGraphics();
+    std::vector<Size> offsets;
+    for (const auto& g : selection) {
+        const Point a = anchor(*g);
+        offsets.push_back(Size{p0.x - a.x, p0.y - a.y});
+    }
+    PushedCursor cursor(rotateCursorForGraphic(graphic));
+    ZQEvent last = mouseDown;
+    for (;;) {
+        const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
+        last = e;
+        if (e.type == ZQEventType::LeftMouseUp)
+            break;
+        if (e.type != ZQEventType::LeftMouseDragged)
+            continue;
+        for (std::size_t i = 0; i < selection.size(); ++i)
+            setAnchor(*selection[i], calculatePointFromEventOffsetInEditor(e, offsets[i], view));
+    }
+}
+
+QCursor ZQBoxGraphicHandle::rotateCursorForGraphic(const ZQGraphic& graphic) const
+{
+    int turns = 0;
+    if (isCorner()) {
+        turns += graphic.flippedVertically() ? 1 : 0;
+        turns += graphic.flippedHorizontally() ? 1 : 0;
+    }
+    const QImage image = turnedCursorImage(cursor().pixmap().toImage(), graphic.angle(), turns);
+    return QCursor(QPixmap::fromImage(image), cursor().hotSpot().x(), cursor().hotSpot().y());
+}
+
+#define ZQ_BOX_HANDLE_IMPL(Class, shared, getter, setter)                                       \
+    const std::shared_ptr<Class>& Class::shared() { return sharedInstance<Class>(); }          \
+    Point Class::anchor(const ZQGraphic& graphic) const { return graphic.getter(); }            \
+    void Class::setAnchor(ZQGraphic& graphic, Point p) const { graphic.setter(p); }
+
+ZQ_BOX_HANDLE_IMPL(ZQTopLeftGraphicHandle, sharedTopLeftGraphicHandle, topLeft, setTopLeft)
+ZQ_BOX_HANDLE_IMPL(ZQCenterLeftGraphicHandle, sharedCenterLeftGraphicHandle, centerLeft, setCenterLeft)
+ZQ_BOX_HANDLE_IMPL(ZQBottomLeftGraphicHandle, sharedBottomLeftGraphicHandle, bottomLeft, setBottomLeft)
+ZQ_BOX_HANDLE_IMPL(ZQCenterBottomGraphicHandle, sharedCenterBottomGraphicHandle, centerBottom, setCenterBottom)
+ZQ_BOX_HANDLE_IMPL(ZQCenterRightGraphicHandle, sharedCenterRightGraphicHandle, centerRight, setCenterRight)
+ZQ_BOX_HANDLE_IMPL(ZQBottomRightGraphicHandle, sharedBottomRightGraphicHandle, bottomRight, setBottomRight)
+ZQ_BOX_HANDLE_IMPL(ZQCenterTopGraphicHandle, sharedCenterTopGraphicHandle, centerTop, setCenterTop)
+ZQ_BOX_HANDLE_IMPL(ZQTopRightGraphicHandle, sharedTopRightGraphicHandle, topRight, setTopRight)
+
+#undef ZQ_BOX_HANDLE_IMPL
+
+void ZQCenterTopGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    drawPicture(painter, "rotate_10x10.png", handleRectInViewForGraphic(view, graphic));
+}
+
+void ZQCenterTopGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown,
+                                                                         ZQCanvasEditor& view, ZQGraphic& graphic,
+                                                                         ZQEventSource* source)
+{
+    ZQTrackRotation(mouseDown, view, graphic, source);
+}
+
+std::optional<float> ZQCenterTopGraphicHandle::rotationAngleFromInViewForGraphic(QPointF windowPoint,
+                                                                                 ZQCanvasEditor& view,
+                                                                                 const ZQGraphic& graphic) const
+{
+    return ZQRotationAngleFromInViewForGraphic(windowPoint, view, graphic);
+}
+
+void ZQTopRightGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    drawPicture(painter, "delete_10x10.png", handleRectInViewForGraphic(view, graphic));
+}
+
+void ZQTopRightGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent&, ZQCanvasEditor& view,
+                                                                        ZQGraphic&, ZQEventSource*)
+{
+    // The press alone deletes; nothing waits for the button to go up.
+    view.delete_();
+}
+
+} // namespace quillray

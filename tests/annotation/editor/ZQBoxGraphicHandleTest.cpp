@@ -1,0 +1,207 @@
+// Box handles: squares in view units, the angle of a pointer, turned cursors, resizing,
+// rotation and deletion of the selection through the editor's routing.
+#include "annotation/editor/ZQBoxGraphicHandle.h"
+
+#include "annotation/model/ZQRectGraphic.h"
+
+#include "tests/annotation/editor/ToolTestSupport.h"
+
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillray;
+using platform::makeRect;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+struct HandleFixture {
+    editortest::TestPage page;
+    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(page);
+    editortest::TestDelegate delegate;
+    tooltest::RecordingApplication app;
+    std::shared_ptr<ZQScriptedEventSource> source = std::make_shared<ZQScriptedEventSource>();
+
+    explicit HandleFixture(std::shared_ptr<ZQGraphicHandle> handle)
+    {
+        delegate.answered.insert(editortest::TestDelegate::Op::GraphicHandlesForGraphic);
+        delegate.handles = [handle](ZQGraphic*) { return std::vector<std::shared_ptr<ZQGraphicHandle>>{handle}; };
+        editor->setDelegate(&delegate);
+    }
+    std::shared_ptr<ZQGraphic> add(const Rect& frame) { return page.add<ZQRectGraphic>(frame); }
+    void select(const std::vector<std::shared_ptr<ZQGraphic>>& graphics) { editor->setSelectedGraphics(graphics); }
+    void press(Point p) { editor->mouseDownEventSourceTool(editortest::press(p.x, p.y), source.get(), nullptr); }
+};
+
+Point polar(Point centre, float degrees, float r = 50)
+{
+    const double a = degrees * M_PI / 180.0;
+    // Clockwise on screen: y grows downward.
+    return Point{float(centre.x + r * std::cos(a)), float(centre.y + r * std::sin(a))};
+}
+
+} // namespace
+
+TEST(ZQGraphicHandle, SquareInViewUnitsAndHitTest)
+{
+    editortest::TestPage page;
+    auto editor = editortest::makeEditor(page);
+    editor->setScale(2);
+    auto g = page.add<ZQRectGraphic>(makeRect(100, 50, 40, 30));
+    auto& handle = *ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle();
+    EXPECT_EQ(&handle, ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle().get());
+    const Rect r = handle.handleRectInViewForGraphic(*editor, *g);
+    const Point v = editor->convertPointFromCanvas(g->topLeft());
+    EXPECT_EQ(r, makeRect(v.x - 6, v.y - 6, 12, 12));
+    EXPECT_TRUE(handle.hitTestInViewForGraphic(r.origin, *editor, *g));
+    EXPECT_FALSE(handle.hitTestInViewForGraphic(Point{r.origin.x + 12, r.origin.y + 6}, *editor, *g));
+    EXPECT_FALSE(handle.hitTestInViewForGraphic(Point{r.origin.x + 6, r.origin.y + 12}, *editor, *g));
+}
+
+TEST(ZQGraphicHandle, AngleOfThePointer)
+{
+    const struct {
+        double dx, dyUp;
+        float angle;
+    } cases[] = {{10, 10, 315}, {10, -10, 45}, {0, 10, 270}, {-10, 0, 180}, {10, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dyUp);
+        const auto a = ZQStandardGraphicHandle::rotationAngleOfOffset(c.dx, c.dyUp);
+        ASSERT_TRUE(a);
+        EXPECT_NEAR(*a, c.angle, 1e-3);
+    }
+    EXPECT_FALSE(ZQStandardGraphicHandle::rotationAngleOfOffset(0, 0));
+}
+
+TEST(ZQGraphicHandle, TurnedCursorImages)
+{
+    QImage marker(16, 16, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(Qt::transparent);
+    marker.setPixelColor(15, 8, Qt::red); // right-middle
+    const auto reddest = [](const QImage& image) {
+        QPoint best(-1, -1);
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > most) {
+                    most = qAlpha(image.pixel(x, y));
+                    best = QPoint(x, y);
+                }
+        return best;
+    };
+    const auto near = [](QPoint a, QPoint b) { return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1; };
+
+    auto handle = std::make_shared<ZQTopLeftGraphicHandle>();
+    handle->setCursor(QCursor(QPixmap::fromImage(marker), 3, 4));
+    auto edge = std::make_shared<ZQCenterLeftGraphicHandle>();
+    edge->setCursor(QCursor(QPixmap::fromImage(marker), 3, 4));
+    auto g = ZQGraphic::create<ZQRectGraphic>(makeRect(0, 0, 10, 10));
+
+    g->setAngle(90); // clockwise on screen: right-middle goes to bottom-middle
+    QCursor turned = handle->rotateCursorForGraphic(*g);
+    EXPECT_TRUE(near(reddest(turned.pixmap().toImage()), QPoint(7, 15)));
+    EXPECT_EQ(turned.hotSpot(), QPoint(3, 4));
+
+    // A vertical flip adds a quarter turn for a corner, none for an edge.
+    g->setAngle(0);
+    g->setFlippedVertically(true);
+    EXPECT_TRUE(near(reddest(handle->rotateCursorForGraphic(*g).pixmap().toImage()), QPoint(8, 0)));
+    EXPECT_TRUE(near(reddest(edge->rotateCursorForGraphic(*g).pixmap().toImage()), QPoint(15, 8)));
+}
+
+TEST(ZQGraphicHandle, ResizeMovesTheSameAnchorOfEverySelectedGraphic)
+{
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid 10" : "no grid");
+        HandleFixture f(ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle());
+        f.editor->setSnapsToGrid(grid);
+        auto a = f.add(makeRect(10, 10, 30, 20));
+        auto b = f.add(makeRect(100, 50, 40, 40));
+        auto c = f.add(makeRect(200, 100, 20, 20));
+        f.select({a, b, c});
+        const std::shared_ptr<ZQGraphic> all[] = {a, b, c};
+        const platform::Size sizes[] = {a->frame().size, b->frame().size, c->frame().size};
+        // Where each anchor is to go: the pointer less its offset at the press, on the grid.
+        const Point p0 = b->bottomRight();
+        const Point pointer{p0.x + 15, p0.y + 5};
+        std::vector<std::shared_ptr<ZQGraphic>> twins;
+        for (const auto& g : all) {
+            const Point o{p0.x - g->bottomRight().x, p0.y - g->bottomRight().y};
+            Point target{pointer.x - o.x, pointer.y - o.y};
+            if (grid)
+                target = Point{std::round(target.x / 10) * 10, std::round(target.y / 10) * 10};
+            auto twin = ZQGraphic::create<ZQRectGraphic>(g->frame());
+            twin->setStrokeWidth(g->strokeWidth());
+            twin->setBottomRight(target);
+            twins.push_back(twin);
+        }
+        f.source->drag(pointer.x, pointer.y);
+        f.source->up(pointer.x, pointer.y);
+        f.press(p0); // b's bottom-right handle
+
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(all[i]->frame(), twins[i]->frame()) << i;
+            EXPECT_NE(all[i]->frame().size, sizes[i]) << i;
+        }
+        f.page.endEvent();
+        EXPECT_EQ(f.page.undo->undoStepCount(), 1u);
+    }
+}
+
+TEST(ZQGraphicHandle, RotationTurnsEachGraphicByThePointersTurn)
+{
+    const struct {
+        const char* name;
+        float startA, startB;
+        bool bRotatable;
+        float turn;
+        float endA, endB;
+    } cases[] = {
+        {"wraps past 360", 350, 0, true, 20, 10, 20},
+        {"wraps below 0", 350, 0, true, -20, 330, 340},
+        {"each about its own centre", 0, 90, true, 30, 30, 120},
+        {"a non-rotatable graphic keeps its angle", 0, 90, false, 30, 30, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandleFixture f(ZQCenterTopGraphicHandle::sharedCenterTopGraphicHandle());
+        f.editor->setSnapsToGrid(true); // no effect on turning
+        auto a = f.add(makeRect(100, 100, 40, 40));
+        auto b = f.add(makeRect(250, 50, 20, 60));
+        a->setAngle(c.startA);
+        b->setAngle(c.startB);
+        b->setRotatable(c.bRotatable);
+        f.page.settle();
+        f.select({a, b});
+        const Point centre = a->center();
+        const Point pressAt = f.editor->convertPointFromCanvas(a->centerTop());
+        const float a0 = *ZQRotationAngleFromInViewForGraphic(QPointF(pressAt.x, pressAt.y), *f.editor, *a);
+        f.source->drag(centre.x, centre.y); // on the centre: no direction, skipped
+        const Point to = polar(centre, a0 + c.turn);
+        f.source->drag(to.x, to.y);
+        f.source->up(to.x, to.y);
+        f.press(pressAt);
+        EXPECT_NEAR(a->angle(), c.endA, 1e-2);
+        EXPECT_NEAR(b->angle(), c.endB, 1e-2);
+        EXPECT_EQ(a->center(), centre);
+    }
+}
+
+TEST(ZQGraphicHandle, DeleteOnThePressWithoutTakingEvents)
+{
+    HandleFixture f(ZQTopRightGraphicHandle::sharedTopRightGraphicHandle());
+    auto a = f.add(makeRect(10, 10, 40, 40));
+    auto b = f.add(makeRect(100, 100, 40, 40));
+    f.select({a, b});
+    f.source->drag(60, 60);
+    f.source->up(60, 60);
+    // a's top-right square: the walk over the selection stops at the handle that deleted it.
+    f.press(Point{50, 10});
+    EXPECT_EQ(f.page.page->contentGraphic()->subgraphicCount(), 0u);
+    EXPECT_TRUE(f.editor->selectedGraphics().empty());
+    EXPECT_EQ(f.source->remaining().size(), 2u);
+}
