@@ -4,3 +4,13 @@
 e2e_add_gtest(e2e_desktop_window
     SOURCES ${E2E_DIR}/DesktopWindowE2E.cpp
     LIBS platform)
+
+# Screen capture with two monitors side by side on one X screen (RandR monitors).
+find_program(XRANDR_PROGRAM xrandr)
+if(XRANDR_PROGRAM)
+  e2e_add_command(e2e_desktop_window_two_screens sh -c
+      "${XRANDR_PROGRAM} --setmonitor left 640/169x1024/271+0+0 screen && ${XRANDR_PROGRAM} --setmonitor right 640/169x1024/271+640+0 none && exec \"$0\" --gtest_filter=DesktopE2E.EachScreen*:DesktopE2E.ScreenPicture*"
+      $<TARGET_FILE:e2e_desktop_window>)
+else()
+  message(STATUS "xrandr not found: the two-screen capture test is left out")
+endif()

@@ -3,6 +3,7 @@
 // again) and reach it once click-through is off; levels decide which window takes a click;
 // the window manager reports the above and sticky states; the screen picture shows translucent
 // windows composited; without a tray the stand-in window opens the menu.
+#include "platform/desktop/DesktopGeometry.h"
 #include "platform/desktop/DesktopWindows.h"
 #include "platform/desktop/QtStatusBar.h"
 #include "platform/desktop/ScreenCapture.h"
@@ -300,4 +301,37 @@ TEST_F(DesktopE2E, WithoutATrayTheStandInWindowOpensTheMenuOnAClick)
     EXPECT_TRUE(waitFor([&] { return menu.isVisible(); }));
     EXPECT_TRUE(netWmState(*stand).contains("_NET_WM_STATE_ABOVE"));
     menu.hide();
+}
+
+// Run with two monitors side by side (see DesktopWindow.e2e.cmake): each screen's picture is
+// that screen's own content, and an area on the second screen is found there.
+TEST_F(DesktopE2E, EachScreenIsCapturedFromItsOwnPlace)
+{
+    const std::vector<QRect> frames = platform::DesktopGeometry::makeDefault()->screenFrames();
+    if (frames.size() < 2)
+        GTEST_SKIP() << "one screen on this desktop";
+    const QRect second = frames[1];
+    ClickWindow marker(QColor(255, 0, 0), Qt::FramelessWindowHint);
+    marker.setGeometry(second.x() + 100, second.y() + 100, 200, 150);
+    marker.show();
+    ASSERT_TRUE(shown(marker));
+    settle(800);
+
+    const auto capture = platform::ScreenCapture::makeDefault();
+    const platform::CaptureResult screen = capture->captureScreen(1);
+    ASSERT_TRUE(screen.ok()) << screen.error;
+    EXPECT_EQ(screen.image.size(), second.size());
+    const QColor inside = screen.image.pixelColor(200, 175);
+    EXPECT_GT(inside.red(), 200) << "the window on the second screen, at its place on that screen";
+    EXPECT_LT(inside.green(), 60);
+    EXPECT_LT(screen.image.pixelColor(50, 50).red(), 200);
+
+    const platform::CaptureResult main = capture->captureScreen(0);
+    ASSERT_TRUE(main.ok()) << main.error;
+    EXPECT_EQ(main.image.size(), frames[0].size());
+    EXPECT_LT(main.image.pixelColor(200, 175).red(), 200) << "not on the main screen";
+
+    const platform::CaptureResult area = capture->captureArea(QRect(second.x() + 150, second.y() + 120, 50, 50));
+    ASSERT_TRUE(area.ok()) << area.error;
+    EXPECT_GT(area.image.pixelColor(25, 25).red(), 200);
 }
