@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using platform::Color;
@@ -156,9 +158,10 @@ TEST(ZQGraphicSetters, RefusedChangesLeaveNoStep)
         f.endEvent();
         // A lock flag set by the case itself is a step of its own; nothing more.
         EXPECT_LE(f.undo->undoStepCount(), 1u);
-        if (f.undo->canUndo())
+        if (f.undo->canUndo()) {
             EXPECT_TRUE(f.undo->undoActionName() == "Resizable" || f.undo->undoActionName() == "Rotatable" ||
                         f.undo->undoActionName() == "Movable");
+        }
     }
 }
 
@@ -370,4 +373,42 @@ TEST(ZQGraphicSetters, ChangeFontBothBranches)
     plain->changeFont(panel);
     f.endEvent();
     EXPECT_FALSE(f.undo->canUndo()) << "no text, no step";
+}
+
+TEST(ZQGraphicSetters, WaitingRerunsAndRedrawsFromAWorker)
+{
+    platform::testing::QueuedMainThread mainThread;
+    platform::Services::Override<platform::MainThread> useMainThread(mainThread);
+    PageFixture f;
+    auto g = f.add(makeRect(0, 0, 10, 10));
+
+    // setErasable and addSubgraphic wait for the main thread.
+    // (Making a graphic on the worker waits too: its defaults set erasable.)
+    bool erasableSeen = true;
+    std::size_t childrenSeen = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        g->setErasable(false);
+        erasableSeen = g->erasable();
+        g->addSubgraphic(ZQGraphic::create(makeRect(1, 1, 2, 2)));
+        childrenSeen = g->subgraphicCount();
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) {
+        mainThread.waitForPending(1, std::chrono::milliseconds(10));
+        mainThread.runPending();
+    }
+    worker.join();
+    EXPECT_FALSE(erasableSeen);
+    EXPECT_EQ(childrenSeen, 1u);
+
+    // A redraw asked for on a worker reaches the page on the main thread, also while updates
+    // are off there, and leaves them off.
+    f.page->disableUpdate();
+    NotificationLog log;
+    std::thread([&] { g->setNeedsDisplayInRect(makeRect(0, 0, 5, 5)); }).join();
+    EXPECT_TRUE(log.seen.empty());
+    mainThread.runPending();
+    EXPECT_EQ(log.namesStartingWith(ZQCanvas::InvalidateGraphicNotification).size(), 1u);
+    EXPECT_FALSE(f.page->isUpdateEnabled());
 }
