@@ -4,6 +4,7 @@
 
 #include "annotation/editor/ZQMouseCoalescing.h"
 #include "annotation/model/ZQPenGraphic.h"
+#include "tests/annotation/editor/PenTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,49 +14,6 @@ using platform::makeRect;
 using platform::PathElementType;
 using platform::Point;
 
-namespace editortest {
-
-// The shell's answers: a pen prototype, and optionally an undo manager.
-class PenDelegate : public ZQFreehandCreationToolDelegate {
-public:
-    std::shared_ptr<ZQPenGraphic> prototype = [] {
-        auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 10, 10));
-        pen->setStrokeWidth(2);
-        return pen;
-    }();
-    platform::UndoManager* undo = nullptr;
-    std::vector<ZQGraphic*> created;
-
-    bool answers(Operation op) const override
-    {
-        return op != Operation::UndoManagerForCreationTool || undo != nullptr;
-    }
-    std::shared_ptr<ZQGraphic> creationToolFreehandGraphicPrototypeForEventInEditor(
-        ZQCanvasEditorTool&, const ZQEvent&, ZQCanvasEditor&) override
-    {
-        return prototype;
-    }
-    platform::UndoManager* undoManagerForCreationTool(ZQCanvasEditorTool&) override { return undo; }
-    void freehandToolDidCreateGraphicInEditor(ZQCanvasEditorTool&, ZQGraphic& g, ZQCanvasEditor&) override
-    {
-        created.push_back(&g);
-    }
-};
-
-// The stroke of a graphic in page coordinates: its outline placed at its frame.
-inline std::vector<Point> strokePoints(const ZQGraphic& g)
-{
-    std::vector<Point> out;
-    const auto* path = dynamic_cast<const ZQPathGraphic*>(&g);
-    if (!path || !path->originalPath())
-        return out;
-    const auto canvasPath = g.convertPathToGraphic(*path->originalPath(), nullptr);
-    for (const auto& e : canvasPath->elements())
-        out.push_back(e.endPoint());
-    return out;
-}
-
-} // namespace editortest
 
 namespace {
 

@@ -1,0 +1,174 @@
+// The live mouse source on a real (offscreen) window: events posted to the view's window
+// reach the tracking loop, other input waits until the gesture has ended.
+#include "annotation/editor/ZQMouseEventSource.h"
+
+#include "tests/annotation/editor/EditorTestSupport.h"
+#include "tests/annotation/editor/PenTestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace quillray;
+using platform::Point;
+
+namespace {
+
+struct LiveFixture : ::testing::Test {
+    editortest::TestPage p;
+    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
+    editortest::TestDelegate delegate;
+    editortest::PenDelegate pen;
+    std::shared_ptr<ZQFreehandCreationTool> tool = std::make_shared<ZQFreehandCreationTool>();
+    QWindow* window = nullptr;
+
+    LiveFixture()
+    {
+        tool->setDelegate(&pen);
+        tool->setEventSource(ZQMouseEventSource::sharedZQMouseEventSource());
+        delegate.answered = {editortest::TestDelegate::Op::GraphicToolForEvent};
+        delegate.tool = tool;
+        editor->setDelegate(&delegate);
+        editor->show();
+        editor->activateWindow();
+        editor->setFocus();
+        window = editor->windowHandle();
+    }
+    ~LiveFixture() override { ZQMouseEventSource::releaseShareZQMouseEventSource(); }
+
+    void post(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QCoreApplication::postEvent(window, new QMouseEvent(type, at, at, window->mapToGlobal(at),
+                                                            button, buttons, Qt::NoModifier,
+                                                            QPointingDevice::primaryPointingDevice()));
+    }
+    void postLater(int ms, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                   Qt::MouseButtons buttons)
+    {
+        QTimer::singleShot(ms, [=, this] { post(type, at, button, buttons); });
+    }
+    // Runs the event loop until the condition holds (at most 5 s).
+    template <class Done>
+    void runUntil(Done done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ZQGraphic* lastGraphic() const
+    {
+        const auto children = p.page->contentGraphic()->subgraphics();
+        return children.empty() ? nullptr : children.back().get();
+    }
+};
+
+class KeyRecorder : public QObject {
+public:
+    explicit KeyRecorder(ZQCanvasEditor& editor)
+        : editor_(editor)
+    {
+    }
+    std::vector<bool> duringGesture;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            duringGesture.push_back(editor_.isTrackingGesture());
+        return false;
+    }
+
+private:
+    ZQCanvasEditor& editor_;
+};
+
+} // namespace
+
+TEST_F(LiveFixture, PostedStrokeMatchesTheScriptedOneAndKeysWaitForTheGesture)
+{
+    ASSERT_NE(window, nullptr);
+    KeyRecorder keys(*editor);
+    editor->installEventFilter(&keys);
+    int undoShortcuts = 0;
+    bool shortcutDuringGesture = false;
+    QAction undoAction(editor.get());
+    undoAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undoAction.setShortcutContext(Qt::WindowShortcut);
+    editor->addAction(&undoAction);
+    QObject::connect(&undoAction, &QAction::triggered, [&] {
+        ++undoShortcuts;
+        shortcutDuringGesture = shortcutDuringGesture || editor->isTrackingGesture();
+    });
+
+    post(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    postLater(20, QEvent::MouseMove, QPointF(14, 10), Qt::NoButton, Qt::LeftButton);
+    postLater(40, QEvent::MouseMove, QPointF(18, 14), Qt::NoButton, Qt::LeftButton);
+    QTimer::singleShot(50, [&] {
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier));
+    });
+    postLater(60, QEvent::MouseButtonRelease, QPointF(18, 14), Qt::LeftButton, Qt::NoButton);
+    runUntil([&] { return lastGraphic() && !editor->isTrackingGesture() && !keys.duringGesture.empty(); });
+
+    ZQGraphic* g = lastGraphic();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(p.page->contentGraphic()->subgraphicCount(), 1u);
+    const std::vector<Point> expected{{10, 10}, {12, 10}, {14, 10.5f}, {16, 12}};
+    EXPECT_EQ(editortest::strokePoints(*g), expected);
+    ASSERT_FALSE(keys.duringGesture.empty());
+    for (bool during : keys.duringGesture)
+        EXPECT_FALSE(during);
+    EXPECT_FALSE(shortcutDuringGesture);
+    EXPECT_EQ(ZQMouseEventSource::sharedZQMouseEventSource()->heldBackCount(), 0u);
+
+    // The same events through the scripted source give the same stroke.
+    auto script = std::make_shared<ZQScriptedEventSource>();
+    script->drag(14, 10);
+    script->drag(18, 14);
+    script->up(18, 14);
+    editortest::TestPage q;
+    auto other = editortest::makeEditor(q);
+    ZQFreehandCreationTool scripted;
+    scripted.setDelegate(&pen);
+    scripted.setEventSource(script);
+    other->mouseDownEventSourceTool(editortest::press(10, 10), script.get(),
+                                    std::shared_ptr<ZQCanvasEditorTool>(&scripted, [](auto*) {}));
+    ASSERT_EQ(q.page->contentGraphic()->subgraphicCount(), 1u);
+    EXPECT_EQ(editortest::strokePoints(*q.page->contentGraphic()->subgraphics().back()), expected);
+}
+
+TEST_F(LiveFixture, APressDuringTheTailEndsTheWaitAndIsRoutedAfterwards)
+{
+    post(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    postLater(20, QEvent::MouseMove, QPointF(30, 10), Qt::NoButton, Qt::LeftButton);
+    postLater(40, QEvent::MouseButtonRelease, QPointF(30, 10), Qt::LeftButton, Qt::NoButton);
+    postLater(60, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+    postLater(80, QEvent::MouseMove, QPointF(120, 100), Qt::NoButton, Qt::LeftButton);
+    postLater(100, QEvent::MouseButtonRelease, QPointF(120, 100), Qt::LeftButton, Qt::NoButton);
+    QElapsedTimer clock;
+    clock.start();
+    runUntil([&] { return p.page->contentGraphic()->subgraphicCount() == 2 && !editor->isTrackingGesture(); });
+    ASSERT_EQ(p.page->contentGraphic()->subgraphicCount(), 2u);
+    // The first stroke's tail ended at the second press, not after 0.75 s.
+    const auto second = p.page->contentGraphic()->subgraphics().back();
+    EXPECT_EQ(editortest::strokePoints(*second).front(), (Point{100, 100}));
+    EXPECT_LT(clock.elapsed(), 1500);
+}
+
+TEST_F(LiveFixture, HidingTheEditorEndsTheGestureAtTheLastPosition)
+{
+    post(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    postLater(20, QEvent::MouseMove, QPointF(30, 10), Qt::NoButton, Qt::LeftButton);
+    QTimer::singleShot(60, [&] { editor->hide(); });
+    runUntil([&] { return lastGraphic() && !editor->isTrackingGesture(); });
+    ZQGraphic* g = lastGraphic();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(editor->isTrackingGesture());
+    EXPECT_EQ(editortest::strokePoints(*g), (std::vector<Point>{{10, 10}, {20, 10}}));
+}
