@@ -1,0 +1,333 @@
+#include "annotation/editor/ZQSelectionTool.h"
+
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQCanvasEditorDelegate.h"
+#include "annotation/editor/ZQMouseCoalescing.h"
+#include "annotation/editor/ZQMouseEventSource.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQDocArchiver.h"
+#include "annotation/model/ZQGraphic.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UndoManager.h"
+
+#include <QDrag>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+
+#include <atomic>
+#include <cstring>
+
+namespace quillray {
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+// A move undo group is open (shared by every selection tool).
+bool moveUndoGroupOpen = false;
+
+void setGate(bool open)
+{
+    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
+        app->setShouldGenerateFunctionEvent(open);
+}
+
+ZQSelectionTool::DragOperation performWithQDrag(ZQCanvasEditor& editor, QMimeData* mime, const QPixmap& image,
+                                                QPoint hotSpot)
+{
+    auto* drag = new QDrag(&editor);
+    drag->setMimeData(mime);
+    drag->setPixmap(image);
+    drag->setHotSpot(hotSpot);
+    switch (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction)) {
+    case Qt::MoveAction:
+    case Qt::TargetMoveAction:
+        return ZQSelectionTool::DragOperation::Move;
+    case Qt::CopyAction:
+    case Qt::LinkAction:
+        return ZQSelectionTool::DragOperation::Copy;
+    default:
+        return ZQSelectionTool::DragOperation::None;
+    }
+}
+
+// A source that can wait without an event: only the live mouse source, while it still tracks.
+// Any other source that has nothing to give has run dry.
+bool sourceMayWait(ZQEventSource* source)
+{
+    auto* live = dynamic_cast<ZQMouseEventSource*>(source);
+    return live && !live->hasLostTracking();
+}
+
+} // namespace
+
+ZQSelectionTool::ZQSelectionTool() = default;
+ZQSelectionTool::~ZQSelectionTool() = default;
+
+void ZQSelectionTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event)
+{
+    TrackingGraphic_.reset();
+    editor.endEditing();
+    const Point p = editor.convertPointFromWindow(event.locationInWindow);
+
+    ZQGraphic* g = editor.graphicUnderPointWithBoundingPath(p, true);
+    if (!g || !editor.isGraphicSelected(g))
+        g = editor.graphicUnderPoint(p);
+    if (!g) {
+        startLasso(editor, event);
+        return;
+    }
+    const std::shared_ptr<ZQGraphic> keep = g->sharedSelf();
+    if (event.clickCount == 2 && Delegate_ &&
+        Delegate_->answers(ZQSelectionToolDelegate::Operation::GraphicIsDoubleClicked))
+        Delegate_->selectionToolGraphicIsDoubleClickedInCanvasEditor(*this, *g, editor);
+    if (editor.canvas() && g == editor.canvas()->contentGraphic()) {
+        startLasso(editor, event);
+        return;
+    }
+    if (editor.shouldSelectGraphic(g)) {
+        if (event.hasShift())
+            editor.selectGraphicByExtendingSelection(g, true);
+        else if (event.hasCommand()) {
+            if (editor.isGraphicSelected(g))
+                editor.unselectGraphic(g);
+            else
+                editor.selectGraphicByExtendingSelection(g, true);
+        } else
+            editor.selectGraphicByExtendingSelection(g, false);
+    }
+    if (editor.shouldMoveGraphic(g)) {
+        TrackingGraphic_ = keep;
+        const Point q = editor.convertPointToCanvas(p);
+        const Point o = g->drawingFrameInCanvas().origin;
+        TrackingOffset_ = Point{q.x - o.x, q.y - o.y};
+    }
+    if (TrackingGraphic_.expired() || event.clickCount == 2)
+        return;
+    moveLoop(editor, event);
+}
+
+void ZQSelectionTool::startLasso(ZQCanvasEditor& editor, const ZQEvent& event)
+{
+    editor.unselectAllGraphics();
+    if (platform::isMainThread())
+        editor.beginSelectByFreehandWithEventEventSouece(event, eventSource().get());
+}
+
+void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
+{
+    const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
+    if (!page)
+        return;
+    const bool purge = page->purgeThumbnailOnInvalidate();
+    page->setPurgeThumbnailOnInvalidate(false);
+    const auto ordered = editor.orderedSelectedGraphics();
+    std::vector<Point> origins;
+    for (const auto& g : ordered)
+        origins.push_back(g->frame().origin);
+    const bool main = platform::isMainThread();
+    const bool coalescing = main ? ZQSetMouseCoalescingEnabled(true) : false;
+
+    bool moved = false;
+    std::optional<ZQEvent> last;
+    ZQEvent latest = mouseDown;
+    const auto dragOut = [&](const ZQEvent& e) {
+        page->setPurgeThumbnailOnInvalidate(purge);
+        beginDragSelectedGraphicsInViewEvent(editor.orderedSelectedGraphics(), editor, e);
+        setGate(true);
+        canvasEditorMouseUp(editor, e);
+    };
+    for (;;) {
+        ZQEventSource* source = eventSource().get();
+        std::optional<ZQEvent> e =
+            source ? source->nextEventMatchingMaskUntilDateInModeDequeue(ZQAnyEventMask, pollSeconds,
+                                                                         ZQRunLoopMode::Default, true)
+                   : std::nullopt;
+        if (!e) {
+            if (!source || !sourceMayWait(source)) {
+                // Nothing more will come (no window, a dry source): end as a release there.
+                ZQEvent up = ZQEvent::make(ZQEventType::LeftMouseUp, latest.locationInWindow, latest.modifierFlags);
+                up.synthetic = true;
+                e = up;
+            } else {
+                if (last)
+                    moved = true; // the overlay has no scroll view to follow
+                continue;
+            }
+        }
+        latest = *e;
+        if (e->type == ZQEventType::LeftMouseUp) {
+            setGate(true);
+            canvasEditorMouseUp(editor, *e);
+            break;
+        }
+        if (e->type != ZQEventType::LeftMouseDragged)
+            continue;
+        setGate(false);
+        if (e->hasOption()) {
+            if (!main)
+                continue;
+            dragOut(*e);
+            break;
+        }
+        last = e;
+        const Point p = editor.convertPointFromWindow(e->locationInWindow);
+        if (platform::containsPoint(editor.canvasFrame(), p)) {
+            canvasEditorMouseDragged(editor, *e);
+            moved = true;
+        } else {
+            if (!main)
+                continue;
+            for (std::size_t i = 0; i < ordered.size(); ++i)
+                ordered[i]->setFrameOrigin(origins[i]);
+            dragOut(*e);
+            break;
+        }
+    }
+    if (main)
+        ZQSetMouseCoalescingEnabled(coalescing);
+    page->setPurgeThumbnailOnInvalidate(purge);
+    if (moved)
+        page->purgeThumbnail();
+}
+
+void ZQSelectionTool::canvasEditorMouseDragged(ZQCanvasEditor& editor, const ZQEvent& event)
+{
+    const std::shared_ptr<ZQGraphic> tracking = TrackingGraphic_.lock();
+    if (!tracking)
+        return;
+    if (!Tracking_) {
+        Tracking_ = true;
+        editor.saveRenderingOptions();
+        editor.setImageInterpolation(1);
+        editor.setShouldAntialias(false);
+    }
+    const Point q = editor.convertPointToCanvas(editor.convertPointFromWindow(event.locationInWindow));
+    Point target{q.x - TrackingOffset_.x, q.y - TrackingOffset_.y};
+    if (editor.snapsToGrid())
+        target = editor.snapsPointToGrid(target);
+    const Point origin = tracking->drawingFrameInCanvas().origin;
+    const platform::Size delta{target.x - origin.x, target.y - origin.y};
+    if ((delta.width != 0 || delta.height != 0) && !moveUndoGroupOpen) {
+        if (platform::UndoManager* undo = editor.undoManager()) {
+            undo->beginUndoGrouping();
+            moveUndoGroupOpen = true;
+        }
+    }
+    if (platform::isMainThread() && editor.selectedGraphics().size() >= 2)
+        editor.moveGraphicsBy(editor.selectedGraphics(), delta);
+    else
+        editor.moveGraphicsBy({tracking}, delta);
+}
+
+void ZQSelectionTool::canvasEditorMouseUp(ZQCanvasEditor& editor, const ZQEvent&)
+{
+    if (!Tracking_)
+        return;
+    TrackingGraphic_.reset();
+    Tracking_ = false;
+    editor.restoreRenderingOptions();
+    editor.setNeedsDisplay();
+    if (moveUndoGroupOpen) {
+        moveUndoGroupOpen = false;
+        if (platform::UndoManager* undo = editor.undoManager())
+            undo->endUndoGrouping();
+    }
+}
+
+std::shared_ptr<ZQGraphic> ZQSelectionTool::groupGraphics(const std::vector<std::shared_ptr<ZQGraphic>>& graphics)
+{
+    Rect frame;
+    for (const auto& g : graphics)
+        frame = platform::unionRect(frame, g->drawingFrameInCanvas());
+    if (graphics.empty())
+        return nullptr;
+    auto container = ZQGraphic::create<ZQGraphic>(frame);
+    container->setKeepsAspectRatio(true);
+    for (const auto& g : graphics) {
+        const std::shared_ptr<ZQGraphic> keep = g;
+        const Point o = g->frame().origin;
+        g->removeFromSupergraphic();
+        g->setFrameOrigin(Point{o.x - frame.origin.x, o.y - frame.origin.y});
+        container->addSubgraphic(g);
+    }
+    return container;
+}
+
+QMimeData* ZQSelectionTool::mimeDataForGraphics(const std::vector<std::shared_ptr<ZQGraphic>>& graphics)
+{
+    // Every drag gets new ids; they tell the items of one drag apart and mean nothing outside.
+    static std::atomic<std::uint32_t> counter{0};
+    platform::PropertyList::Array archives, pointers;
+    for (const auto& g : graphics) {
+        const QByteArray xml = ZQDocArchiver::archivedDataWithRootObject(*g);
+        archives.emplace_back(platform::PropertyList::Data(xml.begin(), xml.end()));
+        const std::uint32_t id = ++counter;
+        platform::PropertyList::Data bytes(4);
+        std::memcpy(bytes.data(), &id, 4);
+        pointers.emplace_back(std::move(bytes));
+    }
+    auto* mime = new QMimeData;
+    const auto put = [mime](const char* type, platform::PropertyList::Array items) {
+        const auto written = platform::serializePropertyList(platform::PropertyList(std::move(items)));
+        mime->setData(QString::fromLatin1(type), QByteArray::fromStdString(written.text));
+    };
+    put(ZQGraphicPboardType, std::move(archives));
+    put(ZQGraphicPointerPboardType, std::move(pointers));
+    return mime;
+}
+
+void ZQSelectionTool::beginDragSelectedGraphicsInViewEvent(const std::vector<std::shared_ptr<ZQGraphic>>& graphics,
+                                                           ZQCanvasEditor& editor, const ZQEvent&)
+{
+    SelectedGraphics_ = graphics;
+    QMimeData* mime = nullptr;
+    QPixmap image;
+    const bool made = platform::runGuarded("drag out", [&] {
+        mime = mimeDataForGraphics(graphics);
+        std::vector<std::shared_ptr<ZQGraphic>> copies;
+        for (const auto& g : graphics)
+            copies.push_back(g->copyWithZone());
+        if (auto container = groupGraphics(copies)) {
+            const QImage thumbnail = container->graphicThumbnail();
+            QImage faded(thumbnail.size(), QImage::Format_ARGB32_Premultiplied);
+            faded.fill(Qt::transparent);
+            QPainter painter(&faded);
+            painter.setOpacity(0.6);
+            painter.drawImage(0, 0, thumbnail);
+            painter.end();
+            image = QPixmap::fromImage(faded);
+        }
+    });
+    if (!made) {
+        delete mime;
+        draggedImageEndedAtOperation(DragOperation::None);
+        return;
+    }
+    const QPoint hotSpot(int(TrackingOffset_.x * editor.scale()), int(TrackingOffset_.y * editor.scale()));
+    const DragOperation result =
+        dragPerformer_ ? dragPerformer_(editor, mime, image, hotSpot) : performWithQDrag(editor, mime, image, hotSpot);
+    if (dragPerformer_)
+        delete mime;
+    draggedImageEndedAtOperation(result);
+}
+
+void ZQSelectionTool::draggedImageEndedAtOperation(DragOperation operation)
+{
+    const auto graphics = std::move(SelectedGraphics_);
+    SelectedGraphics_.clear();
+    if (operation != DragOperation::Move)
+        return;
+    for (const auto& g : graphics)
+        g->enableErase();
+    for (const auto& g : graphics)
+        g->removeFromSupergraphic();
+}
+
+} // namespace quillray
