@@ -132,23 +132,20 @@ Size ZQCanvasView::convertSizeToCanvas(Size s) const
     return t.transformSize(s);
 }
 
-namespace {
-Rect mappedBounds(const platform::AffineTransform& t, const Rect& r)
-{
-    return t.transformPath(BezierPath::withRect(r)).bounds();
-}
-} // namespace
-
 Rect ZQCanvasView::transformRectFromCanvas(const Rect& r) const
 {
-    return mappedBounds(transform(), r);
+    // The transform is a positive scale and a move: the mapped outline's box is the mapped
+    // corners (computed directly; this runs for every graphic of every redraw).
+    const auto t = transform();
+    return platform::makeRect(float(r.origin.x * t.m11 + t.tx), float(r.origin.y * t.m22 + t.ty),
+                              float(r.size.width * t.m11), float(r.size.height * t.m22));
 }
 
 Rect ZQCanvasView::transformRectToCanvas(const Rect& r) const
 {
-    auto t = transform();
-    t.invert();
-    return mappedBounds(t, r);
+    const auto t = transform();
+    return platform::makeRect(float((r.origin.x - t.tx) / t.m11), float((r.origin.y - t.ty) / t.m22),
+                              float(r.size.width / t.m11), float(r.size.height / t.m22));
 }
 
 Point ZQCanvasView::convertPointFromGraphic(Point p, const ZQGraphic* graphic) const

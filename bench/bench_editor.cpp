@@ -1,0 +1,169 @@
+// The pen's hot path: one more point on a stroke, with the redraw of what it marked, on pages
+// that already hold many strokes; and a full redraw of a large view of such a page.
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQCanvasEditorTool.h"
+#include "annotation/editor/ZQFreehandCreationTool.h"
+#include "annotation/editor/ZQScriptedEventSource.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQPenGraphic.h"
+
+#include "platform/foundation/UndoManager.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+using namespace quillray;
+using platform::makeRect;
+using platform::Point;
+
+namespace {
+
+QApplication& application()
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "bench_editor";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A page of 1920 x 1080 holding the given number of short pen strokes.
+std::shared_ptr<ZQCanvas> pageWithStrokes(int count)
+{
+    auto page = ZQCanvas::create({1920, 1080});
+    page->setUndoManager(std::make_shared<platform::UndoManager>());
+    page->undoManager()->disableUndoRegistration();
+    for (int i = 0; i < count; ++i) {
+        auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 10, 10));
+        pen->setStrokeWidth(3);
+        pen->setStrokeColor(platform::Color::red());
+        platform::BezierPath path;
+        const float x = float((i * 37) % 1880);
+        const float y = float((i * 53) % 1040);
+        path.moveTo({x, y});
+        for (int k = 1; k <= 8; ++k)
+            path.lineTo({x + 5.0f * k, y + 4.0f * std::sin(float(k))});
+        pen->updateWithPath(path);
+        page->contentGraphic()->addSubgraphic(pen);
+    }
+    page->undoManager()->enableUndoRegistration();
+    return page;
+}
+
+class PenPrototype : public ZQFreehandCreationToolDelegate {
+public:
+    bool answers(Operation op) const override { return op == Operation::FreehandGraphicPrototypeForEvent; }
+    std::shared_ptr<ZQGraphic> creationToolFreehandGraphicPrototypeForEventInEditor(
+        ZQCanvasEditorTool&, const ZQEvent&, ZQCanvasEditor&) override
+    {
+        return prototype;
+    }
+    std::shared_ptr<ZQPenGraphic> prototype = [] {
+        auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 10, 10));
+        pen->setStrokeWidth(3);
+        pen->setStrokeColor(platform::Color::blue());
+        return pen;
+    }();
+};
+
+// Feeds a stroke point by point and, before each point, redraws into the image what the
+// previous one marked: the cost of one point as the user sees it.
+class RedrawingSource : public ZQScriptedEventSource {
+public:
+    RedrawingSource(ZQCanvasEditor& editor, QImage& image)
+        : editor_(editor)
+        , image_(image)
+    {
+    }
+    std::optional<ZQEvent> nextEventMatchingMask(std::uint32_t mask) override
+    {
+        QPainter painter(&image_);
+        for (const auto& r : editor_.takeMarkedRects())
+            if (!platform::isEmpty(r)) {
+                painter.save();
+                painter.setClipRect(platform::toQRectF(r));
+                editor_.drawRect(painter, r);
+                painter.restore();
+            }
+        return ZQScriptedEventSource::nextEventMatchingMask(mask);
+    }
+
+private:
+    ZQCanvasEditor& editor_;
+    QImage& image_;
+};
+
+void BM_AddPointToStroke(benchmark::State& state)
+{
+    application();
+    const auto page = pageWithStrokes(int(state.range(0)));
+    ZQCanvasEditor editor;
+    editor.resize(1920, 1080);
+    editor.setCanvas(page);
+    editor.setDrawsBackground(false);
+    editor.setRecordsMarkedRects(true);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    PenPrototype delegate;
+    ZQFreehandCreationTool tool;
+    tool.setDelegate(&delegate);
+    constexpr int points = 200;
+    std::int64_t total = 0;
+    for (auto _ : state) {
+        auto source = std::make_shared<RedrawingSource>(editor, image);
+        for (int k = 1; k <= points; ++k)
+            source->drag(400 + 3.0 * k, 500 + 20 * std::sin(k * 0.1));
+        source->up(400 + 3.0 * points, 500);
+        tool.setEventSource(source);
+        editor.mouseDownEventSourceTool(
+            ZQEvent::make(ZQEventType::LeftMouseDown, QPointF(400, 500)), source.get(),
+            std::shared_ptr<ZQCanvasEditorTool>(&tool, [](ZQCanvasEditorTool*) {}));
+        state.PauseTiming();
+        page->contentGraphic()->subgraphics().back()->removeFromSupergraphic();
+        page->undoManager()->runLoopWillBlock();
+        page->undoManager()->removeAllActions();
+        editor.takeMarkedRects();
+        state.ResumeTiming();
+        total += points;
+    }
+    state.counters["per_point"] =
+        benchmark::Counter(double(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AddPointToStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawFullView(benchmark::State& state)
+{
+    application();
+    const auto page = pageWithStrokes(10000);
+    ZQCanvasEditor editor;
+    editor.resize(1920, 1080);
+    editor.setCanvas(page);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        editor.drawRect(painter, editor.bounds());
+    }
+}
+BENCHMARK(BM_RedrawFullView)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    application();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
