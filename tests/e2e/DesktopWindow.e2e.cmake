@@ -14,3 +14,13 @@ if(XRANDR_PROGRAM)
 else()
   message(STATUS "xrandr not found: the two-screen capture test is left out")
 endif()
+
+# The compositor check on a display where none runs.
+find_program(XVFB_RUN_PROGRAM xvfb-run)
+if(XVFB_RUN_PROGRAM)
+  add_test(NAME e2e_desktop_window_no_compositor
+           COMMAND ${XVFB_RUN_PROGRAM} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+                   $<TARGET_FILE:e2e_desktop_window> --gtest_filter=DesktopE2E.BackendIsX11*)
+  set_tests_properties(e2e_desktop_window_no_compositor PROPERTIES
+      LABELS e2e TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb;E2E_EXPECT_COMPOSITOR=0")
+endif()

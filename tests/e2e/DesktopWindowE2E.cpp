@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -138,12 +139,15 @@ struct DesktopE2E : ::testing::Test {
 
 } // namespace
 
-TEST_F(DesktopE2E, BackendIsX11AndSeesTheCompositor)
+// E2E_EXPECT_COMPOSITOR=0 runs it on a display without a compositor.
+TEST_F(DesktopE2E, BackendIsX11AndSeesWhetherACompositorRuns)
 {
+    const char* expect = std::getenv("E2E_EXPECT_COMPOSITOR");
+    const bool expected = !expect || std::string(expect) != "0";
     EXPECT_EQ(windows().backendName(), "X11");
     const std::optional<bool> compositing = windows().compositingManagerRunning();
     ASSERT_TRUE(compositing.has_value());
-    EXPECT_TRUE(*compositing) << "xcompmgr runs on this desktop";
+    EXPECT_EQ(*compositing, expected);
 }
 
 TEST_F(DesktopE2E, ClicksPassThroughTheOverlayAcrossShowsUntilSwitchedOff)
