@@ -314,3 +314,17 @@ TEST(ZQPathEraserTool, DragErasesWithTheCurrentWidthAsOneUndoStep)
     EXPECT_EQ(restored[0], top);
     EXPECT_EQ(restored[1], bottom);
 }
+
+TEST(ZQPathEraser, GraphicsThatDrawTheirBackgroundAreTestedWithHalfTheWidth)
+{
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "draws background" : "stroke only");
+        modeltest::TestPage t;
+        ZQGraphic& root = *t.page->contentGraphic();
+        auto pen = stroke(root, {{0, 0}, {100, 0}}); // drawn at y = 0.5
+        pen->setDrawsBackground(background);
+        t.settle();
+        // 7 units from the outline: within the width 10, beyond half of it.
+        EXPECT_EQ(separateWithPath(root, ZQEraserDab{0, dab({49, 7.5f}, {50, 7.5f}, 10), nullptr}), !background);
+    }
+}
