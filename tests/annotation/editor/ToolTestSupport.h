@@ -13,8 +13,11 @@ namespace tooltest {
 
 class RecordingApplication : public quillray::ZQApplicationDelegate {
 public:
-    RecordingApplication() { quillray::ZQApplicationDelegate::setShared(this); }
-    ~RecordingApplication() override { quillray::ZQApplicationDelegate::setShared(nullptr); }
+    RecordingApplication() : previous_(quillray::ZQApplicationDelegate::shared())
+    {
+        quillray::ZQApplicationDelegate::setShared(this);
+    }
+    ~RecordingApplication() override { quillray::ZQApplicationDelegate::setShared(previous_); }
 
     void setShouldGenerateFunctionEvent(bool open) override { gates.push_back(open); }
     float currentEraserWidth() const override
@@ -31,6 +34,9 @@ public:
     mutable std::deque<float> widths;
     mutable float lastWidth = 10;
     mutable int widthRequests = 0;
+
+private:
+    quillray::ZQApplicationDelegate* previous_;
 };
 
 // Runs one press through the editor's routing (gesture bracket, handles, then the tool).
