@@ -16,6 +16,9 @@
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/ZQIOServiceMatchingServer.h"
+// Touch pipeline
+#include "setup/device/MouseEventInjector.h"
+#include "setup/device/TouchDecoder.h"
 
 #include "platform/usb/HidDevice.h"
 #include "platform/usb/HidReportQueue.h"
@@ -33,6 +36,9 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+// Touch pipeline
+#include <array>
+#include <functional>
 
 class QImage;
 
@@ -165,6 +171,61 @@ public:
     void writeCalibrationRecordEntry(int slot, double sampleX, double sampleY,
                                      const calib::PercentPoint& target);
 
+    // ---- Touch pipeline ------------------------------------------------------------------
+    // Reports to points and the points thread (EventGeneratorVQ3Points.cpp), mouse events
+    // (EventGeneratorVQ3Mouse.cpp), the selected screen's geometry (EventGeneratorVQ3Geometry.cpp).
+    TouchPoint pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length);
+    int Switch0x32or0x01ToONoff(int on);
+    std::array<TouchPoint, TouchDecoder::kSlots> allPoint();
+    int read_startCPG() const;
+    int read_TouchCalibratiln() const { return 0; }
+    int regionFromPoint(double x, double y);
+    TouchDecoder& touchDecoder() { return touchDecoder_; }
+    TouchPoint lastTouchPoint() const;
+    TouchPoint infoScreenSize() const;
+    // The touch-area editor's live view; the points thread has it redrawn on the main thread.
+    void setTouchAreaEditorView(std::function<void()> redraw);
+
+    // One pass of the points thread's loop; false once the thread is to end. The thread runs
+    // passes over its own state; tests run them one by one.
+    struct PointsThreadState {
+        int quietCounter = 0;
+        int emptyLoops = 0;
+        TouchPoint lastSinglePoint;
+        int lastRedrawCount = 0;
+        int redrawToggle = 0;
+        double screenHeight = 0;
+    };
+    PointsThreadState beginPointsThread();
+    bool pointsLoopPass(PointsThreadState& state, platform::HidReportQueue* queue);
+    void setIsStaringForTests(bool starting) { isStaring_ = starting; }
+
+    // The real event poster is made once, on the main thread, before the first touch.
+    static void prepareEventPoster();
+    void postLMouseDown(double x, double y);
+    void postLMouseDrag(double x, double y);
+    void postLMouseUp(double x, double y);
+    void postRMouseDown(double x, double y);
+    void postRMouseUp(double x, double y);
+    void postRMouseClick(double x, double y);
+    void postMousetest(double x, double y);
+    void mulitiMouseType(double x, double y, int identifier, int type, int count);
+    void SetmouseTest(int value);
+    int postLMouseClick() const;
+    void wrapper2();
+    MouseEventInjector& mouseEvents() { return mouse_; }
+
+    TouchGeometry touchGeometry() const;
+    TouchPoint selectedScreenSize() const;
+    TouchPoint screenResolution() const;
+    // One pass of the geometry thread (tests).
+    void refreshScreenGeometry();
+    // The newer models' automatic calibration holds the geometry still while it runs and
+    // resumes it at its end; a link start resumes it too.
+    void pauseScreenGeometry();
+    void resumeScreenGeometry();
+    bool screenGeometryRunning() const;
+
 private:
 
     void readSystemVersion();
@@ -216,6 +277,37 @@ private:
     std::atomic<bool> geometryThreadRunning_{false};
     std::atomic<int> pointsThreadStarts_{0};
     std::atomic<bool> shortFocalProject_{false};
+
+    // ---- Touch pipeline ------------------------------------------------------------------
+    bool severalFingerMode() const;
+    bool handleTouchReport(PointsThreadState& state, const platform::HidReport& report);
+    void sleepStep(PointsThreadState& state);
+    void recordCalibrationPoint();
+    void releasePen();
+    void finishManualCalibration();
+    void ManualCalibrationIcoID();
+    void redrawTouchAreaEditorView();
+    TouchPoint previousPoint() const;
+    void setPreviousPoint(TouchPoint p);
+    void setLastTouchPoint(TouchPoint p);
+    void takeControllersScreen();
+    void beginScreenGeometry();
+    void waitInGeometryThread(std::chrono::microseconds duration);
+
+    TouchDecoder touchDecoder_;
+    MouseEventInjector mouse_{&touchDecoder_};
+    std::atomic<int> quillrayState_{0};
+    std::atomic<bool> geometryPaused_{false};
+    mutable std::atomic<int> deviceModeEdition_{-2};
+    mutable std::atomic<bool> deviceModeOS10_{false};
+    mutable std::mutex touchMutex_;
+    TouchGeometry touchGeometry_;
+    TouchPoint selectedScreenSize_;
+    TouchPoint screenResolution_;
+    TouchPoint lastTouchPoint_;
+    TouchPoint infoScreenSize_;
+    TouchPoint previousPoint_;
+    std::function<void()> touchAreaEditorRedraw_;
 };
 
 } // namespace tessivane

@@ -15,6 +15,9 @@ signed char lowByte(std::uint32_t code) { return static_cast<signed char>(code &
 signed char EventGeneratorVQ3::startHIDMode()
 {
     stopThread_ = false;
+    // A start (also the one after the newer models' automatic calibration) lets the screen
+    // geometry follow the selected screen again.
+    resumeScreenGeometry();
     auto service = getZanHWService();
     {
         std::lock_guard lock(deviceMutex_);
@@ -164,6 +167,7 @@ void EventGeneratorVQ3::setToDefault() { deviceMode_ = 1; }
 
 void EventGeneratorVQ3::setUpPointQueue()
 {
+    prepareEventPoster();
     if (delegate() != nullptr || link::linkFailed.load() != 0)
         return;
     {
@@ -177,6 +181,7 @@ void EventGeneratorVQ3::setUpPointQueue()
             pointsThread_ = std::thread([this] { pointsThreadLoop(); });
         }
     }
+    resumeScreenGeometry();
     if (!geometryThreadRunning_.load()) {
         sleepTime(8.99);
         std::lock_guard lock(threadMutex_);
@@ -204,8 +209,8 @@ void EventGeneratorVQ3::stopLinkThreads()
         geometry.join();
 }
 
-// The points thread's report handling comes with the touch pipeline; until then it keeps
-// its queue drained and ends on the stop flag.
+// The points thread runs passes of its loop (EventGeneratorVQ3Points.cpp) until it is told
+// to stop; the screen-geometry thread's loop is in EventGeneratorVQ3Geometry.cpp.
 void EventGeneratorVQ3::pointsThreadLoop()
 {
     std::shared_ptr<platform::HidReportQueue> queue;
@@ -213,24 +218,9 @@ void EventGeneratorVQ3::pointsThreadLoop()
         std::lock_guard lock(deviceMutex_);
         queue = pointsQueue_;
     }
-    std::unique_lock lock(threadMutex_);
-    while (!stopThread_.load()) {
-        lock.unlock();
-        platform::HidReport report;
-        if (queue)
-            while (queue->tryNext(report)) {
-            }
-        lock.lock();
-        threadWake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stopThread_.load(); });
+    PointsThreadState state = beginPointsThread();
+    while (!stopThread_.load() && pointsLoopPass(state, queue.get())) {
     }
-}
-
-// The screen-geometry refresh comes with the touch pipeline; until then the thread only
-// lives as long as the flag is set.
-void EventGeneratorVQ3::geometryThreadLoop()
-{
-    std::unique_lock lock(threadMutex_);
-    threadWake_.wait(lock, [this] { return !geometryThreadRunning_.load(); });
 }
 
 } // namespace tessivane

@@ -56,6 +56,10 @@ inline std::atomic<int> calibrationPointIndex{0};
 inline std::atomic<int> gainTableMode{0};
 inline std::atomic<int> mountingMode{0};       // 1 or 3 once the mounting register was read
 
+// ---- Touch pipeline ----------------------------------------------------------------------
+inline std::atomic<int> maskDragActive{0};       // the touch-area editor drags a point: no polling
+inline std::atomic<int> calibrationPenPhase{0};  // 0 idle, 1 target pressed, 2 being recorded
+
 // ---- Command transport -------------------------------------------------------------------
 inline std::atomic<bool> commandBusy{false};
 inline std::atomic<int> linkFailed{0};

@@ -32,7 +32,8 @@ public:
     static constexpr int kMultiHoldReports = 201;
     static constexpr double kMultiHoldReach = 30.0;
 
-    // The decoder whose sample count every button up resets (may be null).
+    // decoder: the decoder whose sample count every button up resets (may be null).
+    explicit MouseEventInjector(TouchDecoder* decoder = nullptr) : decoder_(decoder) {}
     void setDecoder(TouchDecoder* decoder) { decoder_ = decoder; }
 
     void postLMouseDown(double x, double y);

@@ -1,0 +1,341 @@
+// The points thread: takes the device's reports one at a time, has them decoded, and posts
+// mouse events, parks the pointer, refreshes the touch-area editor's live view or feeds a
+// running manual calibration. Its timing rules count loops, not time: the start-up quiet
+// period, the release of a lifted finger after five empty loops and the release of lifted
+// fingers in several-finger mode.
+//
+// Device assumption: a single-finger drag holds together only while reports come at least
+// every five loops (about 150 per second or more); the device sends about 200 a second.
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "setup/calibration/CalibrationState.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/Sleeper.h"
+
+namespace tessivane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kQuietLimit = 1100;
+constexpr int kQuietEnd = 1001;
+constexpr int kLiftedAfterEmptyLoops = 5;
+
+bool before1010()
+{
+    const long major = link::linkSystemMajor.load();
+    return major < 10 || (major == 10 && link::linkSystemMinor.load() < 10);
+}
+
+bool isPoint(const TouchPoint& p, double x, double y) { return p.x == x && p.y == y; }
+
+// The calibration centre's target-count call and the controller's icon switch, sent where
+// the delegate interfaces declare them.
+template <class Centre>
+void sendCnumber(Centre* centre, int count, const calib::TargetTable& table)
+{
+    if constexpr (requires { centre->Cnumber_(count, table); })
+        centre->Cnumber_(count, table);
+    else if constexpr (requires { centre->Cnumber_(count, table.data()); })
+        centre->Cnumber_(count, table.data());
+}
+
+template <class Controller, class Link>
+void sendManualCalibrationIco(Controller* controller, int phase, Link& link)
+{
+    if constexpr (requires { controller->ManualCalibrationIco(phase, link); })
+        controller->ManualCalibrationIco(phase, link);
+}
+
+} // namespace
+
+bool EventGeneratorVQ3::severalFingerMode() const
+{
+    if (before1010())
+        return false;
+    const int edition = link::linkEditionIndex.load();
+    if (deviceModeEdition_.load() != edition) {
+        bool several = false;
+        if (edition >= 0) {
+            std::lock_guard lock(link::tablesMutex());
+            several = link::tablesUnlocked().editionSettings.get("DeviceModeOS10").at(static_cast<std::size_t>(edition)).boolean();
+        }
+        deviceModeOS10_ = several;
+        deviceModeEdition_ = edition;
+    }
+    return deviceModeOS10_.load();
+}
+
+TouchPoint EventGeneratorVQ3::pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length)
+{
+    TouchDecodeContext context;
+    context.geometry = touchGeometry();
+    context.mouseTest = mouse_.mouseTest() != 0;
+    context.calibrationPenPhase = link::calibrationPenPhase.load();
+    context.severalFingers = severalFingerMode();
+    context.logLevel = link::linkLogLevel.load();
+    context.sink = &mouse_;
+    return touchDecoder_.pointFromHIDEvent(bytes, length, context);
+}
+
+int EventGeneratorVQ3::Switch0x32or0x01ToONoff(int on) { return touchDecoder_.Switch0x32or0x01ToONoff(on); }
+std::array<TouchPoint, TouchDecoder::kSlots> EventGeneratorVQ3::allPoint() { return touchDecoder_.allPoint(); }
+int EventGeneratorVQ3::read_startCPG() const { return link::pointsThreadMode.load(); }
+
+TouchPoint EventGeneratorVQ3::lastTouchPoint() const
+{
+    std::lock_guard lock(touchMutex_);
+    return lastTouchPoint_;
+}
+
+TouchPoint EventGeneratorVQ3::infoScreenSize() const
+{
+    std::lock_guard lock(touchMutex_);
+    return infoScreenSize_;
+}
+
+TouchPoint EventGeneratorVQ3::previousPoint() const
+{
+    std::lock_guard lock(touchMutex_);
+    return previousPoint_;
+}
+
+void EventGeneratorVQ3::setPreviousPoint(TouchPoint p)
+{
+    std::lock_guard lock(touchMutex_);
+    previousPoint_ = p;
+}
+
+void EventGeneratorVQ3::setLastTouchPoint(TouchPoint p)
+{
+    std::lock_guard lock(touchMutex_);
+    lastTouchPoint_ = p;
+}
+
+void EventGeneratorVQ3::setTouchAreaEditorView(std::function<void()> redraw)
+{
+    std::lock_guard lock(touchMutex_);
+    touchAreaEditorRedraw_ = std::move(redraw);
+}
+
+void EventGeneratorVQ3::redrawTouchAreaEditorView()
+{
+    std::function<void()> redraw;
+    {
+        std::lock_guard lock(touchMutex_);
+        redraw = touchAreaEditorRedraw_;
+    }
+    if (redraw)
+        platform::postToMainThread(std::move(redraw));
+}
+
+EventGeneratorVQ3::PointsThreadState EventGeneratorVQ3::beginPointsThread()
+{
+    quillrayState_ = 0;
+    const link::ScreenFrame screen = link::selectedScreen();
+    PointsThreadState state;
+    {
+        std::lock_guard lock(touchMutex_);
+        infoScreenSize_ = screen.valid ? TouchPoint{screen.width, screen.height} : TouchPoint{};
+    }
+    state.screenHeight = screen.valid ? screen.height : 0;
+    return state;
+}
+
+bool EventGeneratorVQ3::pointsLoopPass(PointsThreadState& state, platform::HidReportQueue* queue)
+{
+    platform::HidReport report{};
+    bool arrived = false;
+    if (queue && link::pointsPollingPaused.load() == 0 && link::maskDragActive.load() == 0)
+        arrived = queue->tryNext(report);
+    const int mode = link::pointsThreadMode.load();
+
+    // The touch-area editor's live view: one redraw per change of the point count, every
+    // second loop while a point is dragged.
+    if (mode == 3 && (link::maskDragActive.load() == 1 || touchDecoder_.reportPointCount() != state.lastRedrawCount)) {
+        if (state.redrawToggle == 0) {
+            redrawTouchAreaEditorView();
+            state.redrawToggle = 1;
+        } else {
+            state.redrawToggle = 0;
+            state.lastRedrawCount = touchDecoder_.reportPointCount();
+        }
+    }
+
+    bool sleep = true;
+    if (!arrived) {
+        if (mode == 3) {
+            touchDecoder_.setReportPointCount(0);
+            redrawTouchAreaEditorView();
+        }
+        if (quillrayState_.load() != 0) {
+            // The pen was lifted from a calibration target.
+            int phase = link::calibrationPenPhase.load();
+            if (phase == 1)
+                link::calibrationPenPhase = phase = 2;
+            if (phase == 2)
+                recordCalibrationPoint();
+            releasePen();
+        }
+        if (state.quietCounter < kQuietLimit)
+            ++state.quietCounter;
+        if (state.quietCounter >= kQuietEnd)
+            mouse_.SetmouseTest(0);
+    } else if (mode == 3) {
+        pointFromHIDEvent(report.data(), report.size());
+    } else if (mode == 2) {
+        setPreviousPoint({2000, 2000});
+        postLMouseUp(2000, 2000);
+        platform::sleepFor(2500us);
+    } else if (mode == 0) {
+        sleep = handleTouchReport(state, report);
+    }
+
+    if (sleep)
+        sleepStep(state);
+    return !stopThread_.load();
+}
+
+// Mode 0: answers whether the loop goes on to the sleep step.
+bool EventGeneratorVQ3::handleTouchReport(PointsThreadState& state, const platform::HidReport& report)
+{
+    if (state.quietCounter <= 999) {
+        mouse_.SetmouseTest(1);
+        --state.quietCounter;
+    }
+    const TouchPoint p = pointFromHIDEvent(report.data(), report.size());
+    if (p == TouchDecoder::kHandledByMulti)
+        return false;
+    if (p == TouchDecoder::kNothing) {
+        setLastTouchPoint({-100, state.screenHeight / 2});
+        return false;
+    }
+    setLastTouchPoint(p);
+
+    if (delegate() != nullptr) {
+        if (p.x == -1 || p.y == -1) {
+            if (link::calibrationPenPhase.load() == 0) {
+                quillrayState_ = 0;
+                setPreviousPoint({});
+            }
+            return true;
+        }
+        platform::sleepFor(before1010() ? 16800us : 10000us);
+        if (quillrayState_.load() == 0) {
+            quillrayState_ = 1;
+            int count = 0;
+            {
+                std::lock_guard lock(calib::calibrationMutex());
+                count = calib::calibrationTablesUnlocked().calibrationPointCount;
+            }
+            link::calibrationPenPhase = link::calibrationPointIndex.load() <= count ? 1 : 0;
+            ManualCalibrationIcoID();
+            // The sample is kept in device units: a touch report's first record (its screen
+            // point would be recorded if the pen left after this one report), the raw pen
+            // path's point as it is.
+            touchDecoder_.setCalibrationSample(
+                touchDecoder_.lastKind() == TouchReport::kTouchKind ? touchDecoder_.lastFirstRecord() : p);
+        }
+        return true;
+    }
+
+    if (isPoint(p, -1, -1)) {
+        if (quillrayState_.load() != 0) {
+            postLMouseUp(previousPoint().x, previousPoint().y);
+            wrapper2();
+            mouse_.setHoldCount(mouse_.holdCount() + 1);
+            quillrayState_ = 0;
+            setPreviousPoint({});
+        }
+        isStaring_ = false;
+        return true;
+    }
+    if (isStaring_.load()) {
+        hasNoise_ = true;
+        isStaring_ = false;
+        state.emptyLoops = 0;
+        return false;
+    }
+    if (hasNoise_.load()) {
+        state.emptyLoops = 0;
+        return false;
+    }
+    postMousetest(p.x, p.y);
+    state.emptyLoops = 0;
+    state.lastSinglePoint = p;
+    return true;
+}
+
+void EventGeneratorVQ3::sleepStep(PointsThreadState& state)
+{
+    if (!link::commandBusy.load())
+        platform::sleepFor(before1010() ? 5340us : 1500us);
+    if (state.emptyLoops >= kLiftedAfterEmptyLoops
+        && mouse_.releaseLiftedFinger(state.lastSinglePoint.x, state.lastSinglePoint.y))
+        state.emptyLoops = 0;
+    for (const auto& due : touchDecoder_.ageReleasedSlots())
+        mouse_.mulitiMouseType(due.point.x, due.point.y, due.slot, 0, touchDecoder_.reportPointCount());
+    ++state.emptyLoops;
+}
+
+void EventGeneratorVQ3::recordCalibrationPoint()
+{
+    auto* centre = delegate();
+    if (centre && centre->answersQuillrayCallbackAtPoint()) {
+        const calib::CalibrationTables tables = calib::calibrationSnapshot();
+        const int count = tables.calibrationPointCount;
+        const int index = link::calibrationPointIndex.load();
+        const TouchPoint sample = touchDecoder_.calibrationSample();
+        sendCnumber(centre, count, tables.displayedTargetTable);
+        centre->quillrayCallbackAtPointFromObject(sample.x, sample.y, *this);
+        if (index >= 0 && index < calib::kMaxTargets)
+            writeCalibrationRecordEntry(calib::calibrationSlotForTap(index, count), sample.x, sample.y,
+                                        tables.manualTargetTable[static_cast<std::size_t>(index)]);
+        touchDecoder_.setCalibrationSample({-1, -1});
+        link::calibrationPointIndex += 1;
+        touchDecoder_.resetCalibrationPath();
+    }
+    link::calibrationPenPhase = 0;
+    ManualCalibrationIcoID();
+}
+
+void EventGeneratorVQ3::releasePen()
+{
+    const TouchPoint at = previousPoint();
+    postLMouseUp(at.x, at.y);
+    wrapper2();
+    isStaring_ = false;
+    quillrayState_ = 0;
+    setPreviousPoint({});
+
+    int count = 0;
+    {
+        std::lock_guard lock(calib::calibrationMutex());
+        count = calib::calibrationTablesUnlocked().calibrationPointCount;
+    }
+    if (link::calibrationPointIndex.load() < count)
+        return;
+    // The last target is done: leave calibration and write the record.
+    touchDecoder_.setCalibrationSample({0, 0});
+    link::pointsThreadMode = 0;
+    link::calibrationPointIndex = 0;
+    finishManualCalibration();
+    saveCalibration();
+}
+
+// The device's lens calibration and driverless mode go back on after a manual calibration
+// (1, 1, 0 with the smoothing and anti-IR values the device last reported); the command
+// comes with the command set.
+void EventGeneratorVQ3::finishManualCalibration()
+{
+}
+
+void EventGeneratorVQ3::ManualCalibrationIcoID()
+{
+    if (auto* controller = VornDelegate())
+        sendManualCalibrationIco(controller, link::calibrationPenPhase.load(), *this);
+}
+
+} // namespace tessivane

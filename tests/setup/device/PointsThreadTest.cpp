@@ -1,0 +1,260 @@
+// The points thread, pass by pass on virtual time: the quiet period, single-finger drags and
+// their release, the long press lifted early, parking, noise, several-finger releases and a
+// manual calibration fed with raw pen reports down to the record written into the device.
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/setup/device/LinkTestSupport.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include "platform/testing/RecordingEventPoster.h"
+
+#include <algorithm>
+
+namespace tessivane::testing {
+namespace {
+
+using platform::MouseEvent;
+using T = platform::MouseEventType;
+
+platform::HidReport touch(int kind, int x, int y, int state = 7, int id = 0)
+{
+    return report({kind, 0, 0, 1, id, state, x & 0xFF, x >> 8, y & 0xFF, y >> 8});
+}
+
+class FakeCentre final : public EventGeneratorVQ3CallbackProtocol {
+public:
+    void quillrayCallbackAtPointFromObject(double x, double y, EventGeneratorVQ3&) override
+    {
+        points.push_back({x, y});
+    }
+    void Cnumber_(int count, const calib::TargetTable&) { counts.push_back(count); }
+    std::vector<TouchPoint> points;
+    std::vector<int> counts;
+};
+
+class NoiseListener final : public EventGeneratorVQ3DeviceCallbackProtocol {
+public:
+    void noiseDetectedCallback(EventGeneratorVQ3&) override { ++noise; }
+    int noise = 0;
+};
+
+class PointsThreadTest : public LinkEnvironment {
+protected:
+    PointsThreadTest() : usePoster_(poster)
+    {
+        link::maskDragActive = 0;
+        link::calibrationPenPhase = 0;
+        link::linkSystemMajor = 10;
+        link::linkSystemMinor = 15;
+        link::setSelectedScreen({0, 0, 1920, 1080, true});
+        l.refreshScreenGeometry();
+        state = l.beginPointsThread();
+    }
+    void pass(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            l.pointsLoopPass(state, &queue);
+    }
+    void feed(const platform::HidReport& r)
+    {
+        queue.push(r);
+        pass();
+    }
+    void quietPeriodOver() { pass(1001); }
+    std::vector<T> types() const { return poster.mouseEventTypes(); }
+    void setCalibrationTargets(int count)
+    {
+        std::lock_guard lock(calib::calibrationMutex());
+        auto& t = calib::calibrationTablesUnlocked();
+        t.calibrationPointCount = count;
+        for (int i = 0; i < calib::kMaxTargets; ++i)
+            t.manualTargetTable[static_cast<std::size_t>(i)] = {10.0 + i, 90.0 - i};
+    }
+    // A tap of raw pen reports held for `reports` reports at (x, y), then lifted.
+    void penTap(int x, int y, int reports = 30)
+    {
+        for (int i = 0; i < reports; ++i)
+            feed(touch(0x01, x, y));
+        pass();
+    }
+
+    platform::testing::RecordingEventPoster poster;
+    EventGeneratorVQ3 l;
+    platform::HidReportQueue queue{1};
+    EventGeneratorVQ3::PointsThreadState state;
+
+private:
+    platform::Services::Override<platform::EventPoster> usePoster_;
+};
+
+TEST_F(PointsThreadTest, TouchesDuringTheQuietPeriodPostNothing)
+{
+    pass(500);
+    for (int i = 0; i < 20; ++i)
+        feed(touch(0x32, 16384, 16384));
+    pass(520);   // 1020 empty loops, less the 20 reports: still quiet
+    feed(touch(0x32, 16384, 16384));
+    EXPECT_EQ(poster.count(), 0u);
+    pass(2);
+    feed(touch(0x32, 16384, 16384));
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+    EXPECT_EQ(poster.mouseEvents()[0].location, (platform::EventLocation{960, 540}));
+}
+
+TEST_F(PointsThreadTest, ASingleFingerDragsAndIsReleasedOnTheFifthEmptyLoop)
+{
+    quietPeriodOver();
+    for (int i = 0; i < 10; ++i) {
+        feed(touch(0x32, 1000 + 1000 * i, 2000));
+        pass(2);   // a report every third loop: one drag
+    }
+    std::vector<T> expected{T::LeftDown};
+    expected.insert(expected.end(), 9, T::LeftDragged);
+    EXPECT_EQ(types(), expected);
+    pass(2);   // four empty loops since the last report
+    EXPECT_EQ(types().size(), 10u);
+    pass();
+    EXPECT_EQ(poster.mouseEvents().back().type, T::LeftUp);
+    EXPECT_EQ(poster.mouseEvents().back().location.x, static_cast<int>(10000 * 1920 / 32767.0));
+    EXPECT_EQ(l.postLMouseClick(), 0);
+    pass(20);
+    EXPECT_EQ(types().size(), 11u);
+    // The thread slept 1.5 ms on every loop that ended in the sleep step.
+    EXPECT_EQ(clock.count(1500us), 1001 + 30 + 2 + 1 + 20);
+}
+
+TEST_F(PointsThreadTest, LiftingRightAfterTheLongPressLeavesNoButtonDown)
+{
+    quietPeriodOver();
+    for (int i = 0; i < 193; ++i)
+        feed(touch(0x32, 5000, 5000));
+    ASSERT_EQ(types().back(), T::RightDown);
+    pass(5);
+    EXPECT_EQ(types().back(), T::RightUp);
+    EXPECT_EQ(l.postLMouseClick(), 0);
+    feed(touch(0x32, 5000, 5000));
+    EXPECT_EQ(types().back(), T::LeftDown);
+}
+
+TEST_F(PointsThreadTest, ParkingModePostsALeftUpFarAwayForEveryReport)
+{
+    link::pointsThreadMode = 2;
+    feed(touch(0x32, 100, 100));
+    feed(touch(0x32, 200, 100));
+    pass(3);
+    EXPECT_EQ(poster.mouseEvents(),
+              (std::vector<MouseEvent>(2, MouseEvent{T::LeftUp, {2000, 2000}, 1, 0, 128})));
+    EXPECT_EQ(clock.count(2500us), 2);
+}
+
+TEST_F(PointsThreadTest, ATouchWhileTheLinkStartsIsNoiseUntilTheControllerRegisters)
+{
+    quietPeriodOver();
+    l.setIsStaringForTests(true);
+    feed(touch(0x32, 100, 100));
+    for (int i = 0; i < 5; ++i)
+        feed(touch(0x32, 100, 100));
+    EXPECT_EQ(poster.count(), 0u);
+    NoiseListener controller;
+    l.setDeviceDelegate(&controller);
+    EXPECT_EQ(controller.noise, 1);
+    feed(touch(0x32, 100, 100));
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+}
+
+TEST_F(PointsThreadTest, SeveralFingersReleaseOnTheTenthPassForTheLastSlotOnly)
+{
+    platform::PropertyList vq;
+    vq.set("DeviceModeOS10", platform::PropertyList::Array{true});
+    {
+        std::lock_guard lock(link::tablesMutex());
+        link::tablesUnlocked().editionSettings = vq;
+    }
+    link::linkEditionIndex = 0;
+    quietPeriodOver();
+    feed(touch(0x32, 3000, 3000));
+    feed(touch(0x32, 3000, 3000, 0));
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+    pass(9);
+    EXPECT_EQ(types().size(), 1u);
+    pass();
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown, T::LeftUp}));
+    EXPECT_EQ(poster.mouseEvents()[1].eventNumber, 0);
+
+    // Two fingers, the first one lifted: no up for it.
+    poster.clear();
+    feed(report({0x32, 0, 0, 2, 0, 7, 0x10, 0x10, 0x10, 0x10, 1, 7, 0x20, 0x20, 0x20, 0x20}));
+    feed(report({0x32, 0, 0, 2, 0, 0, 0x10, 0x10, 0x10, 0x10, 1, 7, 0x20, 0x20, 0x20, 0x20}));
+    pass(15);
+    const auto after = types();
+    EXPECT_EQ(std::count(after.begin(), after.end(), T::LeftUp), 0);
+}
+
+TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWritesTheRecord)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    link::devicePid = 1280;
+    FakeCentre centre;
+    l.setDelegate(&centre);   // before the start: no link threads
+    ASSERT_EQ(l.startHIDMode(), 0);
+    setCalibrationTargets(9);
+    quietPeriodOver();
+    device.hid().clearWrites();
+
+    // The first tap: the delay line fills, then the held point is recorded in slot 0, and
+    // no button down or drag is ever posted, only a left up at (0, 0) per accepted point.
+    penTap(1000, 2000);
+    ASSERT_EQ(centre.points.size(), 1u);
+    EXPECT_EQ(centre.points[0], (TouchPoint{1000, 2000}));
+    EXPECT_EQ(link::calibrationPointIndex.load(), 1);
+    auto record = calib::calibrationSnapshot().calibrationRecord;
+    EXPECT_EQ(record[0], (calib::CalibrationRecordSlot{1000 & 0xFF, 1000 >> 8, 2000 & 0xFF, 2000 >> 8, 10, 10}));
+    EXPECT_EQ(poster.mouseEvents(), (std::vector<MouseEvent>{{T::LeftUp, {0, 0}, 1, 0, 128}}));
+
+    // A tap too short for the delay line presses no target and records nothing.
+    penTap(9000, 9000, 10);
+    EXPECT_EQ(centre.points.size(), 1u);
+
+    // Second tap -> slot 4; a step back and a new tap write slot 4 again.
+    penTap(3000, 4000);
+    EXPECT_EQ(calib::calibrationSnapshot().calibrationRecord[4][0], 3000 & 0xFF);
+    l.calibNumber_();
+    penTap(3100, 4100);
+    EXPECT_EQ(calib::calibrationSnapshot().calibrationRecord[4][0], 3100 & 0xFF);
+    EXPECT_EQ(link::calibrationPointIndex.load(), 2);
+
+    for (int i = 2; i < 9; ++i)
+        penTap(1000 * (i + 1), 1000 * (i + 1));
+    EXPECT_EQ(centre.points.size(), 10u);
+    EXPECT_EQ(link::calibrationPointIndex.load(), 0);
+    EXPECT_EQ(link::pointsThreadMode.load(), 0);
+    EXPECT_EQ(l.delegate(), nullptr);
+    for (const auto& e : poster.mouseEvents())
+        EXPECT_EQ(e.type, T::LeftUp);
+
+    // The record went into the device: FE 01 20 09 and the 60 record bytes.
+    const auto writes = device.hid().writes();
+    auto written = std::find_if(writes.begin(), writes.end(), [](const platform::HidReport& w) {
+        return w[0] == 0xFE && w[1] == 0x01 && w[2] == 0x20 && w[3] == 0x09;
+    });
+    ASSERT_NE(written, writes.end());
+    EXPECT_EQ((*written)[4], 1000 & 0xFF);           // slot 0: the first tap
+    EXPECT_EQ((*written)[4 + 6 * 4], 3100 & 0xFF);   // slot 4: the second tap, as tapped again
+}
+
+TEST_F(PointsThreadTest, AOneReportTouchTapRecordsTheDevicePoint)
+{
+    FakeCentre centre;
+    l.setDelegate(&centre);
+    setCalibrationTargets(9);
+    quietPeriodOver();
+    feed(touch(0x32, 16384, 8192));
+    pass();
+    ASSERT_EQ(centre.points.size(), 1u);
+    EXPECT_EQ(centre.points[0], (TouchPoint{16384, 8192}));   // not the screen point (960, 270)
+    EXPECT_EQ(clock.count(10000us), 1);                       // the held target's pause
+    l.setDelegate(nullptr);
+}
+
+} // namespace
+} // namespace tessivane::testing
