@@ -25,14 +25,6 @@ void expectNear(Point actual, Point expected)
     EXPECT_NEAR(actual.y, expected.y, 1e-3) << "y";
 }
 
-void expectRectNear(const Rect& actual, const Rect& expected)
-{
-    EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-3);
-    EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-3);
-    EXPECT_NEAR(actual.size.width, expected.size.width, 1e-3);
-    EXPECT_NEAR(actual.size.height, expected.size.height, 1e-3);
-}
-
 } // namespace
 
 TEST(ZQGraphicDefaults, InitGivesTheDocumentedState)
