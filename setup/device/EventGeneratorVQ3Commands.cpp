@@ -1,6 +1,7 @@
 // The commands the link's start and the calibration save send, and the parsing of their
 // replies: the calibration-point read and write and the mask command.
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 
 #include <algorithm>
 
@@ -63,10 +64,8 @@ std::vector<link::DevicePoint> EventGeneratorVQ3::calibrationPointsFromFlash_()
             break;
     }
     const std::vector<std::uint8_t> buffer = Read_calibrationPoints();
-    int n = calibrationCount();
-    if (n == 0)
-        n = 9;
-    n = std::clamp(n, 0, calib::kMaxTargets);
+    // Decoded by the buffer's own size: the count may change while the read runs.
+    const int n = buffer.size() >= kTwentyFivePointBuffer ? 25 : 9;
     std::vector<link::DevicePoint> flash(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         const std::size_t at = 4 + 6 * static_cast<std::size_t>(k);
@@ -109,6 +108,11 @@ signed char EventGeneratorVQ3::WriteCalibrationPoints(int n)
 signed char EventGeneratorVQ3::ImageMask(int rw, int a, int type, const std::uint8_t* data64)
 {
     link::maskValid = 1;
+    if (rw == 1) {
+        // The device's reply to a write leaves the table as written.
+        std::lock_guard lock(commands::readBackMutex());
+        commands::readBackUnlocked().maskJustWritten = true;
+    }
     std::uint8_t command[64] = {0x04, static_cast<std::uint8_t>(rw & 0xFF), 0x04,
                                 static_cast<std::uint8_t>(a & 0xFF)};
     if (rw != 1)
@@ -125,7 +129,8 @@ signed char EventGeneratorVQ3::ImageMask(int rw, int a, int type, const std::uin
 
 void EventGeneratorVQ3::parseReply(const platform::HidReport& command, const platform::HidReport& reply)
 {
-    if (reply[0] != 0xFE || reply[2] != command[2])
+    commands::parseCommandReply(command, reply);
+    if (command[0] != 0xFE || reply[0] != 0xFE || reply[2] != command[2])
         return;
     if (reply[2] == 0x20) {
         {
