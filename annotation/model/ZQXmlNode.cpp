@@ -1,6 +1,6 @@
 #include "annotation/model/ZQXmlNode.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -116,6 +116,28 @@ void writeElement(QXmlStreamWriter& writer, const ZQXmlElement& element)
     writer.writeEndElement();
 }
 
+// A sink that appends to a byte array, which then grows geometrically; a writer on a byte
+// array (through QBuffer) reallocates it for nearly every piece written.
+class AppendingDevice : public QIODevice {
+public:
+    explicit AppendingDevice(QByteArray& bytes)
+        : bytes_(bytes)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        bytes_.append(data, static_cast<qsizetype>(length));
+        return length;
+    }
+
+private:
+    QByteArray& bytes_;
+};
+
 bool isXmlBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
@@ -131,7 +153,8 @@ bool allBlank(const QString& text)
 QByteArray ZQXmlDocument::XMLData(bool prettyPrinted) const
 {
     QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
+    AppendingDevice device(bytes);
+    QXmlStreamWriter writer(&device);
     writer.setAutoFormatting(prettyPrinted);
     writer.setAutoFormattingIndent(4);
     writer.writeStartDocument(QStringLiteral("1.0"));

@@ -1,0 +1,185 @@
+// Round trips through the archive of every model class that exists, and the golden page read
+// back: writing what was read gives the same bytes, so every coded field came back.
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQClassRegistry.h"
+#include "annotation/model/ZQDocArchiver.h"
+#include "annotation/model/ZQDocUnarchiver.h"
+#include "annotation/model/ZQDocument.h"
+#include "annotation/model/ZQEllipseGraphic.h"
+#include "annotation/model/ZQGroupGraphic.h"
+#include "annotation/model/ZQIsoscelesGraphic.h"
+#include "annotation/model/ZQLineGraphic.h"
+#include "annotation/model/ZQParallelogramGraphic.h"
+#include "annotation/model/ZQPenGraphic.h"
+#include "annotation/model/ZQPentagonGraphic.h"
+#include "annotation/model/ZQRectGraphic.h"
+#include "annotation/model/ZQRhombusGraphic.h"
+#include "annotation/model/ZQRightTriangleGraphic.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace quillray {
+namespace {
+
+using platform::BezierPath;
+using platform::Color;
+
+std::string rewritten(const ZQArchivable& object)
+{
+    return ZQDocArchiver::archivedDataWithRootObject(object).toStdString();
+}
+
+std::shared_ptr<ZQArchivable> read(const std::string& xml)
+{
+    auto result = ZQDocUnarchiver::unarchiveObjectWithData(QByteArray::fromStdString(xml));
+    EXPECT_TRUE(result.ok()) << result.error;
+    return result.object;
+}
+
+// Every model class that exists, built with values off its defaults, written, read back and
+// written again: the second archive equals the first, so every coded field came back.
+std::shared_ptr<ZQGraphic> styled(std::shared_ptr<ZQGraphic> g)
+{
+    g->setStrokeWidth(3);
+    g->setStrokeColor(Color{0.25f, 0.5f, 0.75f, 1});
+    g->setFillColor(Color{1, 0, 0, 0.5f});
+    g->setBackgroundColor(Color::white());
+    g->setDrawsBackground(true);
+    g->setDrawsFill(true);
+    g->setOpacity(0.75f);
+    g->setAngle(12.5f);
+    g->setFlippedVertically(true);
+    g->setIdentifier(std::string("id <&> é"));
+    g->setLineStyleID(1);
+    g->setOwnerID(9);
+    g->setKeepsAspectRatio(true);
+    g->setClonerState(true);
+    g->setURL(QUrl(QStringLiteral("https://example.org/a?b=c")));
+    g->setAudioFile(QUrl::fromLocalFile(QStringLiteral("/tmp/memo.wav")));
+    g->setRotatable(false);
+    if (auto* path = dynamic_cast<ZQPathGraphic*>(g.get())) {
+        if (!dynamic_cast<ZQShapeGraphic*>(g.get())) {
+            BezierPath p;
+            p.moveTo({0, 0});
+            p.curveTo({40, 30}, {10, 0}, {30, 30});
+            p.lineTo({0, 30});
+            p.closePath();
+            path->setPath(p);
+        }
+        path->setTailStyle(ZQPathGraphic::EndingCircle);
+    }
+    return g;
+}
+
+std::shared_ptr<ZQGraphic> makeGraphic(const std::string& classId)
+{
+    const platform::Rect frame = platform::makeRect(10, 20, 40, 30);
+    using Maker = std::function<std::shared_ptr<ZQGraphic>()>;
+    static const std::map<std::string, Maker> makers{
+        {"graphic", [&] { return ZQGraphic::create<ZQGraphic>(frame); }},
+        {"path_graphic", [&] { return ZQGraphic::create<ZQPathGraphic>(frame); }},
+        {"pen_graphic", [&] { return ZQGraphic::create<ZQPenGraphic>(frame); }},
+        {"line_graphic", [&] { return ZQGraphic::create<ZQLineGraphic>(frame); }},
+        {"shape_graphic", [&] { return ZQGraphic::create<ZQShapeGraphic>(frame); }},
+        {"ellipse_graphic", [&] { return ZQGraphic::create<ZQEllipseGraphic>(frame); }},
+        {"isosceles_graphic", [&] { return ZQGraphic::create<ZQIsoscelesGraphic>(frame); }},
+        {"parallelogram_graphic", [&] { return ZQGraphic::create<ZQParallelogramGraphic>(frame); }},
+        {"pentagon_graphic", [&] { return ZQGraphic::create<ZQPentagonGraphic>(frame); }},
+        {"rect_graphic", [&] { return ZQGraphic::create<ZQRectGraphic>(frame); }},
+        {"rhombus_graphic", [&] { return ZQGraphic::create<ZQRhombusGraphic>(frame); }},
+        {"right_triangle_graphic", [&] { return ZQGraphic::create<ZQRightTriangleGraphic>(frame); }},
+        {"group_graphic", [&] {
+             auto group = ZQGraphic::create<ZQGroupGraphic>(frame);
+             group->addSubgraphic(styled(ZQGraphic::create<ZQPenGraphic>(platform::makeRect(0, 0, 20, 10))));
+             group->addSubgraphic(ZQGraphic::create<ZQRectGraphic>(platform::makeRect(20, 10, 20, 20)));
+             return group;
+         }},
+    };
+    const auto it = makers.find(classId);
+    return it == makers.end() ? nullptr : it->second();
+}
+
+TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
+{
+    std::set<std::string> covered;
+    const std::set<std::string> modelIds{"graphic", "path_graphic", "pen_graphic", "line_graphic", "shape_graphic",
+                                         "ellipse_graphic", "isosceles_graphic", "parallelogram_graphic",
+                                         "pentagon_graphic", "rect_graphic", "rhombus_graphic",
+                                         "right_triangle_graphic", "group_graphic"};
+    for (const std::string& id : modelIds) {
+        SCOPED_TRACE(id);
+        auto g = makeGraphic(id);
+        ASSERT_NE(g, nullptr);
+        if (id != "group_graphic")
+            styled(g);
+        ASSERT_EQ(g->xmlClassName(), id);
+        const std::string first = rewritten(*g);
+        const auto back = std::dynamic_pointer_cast<ZQGraphic>(read(first));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->xmlClassName(), id);
+        EXPECT_EQ(rewritten(*back), first);
+        covered.insert(id);
+    }
+
+    // A document of two pages, each holding graphics.
+    auto doc = ZQDocument::create();
+    for (const float width : {640.0f, 800.0f}) {
+        auto page = ZQCanvas::create(platform::Size{width, 480});
+        page->setTitle(std::string("Page ") + std::to_string(int(width)));
+        page->setShadeRect(platform::makeRect(0, 0, width, 48));
+        page->setBackgroundMode(2);
+        QImage background(4, 3, QImage::Format_ARGB32);
+        background.fill(QColor(200, 10, 10, 255));
+        page->setBackgroundImage(background);
+        page->contentGraphic()->addSubgraphic(makeGraphic("group_graphic"));
+        page->contentGraphic()->addSubgraphic(styled(makeGraphic("pen_graphic")));
+        doc->addCanvas(page);
+    }
+    const std::string first = rewritten(*doc);
+    const auto back = std::dynamic_pointer_cast<ZQDocument>(read(first));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->canvases().size(), 2u);
+    EXPECT_EQ(back->canvases()[1]->title(), "Page 800");
+    EXPECT_EQ(back->canvases()[0]->contentGraphic()->subgraphicCount(), 2u);
+    EXPECT_EQ(rewritten(*back), first);
+    covered.insert({"document", "canvas"});
+
+    // Every model class the registry knows is covered (test classes aside).
+    for (const std::string& id : ZQClassRegistry::shared().classIds())
+        if (id.rfind("test_", 0) != 0)
+            EXPECT_TRUE(covered.count(id)) << "class id without a round trip: " << id;
+}
+
+TEST(ZQDocUnarchiver, GoldenPageReadsBackAndWritesTheSameBytes)
+{
+    const std::string golden = testsupport::readFile(testsupport::fixturePath("archive/golden-page.zqg"));
+    const auto page = std::dynamic_pointer_cast<ZQCanvas>(read(golden));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), (platform::Size{320, 200}));
+    EXPECT_EQ(page->title(), "Golden page");
+    EXPECT_EQ(page->shadeOpacity(), 0.25f);
+    const auto graphics = page->contentGraphic()->subgraphics();
+    ASSERT_EQ(graphics.size(), 4u);
+    EXPECT_EQ(graphics[0]->xmlClassName(), "pen_graphic");
+    EXPECT_EQ(graphics[0]->frame(), platform::makeRect(10, 10, 100, 50)); // grown back by the width
+    EXPECT_EQ(graphics[0]->strokeColor(), Color::red());
+    EXPECT_EQ(graphics[0]->identifier(), "pen-1");
+    EXPECT_EQ(graphics[1]->xmlClassName(), "rect_graphic");
+    EXPECT_EQ(graphics[1]->angle(), 30.0f);
+    EXPECT_EQ(graphics[1]->fillColor(), (Color{1, 1, 0, 0.5f}));
+    EXPECT_EQ(graphics[1]->ownerID(), 3);
+    EXPECT_EQ(graphics[2]->xmlClassName(), "line_graphic");
+    EXPECT_EQ(graphics[2]->lineStyleID(), 2);
+    ASSERT_EQ(graphics[3]->subgraphicCount(), 2u);
+    EXPECT_TRUE(graphics[3]->subgraphics()[1]->flippedHorizontally());
+    EXPECT_FALSE(graphics[3]->subgraphics()[1]->movable());
+    EXPECT_EQ(rewritten(*page), golden);
+}
+
+} // namespace
+} // namespace quillray
