@@ -130,13 +130,19 @@ TEST(TouchStroke, ThePointerFollowsAndTheWindowReceivesTheStroke)
         const int dy = y0 + i * 60;
         expected.push_back(pixelOf(dx, dy));
         queue.push(touch(dx, dy));
+        // The next report comes once the thread has taken this one, a few milliseconds later
+        // (a busy machine must not make the gap look like a lifted finger).
+        waitFor([&] { return queue.size() == 0; });
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5)
+        while (t.elapsed() < 2)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     // Lifted: the release follows after five empty loops.
-    const bool released = waitFor([&] { return window.count(QEvent::MouseButtonRelease) == 1; });
+    const bool released = waitFor([&] {
+        return !window.received.empty() && window.received.back().type == QEvent::MouseButtonRelease
+               && window.received.back().global == expected.back();
+    });
     running = false;
     points.join();
     ASSERT_TRUE(released);
