@@ -1,5 +1,7 @@
 #include "setup/device/LinkState.h"
 
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
+
 namespace tessivane::link {
 
 std::mutex& tablesMutex()
@@ -96,6 +98,7 @@ void resetLinkState()
     roiRow = 0;
     roiByteCount = 0;
     roiTileCount = 0;
+    commands::resetReadBack();
     std::lock_guard lock(tablesMutex());
     tablesUnlocked() = Tables{};
 }
