@@ -3,12 +3,20 @@
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQDocument.h"
 #include "annotation/model/ZQGraphic.h"
+#include "annotation/model/ZQGraphicSubclasses.h"
 
 namespace quillray {
 
 ZQClassRegistry& ZQClassRegistry::shared()
 {
-    static ZQClassRegistry registry;
+    // The model is a static library: a subclass that only archives name (the fixed-outline
+    // shapes) would never have its own registration linked in, so the shared registry names
+    // every graphic subclass itself.
+    static ZQClassRegistry& registry = []() -> ZQClassRegistry& {
+        static ZQClassRegistry instance;
+        ZQRegisterGraphicSubclasses(instance);
+        return instance;
+    }();
     return registry;
 }
 
