@@ -7,6 +7,7 @@
 // Device assumption: a single-finger drag holds together only while reports come at least
 // every five loops (about 150 per second or more); the device sends about 200 a second.
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 
 #include "setup/calibration/CalibrationState.h"
 
@@ -326,10 +327,12 @@ void EventGeneratorVQ3::releasePen()
 }
 
 // The device's lens calibration and driverless mode go back on after a manual calibration
-// (1, 1, 0 with the smoothing and anti-IR values the device last reported); the command
-// comes with the command set.
+// (1, 1, 0 with the smoothing and anti-IR values the device last reported: register cache
+// entries 19 and 41).
 void EventGeneratorVQ3::finishManualCalibration()
 {
+    const auto cache = commands::readBack().registerCache;
+    commands::send(*this, commands::LensCalibrationDriverlessModeEnable(1, 1, 0, cache[19], cache[41]));
 }
 
 void EventGeneratorVQ3::ManualCalibrationIcoID()

@@ -84,6 +84,8 @@ void resetLinkState()
     pointsPollingPaused = 0;
     pointsThreadMode = 0;
     calibrationPointIndex = 0;
+    maskDragActive = 0;
+    calibrationPenPhase = 0;
     gainTableMode = 0;
     mountingMode = 0;
     commandBusy = false;

@@ -240,6 +240,15 @@ TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWrite
     ASSERT_NE(written, writes.end());
     EXPECT_EQ((*written)[4], 1000 & 0xFF);           // slot 0: the first tap
     EXPECT_EQ((*written)[4 + 6 * 4], 3100 & 0xFF);   // slot 4: the second tap, as tapped again
+
+    // Before the record, lens calibration goes back on with driverless mode off.
+    auto lens = std::find_if(writes.begin(), writes.end(), [](const platform::HidReport& w) {
+        return w[0] == 0xFE && w[1] == 0x01 && w[2] == 0x10 && w[3] == 0x00;
+    });
+    ASSERT_NE(lens, writes.end());
+    EXPECT_LT(lens - writes.begin(), written - writes.begin());
+    EXPECT_EQ((*lens)[4], 1);   // lens calibration on
+    EXPECT_EQ((*lens)[5], 0);   // driverless mode off
 }
 
 TEST_F(PointsThreadTest, AOneReportTouchTapRecordsTheDevicePoint)
