@@ -88,6 +88,9 @@ void EventGeneratorVQ3::calibNumber_()
     int index = link::calibrationPointIndex.load();
     while (index > 0 && !link::calibrationPointIndex.compare_exchange_weak(index, index - 1)) {
     }
+    // The raw pen samples gathered for the abandoned target go; the points thread owns the
+    // queue, so it empties it before its next use.
+    touchDecoder_.requestRawQueueClear();
     if (auto* controller = VornDelegate())
         controller->themTargetold();
 }
