@@ -25,7 +25,7 @@ class SimulatedVQ3Device {
 public:
     static constexpr std::uint16_t kVendor = 0x1C4D;
 
-    // Plugs the device (interfaces 0 and 1, or as the spec says) and installs the script.
+    // Plugs the device (interfaces 0 and 1, or the ones given) and installs the script.
     SimulatedVQ3Device(platform::testing::SimulatedUsb& usb, std::uint16_t productId);
     SimulatedVQ3Device(platform::testing::SimulatedUsb& usb, const platform::testing::SimulatedDeviceSpec& spec);
     ~SimulatedVQ3Device();
