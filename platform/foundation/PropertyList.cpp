@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/Utf8.h"
 
 #include <cmath>
 #include <limits>
@@ -453,38 +454,14 @@ std::optional<std::vector<int>> dataTextTable(const PropertyList& value)
     const PropertyList::Data& bytes = value.data();
     std::vector<int> units;
     units.reserve(bytes.size());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        std::uint32_t cp;
-        std::size_t length;
-        if (lead < 0x80) {
-            cp = lead;
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            cp = lead & 0x1F;
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            cp = lead & 0x0F;
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            cp = lead & 0x07;
-            length = 4;
-        } else {
+    while (i < text.size()) {
+        const auto decoded = utf8::decodeAt(text, i);
+        if (!decoded)
             return std::nullopt;
-        }
-        if (i + length > bytes.size())
-            return std::nullopt;
-        for (std::size_t k = 1; k < length; ++k) {
-            const std::uint8_t cont = bytes[i + k];
-            if ((cont & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
+        const std::uint32_t cp = decoded->value;
+        const std::size_t length = decoded->length;
         if (cp >= 0x10000) {
             const std::uint32_t v = cp - 0x10000;
             units.push_back(static_cast<int>(0xD800 + (v >> 10)));

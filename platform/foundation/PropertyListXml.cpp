@@ -1,6 +1,7 @@
 // The XML property-list reader and writer, on QXmlStreamReader / QXmlStreamWriter.
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Utf8.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -304,36 +305,13 @@ bool checkXmlText(std::string_view text, std::string& error, std::string_view wh
 {
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        std::uint32_t cp;
-        std::size_t length;
-        if (lead < 0x80) {
-            cp = lead;
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            cp = lead & 0x1F;
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            cp = lead & 0x0F;
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            cp = lead & 0x07;
-            length = 4;
-        } else {
+        const auto decoded = utf8::decodeAt(text, i);
+        if (!decoded) {
             error = std::string(what) + " is not valid UTF-8";
             return false;
         }
-        bool valid = i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto cont = static_cast<std::uint8_t>(text[i + k]);
-            valid = (cont & 0xC0) == 0x80;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (!valid || (length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            error = std::string(what) + " is not valid UTF-8";
-            return false;
-        }
+        const std::uint32_t cp = decoded->value;
+        const std::size_t length = decoded->length;
         const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF)
             || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
         if (!allowed) {
