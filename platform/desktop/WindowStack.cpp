@@ -9,6 +9,12 @@
 
 namespace platform {
 
+WindowStack& WindowStack::shared()
+{
+    static WindowStack stack;
+    return stack;
+}
+
 WindowStack::Entry& WindowStack::entryFor(QWidget& window)
 {
     prune();

@@ -36,6 +36,9 @@ public:
     // The shown windows the stack knows, from the bottom to the top.
     std::vector<QWidget*> stackingOrder() const;
 
+    // The program's one stack: every window whose level the program sets goes through it.
+    static WindowStack& shared();
+
 private:
     struct Entry {
         QPointer<QWidget> window;
