@@ -1,0 +1,175 @@
+#include "annotation/app/PanelPlacement.h"
+
+#include "platform/foundation/Services.h"
+#include "platform/testing/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace quillray {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::makeRect;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+const Rect mainScreen = makeRect(0, 0, 1440, 900);
+
+TEST(PanelPlacement, ConvertsBetweenQtAndScreenCoordinates)
+{
+    const ScreenCoordinates coords(QRect(0, 0, 1440, 900));
+    // A panel 200 x 100 whose bottom is 300 above the screen's bottom has its top 500 below
+    // the screen's top.
+    EXPECT_EQ(coords.toQt(makeRect(1170, 300, 200, 100)), QRect(1170, 500, 200, 100));
+    EXPECT_EQ(coords.fromQt(QRect(1170, 500, 200, 100)), makeRect(1170, 300, 200, 100));
+    EXPECT_EQ(coords.topLeftForOrigin({1170, 300}, {200, 100}), QPoint(1170, 500));
+    // The main screen itself is at the origin.
+    EXPECT_EQ(coords.fromQt(QRect(0, 0, 1440, 900)), mainScreen);
+
+    // A second screen above the main one, and a main screen not at the desktop's origin.
+    EXPECT_EQ(coords.fromQt(QRect(0, -768, 1024, 768)), makeRect(0, 900, 1024, 768));
+    const ScreenCoordinates shifted(QRect(100, 50, 1440, 900));
+    EXPECT_EQ(shifted.fromQt(QRect(100, 50, 1440, 900)), mainScreen);
+    EXPECT_EQ(shifted.fromQt(QRect(1540, 50, 1024, 768)), makeRect(1440, 132, 1024, 768));
+    for (const QRect& r : {QRect(7, 9, 60, 400), QRect(-300, 1000, 33, 44)})
+        EXPECT_EQ(shifted.toQt(shifted.fromQt(r)), r);
+}
+
+TEST(PanelPlacement, DocksBarsCentredOnTheScreenEdges)
+{
+    const Size bar{60, 400};
+    EXPECT_EQ(verticalBarOrigin(mainScreen, bar, false), (Point{1380, 250}));
+    EXPECT_EQ(verticalBarOrigin(mainScreen, bar, true), (Point{0, 250}));
+    const Rect extended = makeRect(1440, 0, 1024, 768);
+    EXPECT_EQ(verticalBarOrigin(extended, bar, false), (Point{2404, 184}));
+    EXPECT_EQ(verticalBarOrigin(extended, bar, true), (Point{1440, 184}));
+    EXPECT_EQ(horizontalBarOrigin(mainScreen, {600, 60}), (Point{420, 0}));
+    EXPECT_EQ(horizontalBarOrigin(extended, {600, 60}), (Point{1652, 0}));
+}
+
+SubWindowFrames sampleFrames()
+{
+    SubWindowFrames f;
+    f.settingPanel = makeRect(-1, -1, 200, 120);
+    f.settingTopPanel = makeRect(5, 5, 300, 80);
+    f.colorPanel = makeRect(-1, -1, 220, 260);
+    f.widthPanel = makeRect(-1, -1, 180, 50);
+    f.shapePanel = makeRect(-1, -1, 250, 50);
+    return f;
+}
+
+TEST(PanelPlacement, PanelsBesideABarAtTheRight)
+{
+    const Rect bar = makeRect(1380, 250, 60, 400);
+    const auto f = subWindowsRight(bar, sampleFrames());
+    // Right edge 10 left of the bar, bottom 50 above the bar's bottom.
+    EXPECT_EQ(f.settingPanel, makeRect(1170, 300, 200, 120));
+    EXPECT_EQ(f.colorPanel, makeRect(940, 300, 220, 260));
+    EXPECT_EQ(f.widthPanel, makeRect(1190, 570, 180, 50));
+    // Lined up with the width panel's left edge, above it.
+    EXPECT_EQ(f.shapePanel, makeRect(1190, 630, 250, 50));
+    EXPECT_EQ(f.settingTopPanel, sampleFrames().settingTopPanel);
+}
+
+TEST(PanelPlacement, PanelsBesideABarAtTheLeft)
+{
+    const Rect bar = makeRect(0, 250, 60, 400);
+    const auto f = subWindowsLeft(bar, sampleFrames());
+    EXPECT_EQ(f.settingPanel, makeRect(70, 300, 200, 120));
+    EXPECT_EQ(f.colorPanel, makeRect(280, 300, 220, 260));
+    EXPECT_EQ(f.widthPanel, makeRect(70, 570, 180, 50));
+    EXPECT_EQ(f.shapePanel, makeRect(70, 630, 250, 50));
+}
+
+TEST(PanelPlacement, PanelsAboveABarAtTheBottom)
+{
+    const Rect bar = makeRect(420, 0, 600, 60);
+    auto frames = sampleFrames();
+    const auto f = subWindowsButtom(bar, frames);
+    EXPECT_EQ(f.settingTopPanel, makeRect(720, 60, 300, 80));
+    EXPECT_EQ(f.widthPanel, makeRect(540, 60, 180, 50));
+    EXPECT_EQ(f.colorPanel, makeRect(0, 560, 220, 260));
+    EXPECT_EQ(f.shapePanel, makeRect(500, 60, 250, 50));
+    EXPECT_EQ(f.settingPanel, frames.settingPanel);
+}
+
+TEST(PanelPlacement, ColourPanelOpensBesideTheBarInUse)
+{
+    auto f = sampleFrames();
+    f.settingPanel.origin = {1170, 300};
+    f.settingTopPanel.origin = {720, 60};
+    f.widthPanel.origin = {540, 600};
+    const Rect rightBar = makeRect(1380, 250, 60, 400);
+    const Rect leftBar = makeRect(0, 250, 60, 400);
+    const Rect lowBar = makeRect(420, 0, 600, 60);
+    const Rect highBar = makeRect(420, 500, 600, 60);
+    EXPECT_EQ(colorPanelOrigin(f, mainScreen, rightBar, lowBar, false), (Point{940, 300}));
+    EXPECT_EQ(colorPanelOrigin(f, mainScreen, leftBar, lowBar, false), (Point{1380, 300}));
+    EXPECT_EQ(colorPanelOrigin(f, mainScreen, rightBar, lowBar, true), (Point{1030, 60}));
+    EXPECT_EQ(colorPanelOrigin(f, mainScreen, rightBar, highBar, true), (Point{560, 350}));
+
+    // On a screen right of the main one, a bar at that screen's left edge counts as left.
+    const Rect extended = makeRect(1440, 0, 1024, 768);
+    const Rect extendedLeftBar = makeRect(1440, 184, 60, 400);
+    EXPECT_EQ(colorPanelOrigin(f, extended, extendedLeftBar, lowBar, false), (Point{1380, 300}));
+}
+
+TEST(PanelPlacement, SideTestsAreRelativeToTheScreen)
+{
+    const Rect extended = makeRect(1440, 0, 1024, 768);
+    EXPECT_TRUE(verticalBarAtLeftEdge(makeRect(0, 250, 60, 400), mainScreen));
+    EXPECT_FALSE(verticalBarAwayFromLeftEdge(makeRect(0, 250, 60, 400), mainScreen));
+    EXPECT_TRUE(verticalBarAwayFromLeftEdge(makeRect(1380, 250, 60, 400), mainScreen));
+    EXPECT_TRUE(verticalBarAtLeftEdge(makeRect(1440, 184, 60, 400), extended));
+    EXPECT_FALSE(verticalBarAwayFromLeftEdge(makeRect(1440, 184, 60, 400), extended));
+    EXPECT_TRUE(verticalBarAwayFromLeftEdge(makeRect(2404, 184, 60, 400), extended));
+    // A window never placed has the zero frame.
+    EXPECT_TRUE(verticalBarAtLeftEdge(Rect{}, mainScreen));
+    EXPECT_FALSE(horizontalBarAboveBottom(makeRect(420, 0, 600, 60), mainScreen));
+    EXPECT_TRUE(horizontalBarAboveBottom(makeRect(420, 1, 600, 60), mainScreen));
+}
+
+TEST(PanelPlacement, RegionNames)
+{
+    EXPECT_EQ(regionForName("QuillrayVQ3RegionLeft"), Region::Left);
+    EXPECT_EQ(regionForName("QuillrayVQ3RegionRight"), Region::Right);
+    EXPECT_EQ(regionForName("QuillrayVQ3RegionTop"), Region::Top);
+    EXPECT_EQ(regionForName("QuillrayVQ3RegionButtom"), Region::Buttom);
+    EXPECT_EQ(regionForName("QuillrayVQ3RegionBottom"), Region::Other);
+    EXPECT_EQ(regionForName(""), Region::Other);
+}
+
+TEST(PanelPlacement, RegionDebounceAndGate)
+{
+    platform::testing::VirtualClock clock(10s);
+    platform::Services::Override<platform::Clock> useClock(clock);
+    RegionNotificationDebounce debounce; // launched at 10 s
+
+    clock.advance(200ms);
+    EXPECT_FALSE(debounce.accept(true)) << "within 0.3 s of the launch";
+    EXPECT_EQ(debounce.lastAccepted(), 10s);
+
+    clock.advance(100ms); // 0.3 s after the launch: not less than 0.3 s
+    EXPECT_TRUE(debounce.accept(true));
+    EXPECT_EQ(debounce.lastAccepted(), 10300ms);
+
+    clock.advance(250ms);
+    EXPECT_FALSE(debounce.accept(true));
+    clock.advance(100ms); // 0.35 s after the accepted one
+    EXPECT_TRUE(debounce.accept(true));
+
+    // The gate closed: dropped, and the date stays.
+    clock.advance(1s);
+    EXPECT_FALSE(debounce.accept(false));
+    EXPECT_EQ(debounce.lastAccepted(), 10650ms);
+    EXPECT_TRUE(debounce.accept(true));
+    EXPECT_EQ(debounce.lastAccepted(), 11650ms);
+
+    clock.advance(5s);
+    debounce.restart();
+    EXPECT_FALSE(debounce.accept(true));
+}
+
+} // namespace
+} // namespace quillray
