@@ -1,0 +1,776 @@
+// Quillray3AppDelegate: start-up, the overlay window, the status menu, the screen switches and
+// the screen follower, and the answers to the editor and the creation tools.
+#include "annotation/app/Quillray3AppDelegate.h"
+
+#include "annotation/app/OverlayWindow.h"
+#include "annotation/app/ScreenFollower.h"
+#include "annotation/app/UWPanel.h"
+#include "annotation/editor/ZQBoxGraphicHandle.h"
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQMouseEventSource.h"
+#include "annotation/editor/ZQPathEraserTool.h"
+#include "annotation/editor/ZQSelectionTool.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQDocument.h"
+#include "annotation/model/ZQLineGraphic.h"
+#include "annotation/model/ZQPathGraphic.h"
+#include "annotation/model/ZQPenGraphic.h"
+#include "annotation/model/ZQShapeGraphic.h"
+
+#include "platform/desktop/DesktopGeometry.h"
+#include "platform/desktop/DesktopWindows.h"
+#include "platform/desktop/KeyboardViewer.h"
+#include "platform/desktop/LoginItems.h"
+#include "platform/desktop/ScreenCapture.h"
+#include "platform/desktop/StatusBar.h"
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DistributedNotificationCenter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/input/EventPoster.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace quillray {
+
+namespace {
+
+using platform::Services;
+
+constexpr const char* regionNotificationNames[] = {
+    "QuillrayVQ3RegionLeft",
+    "QuillrayVQ3RegionRight",
+    "QuillrayVQ3RegionTop",
+    "QuillrayVQ3RegionButtom",
+};
+constexpr const char* screenParametersNotification =
+    "NSApplicationDidChangeScreenParametersNotification";
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(Services::get<platform::Bundle>().localizedString(key));
+}
+
+template <class Tool>
+std::shared_ptr<ZQCanvasEditorTool> withMouseSource(const std::shared_ptr<Tool>& tool)
+{
+    tool->setEventSource(ZQMouseEventSource::sharedZQMouseEventSource());
+    return tool;
+}
+
+} // namespace
+
+// ---- Services ------------------------------------------------------------------------------
+
+platform::UserDefaults& Quillray3AppDelegate::userDefaults() const
+{
+    return Services::get<platform::UserDefaults>();
+}
+platform::NotificationCenter& Quillray3AppDelegate::notificationCenter() const
+{
+    return Services::get<platform::NotificationCenter>();
+}
+platform::DistributedNotificationCenter& Quillray3AppDelegate::distributedNotificationCenter() const
+{
+    return Services::get<platform::DistributedNotificationCenter>();
+}
+platform::DesktopWindows& Quillray3AppDelegate::desktopWindows() const
+{
+    return Services::get<platform::DesktopWindows>();
+}
+platform::DesktopGeometry& Quillray3AppDelegate::desktopGeometry() const
+{
+    return Services::get<platform::DesktopGeometry>();
+}
+platform::WindowStack& Quillray3AppDelegate::windowStack() const
+{
+    return platform::WindowStack::shared();
+}
+platform::StatusBar& Quillray3AppDelegate::statusBar() const
+{
+    return Services::get<platform::StatusBar>();
+}
+platform::Clock& Quillray3AppDelegate::clock() const
+{
+    return Services::get<platform::Clock>();
+}
+platform::MainThread& Quillray3AppDelegate::mainThread() const
+{
+    return Services::get<platform::MainThread>();
+}
+platform::Bundle& Quillray3AppDelegate::bundle() const
+{
+    return Services::get<platform::Bundle>();
+}
+platform::LoginItems& Quillray3AppDelegate::loginItems() const
+{
+    return Services::get<platform::LoginItems>();
+}
+platform::KeyboardViewer& Quillray3AppDelegate::keyboardViewer() const
+{
+    return Services::get<platform::KeyboardViewer>();
+}
+platform::ScreenCapture& Quillray3AppDelegate::screenCapture() const
+{
+    return Services::get<platform::ScreenCapture>();
+}
+platform::EventPoster& Quillray3AppDelegate::eventPoster() const
+{
+    return Services::get<platform::EventPoster>();
+}
+
+std::vector<QRect> Quillray3AppDelegate::screenFrames() const
+{
+    return desktopGeometry().screenFrames();
+}
+
+std::optional<QRect> Quillray3AppDelegate::screenFrame(int index) const
+{
+    const auto frames = screenFrames();
+    if (index < 0 || static_cast<std::size_t>(index) >= frames.size())
+        return std::nullopt;
+    return frames[static_cast<std::size_t>(index)];
+}
+
+// ---- Life --------------------------------------------------------------------------------
+
+Quillray3AppDelegate::Quillray3AppDelegate()
+{
+    undoManager_ = std::make_shared<platform::UndoManager>();
+    document = ZQDocument::create();
+    selectionTool = std::make_shared<ZQSelectionTool>();
+    freehandTool = std::make_shared<ZQFreehandCreationTool>();
+    freehandTool->setDelegate(this);
+    graphicCreationTool = std::make_shared<ZQGraphicCreationTool>();
+    graphicCreationTool->setDelegate(this);
+    eraserTool = std::make_shared<ZQPathEraserTool>();
+    shouldGenerateFunctionEvent = true;
+    eraserTool->setSize(25.0f);
+    lineCreationTool = std::make_shared<ZQLineCreationTool>();
+    lineCreationTool->setDelegate(this);
+    circleCreationTool = std::make_shared<ZQCircleCreationTool>();
+    circleCreationTool->setDelegate(this);
+    isoscelesCreationTool = std::make_shared<ZQIsoscelesCreationTool>();
+    isoscelesCreationTool->setDelegate(this);
+    rightTriangleCreationTool = std::make_shared<ZQRightTriangleCreationTool>();
+    rightTriangleCreationTool->setDelegate(this);
+
+    // The overlay and its editor, as the program's main window holds them.
+    overlay_ = std::make_unique<OverlayWindow>();
+    window = overlay_.get();
+    canvasEditor = new ZQCanvasEditor(window);
+    canvasEditor->move(0, 0);
+
+    setupUserDefaults();
+    ZQApplicationDelegate::setShared(this);
+}
+
+Quillray3AppDelegate::~Quillray3AppDelegate()
+{
+    if (ZQApplicationDelegate::shared() == this)
+        ZQApplicationDelegate::setShared(nullptr);
+    for (auto& connection : screenConnections_)
+        QObject::disconnect(connection);
+    screenConnections_.clear();
+    regionObservers_.clear();
+    screenFollower_.reset();
+    if (canvasEditor)
+        canvasEditor->setDelegate(nullptr);
+    toolBarFile_.reset();
+    if (statusItem)
+        statusItem->setMenu(nullptr);
+    statusMenu_.reset();
+    statusItem.reset();
+    delete aboutPanel_.data();
+    delete compositorWarning_.data();
+    canvasEditor = nullptr;
+    window = nullptr;
+    overlay_.reset();
+    freehandTool->setDelegate(nullptr);
+    graphicCreationTool->setDelegate(nullptr);
+    lineCreationTool->setDelegate(nullptr);
+    circleCreationTool->setDelegate(nullptr);
+    isoscelesCreationTool->setDelegate(nullptr);
+    rightTriangleCreationTool->setDelegate(nullptr);
+}
+
+// ---- Start-up ----------------------------------------------------------------------------
+
+void Quillray3AppDelegate::awakeFromNib()
+{
+    if (awakeCount != 0)
+        return;
+    window->setOpaque(false);
+    window->setBackgroundColor(platform::Color::clear());
+    window->setLevel(platform::WindowLevel::ScreenSaver);
+    window->setHasShadow(false);
+    if (const auto frame = screenFrame(currentScreenIndex))
+        window->setFrame(*frame);
+    setmenu();
+    canvasEditor->setDrawsBackground(false);
+    canvasEditor->setDrawFocusRingOnSelectedGraphic(true);
+    if (mainToolBar)
+        windowStack().orderFront(*mainToolBar);
+    mainScreen_SW(nullptr);
+    window->orderFront();
+    FindMouse();
+    ++awakeCount;
+    warnWithoutCompositor();
+}
+
+void Quillray3AppDelegate::warnWithoutCompositor()
+{
+    if (desktopWindows().compositingManagerRunning() != std::optional<bool>(false))
+        return;
+    const char* text =
+        "No compositing manager runs on this display, so the drawing overlay cannot be "
+        "transparent and covers the desktop. Start one (for example xcompmgr or picom) and "
+        "start Quillray3 again.";
+    platform::log::warning(text);
+    auto* box = new QMessageBox(QMessageBox::Warning, "Inkmarrow", text, QMessageBox::Ok);
+    box->setModal(false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    compositorWarning_ = box;
+    windowStack().setLevel(*box, platform::WindowLevel::Maximum);
+    windowStack().orderFront(*box);
+}
+
+void Quillray3AppDelegate::setmenu()
+{
+    statusItem = statusBar().makeStatusItem();
+    statusMenu_ = std::make_unique<QMenu>();
+    statusMenu_->setTitle("Inkmarrow");
+    if (screenFrames().size() >= 2) {
+        if (currentScreenIndex == 0) {
+            QAction* item = statusMenu_->addAction("Extended");
+            item->setObjectName("extendedScreen_SW:");
+            connect(item, &QAction::triggered, this, [this, item] {
+                platform::runGuarded("Extended", [&] { extendedScreen_SW(item); });
+            });
+        } else if (currentScreenIndex == 1) {
+            QAction* item = statusMenu_->addAction("Main Screen");
+            item->setObjectName("mainScreen_SW:");
+            connect(item, &QAction::triggered, this, [this, item] {
+                platform::runGuarded("Main Screen", [&] { mainScreen_SW(item); });
+            });
+        }
+    } else {
+        currentScreenIndex = 0;
+    }
+    QAction* about = statusMenu_->addAction(localized("About Quillray3"));
+    about->setObjectName("orderFrontStandardAboutPanel:");
+    connect(about, &QAction::triggered, this, [this, about] { orderFrontStandardAboutPanel(about); });
+    statusMenu_->addSeparator();
+    QAction* exitItem = statusMenu_->addAction(localized("Exit"));
+    exitItem->setObjectName("exit:");
+    connect(exitItem, &QAction::triggered, this, [this, exitItem] {
+        platform::runGuarded("Exit", [&] { exit(exitItem); });
+    });
+    lastPenWidth.reset();
+    statusItem->setMenu(statusMenu_.get());
+}
+
+void Quillray3AppDelegate::orderFrontStandardAboutPanel(QObject*)
+{
+    if (!aboutPanel_) {
+        auto* box = new QMessageBox(QMessageBox::Information, localized("About Quillray3"),
+                                    "Quillray3", QMessageBox::Ok);
+        box->setInformativeText("Draw over the desktop with pens, a marker, shapes and lines.");
+        box->setModal(false);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        aboutPanel_ = box;
+        windowStack().setLevel(*box, platform::WindowLevel::Maximum);
+    }
+    windowStack().orderFront(*aboutPanel_);
+}
+
+void Quillray3AppDelegate::applicationDidFinishLaunching()
+{
+    if (launched_)
+        return;
+    launched_ = true;
+    // The tool bars and panels, with this object as their owner; building them stands for
+    // loading the second interface file, which sends awakeFromNib once more.
+    toolBarFile_ = std::make_unique<MainToolBar>(*this);
+    const MainToolBarOutlets& o = toolBarFile_->outlets();
+    mainToolBar = o.mainToolBar;
+    TopToolBar = o.TopToolBar;
+    whiteBroadToolBar = o.whiteBroadToolBar;
+    TopBroadToolBar = o.TopBroadToolBar;
+    widthPanel = o.widthPanel;
+    shapePanel = o.shapePanel;
+    settingPanel = o.settingPanel;
+    settingTopPanel = o.settingTopPanel;
+    keyboardWarningPanel = o.keyboardWarningPanel;
+    colorWell = o.colorWell;
+    colorButton = o.colorButton;
+    colorTopButton = o.colorTopButton;
+    whiteBroadColorButton = o.whiteBroadColorButton;
+    whiteTopBroadColorButton = o.whiteTopBroadColorButton;
+    toolMatrix = o.toolMatrix;
+    widthCellMatrix = o.widthCellMatrix;
+    shapeCellMatrix = o.shapeCellMatrix;
+    savePanelAccessoryView = o.savePanelAccessoryView;
+    // The bars float above the overlay, as the program's panels do.
+    for (QWidget* bar : {mainToolBar, TopToolBar, whiteBroadToolBar, TopBroadToolBar})
+        if (bar)
+            windowStack().setLevel(*bar, platform::WindowLevel::Cursor);
+    awakeFromNib();
+
+    document->setUndoManager(undoManager_);
+    canvasEditor->setDelegate(this);
+    isWhiteBoardMode = false;
+    isRLTBpanelMode = false;
+    isRorLpanelMode = false;
+    if (document->canvases().empty()) {
+        CanvasFrame();
+        refreshColorButton();
+        refreshColorButton();
+    }
+    updateWindowStatus();
+    movePanelToRight();
+    lastRegionNotificationDate = clock().now();
+    observeRegionNotifications();
+    userDefaults().set("SelectedShape", platform::PropertyList(std::int64_t{1}));
+    userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
+    observeScreenChanges();
+    canvasEditor->resetCursorRects();
+}
+
+void Quillray3AppDelegate::observeRegionNotifications()
+{
+    regionObservers_.clear();
+    for (const char* name : regionNotificationNames) {
+        regionObservers_.push_back(distributedNotificationCenter().addObserver(
+            name, std::nullopt, [this](const platform::DistributedNotification& d) {
+                platform::runGuarded(d.name, [&] {
+                    platform::Notification n;
+                    n.name = d.name;
+                    QuillrayVQ3Notification(n);
+                });
+            }));
+    }
+}
+
+void Quillray3AppDelegate::observeScreenChanges()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    const auto changed = [this] {
+        platform::runGuarded("screen parameters", [&] {
+            platform::Notification n;
+            n.name = screenParametersNotification;
+            screenParametersDidChange(n);
+        });
+    };
+    const auto watchScreen = [this, changed](QScreen* screen) {
+        screenConnections_.push_back(connect(screen, &QScreen::geometryChanged, this, changed));
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    screenConnections_.push_back(connect(app, &QGuiApplication::screenAdded, this,
+                                         [changed, watchScreen](QScreen* screen) {
+                                             watchScreen(screen);
+                                             changed();
+                                         }));
+    screenConnections_.push_back(
+        connect(app, &QGuiApplication::screenRemoved, this, [changed](QScreen*) { changed(); }));
+}
+
+// ---- Screens -----------------------------------------------------------------------------
+
+void Quillray3AppDelegate::mainScreen_SW(QObject*)
+{
+    switchToScreen(0);
+}
+
+void Quillray3AppDelegate::extendedScreen_SW(QObject*)
+{
+    switchToScreen(1);
+}
+
+void Quillray3AppDelegate::switchToScreen(int index)
+{
+    const auto frame = screenFrame(index);
+    if (!frame) {
+        platform::log::warning("Quillray3: no screen " + std::to_string(index) +
+                               " to move the overlay to");
+        return;
+    }
+    currentScreenIndex = index;
+    if (TopBroadToolBar)
+        windowStack().orderOut(*TopBroadToolBar);
+    if (TopToolBar)
+        windowStack().orderOut(*TopToolBar);
+    movePanelToRight();
+    window->setOpaque(false);
+    window->setBackgroundColor(platform::Color::clear());
+    window->setLevel(platform::WindowLevel::ScreenSaver);
+    window->setHasShadow(false);
+    window->setFrame(*frame);
+    canvasEditor->move(0, 0);
+    canvasEditor->setFrameSize(
+        {static_cast<float>(frame->width()), static_cast<float>(frame->height())});
+    CanvasFrame();
+    if (awakeCount == 0)
+        userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
+}
+
+void Quillray3AppDelegate::CanvasFrame()
+{
+    const platform::Size size{static_cast<float>(canvasEditor->width()),
+                              static_cast<float>(canvasEditor->height())};
+    auto page = ZQCanvas::create(size);
+    {
+        // A new page is not a step the user could undo: Undo would take away the page shown.
+        platform::UndoRegistrationPause pause(document->undoManager());
+        document->addCanvas(page);
+    }
+    // What was recorded on the pages now hidden must not be undone unseen.
+    if (platform::UndoManager* manager = document->undoManager())
+        manager->removeAllActions();
+    canvasEditor->setCanvas(page);
+    canvasEditor->setDrawsCanvasBackground(false);
+}
+
+bool Quillray3AppDelegate::isTrackingGesture() const
+{
+    if (canvasEditor && canvasEditor->isTrackingGesture())
+        return true;
+    const ZQMouseEventSource* source = ZQMouseEventSource::existingSharedSource();
+    return source && source->isTrackingGesture();
+}
+
+void Quillray3AppDelegate::FindMouse()
+{
+    if (!screenFollower_) {
+        screenFollower_ = std::make_unique<ScreenFollower>(
+            [this](int index) {
+                platform::runGuarded("screen follower", [&] {
+                    if (index == 0)
+                        mainScreen_SW(nullptr);
+                    else
+                        extendedScreen_SW(nullptr);
+                });
+            },
+            [this] { return isTrackingGesture(); });
+    }
+    screenFollower_->start();
+}
+
+void Quillray3AppDelegate::SetDockScreenInApp(QObject*)
+{
+    FindMouse();
+}
+
+void Quillray3AppDelegate::appActiceStart()
+{
+    QWidget* bar = isWhiteBoardMode ? whiteBroadToolBar : mainToolBar;
+    if (bar)
+        windowStack().orderOut(*bar);
+    window->orderOut();
+    if (bar)
+        windowStack().orderFront(*bar);
+    window->orderFront();
+}
+
+void Quillray3AppDelegate::updateWindowStatus()
+{
+    window->setIgnoresMouseEvents(currentTool() == mouseToolID && !isWhiteBoardMode);
+    processLaunchAtStartUp();
+}
+
+std::optional<QRect> Quillray3AppDelegate::firstScreen() const
+{
+    return screenFrame(0);
+}
+
+std::optional<QRect> Quillray3AppDelegate::screenWithReservedArea() const
+{
+    const auto screens = platform::orderedScreens();
+    if (screens.empty())
+        return std::nullopt;
+    if (screens.size() == 1)
+        return screens.front()->geometry();
+    for (std::size_t i = 1; i < screens.size(); ++i)
+        if (screens[i]->geometry() != screens[i]->availableGeometry())
+            return screens[i]->geometry();
+    return screens.front()->geometry();
+}
+
+// ---- Tool-bar actions --------------------------------------------------------------------
+
+void Quillray3AppDelegate::performToolBarAction(MainToolBarAction action, QObject* sender)
+{
+    platform::runGuarded(mainToolBarActionName(action), [&] {
+        switch (action) {
+        case MainToolBarAction::mainScreen_SW: mainScreen_SW(sender); break;
+        case MainToolBarAction::extendedScreen_SW: extendedScreen_SW(sender); break;
+        case MainToolBarAction::SetDockScreenInApp: SetDockScreenInApp(sender); break;
+        case MainToolBarAction::colorWellClick: colorWellClick(sender); break;
+        case MainToolBarAction::setToDefault: setToDefault(sender); break;
+        case MainToolBarAction::orderFrontColorAndWidthPanel: orderFrontColorAndWidthPanel(sender); break;
+        case MainToolBarAction::shapeCellClick: shapeCellClick(sender); break;
+        case MainToolBarAction::shapeCellSelectionClick: shapeCellSelectionClick(sender); break;
+        case MainToolBarAction::setting: setting(sender); break;
+        case MainToolBarAction::transform: transform(sender); break;
+        case MainToolBarAction::ToolBarSide: ToolBarSide(sender); break;
+        case MainToolBarAction::ToolBarTopSide: ToolBarTopSide(sender); break;
+        case MainToolBarAction::simulateTop: simulateTop(sender); break;
+        case MainToolBarAction::simulateButtom: simulateButtom(sender); break;
+        case MainToolBarAction::simulateLeft: simulateLeft(sender); break;
+        case MainToolBarAction::simulateRight: simulateRight(sender); break;
+        case MainToolBarAction::saveCurrentCanvasToPic: saveCurrentCanvasToPic(sender); break;
+        case MainToolBarAction::printJob: printJob(sender); break;
+        case MainToolBarAction::enterWhiteBoard: enterWhiteBoard(sender); break;
+        case MainToolBarAction::insertBackgroundImage: insertBackgroundImage(sender); break;
+        case MainToolBarAction::clearBackground: clearBackground(sender); break;
+        case MainToolBarAction::keybarodViewerButtonClick: keybarodViewerButtonClick(sender); break;
+        case MainToolBarAction::closeKeyboardWarningWindow: closeKeyboardWarningWindow(sender); break;
+        case MainToolBarAction::pageUp: pageUp(sender); break;
+        case MainToolBarAction::pageDown: pageDown(sender); break;
+        case MainToolBarAction::undoClicked: undoClicked(sender); break;
+        case MainToolBarAction::clearAll: clearAll(sender); break;
+        case MainToolBarAction::enableSelect: enableSelect(sender); break;
+        case MainToolBarAction::exit: exit(sender); break;
+        }
+    });
+}
+
+// ---- Editor delegate ---------------------------------------------------------------------
+
+bool Quillray3AppDelegate::answers(ZQCanvasEditorDelegate::Operation op) const
+{
+    using Op = ZQCanvasEditorDelegate::Operation;
+    switch (op) {
+    case Op::ShouldDrawFocusRingOnGraphic:
+    case Op::GraphicToolForEvent:
+    case Op::GraphicHandlesForGraphic:
+    case Op::SelectionWillChange:
+    case Op::SelectionDidChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Quillray3AppDelegate::canvasEditorShouldDrawFocusRingOnGraphic(ZQCanvasEditor&, ZQGraphic*)
+{
+    return true;
+}
+
+std::vector<std::shared_ptr<ZQGraphicHandle>>
+Quillray3AppDelegate::graphicHandlesInCanvasEditorForGraphic(ZQCanvasEditor&, ZQGraphic*)
+{
+    return {
+        ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle(),     ZQCenterLeftGraphicHandle::sharedCenterLeftGraphicHandle(),
+        ZQTopRightGraphicHandle::sharedTopRightGraphicHandle(),    ZQBottomLeftGraphicHandle::sharedBottomLeftGraphicHandle(),
+        ZQCenterTopGraphicHandle::sharedCenterTopGraphicHandle(),   ZQCenterBottomGraphicHandle::sharedCenterBottomGraphicHandle(),
+        ZQCenterRightGraphicHandle::sharedCenterRightGraphicHandle(), ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle(),
+    };
+}
+
+std::shared_ptr<ZQCanvasEditorTool>
+Quillray3AppDelegate::canvasEditorGraphicToolForEvent(ZQCanvasEditor&, const ZQEvent&)
+{
+    switch (currentTool()) {
+    case mouseToolID:
+    case selectToolID:
+        return withMouseSource(selectionTool);
+    case redPenToolID:
+    case greenPenToolID:
+    case bluePenToolID:
+    case markerToolID:
+        return withMouseSource(freehandTool);
+    case shapeToolID:
+        switch (currentShape()) {
+        case lineShapeID: return withMouseSource(lineCreationTool);
+        case circleShapeID: return withMouseSource(circleCreationTool);
+        case rightTriangleShapeID: return withMouseSource(rightTriangleCreationTool);
+        case isoscelesShapeID: return withMouseSource(isoscelesCreationTool);
+        default: return withMouseSource(graphicCreationTool);
+        }
+    case eraserToolID:
+        return withMouseSource(eraserTool);
+    default:
+        PLATFORM_FAIL("assert failed. tool id error");
+    }
+}
+
+void Quillray3AppDelegate::canvasEditorSelectionWillChange(const platform::Notification&) {}
+void Quillray3AppDelegate::canvasEditorSelectionDidChange(const platform::Notification&) {}
+
+// ---- Creation-tool delegate --------------------------------------------------------------
+
+bool Quillray3AppDelegate::answers(ZQFreehandCreationToolDelegate::Operation op) const
+{
+    return op == ZQFreehandCreationToolDelegate::Operation::FreehandGraphicPrototypeForEvent;
+}
+
+bool Quillray3AppDelegate::answers(ZQGraphicCreationToolDelegate::Operation op) const
+{
+    using Op = ZQGraphicCreationToolDelegate::Operation;
+    switch (op) {
+    case Op::GraphicPrototypeForEvent:
+    case Op::CircleGraphicPrototypeForEvent:
+    case Op::IsoscelesGraphicPrototypeForEvent:
+    case Op::RightTriangleGraphicPrototypeForEvent:
+    case Op::IsoscelesProposeRect:
+    case Op::RightTriangleProposeRect:
+    case Op::DidCreateGraphic:
+    case Op::CircleDidCreateGraphic:
+    case Op::IsoscelesDidCreateGraphic:
+    case Op::RightTriangleDidCreateGraphic:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Quillray3AppDelegate::answers(ZQLineCreationToolDelegate::Operation op) const
+{
+    using Op = ZQLineCreationToolDelegate::Operation;
+    return op == Op::LineGraphicPrototypeForEvent || op == Op::LineToolDidCreateGraphic;
+}
+
+std::optional<int> Quillray3AppDelegate::shapeStyleForShapeID(int shapeID)
+{
+    switch (shapeID) {
+    case circleShapeID: return 1;
+    case rectangleShapeID: return 0;
+    case rightTriangleShapeID: return 6;
+    case isoscelesShapeID: return 5;
+    case lineShapeID: PLATFORM_FAIL("Should not use ZQGraphicCreationTool to create line");
+    default: return std::nullopt;
+    }
+}
+
+void Quillray3AppDelegate::finishPrototype(ZQGraphic& graphic, float width)
+{
+    graphic.setErasable(true);
+    graphic.setStrokeWidth(width);
+    graphic.setStrokeColor(currentPenColor());
+}
+
+void Quillray3AppDelegate::setAnchorFromEvent(const ZQEvent& event)
+{
+    // The delegate's own editor, whichever editor asked.
+    if (canvasEditor)
+        canvasEditor->setAnchorPoint(canvasEditor->convertPointFromWindow(event.locationInWindow));
+}
+
+std::shared_ptr<ZQGraphic> Quillray3AppDelegate::shapePrototype(std::optional<int> shapeStyle,
+                                                                const ZQEvent& event)
+{
+    auto shape = ZQGraphic::create<ZQShapeGraphic>(platform::Rect{0, 0, 1, 1});
+    if (shapeStyle)
+        shape->setShapeStyle(*shapeStyle);
+    finishPrototype(*shape, currentStrokePenWidth());
+    setAnchorFromEvent(event);
+    return shape;
+}
+
+std::shared_ptr<ZQGraphic> Quillray3AppDelegate::creationToolFreehandGraphicPrototypeForEventInEditor(
+    ZQCanvasEditorTool&, const ZQEvent&, ZQCanvasEditor&)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(platform::Rect{0, 0, 1, 1});
+    finishPrototype(*pen, currentTool() == markerToolID ? currentMarkPerWidth() : currentStrokePenWidth());
+    return pen;
+}
+
+std::shared_ptr<ZQGraphic> Quillray3AppDelegate::creationToolGraphicPrototypeForEventInEditor(
+    ZQCanvasEditorTool&, const ZQEvent& event, ZQCanvasEditor&)
+{
+    return shapePrototype(shapeStyleForShapeID(currentShape()), event);
+}
+
+std::shared_ptr<ZQGraphic> Quillray3AppDelegate::creationToolLineGraphicPrototypeForEventInEditor(
+    ZQCanvasEditorTool&, const ZQEvent& event, ZQCanvasEditor&)
+{
+    auto line = ZQGraphic::create<ZQLineGraphic>(platform::Rect{0, 0, 1, 1});
+    finishPrototype(*line, currentStrokePenWidth());
+    setAnchorFromEvent(event);
+    return line;
+}
+
+std::shared_ptr<ZQGraphic> Quillray3AppDelegate::creationToolCircleGraphicPrototypeForEventInEditor(
+    ZQCanvasEditorTool&, const ZQEvent& event, ZQCanvasEditor&)
+{
+    return shapePrototype(1, event);
+}
+
+std::shared_ptr<ZQGraphic> Quillray3AppDelegate::creationToolIsoscelesGraphicPrototypeForEventInEditor(
+    ZQCanvasEditorTool&, const ZQEvent& event, ZQCanvasEditor&)
+{
+    return shapePrototype(5, event);
+}
+
+std::shared_ptr<ZQGraphic>
+Quillray3AppDelegate::creationToolRightTriangleGraphicPrototypeForEventInEditor(ZQCanvasEditorTool&,
+                                                                                const ZQEvent& event,
+                                                                                ZQCanvasEditor&)
+{
+    return shapePrototype(6, event);
+}
+
+platform::Rect Quillray3AppDelegate::isoscelesCreationToolProposeRectAnchorForGraphicWithEvent(
+    ZQCanvasEditorTool&, const platform::Rect& rect, platform::Point, ZQGraphic& graphic, const ZQEvent&)
+{
+    return {rect.origin, ZQPathGraphic::constrainSizeWithStrokeWidth(rect.size, graphic.strokeWidth())};
+}
+
+platform::Rect Quillray3AppDelegate::rightTriangleCreationToolProposeRectAnchorForGraphicWithEvent(
+    ZQCanvasEditorTool&, const platform::Rect& rect, platform::Point, ZQGraphic& graphic, const ZQEvent&)
+{
+    return {rect.origin, ZQPathGraphic::constrainSizeWithStrokeWidth(rect.size, graphic.strokeWidth())};
+}
+
+void Quillray3AppDelegate::creationToolDidCreateGraphicInEditor(ZQCanvasEditorTool&, ZQGraphic&,
+                                                                ZQCanvasEditor&)
+{
+    if (canvasEditor)
+        canvasEditor->clearAnchorPoint();
+}
+
+void Quillray3AppDelegate::lineToolDidCreateGraphicInEditor(ZQCanvasEditorTool&, ZQGraphic&,
+                                                            ZQCanvasEditor&)
+{
+    if (canvasEditor)
+        canvasEditor->clearAnchorPoint();
+}
+
+void Quillray3AppDelegate::circleCreationToolDidCreateGraphicInEditor(ZQCanvasEditorTool&, ZQGraphic&,
+                                                                      ZQCanvasEditor&)
+{
+    if (canvasEditor)
+        canvasEditor->clearAnchorPoint();
+}
+
+void Quillray3AppDelegate::isoscelesCreationToolDidCreateGraphicInEditor(ZQCanvasEditorTool&,
+                                                                         ZQGraphic&, ZQCanvasEditor&)
+{
+    if (canvasEditor)
+        canvasEditor->clearAnchorPoint();
+}
+
+void Quillray3AppDelegate::rightTriangleCreationToolDidCreateGraphicInEditor(ZQCanvasEditorTool&,
+                                                                             ZQGraphic&,
+                                                                             ZQCanvasEditor&)
+{
+    if (canvasEditor)
+        canvasEditor->clearAnchorPoint();
+}
+
+} // namespace quillray
