@@ -56,6 +56,7 @@ CalibrationTables calibrationSnapshot()
 
 void resetCalibrationState()
 {
+    autoFormPassCount = 0;
     std::lock_guard lock(calibrationMutex());
     tables() = CalibrationTables{};
 }

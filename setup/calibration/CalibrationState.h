@@ -42,6 +42,9 @@ struct CalibrationTables {
     CalibrationRecord calibrationRecord{};
 };
 
+// The automatic forms' pass counter.
+inline std::atomic<int> autoFormPassCount{0};
+
 std::mutex& calibrationMutex();
 CalibrationTables& calibrationTablesUnlocked();   // only with calibrationMutex() held
 CalibrationTables calibrationSnapshot();

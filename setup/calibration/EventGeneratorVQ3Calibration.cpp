@@ -19,7 +19,7 @@ const platform::PropertyList& offsetEntry(const platform::PropertyList& vq, int 
 
 calib::PercentPoint EventGeneratorVQ3::screenRatio(int count)
 {
-    if (auto* dd = deviceDelegate())
+    if (auto dd = deviceDelegate())
         if (auto chosen = dd->nsreencopy_())
             link::setSelectedScreen(*chosen);
     const link::ScreenFrame screen = link::selectedScreen();
@@ -91,7 +91,7 @@ void EventGeneratorVQ3::calibNumber_()
     // The raw pen samples gathered for the abandoned target go; the points thread owns the
     // queue, so it empties it before its next use.
     touchDecoder_.requestRawQueueClear();
-    if (auto* controller = VornDelegate())
+    if (auto controller = VornDelegate())
         controller->themTargetold();
 }
 
@@ -108,7 +108,7 @@ void EventGeneratorVQ3::saveCalibration()
     sleepTime(0.05);
     startHIDMode();
     sleepTime(0.1);
-    if (auto* controller = VornDelegate())
+    if (auto controller = VornDelegate())
         controller->PenModeType(0);
     setDelegate(nullptr);
     sleepTime(0.1);

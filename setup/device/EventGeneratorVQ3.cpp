@@ -243,9 +243,13 @@ void EventGeneratorVQ3::deviceDidAdd(ZQIOServiceIterator& iterator)
     if (startDevice() != 0)
         return;
     deviceMode_ = 0;
-    if (auto* dd = deviceDelegate();
-        dd && dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidAddCallback))
-        dd->deviceDidAddCallback(*this);
+    if (auto dd = deviceDelegate()) {
+        // The controller registered long ago: noise seen during this start is reported now,
+        // or touches would stay dropped.
+        reportPendingNoise(*dd);
+        if (dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidAddCallback))
+            dd->deviceDidAddCallback(*this);
+    }
 }
 
 void EventGeneratorVQ3::deviceDidRemove(ZQIOServiceIterator& iterator)
@@ -272,7 +276,7 @@ void EventGeneratorVQ3::deviceDidRemove(ZQIOServiceIterator& iterator)
     }
     mainQueueExists_ = false;
     link::devicePresent = false;
-    if (auto* dd = deviceDelegate();
+    if (auto dd = deviceDelegate();
         dd && dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidRemoveCallback))
         dd->deviceDidRemoveCallback(*this);
     link::deviceRemoved = 1;
@@ -333,52 +337,5 @@ std::chrono::microseconds EventGeneratorVQ3::sleepTimeDuration(double x)
 void EventGeneratorVQ3::sleepTime(double x) { platform::sleepFor(sleepTimeDuration(x)); }
 
 void EventGeneratorVQ3::Logmessage(std::string_view) {}
-
-// ---- Delegates -------------------------------------------------------------------------------
-
-void EventGeneratorVQ3::setDelegate(EventGeneratorVQ3CallbackProtocol* delegate)
-{
-    std::lock_guard lock(delegateMutex_);
-    delegate_ = delegate;
-}
-
-EventGeneratorVQ3CallbackProtocol* EventGeneratorVQ3::delegate() const
-{
-    std::lock_guard lock(delegateMutex_);
-    return delegate_;
-}
-
-void EventGeneratorVQ3::setDeviceDelegate(EventGeneratorVQ3DeviceCallbackProtocol* delegate)
-{
-    {
-        std::lock_guard lock(delegateMutex_);
-        if (deviceDelegate_ == delegate)
-            return;
-        deviceDelegate_ = delegate;
-    }
-    if (delegate && hasNoise_.load()
-        && delegate->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::noiseDetectedCallback)) {
-        delegate->noiseDetectedCallback(*this);
-        hasNoise_ = false;
-    }
-}
-
-EventGeneratorVQ3DeviceCallbackProtocol* EventGeneratorVQ3::deviceDelegate() const
-{
-    std::lock_guard lock(delegateMutex_);
-    return deviceDelegate_;
-}
-
-void EventGeneratorVQ3::setInfoMessage(QuillrayVQ3CallbackProtocol* vornDelegate)
-{
-    std::lock_guard lock(delegateMutex_);
-    vornDelegate_ = vornDelegate;
-}
-
-QuillrayVQ3CallbackProtocol* EventGeneratorVQ3::VornDelegate() const
-{
-    std::lock_guard lock(delegateMutex_);
-    return vornDelegate_;
-}
 
 } // namespace tessivane

@@ -8,6 +8,9 @@
 //   EventGeneratorVQ3HidLink.cpp      the HID link: open, resend, queues, link threads
 //   EventGeneratorVQ3Transport.cpp    one command at a time: busy flag, resends, replies
 //   EventGeneratorVQ3Commands.cpp     the commands the start and the calibration save send
+//   EventGeneratorVQ3Delegates.cpp    delegates, requests to the controller, status record
+//   EventGeneratorVQ3Points.cpp, ...Geometry.cpp, ...Mouse.cpp   the touch pipeline
+//   ../calibration/EventGeneratorVQ3TouchArea.cpp     touch-area points and the mask table
 //   ../calibration/EventGeneratorVQ3Calibration.cpp   target geometry, record, save
 //
 // Program-wide state lives in LinkState.h (tessivane::link) and, for the calibration,
@@ -111,13 +114,58 @@ public:
     void Logmessage(std::string_view text);
     int deviceMode() const { return deviceMode_.load(); }
 
-    // ---- Delegates -----------------------------------------------------------------------
-    void setDelegate(EventGeneratorVQ3CallbackProtocol* delegate);
-    EventGeneratorVQ3CallbackProtocol* delegate() const;
-    void setDeviceDelegate(EventGeneratorVQ3DeviceCallbackProtocol* delegate);
-    EventGeneratorVQ3DeviceCallbackProtocol* deviceDelegate() const;
-    void setInfoMessage(QuillrayVQ3CallbackProtocol* vornDelegate);
-    QuillrayVQ3CallbackProtocol* VornDelegate() const;
+    // ---- Delegates and controller services ---------------------------------------------
+    // Every setter keeps the new object alive while it is registered, drops the old one and
+    // does nothing when the object is unchanged.
+    //
+    // The calibration delegate: while set, the points thread hands calibration points to it
+    // instead of posting mouse events. Set under the instance lock; the points thread reads
+    // it without the lock.
+    void setDelegate(std::shared_ptr<EventGeneratorVQ3CallbackProtocol> delegate);
+    std::shared_ptr<EventGeneratorVQ3CallbackProtocol> delegate() const;
+    // Clears the calibration delegate.
+    void open_delegate();
+    // The controller's device callbacks. Registering reports noise seen during a start.
+    void setDeviceDelegate(std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> delegate);
+    std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> deviceDelegate() const;
+    // The controller's services; a change pauses 13.45 ms afterwards.
+    void setInfoMessage(std::shared_ptr<QuillrayVQ3CallbackProtocol> vornDelegate);
+    std::shared_ptr<QuillrayVQ3CallbackProtocol> VornDelegate() const;
+    void setApDelegate(std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> delegate);
+    std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> apDelegate() const;
+    void setCalibrationCenter(std::shared_ptr<KVLCalibrationProtocol> centre);
+    std::shared_ptr<KVLCalibrationProtocol> calibrationCenter() const;
+    void setInputReportBuffer(const platform::HidReport& buffer);
+    platform::HidReport inputReportBuffer() const;
+    void setOutputReportBuffer(const platform::HidReport& buffer);
+
+    // Requests to the controller.
+    int GetStandDefautltsID(int a, int b, int c);
+    // Tells the controller the calibration pen phase (pressed or normal target icon).
+    void ManualCalibrationIcoID();
+    int MashAutoID();
+    std::string EInfoage();
+    void LeasecountInfo();
+    // Hands the read-back to the controller: manual targets, the mask words, the register
+    // cache and the calibration read buffer, in that order.
+    void AllDataArray_(int ignored = 0);
+
+    // The status record the monitor thread polls: {linkInfoCode, width, height of the
+    // selected screen}, or all zero while no code is pending.
+    struct InfoRecord {
+        int code = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const InfoRecord&) const = default;
+    };
+    InfoRecord InfoMessage(int ignored = 0) const;
+    // Clears the status code and takes the selected screen (the controller's choice) and its
+    // size afresh.
+    void OutMessage(int ignored = 0);
+    void opmess1(int value);
+    // How many points the last touch report held since the last call: 0, 1, or 2 for two
+    // or more. The count is cleared.
+    int Switch0x32or0x01(int ignored = 0);
 
     // ---- HID link ------------------------------------------------------------------------
     signed char startHIDMode();
@@ -247,10 +295,15 @@ private:
     std::atomic<bool> isStaring_{false};
     std::atomic<bool> hasNoise_{false};
 
+    // The instance lock of the delegate setters; the calibration delegate is also readable
+    // without it.
     mutable std::mutex delegateMutex_;
-    EventGeneratorVQ3CallbackProtocol* delegate_ = nullptr;
-    EventGeneratorVQ3DeviceCallbackProtocol* deviceDelegate_ = nullptr;
-    QuillrayVQ3CallbackProtocol* vornDelegate_ = nullptr;
+    std::atomic<std::shared_ptr<EventGeneratorVQ3CallbackProtocol>> delegate_;
+    std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> deviceDelegate_;
+    std::shared_ptr<QuillrayVQ3CallbackProtocol> vornDelegate_;
+    std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> apDelegate_;
+    std::shared_ptr<KVLCalibrationProtocol> calibrationCenter_;
+    platform::HidReport inputReportBuffer_{};
 
     // The HID service (interface 1 of the edition's device) and its opened interface.
     mutable std::mutex deviceMutex_;
@@ -285,7 +338,7 @@ private:
     void recordCalibrationPoint();
     void releasePen();
     void finishManualCalibration();
-    void ManualCalibrationIcoID();
+    void reportPendingNoise(EventGeneratorVQ3DeviceCallbackProtocol& delegate);
     void redrawTouchAreaEditorView();
     TouchPoint previousPoint() const;
     void setPreviousPoint(TouchPoint p);

@@ -42,7 +42,7 @@ TouchPoint EventGeneratorVQ3::screenResolution() const
 
 void EventGeneratorVQ3::takeControllersScreen()
 {
-    if (auto* dd = deviceDelegate())
+    if (auto dd = deviceDelegate())
         if (auto chosen = dd->nsreencopy_())
             link::setSelectedScreen(*chosen);
 }

@@ -32,24 +32,6 @@ bool before1010()
 
 bool isPoint(const TouchPoint& p, double x, double y) { return p.x == x && p.y == y; }
 
-// The calibration centre's target-count call and the controller's icon switch, sent where
-// the delegate interfaces declare them.
-template <class Centre>
-void sendCnumber(Centre* centre, int count, const calib::TargetTable& table)
-{
-    if constexpr (requires { centre->Cnumber_(count, table); })
-        centre->Cnumber_(count, table);
-    else if constexpr (requires { centre->Cnumber_(count, table.data()); })
-        centre->Cnumber_(count, table.data());
-}
-
-template <class Controller, class Link>
-void sendManualCalibrationIco(Controller* controller, int phase, Link& link)
-{
-    if constexpr (requires { controller->ManualCalibrationIco(phase, link); })
-        controller->ManualCalibrationIco(phase, link);
-}
-
 } // namespace
 
 bool EventGeneratorVQ3::severalFingerMode() const
@@ -283,13 +265,13 @@ void EventGeneratorVQ3::sleepStep(PointsThreadState& state)
 
 void EventGeneratorVQ3::recordCalibrationPoint()
 {
-    auto* centre = delegate();
+    auto centre = delegate();
     if (centre && centre->answersQuillrayCallbackAtPoint()) {
         const calib::CalibrationTables tables = calib::calibrationSnapshot();
         const int count = tables.calibrationPointCount;
         const int index = link::calibrationPointIndex.load();
         const TouchPoint sample = touchDecoder_.calibrationSample();
-        sendCnumber(centre, count, tables.displayedTargetTable);
+        centre->Cnumber_(count, tables.displayedTargetTable);
         centre->quillrayCallbackAtPointFromObject(sample.x, sample.y, *this);
         if (index >= 0 && index < calib::kMaxTargets)
             writeCalibrationRecordEntry(calib::calibrationSlotForTap(index, count), sample.x, sample.y,
@@ -333,12 +315,6 @@ void EventGeneratorVQ3::finishManualCalibration()
 {
     const auto cache = commands::readBack().registerCache;
     commands::send(*this, commands::LensCalibrationDriverlessModeEnable(1, 1, 0, cache[19], cache[41]));
-}
-
-void EventGeneratorVQ3::ManualCalibrationIcoID()
-{
-    if (auto* controller = VornDelegate())
-        sendManualCalibrationIco(controller, link::calibrationPenPhase.load(), *this);
 }
 
 } // namespace tessivane

@@ -1,18 +1,30 @@
 #pragma once
 // The interfaces through which the device link reports to the rest of the setup program.
 //
-// An operation the design sends only "when the delegate answers it" is asked with answers()
+// An operation the link sends only "when the delegate answers it" is asked with answers()
 // first; every operation has a harmless default, so a delegate implements what it needs.
+// The link keeps each delegate alive while it is registered (std::shared_ptr).
+//
+// Callbacks run on the thread that caused them: arrival and removal on the main thread,
+// Command_outValue on the thread that ran the command, the calibration callbacks on the
+// points thread. A delegate that touches windows hops to the main thread itself.
+#include "setup/calibration/CalibrationState.h"
 #include "setup/device/LinkState.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tessivane {
 
 class EventGeneratorVQ3;
 
-// Adopted by the controller (device callbacks).
+// Adopted by the controller (device callbacks). The operations are declared in the order
+// the controller's interface lists them; the requests after them are the other calls the
+// link makes on its device delegate.
 class EventGeneratorVQ3DeviceCallbackProtocol {
 public:
     enum class Operation {
@@ -30,14 +42,30 @@ public:
     virtual ~EventGeneratorVQ3DeviceCallbackProtocol() = default;
     virtual bool answers(Operation) const { return true; }
 
+    // Noise seen while the device started, reported once.
     virtual void noiseDetectedCallback(EventGeneratorVQ3&) {}
+    // Opens the touch-area window; the sender is the link, or null when the controller
+    // calls it itself.
+    virtual void touchOpenImage(int /*mode*/, EventGeneratorVQ3* /*sender*/) {}
+    virtual void AdjectTouch(int) {}
+    virtual void CeilingFrontPanel() {}
     virtual void deviceDidAddCallback(EventGeneratorVQ3&) {}
     virtual void deviceDidRemoveCallback(EventGeneratorVQ3&) {}
-    // Every command that got a reply (64 bytes), before the reply is parsed; sent without
-    // asking answers(). Runs on the thread that ran the command.
+    virtual void LogScrollView(std::string_view /*text*/) {}
+    // Every command that got a reply (64 bytes), before the reply is parsed, also when the
+    // command reports 0; sent without asking answers(). Runs on the thread that ran the
+    // command.
     virtual void Command_outValue(const std::uint8_t* /*reply64*/) {}
+    // Closes the controller's secondary windows (its argument was never read).
+    virtual void ResetWindows() {}
+
+    // ---- requests ----
     // The screen the controller has chosen for touches, when it has one.
     virtual std::optional<link::ScreenFrame> nsreencopy_() { return std::nullopt; }
+    // The automatic touch-area choice.
+    virtual int MashAuto(EventGeneratorVQ3&) { return 0; }
+    // The image area of the touch-area window, in screen coordinates (zero when none).
+    virtual link::ScreenFrame AreaImageNsRct() { return {}; }
 };
 
 // Adopted by the calibration centre while a manual calibration runs.
@@ -45,10 +73,33 @@ class EventGeneratorVQ3CallbackProtocol {
 public:
     virtual ~EventGeneratorVQ3CallbackProtocol() = default;
     virtual bool answersQuillrayCallbackAtPoint() const { return true; }
+    // One accepted calibration point in device units.
     virtual void quillrayCallbackAtPointFromObject(double /*x*/, double /*y*/, EventGeneratorVQ3&) {}
+    // Sent right before each point: the target count and the displayed targets (percent).
+    virtual void Cnumber_(int /*count*/, const calib::TargetTable& /*table*/) {}
 };
 
-// The controller's services the link asks for (its `VornDelegate`).
+// A point a calibration map takes and gives.
+struct CalibrationMapPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const CalibrationMapPoint&) const = default;
+};
+
+// The type of the link's calibration centre reference.
+class KVLCalibrationProtocol {
+public:
+    virtual ~KVLCalibrationProtocol() = default;
+    virtual CalibrationMapPoint mapPointFrom(CalibrationMapPoint point) { return point; }
+};
+
+// Kept by an accessor pair; declares nothing.
+class EventGeneratorVQ3ApplicationCallbackProtocol {
+public:
+    virtual ~EventGeneratorVQ3ApplicationCallbackProtocol() = default;
+};
+
+// The controller's services the link asks for (its `VornDelegate`). All are plain calls.
 class QuillrayVQ3CallbackProtocol {
 public:
     virtual ~QuillrayVQ3CallbackProtocol() = default;
@@ -56,6 +107,22 @@ public:
     virtual void themTargetold() {}
     // Loads the camera profile (0: from the user defaults, 1 touch, 2 pen).
     virtual void PenModeType(int /*mode*/) {}
+    // A user-default lookup by number.
+    virtual int GetStandDefautltsNumber(int /*a*/, int /*b*/, int /*c*/, EventGeneratorVQ3&) { return 0; }
+    // Styles the calibration target: pressed while the flag is set.
+    virtual void ManualCalibrationIco(int /*flag*/, EventGeneratorVQ3&) {}
+    // An instruction text.
+    virtual std::string Emessage(EventGeneratorVQ3&) { return {}; }
+    // The automatic forms' pass counter.
+    virtual void Leasecount(int /*value*/, EventGeneratorVQ3&) {}
+    // The hand-over of the link's read-back, in this order. The link keeps the data; the
+    // controller reads it during the call.
+    virtual void ReadPercentage(const calib::TargetTable& /*manualTargets*/, EventGeneratorVQ3&) {}
+    virtual void MSDataArray(const std::array<int, 64>& /*maskWords*/, EventGeneratorVQ3&) {}
+    virtual void ReadAnalogGain(const std::array<int, 64>& /*registerCache*/) {}
+    virtual void CPDataArray(const std::vector<std::uint8_t>& /*calibrationReadBuffer*/, EventGeneratorVQ3&) {}
+    // Stops the camera capture.
+    virtual void closePreview() {}
 };
 
 } // namespace tessivane

@@ -223,7 +223,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
         sleepTime(89.9);
     }
 
-    if (auto* delegate = deviceDelegate())
+    if (auto delegate = deviceDelegate())
         delegate->Command_outValue(reply.data());
     if (link::autoFormMode.load() != 0) {
         platform::HidReport command{};

@@ -96,6 +96,7 @@ void resetLinkState()
     usbErrorCode = 0;
     linkInfoCode = 0;
     calibrationReadRepeat = 0;
+    opmessFlag = 0;
     roiColumn = 0;
     roiRow = 0;
     roiByteCount = 0;

@@ -70,6 +70,11 @@ inline std::atomic<int> usbErrorCode{0};
 inline std::atomic<int> linkInfoCode{0};
 inline std::atomic<int> calibrationReadRepeat{0};
 
+// ---- Controller services -----------------------------------------------------------------
+// Set by the controller's opmess1, the automatic calibration and the system-table read;
+// nothing depends on it.
+inline std::atomic<int> opmessFlag{0};
+
 // ---- ROI reception (the region is set by the ROI reader) ---------------------------------
 inline std::atomic<int> roiColumn{0};
 inline std::atomic<int> roiRow{0};

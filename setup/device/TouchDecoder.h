@@ -86,6 +86,7 @@ public:
     std::uint8_t lastKind() const;
     int reportPointCount() const { return reportPointCount_.load(); }   // any thread
     void setReportPointCount(int count) { reportPointCount_ = count; }
+    int takeReportPointCount() { return reportPointCount_.exchange(0); }   // any thread
     int rawReportCount() const;
     int sampleCount() const;
 

@@ -186,10 +186,10 @@ TEST_F(CalibrationSaveTest, TheNineTargetRecordIsWrittenWithTheMaskThenTheLinkRe
     } controller;
     struct Centre : EventGeneratorVQ3CallbackProtocol {
     } centre;
-    linkObject.setInfoMessage(&controller);
+    linkObject.setInfoMessage(unowned(controller));
     linkObject.screenRatio(9);
     tap(20000, 100);
-    linkObject.setDelegate(&centre);
+    linkObject.setDelegate(unowned(centre));
     linkObject.saveCalibration();
 
     const auto writes = device.hid().writes();

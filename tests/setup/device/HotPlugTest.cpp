@@ -32,7 +32,7 @@ protected:
     EventGeneratorVQ3& create()
     {
         auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
-        l.setDeviceDelegate(&delegate);
+        l.setDeviceDelegate(unowned(delegate));
         return l;
     }
 
@@ -87,6 +87,33 @@ TEST_F(HotPlugTest, RemovalAndArrivalDeliveredTwiceRestartOnceAfterTheirPause)
     EXPECT_EQ(l.pointsThreadStarts(), 2);
     EXPECT_FALSE(exit.status());
     EXPECT_TRUE(launcher.launched.empty());
+}
+
+TEST_F(HotPlugTest, NoiseDuringARestartIsReportedAtTheArrival)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    auto& l = create();
+    device.unplug();
+
+    // A finger on the curtain while the link starts again: the touch comes in while a slow
+    // start reads the calibration points, after the points thread's quiet period (its
+    // loops pass at once on virtual time), and the thread has taken it before the start
+    // goes on.
+    std::atomic<bool> touched{false};
+    device.setOnCommand([&](const platform::HidReport& c) {
+        if (c[0] != 0xFE || c[2] != 0x20 || l.pointsThreadStarts() != 2 || touched.exchange(true))
+            return;
+        std::this_thread::sleep_for(200ms);
+        const TouchPoint before = l.lastTouchPoint();
+        device.hid().sendInput(report({0x32, 0, 0, 1, 0, 7, 0x00, 0x40, 0x00, 0x40}));
+        for (int i = 0; i < 2000 && l.lastTouchPoint() == before; ++i)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
+    });
+    device.replug();
+    ASSERT_TRUE(touched.load());
+    EXPECT_EQ(delegate.added.load(), 1);
+    EXPECT_EQ(delegate.noise.load(), 1);   // the controller registered long before
 }
 
 TEST_F(HotPlugTest, AnArrivalWithoutARemovalBeforeItStartsNothing)

@@ -101,6 +101,7 @@ public:
 // A device delegate that counts its callbacks.
 class CountingDeviceDelegate final : public EventGeneratorVQ3DeviceCallbackProtocol {
 public:
+    void noiseDetectedCallback(EventGeneratorVQ3&) override { ++noise; }
     void deviceDidAddCallback(EventGeneratorVQ3&) override { ++added; }
     void deviceDidRemoveCallback(EventGeneratorVQ3&) override { ++removed; }
     void Command_outValue(const std::uint8_t* reply) override
@@ -110,6 +111,7 @@ public:
         std::copy(reply, reply + 64, r.begin());
         replies.push_back(r);
     }
+    std::atomic<int> noise{0};
     std::atomic<int> added{0};
     std::atomic<int> removed{0};
     std::mutex mutex;
@@ -156,6 +158,14 @@ private:
     platform::Services::Override<platform::LogSink> useLog_;
     platform::Services::Override<ApplicationLauncher> useLauncher_;
 };
+
+// A shared pointer to an object the test owns, for the link's delegate setters (the test
+// unregisters it, or drops the link, before the object goes).
+template <class T>
+std::shared_ptr<T> unowned(T& object)
+{
+    return std::shared_ptr<T>(std::shared_ptr<T>{}, &object);
+}
 
 // A report from its first bytes.
 inline platform::HidReport report(std::initializer_list<int> bytes)

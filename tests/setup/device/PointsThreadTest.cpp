@@ -27,15 +27,23 @@ public:
     {
         points.push_back({x, y});
     }
-    void Cnumber_(int count, const calib::TargetTable&) { counts.push_back(count); }
+    void Cnumber_(int count, const calib::TargetTable&) override { counts.push_back(count); }
     std::vector<TouchPoint> points;
     std::vector<int> counts;
 };
 
 class NoiseListener final : public EventGeneratorVQ3DeviceCallbackProtocol {
 public:
+    bool answers(Operation op) const override { return op != Operation::noiseDetectedCallback || answersNoise; }
     void noiseDetectedCallback(EventGeneratorVQ3&) override { ++noise; }
     int noise = 0;
+    bool answersNoise = true;
+};
+
+class IconController final : public QuillrayVQ3CallbackProtocol {
+public:
+    void ManualCalibrationIco(int flag, EventGeneratorVQ3&) override { flags.push_back(flag); }
+    std::vector<int> flags;
 };
 
 class PointsThreadTest : public LinkEnvironment {
@@ -155,9 +163,37 @@ TEST_F(PointsThreadTest, ATouchWhileTheLinkStartsIsNoiseUntilTheControllerRegist
     for (int i = 0; i < 5; ++i)
         feed(touch(0x32, 100, 100));
     EXPECT_EQ(poster.count(), 0u);
-    NoiseListener controller;
-    l.setDeviceDelegate(&controller);
-    EXPECT_EQ(controller.noise, 1);
+    auto controller = std::make_shared<NoiseListener>();
+    l.setDeviceDelegate(controller);
+    EXPECT_EQ(controller->noise, 1);
+    l.setDeviceDelegate(controller);   // the same object again: no second report
+    EXPECT_EQ(controller->noise, 1);
+    auto another = std::make_shared<NoiseListener>();
+    l.setDeviceDelegate(another);      // the noise was reported: nothing is pending
+    EXPECT_EQ(another->noise, 0);
+    feed(touch(0x32, 100, 100));
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+}
+
+TEST_F(PointsThreadTest, NoiseIsOnlyWhatArrivesWhileTheLinkStarts)
+{
+    quietPeriodOver();
+    feed(touch(0x32, 100, 100));
+    auto controller = std::make_shared<NoiseListener>();
+    l.setDeviceDelegate(controller);
+    EXPECT_EQ(controller->noise, 0);
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+}
+
+TEST_F(PointsThreadTest, AControllerThatIgnoresNoiseStillLetsTouchesThrough)
+{
+    quietPeriodOver();
+    l.setIsStaringForTests(true);
+    feed(touch(0x32, 100, 100));
+    auto controller = std::make_shared<NoiseListener>();
+    controller->answersNoise = false;
+    l.setDeviceDelegate(controller);
+    EXPECT_EQ(controller->noise, 0);
     feed(touch(0x32, 100, 100));
     EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
 }
@@ -195,7 +231,7 @@ TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWrite
     SimulatedVQ3Device device(usb, 1280);
     link::devicePid = 1280;
     FakeCentre centre;
-    l.setDelegate(&centre);   // before the start: no link threads
+    l.setDelegate(unowned(centre));   // before the start: no link threads
     ASSERT_EQ(l.startHIDMode(), 0);
     setCalibrationTargets(9);
     quietPeriodOver();
@@ -254,15 +290,20 @@ TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWrite
 TEST_F(PointsThreadTest, AOneReportTouchTapRecordsTheDevicePoint)
 {
     FakeCentre centre;
-    l.setDelegate(&centre);
+    IconController icons;
+    l.setDelegate(unowned(centre));
+    l.setInfoMessage(unowned(icons));
     setCalibrationTargets(9);
     quietPeriodOver();
     feed(touch(0x32, 16384, 8192));
     pass();
     ASSERT_EQ(centre.points.size(), 1u);
+    EXPECT_EQ(centre.counts, std::vector<int>{9});       // the target count comes first
+    EXPECT_EQ(icons.flags, (std::vector<int>{1, 0}));    // pressed target, then normal again
     EXPECT_EQ(centre.points[0], (TouchPoint{16384, 8192}));   // not the screen point (960, 270)
     EXPECT_EQ(clock.count(10000us), 1);                       // the held target's pause
     l.setDelegate(nullptr);
+    l.setInfoMessage(nullptr);
 }
 
 } // namespace

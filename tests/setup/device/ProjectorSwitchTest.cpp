@@ -55,7 +55,7 @@ TEST_F(ProjectorSwitch, APresentSwitchGetsOneReportBetweenTwoPauses)
 TEST_F(ProjectorSwitch, AnAbsentSwitchCostsNothing)
 {
     EXPECT_EQ(projector::initProject(linkObject, 1), 0u);
-    EXPECT_TRUE(clock.sleeps().empty());
+    EXPECT_EQ(clock.sleptByThisThread(), 0us);   // the link's own threads sleep meanwhile
     EXPECT_EQ(link::linkInfoCode.load(), 0);
 }
 

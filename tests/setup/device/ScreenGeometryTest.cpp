@@ -68,7 +68,7 @@ TEST_F(ScreenGeometryTest, FollowsTheControllersScreenAndKeepsItsValuesWithoutOn
     EXPECT_EQ(l.screenResolution(), (TouchPoint{1920, 1080}));
 
     controller.choose(link::ScreenFrame{1920, 312, 1280, 768, true});
-    l.setDeviceDelegate(&controller);
+    l.setDeviceDelegate(unowned(controller));
     l.refreshScreenGeometry();
     EXPECT_EQ(l.touchGeometry(), TouchGeometry::forFrame(1920, 312, 1280, 768));
     EXPECT_EQ(l.screenResolution(), (TouchPoint{1280, 768}));
@@ -107,7 +107,7 @@ TEST_F(ScreenGeometryTest, TouchesLandOnTheSelectedScreenInEveryLayout)
 TEST_F(ScreenGeometryTest, TheThreadFollowsTheScreenAndRunsAgainAfterAPause)
 {
     controller.choose(link::ScreenFrame{0, 0, 1920, 1080, true});
-    l.setDeviceDelegate(&controller);
+    l.setDeviceDelegate(unowned(controller));
     l.setUpPointQueue();
     ASSERT_TRUE(l.screenGeometryRunning());
     ASSERT_TRUE(eventually([&] { return l.touchGeometry().width == 1920; }));

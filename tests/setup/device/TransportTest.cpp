@@ -15,7 +15,7 @@ protected:
     {
         link::devicePid = kPid;
         link::maskValid = 1;
-        linkObject.setDeviceDelegate(&delegate);
+        linkObject.setDeviceDelegate(unowned(delegate));
         EXPECT_EQ(linkObject.startHIDMode(), 0);
         device.hid().clearWrites();
         delegate.replies.clear();
@@ -189,7 +189,7 @@ TEST_F(TransportTest, TheFirstUsbErrorIsReportedOnceAndClosesTheCommandPath)
     clock.clear();
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
     EXPECT_EQ(writes(), 0u);
-    EXPECT_TRUE(clock.sleeps().empty());
+    EXPECT_EQ(clock.sleptByThisThread(), 0us);   // the link's own threads sleep meanwhile
     linkObject.usbError(307, 0xE00002C0u, 0x2C0);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(link::linkInfoCode.load(), 302);
