@@ -1,0 +1,95 @@
+#include "platform/desktop/ColorPanel.h"
+
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
+
+#include <QColorDialog>
+
+namespace platform {
+
+ColorPanel::ColorPanel() : dialog_(new QColorDialog())
+{
+    dialog_->setObjectName(QStringLiteral("colorPanel"));
+    // Flags are given once, before the window first shows.
+    dialog_->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog_->setOptions(QColorDialog::NoButtons | QColorDialog::ShowAlphaChannel
+                        | QColorDialog::DontUseNativeDialog);
+    dialog_->setModal(false);
+    dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog_->setWindowTitle(QStringLiteral("Colours"));
+    setColor(color_);
+    QObject::connect(dialog_, &QColorDialog::currentColorChanged, dialog_, [this](const QColor& chosen) {
+        if (!settingFromCode_)
+            picked(Color::fromQColor(chosen));
+    });
+}
+
+ColorPanel::~ColorPanel()
+{
+    delete dialog_;
+}
+
+ColorPanel& ColorPanel::shared()
+{
+    // Kept until the process ends: widgets must not be destroyed after the application object.
+    static ColorPanel* panel = new ColorPanel();
+    return *panel;
+}
+
+void ColorPanel::setColor(const Color& color)
+{
+    color_ = color;
+    settingFromCode_ = true;
+    dialog_->setCurrentColor(color.toQColor());
+    settingFromCode_ = false;
+}
+
+QWidget& ColorPanel::window()
+{
+    return *dialog_;
+}
+
+QRect ColorPanel::frame() const
+{
+    return dialog_->frameGeometry();
+}
+
+void ColorPanel::setFrameOrigin(const QPoint& topLeft)
+{
+    dialog_->move(topLeft);
+}
+
+void ColorPanel::setLevel(WindowLevel level)
+{
+    WindowStack::shared().setLevel(*dialog_, level);
+}
+
+void ColorPanel::orderFront()
+{
+    WindowStack::shared().orderFront(*dialog_);
+}
+
+void ColorPanel::orderOut()
+{
+    WindowStack::shared().orderOut(*dialog_);
+}
+
+bool ColorPanel::isVisible() const
+{
+    return dialog_->isVisible();
+}
+
+void ColorPanel::simulatePick(const Color& color)
+{
+    setColor(color);
+    picked(color);
+}
+
+void ColorPanel::picked(const Color& color)
+{
+    color_ = color;
+    Services::get<NotificationCenter>().post(kColorDidChangeNotification, this);
+}
+
+} // namespace platform
