@@ -3,3 +3,8 @@
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 target_link_libraries(${TARGET} PRIVATE PkgConfig::XCB Qt6::Multimedia)
+# Picture files: giflib writes GIF, OpenJPEG writes and reads JPEG 2000; Qt Print Support prints.
+pkg_check_modules(GIFLIB REQUIRED IMPORTED_TARGET libgif)
+pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+target_link_libraries(${TARGET} PRIVATE PkgConfig::GIFLIB PkgConfig::OPENJPEG Qt6::PrintSupport)

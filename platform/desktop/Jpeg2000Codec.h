@@ -1,0 +1,21 @@
+#pragma once
+// JPEG 2000 through OpenJPEG: lossless JP2 files of 8-bit RGB (RGBA when the picture has an
+// alpha channel), and decoding of JP2 files and bare codestreams from memory.
+#include "platform/desktop/ImageFileWriter.h"
+
+#include <QByteArray>
+#include <QImage>
+
+namespace platform::jpeg2000 {
+
+// Whether the bytes start like a JP2 file or a JPEG 2000 codestream.
+bool looksLikeJpeg2000(const QByteArray& bytes);
+
+EncodedImage encode(const QImage& image);
+
+// Pictures larger than this many pixels are refused before decoding.
+inline constexpr long long maxDecodedPixels = 16384LL * 16384LL;
+
+DecodedImage decode(const QByteArray& bytes);
+
+} // namespace platform::jpeg2000
