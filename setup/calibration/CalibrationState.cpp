@@ -1,4 +1,5 @@
 #include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/TouchAreaState.h"
 
 #include <charconv>
 #include <cmath>
@@ -57,6 +58,7 @@ CalibrationTables calibrationSnapshot()
 void resetCalibrationState()
 {
     autoFormPassCount = 0;
+    resetTouchAreaState();
     std::lock_guard lock(calibrationMutex());
     tables() = CalibrationTables{};
 }

@@ -16,6 +16,7 @@
 // Program-wide state lives in LinkState.h (tessivane::link) and, for the calibration,
 // setup/calibration/CalibrationState.h (tessivane::calib).
 #include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/TouchAreaState.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/ZQIOServiceMatchingServer.h"
@@ -219,6 +220,29 @@ public:
     void writeCalibrationRecordEntry(int slot, double sampleX, double sampleY,
                                      const calib::PercentPoint& target);
 
+    // ---- Touch area and the device mask table ---------------------------------------------
+    // The scale array; also sets `maskEditorSize` to (960 rx, 540 ry). The selected screen is
+    // first taken from the controller when it has chosen one.
+    calib::MaskScale MaskPoint(int ignored = 0);
+    // The mask table as touch-area points in editor units, y upwards; mode 421 also opens
+    // the touch-area editor.
+    void TouchAdjectPriverMake(int mode);
+    // Converts the touch-area points into the mask table, writes it into the device and
+    // starts the gain-table upload. Source 0: editor points (y up); source 1: the automatic
+    // touch area's points (camera pixels on eight-point models, editor units with y down on
+    // four-point ones). Points held in another space than the source names are refused with
+    // an error, and nothing is written.
+    void saveMasks(int source, long ignored, int gainMode);
+    // The default rectangle (arguments in mask units); clears `maskValid`, sends nothing.
+    void MaskConError(double width, double height);
+    // The mask table derived from the calibration record.
+    void calibrationToMask();
+    // The touch-area editor (opened by TouchAdjectPriverMake 421, which then sends
+    // TouchMake) and the gain-table upload thread that saveMasks starts. The upload starter
+    // must return at once.
+    void setTouchAreaEditor(std::function<void()> openEditor, std::function<void()> touchMake);
+    void setGainTableUpload(std::function<void(EventGeneratorVQ3&)> startUpload);
+
     // ---- Touch pipeline ------------------------------------------------------------------
     // Reports to points and the points thread (EventGeneratorVQ3Points.cpp), mouse events
     // (EventGeneratorVQ3Mouse.cpp), the selected screen's geometry (EventGeneratorVQ3Geometry.cpp).
@@ -361,6 +385,13 @@ private:
     TouchPoint infoScreenSize_;
     TouchPoint previousPoint_;
     std::function<void()> touchAreaEditorRedraw_;
+
+    // ---- Touch area ----------------------------------------------------------------------
+    bool fourPointMask() const;
+    mutable std::mutex touchAreaHooksMutex_;
+    std::function<void()> openTouchAreaEditor_;
+    std::function<void()> touchMake_;
+    std::function<void(EventGeneratorVQ3&)> startGainTableUpload_;
 };
 
 } // namespace tessivane

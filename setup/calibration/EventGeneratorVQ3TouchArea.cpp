@@ -1,0 +1,217 @@
+// Touch-area points and the device mask table: the scale array, the table read into points,
+// the save that writes points into the device, the default rectangle and the table derived
+// from the calibration record.
+#include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EditionConfig.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
+
+#include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/TouchAreaState.h"
+
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tessivane {
+
+namespace {
+
+constexpr int kOpenEditor = 421;
+constexpr int kMaskSaveRunning = 201;
+
+bool newGeneration() { return isNewGeneration(link::devicePid.load(), link::pidRangeLimit.load()); }
+bool variantIn(int low, int high)
+{
+    const int v = link::hardwareVariant.load();
+    return v >= low && v <= high;
+}
+
+// The corners P1, P3, P5, P7 as the four points of a four-point mask.
+constexpr std::array<int, 4> kCorners{0, 2, 4, 6};
+
+const char* spaceName(std::size_t index)
+{
+    switch (index) {
+    case 0: return "editor units with y up";
+    case 1: return "editor units with y down";
+    default: return "camera pixels";
+    }
+}
+
+} // namespace
+
+// The table's points and the editor use four points on older models and on hardware
+// variants 3 to 5.
+bool EventGeneratorVQ3::fourPointMask() const { return !newGeneration() || variantIn(3, 5); }
+
+calib::MaskScale EventGeneratorVQ3::MaskPoint(int)
+{
+    if (auto dd = deviceDelegate())
+        if (auto chosen = dd->nsreencopy_())
+            link::setSelectedScreen(*chosen);
+    const link::ScreenFrame screen = link::selectedScreen();
+    const calib::MaskScale scale = calib::maskScale(link::sensorWidth.load(), link::sensorHeight.load(),
+                                                    screen.valid ? screen.width : 0.0,
+                                                    screen.valid ? screen.height : 0.0);
+    std::lock_guard lock(calib::touchAreaMutex());
+    auto& t = calib::touchAreaTablesUnlocked();
+    t.maskEditorWidth = scale.editorWidth();
+    t.maskEditorHeight = scale.editorHeight();
+    return scale;
+}
+
+void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
+{
+    const calib::MaskScale scale = MaskPoint();
+    link::ScreenFrame area;
+    if (auto dd = deviceDelegate())
+        area = dd->AreaImageNsRct();
+    calib::MaskCells cells;
+    {
+        std::lock_guard lock(link::tablesMutex());
+        cells = link::tablesUnlocked().maskTable;
+    }
+
+    const bool four = fourPointMask();
+    calib::PointSet<calib::EditorPtDown> down{};
+    if (four) {
+        for (int k = 0; k < 4; ++k)
+            down[static_cast<std::size_t>(kCorners[static_cast<std::size_t>(k)])] =
+                calib::editorFromMask(calib::maskPoint(cells, k + 1), scale);
+    } else {
+        for (int k = 0; k < calib::kTouchAreaPointCount; ++k)
+            down[static_cast<std::size_t>(k)] = calib::editorFromMask(calib::maskPoint(cells, k + 1), scale);
+    }
+    {
+        std::lock_guard lock(calib::touchAreaMutex());
+        auto& t = calib::touchAreaTablesUnlocked();
+        t.maskEditorOriginX = area.valid ? area.x : 0.0;
+        t.maskEditorOriginY = area.valid ? area.y : 0.0;
+    }
+
+    std::function<void()> openEditor, touchMake;
+    {
+        std::lock_guard lock(touchAreaHooksMutex_);
+        openEditor = openTouchAreaEditor_;
+        touchMake = touchMake_;
+    }
+    if (mode == kOpenEditor && openEditor)
+        openEditor();
+
+    calib::PointSet<calib::EditorPtUp> up{};
+    for (std::size_t i = 0; i < up.size(); ++i)
+        up[i] = calib::flipUp(down[i], scale);
+    if (four)
+        for (int corner : kCorners)
+            up[static_cast<std::size_t>(corner + 1)] = up[static_cast<std::size_t>(corner)];
+    calib::setTouchAreaPoints(up);
+
+    if (mode == kOpenEditor) {
+        link::autoFormMode = 1;
+        if (touchMake)
+            touchMake();
+    }
+}
+
+void EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
+{
+    // Source 1 counts hardware variant 5 as eight points: its automatic touch area puts the
+    // corners into P1 to P4 and zeroes P5 to P8.
+    const bool four = source == 1 ? (!newGeneration() || variantIn(3, 4)) : fourPointMask();
+    const calib::TouchAreaPoints points = calib::touchAreaSnapshot().touchAreaPoints;
+    const std::size_t expected = source == 0 ? 0 : (four ? 1 : 2);
+    if (points.index() != expected) {
+        platform::log::error(std::string("Touch area not saved: source ") + std::to_string(source) + " takes "
+                             + spaceName(expected) + ", the points are in " + spaceName(points.index()) + ".");
+        return;
+    }
+
+    link::linkInfoCode = kMaskSaveRunning;
+    const calib::MaskScale scale = MaskPoint();
+    std::array<calib::MaskUnits, calib::kTouchAreaPointCount> mask{};
+    auto convert = [&](const auto& set) {
+        if (four) {
+            for (std::size_t k = 0; k < 4; ++k)
+                mask[k] = calib::toMask(set[static_cast<std::size_t>(kCorners[k])], scale);
+        } else {
+            for (std::size_t k = 0; k < mask.size(); ++k)
+                mask[k] = calib::toMask(set[k], scale);
+        }
+    };
+    if (source == 0) {
+        convert(std::get<0>(points));
+    } else if (four) {
+        convert(std::get<1>(points));
+    } else {
+        const auto& camera = std::get<2>(points);
+        for (std::size_t k = 0; k < mask.size(); ++k)
+            mask[k] = calib::toMask(camera[k]);
+    }
+    {
+        std::lock_guard lock(link::tablesMutex());
+        auto& cells = link::tablesUnlocked().maskTable;
+        for (int k = 0; k < calib::kTouchAreaPointCount; ++k)
+            calib::storeMaskPoint(cells, k + 1, mask[static_cast<std::size_t>(k)]);
+    }
+
+    ImageMask(1, 1, 0, nullptr);
+    if (source == 1)
+        if (auto controller = VornDelegate())
+            controller->closePreview();
+
+    link::gainTableMode = gainMode;
+    std::function<void(EventGeneratorVQ3&)> upload;
+    {
+        std::lock_guard lock(touchAreaHooksMutex_);
+        upload = startGainTableUpload_;
+    }
+    if (upload)
+        upload(*this);
+}
+
+void EventGeneratorVQ3::MaskConError(double width, double height) { commands::MaskConError(width, height); }
+
+void EventGeneratorVQ3::calibrationToMask()
+{
+    const double w = link::sensorWidth.load();
+    const double h = link::sensorHeight.load();
+    const std::string key = link::mountingMode.load() == 3 ? "calibrationToMask2" : "calibrationToMask";
+    const int edition = link::linkEditionIndex.load();
+    const platform::PropertyList settings = link::editionSettings();
+    const auto& entry = settings.get(key).at(static_cast<std::size_t>(std::max(edition, 0)));
+    const auto& fxs = entry.get("x");
+    const auto& fys = entry.get("y");
+    const calib::CalibrationRecord record = calib::calibrationSnapshot().calibrationRecord;
+    // Mask point k takes the record point of the same place on the 3 x 3 target grid.
+    constexpr std::array<std::size_t, 8> kRecordSlot{0, 5, 1, 8, 3, 7, 2, 4};
+
+    std::lock_guard lock(link::tablesMutex());
+    auto& cells = link::tablesUnlocked().maskTable;
+    for (std::size_t k = 0; k < kRecordSlot.size(); ++k) {
+        const double fx = edition >= 0 ? fxs.at(k).real() : 0.0;
+        const double fy = edition >= 0 ? fys.at(k).real() : 0.0;
+        const auto& slot = record[kRecordSlot[k]];
+        const double cx = slot[0] + 256 * slot[1];
+        const double cy = slot[2] + 256 * slot[3];
+        const double x = w / 2 - fx * (16384 - cx) * w / 32768;
+        const double y = h / 2 - fy * (16384 - cy) * h / 32768;
+        const calib::MaskUnits m{x < 1 ? 16 : std::min(w, x) * 16, y < 1 ? 16 : std::min(h, y) * 16};
+        calib::storeMaskPoint(cells, static_cast<int>(k) + 1, m);
+    }
+}
+
+void EventGeneratorVQ3::setTouchAreaEditor(std::function<void()> openEditor, std::function<void()> touchMake)
+{
+    std::lock_guard lock(touchAreaHooksMutex_);
+    openTouchAreaEditor_ = std::move(openEditor);
+    touchMake_ = std::move(touchMake);
+}
+
+void EventGeneratorVQ3::setGainTableUpload(std::function<void(EventGeneratorVQ3&)> startUpload)
+{
+    std::lock_guard lock(touchAreaHooksMutex_);
+    startGainTableUpload_ = std::move(startUpload);
+}
+
+} // namespace tessivane
