@@ -132,13 +132,18 @@ Region regionForName(std::string_view name)
 
 RegionNotificationDebounce::RegionNotificationDebounce() : last_(platform::steadyNow()) {}
 
+bool acceptRegionNotification(std::chrono::microseconds& lastAccepted,
+                              std::chrono::microseconds now, bool gateOpen)
+{
+    if (now - lastAccepted < regionNotificationInterval || !gateOpen)
+        return false;
+    lastAccepted = now;
+    return true;
+}
+
 bool RegionNotificationDebounce::accept(bool gateOpen)
 {
-    const auto now = platform::steadyNow();
-    if (now - last_ < interval || !gateOpen)
-        return false;
-    last_ = now;
-    return true;
+    return acceptRegionNotification(last_, platform::steadyNow(), gateOpen);
 }
 
 void RegionNotificationDebounce::restart()

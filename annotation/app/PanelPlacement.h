@@ -85,10 +85,15 @@ Region regionForName(std::string_view name);
 // Region notifications closer than 0.3 s to the last accepted one are dropped, and so are all
 // while the gate is closed (a drag being tracked); a dropped one leaves the last date alone.
 // Times are the platform Clock's.
+inline constexpr std::chrono::microseconds regionNotificationInterval{300'000};
+
+// Takes the notification arriving at now (lastAccepted becomes now) or drops it.
+bool acceptRegionNotification(std::chrono::microseconds& lastAccepted,
+                              std::chrono::microseconds now, bool gateOpen);
+
+// The same rule with its own date, read from the platform Clock.
 class RegionNotificationDebounce {
 public:
-    static constexpr std::chrono::microseconds interval{300'000};
-
     // The last accepted time starts at now.
     RegionNotificationDebounce();
 

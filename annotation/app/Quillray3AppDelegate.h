@@ -304,6 +304,14 @@ public:
     void changeToShapeIcon();
     void changeToEraserIcon();
     void changeToSelectIcon();
+    // Where the tool's cursor is set: the overlay (the editor when there is none).
+    QWidget* cursorWindow() const;
+    void setStatusPicture(const std::string& name);
+    // The status item's picture now ("status_mouse", ...); empty before the first change.
+    std::string statusPictureName;
+    // The defaults and colour-panel observers of the tool state.
+    struct ToolStateObservers;
+    std::shared_ptr<ToolStateObservers> toolStateObservers_;
     // End of tool state.
 
     // Placement and region notifications: Quillray3AppDelegatePlacement.cpp
@@ -365,6 +373,17 @@ public:
     void closeKeyboardViewer();
     void processLaunchAtStartUp();
     void alertDidEnd(int returnCode);
+    // The file name a picture saved at `when` is offered under: the local date and time as
+    // "%Y-%m-%d %H-%M-%S" (without the extension).
+    static std::string defaultScreenshotName(std::chrono::system_clock::time_point when);
+    // The wall clock that names saved pictures (tests put a fixed one here).
+    std::chrono::system_clock::time_point (*wallClock)() = &std::chrono::system_clock::now;
+    // The picture-file type exportFormat names (0 tiff ... 5 jp2); png (4) when it holds
+    // anything else.
+    int exportFormatIndex() const;
+    // The save panel while it runs, the capture in progress and its picture.
+    struct CommandState;
+    std::shared_ptr<CommandState> commandState_;
     // End of commands.
 
 private:

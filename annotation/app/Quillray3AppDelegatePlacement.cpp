@@ -1,34 +1,441 @@
 // Quillray3AppDelegate: tool-bar and panel placement, showing and hiding, region notifications.
+//
+// Placement is computed in screen coordinates with the origin at the bottom left of the main
+// screen and y up (PanelPlacement.h); the one conversion to Qt's window coordinates is
+// ScreenCoordinates, made anew from the current main screen for every placement.
 #include "annotation/app/Quillray3AppDelegate.h"
+
+#include "annotation/app/CellMatrix.h"
+#include "annotation/app/PanelPlacement.h"
+#include "annotation/app/UWPanel.h"
+#include "annotation/editor/ZQCanvasEditor.h"
+
+#include "platform/desktop/ColorPanel.h"
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DistributedNotificationCenter.h"
+#include "platform/foundation/Log.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace quillray {
 
-void Quillray3AppDelegate::movePanelToRight() {}
-void Quillray3AppDelegate::movePanelToLeft() {}
-void Quillray3AppDelegate::movePanelToButtom() {}
+namespace {
+
+using platform::Point;
+using platform::Rect;
+
+// The frames of one placement pass, read when it starts.
+class Placement {
+public:
+    explicit Placement(const Quillray3AppDelegate& d)
+    {
+        const auto frames = d.screenFrames();
+        hasScreen_ = !frames.empty();
+        coords_ = ScreenCoordinates(hasScreen_ ? frames.front() : QRect());
+        const auto screen = d.screenFrame(d.currentScreenIndex);
+        screen_ = screen ? coords_.fromQt(*screen) : Rect{};
+    }
+
+    bool hasScreen() const { return hasScreen_; }
+    // S: the screen holding the overlay (the zero frame when it is missing).
+    const Rect& screen() const { return screen_; }
+
+    // A window's frame; a missing window has the zero frame.
+    Rect frame(const QWidget* window) const
+    {
+        return window ? coords_.fromQt(window->geometry()) : Rect{};
+    }
+    Rect colorPanelFrame() const { return coords_.fromQt(platform::ColorPanel::shared().frame()); }
+
+    void moveWindow(QWidget* window, Point origin) const
+    {
+        if (!window)
+            return;
+        const QPoint topLeft = coords_.topLeftForOrigin(origin, frame(window).size);
+        if (auto* panel = qobject_cast<UWPanel*>(window))
+            panel->setFrameOrigin(topLeft);
+        else
+            window->move(topLeft);
+    }
+    void moveColorPanel(Point origin) const
+    {
+        platform::ColorPanel::shared().setFrameOrigin(
+            coords_.topLeftForOrigin(origin, colorPanelFrame().size));
+    }
+
+    SubWindowFrames subWindows(const Quillray3AppDelegate& d) const
+    {
+        SubWindowFrames f;
+        f.settingPanel = frame(d.settingPanel);
+        f.settingTopPanel = frame(d.settingTopPanel);
+        f.colorPanel = colorPanelFrame();
+        f.widthPanel = frame(d.widthPanel);
+        f.shapePanel = frame(d.shapePanel);
+        return f;
+    }
+
+private:
+    bool hasScreen_ = false;
+    ScreenCoordinates coords_;
+    Rect screen_;
+};
+
+// The bar of the current mode in each orientation.
+QWidget* verticalBar(const Quillray3AppDelegate& d)
+{
+    return d.isWhiteBoardMode ? d.whiteBroadToolBar : d.mainToolBar;
+}
+
+QWidget* horizontalBar(const Quillray3AppDelegate& d)
+{
+    return d.isWhiteBoardMode ? d.TopBroadToolBar : d.TopToolBar;
+}
+
+bool isShown(const QWidget* window)
+{
+    return window && window->isVisible();
+}
+
+void orderFront(const Quillray3AppDelegate& d, QWidget* window)
+{
+    if (window)
+        d.windowStack().orderFront(*window);
+}
+
+void orderOut(const Quillray3AppDelegate& d, QWidget* window)
+{
+    if (window)
+        d.windowStack().orderOut(*window);
+}
+
+void dockVertical(Quillray3AppDelegate& d, bool left)
+{
+    d.setSubwindowsMovable(true);
+    const Placement p(d);
+    if (p.hasScreen()) {
+        for (QWidget* bar : {d.mainToolBar, d.whiteBroadToolBar}) {
+            if (!bar)
+                continue;
+            p.moveWindow(bar, verticalBarOrigin(p.screen(), p.frame(bar).size, left));
+            if ((bar == d.whiteBroadToolBar) == d.isWhiteBoardMode)
+                orderFront(d, bar);
+        }
+        if (left)
+            d.moveSubWindowsToLeft();
+        else
+            d.moveSubWindowsToRight();
+    }
+    d.setSubwindowsMovable(false);
+}
+
+void placeSubWindows(const Quillray3AppDelegate& d, const Placement& p, const SubWindowFrames& f)
+{
+    p.moveWindow(d.settingPanel, f.settingPanel.origin);
+    p.moveColorPanel(f.colorPanel.origin);
+    p.moveWindow(d.widthPanel, f.widthPanel.origin);
+    p.moveWindow(d.shapePanel, f.shapePanel.origin);
+}
+
+void postRegion(const Quillray3AppDelegate& d, const char* name)
+{
+    d.distributedNotificationCenter().post(name);
+}
+
+} // namespace
+
+// ---- Docking -------------------------------------------------------------------------------
+
+void Quillray3AppDelegate::movePanelToRight()
+{
+    dockVertical(*this, false);
+}
+
+void Quillray3AppDelegate::movePanelToLeft()
+{
+    dockVertical(*this, true);
+}
+
+void Quillray3AppDelegate::movePanelToButtom()
+{
+    setSubwindowsMovable(true);
+    const Placement p(*this);
+    if (p.hasScreen()) {
+        for (QWidget* bar : {TopToolBar, TopBroadToolBar}) {
+            if (!bar)
+                continue;
+            p.moveWindow(bar, horizontalBarOrigin(p.screen(), p.frame(bar).size));
+            if ((bar == TopBroadToolBar) == isWhiteBoardMode)
+                orderFront(*this, bar);
+        }
+        moveSubWindowsToButtom();
+    }
+    setSubwindowsMovable(false);
+}
+
 void Quillray3AppDelegate::movePanelToTop() {}
+
 void Quillray3AppDelegate::moveSubWindowsToTop() {}
-void Quillray3AppDelegate::moveSubWindowsToRight() {}
-void Quillray3AppDelegate::moveSubWindowsToLeft() {}
-void Quillray3AppDelegate::moveSubWindowsToButtom() {}
-void Quillray3AppDelegate::setSubwindowsMovable(bool) {}
-void Quillray3AppDelegate::resetColorPanelPosition() {}
-void Quillray3AppDelegate::showSubwindows(bool) {}
-void Quillray3AppDelegate::toolsOutOrFront(bool) {}
-void Quillray3AppDelegate::orderFrontColorAndWidthPanel(QObject*) {}
-void Quillray3AppDelegate::shapeCellClick(QObject*) {}
-void Quillray3AppDelegate::shapeCellSelectionClick(QObject*) {}
-void Quillray3AppDelegate::setting(QObject*) {}
-void Quillray3AppDelegate::transform(QObject*) {}
-void Quillray3AppDelegate::QuillrayVQ3Notification(const platform::Notification&) {}
-void Quillray3AppDelegate::screenParametersDidChange(const platform::Notification&) {}
-void Quillray3AppDelegate::ToolBarSide(QObject*) {}
-void Quillray3AppDelegate::ToolBarTopSide(QObject*) {}
-void Quillray3AppDelegate::simulateTop(QObject*) {}
-void Quillray3AppDelegate::simulateButtom(QObject*) {}
-void Quillray3AppDelegate::simulateLeft(QObject*) {}
-void Quillray3AppDelegate::simulateRight(QObject*) {}
-void Quillray3AppDelegate::setShouldGenerateFunctionEvent(bool) {}
-QPointF Quillray3AppDelegate::leftButtomPointOfShapeToolCell() const { return {}; }
+
+void Quillray3AppDelegate::moveSubWindowsToRight()
+{
+    const Placement p(*this);
+    platform::ColorPanel::shared().setRestorable(false);
+    placeSubWindows(*this, p, subWindowsRight(p.frame(verticalBar(*this)), p.subWindows(*this)));
+}
+
+void Quillray3AppDelegate::moveSubWindowsToLeft()
+{
+    const Placement p(*this);
+    placeSubWindows(*this, p, subWindowsLeft(p.frame(verticalBar(*this)), p.subWindows(*this)));
+}
+
+void Quillray3AppDelegate::moveSubWindowsToButtom()
+{
+    const Placement p(*this);
+    platform::ColorPanel::shared().setRestorable(false);
+    const SubWindowFrames f =
+        subWindowsButtom(p.frame(horizontalBar(*this)), p.subWindows(*this));
+    p.moveWindow(settingTopPanel, f.settingTopPanel.origin);
+    p.moveWindow(widthPanel, f.widthPanel.origin);
+    p.moveColorPanel(f.colorPanel.origin);
+    p.moveWindow(shapePanel, f.shapePanel.origin);
+}
+
+void Quillray3AppDelegate::setSubwindowsMovable(bool movable)
+{
+    for (UWPanel* panel : {shapePanel, settingPanel, settingTopPanel, widthPanel})
+        if (panel)
+            panel->setIsMovable(movable);
+}
+
+void Quillray3AppDelegate::resetColorPanelPosition()
+{
+    const Placement p(*this);
+    p.moveColorPanel(colorPanelOrigin(p.subWindows(*this), p.screen(), p.frame(verticalBar(*this)),
+                                      p.frame(horizontalBar(*this)), isRLTBpanelMode));
+}
+
+// ---- Showing and hiding --------------------------------------------------------------------
+
+void Quillray3AppDelegate::showSubwindows(bool show)
+{
+    platform::ColorPanel& colorPanel = platform::ColorPanel::shared();
+    if (show) {
+        orderFront(*this, shapePanel);
+        colorPanel.orderFront();
+        orderFront(*this, widthPanel);
+    } else {
+        orderOut(*this, shapePanel);
+        colorPanel.orderOut();
+        orderOut(*this, widthPanel);
+    }
+}
+
+void Quillray3AppDelegate::toolsOutOrFront(bool remember)
+{
+    if (isRLTBpanelMode) {
+        orderOut(*this, mainToolBar);
+        orderOut(*this, whiteBroadToolBar);
+    } else {
+        orderOut(*this, TopToolBar);
+        orderOut(*this, TopBroadToolBar);
+    }
+    platform::ColorPanel& colorPanel = platform::ColorPanel::shared();
+    if (remember) {
+        isShapePanelFront = isShown(shapePanel);
+        orderOut(*this, shapePanel);
+        isWidthPanelFront = isShown(widthPanel);
+        orderOut(*this, widthPanel);
+        isColorPanelFront = colorPanel.isVisible();
+        colorPanel.orderOut();
+        isSettingPanelFront = isShown(settingPanel);
+    } else {
+        orderOut(*this, shapePanel);
+        orderOut(*this, widthPanel);
+        resetColorPanelPosition();
+        colorPanel.orderOut();
+    }
+    orderOut(*this, isRLTBpanelMode ? static_cast<QWidget*>(settingPanel) : settingTopPanel);
+}
+
+void Quillray3AppDelegate::orderFrontColorAndWidthPanel(QObject*)
+{
+    clearCursor();
+    if (canvasEditor)
+        canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    orderFront(*this, widthPanel);
+    resetColorPanelPosition();
+    platform::ColorPanel::shared().orderFront();
+}
+
+void Quillray3AppDelegate::shapeCellClick(QObject*)
+{
+    clearCursor();
+    showSubwindows(false);
+    orderFront(*this, shapePanel);
+}
+
+void Quillray3AppDelegate::shapeCellSelectionClick(QObject*)
+{
+    clearCursor();
+    QPointer<QWidget> panel = shapePanel;
+    QTimer::singleShot(200, this, [this, panel] {
+        if (panel)
+            windowStack().orderOut(*panel);
+    });
+}
+
+void Quillray3AppDelegate::setting(QObject*)
+{
+    clearCursor();
+    if (canvasEditor)
+        canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    // The settings panel of the bars in use toggles.
+    QWidget* panel = isRLTBpanelMode ? static_cast<QWidget*>(settingTopPanel) : settingPanel;
+    if (isShown(panel))
+        orderOut(*this, panel);
+    else
+        orderFront(*this, panel);
+}
+
+void Quillray3AppDelegate::transform(QObject*)
+{
+    if (!widthPanel)
+        return;
+    // Rolls the panel down from its top edge. A frameless panel's content is the whole frame;
+    // a window keeps at least one pixel.
+    const QRect full = widthPanel->geometry();
+    widthPanel->setGeometry(QRect(full.topLeft(), QSize(full.width(), 1)));
+    if (!widthPanel->isVisible())
+        orderFront(*this, widthPanel);
+    auto* animation = new QPropertyAnimation(widthPanel, "geometry", widthPanel);
+    animation->setDuration(200);
+    animation->setStartValue(widthPanel->geometry());
+    animation->setEndValue(full);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ---- Region notifications ------------------------------------------------------------------
+
+void Quillray3AppDelegate::QuillrayVQ3Notification(const platform::Notification& n)
+{
+    if (!acceptRegionNotification(lastRegionNotificationDate, clock().now(),
+                                  shouldGenerateFunctionEvent))
+        return;
+
+    const Region region = regionForName(n.name);
+    if (region == Region::Buttom || region == Region::Left || region == Region::Right) {
+        orderOut(*this, settingPanel);
+        orderOut(*this, settingTopPanel);
+    }
+    switch (region) {
+    case Region::Buttom: {
+        isRLTBpanelMode = true;
+        isRorLpanelMode = false;
+        QWidget* g = isWhiteBoardMode ? whiteBroadToolBar : TopBroadToolBar;
+        const Placement p(*this);
+        if (horizontalBarAboveBottom(p.frame(g), p.screen())) {
+            toolsOutOrFront(false);
+            movePanelToButtom();
+        } else {
+            movePanelToButtom();
+            orderOut(*this, mainToolBar);
+            orderOut(*this, whiteBroadToolBar);
+        }
+        break;
+    }
+    case Region::Left:
+    case Region::Right: {
+        const bool left = region == Region::Left;
+        isRLTBpanelMode = false;
+        isRorLpanelMode = left;
+        const Placement p(*this);
+        const Rect g = p.frame(verticalBar(*this));
+        const bool sameSide = left ? verticalBarAtLeftEdge(g, p.screen())
+                                   : verticalBarAwayFromLeftEdge(g, p.screen());
+        if (sameSide)
+            toolsOutOrFront(false);
+        if (left)
+            movePanelToLeft();
+        else
+            movePanelToRight();
+        if (!sameSide) {
+            orderOut(*this, TopToolBar);
+            orderOut(*this, TopBroadToolBar);
+        }
+        break;
+    }
+    case Region::Top:
+    case Region::Other:
+        break;
+    }
+    orderOut(*this, isRLTBpanelMode ? static_cast<QWidget*>(settingPanel) : settingTopPanel);
+}
+
+void Quillray3AppDelegate::screenParametersDidChange(const platform::Notification&)
+{
+    platform::log::info("Screen Parameter did change");
+    toolsOutOrFront(true);
+    postRegion(*this, regionRightNotification);
+}
+
+void Quillray3AppDelegate::ToolBarSide(QObject*)
+{
+    postRegion(*this, isRorLpanelMode ? regionRightNotification : regionLeftNotification);
+}
+
+void Quillray3AppDelegate::ToolBarTopSide(QObject*)
+{
+    if (isRLTBpanelMode) {
+        postRegion(*this, isRorLpanelMode ? regionLeftNotification : regionRightNotification);
+        return;
+    }
+    if (currentScreenIndex == 1)
+        mainScreen_SW(nullptr);
+    else
+        extendedScreen_SW(nullptr);
+    orderOut(*this, settingPanel);
+}
+
+void Quillray3AppDelegate::simulateTop(QObject*)
+{
+    postRegion(*this, regionTopNotification);
+}
+
+void Quillray3AppDelegate::simulateButtom(QObject*)
+{
+    postRegion(*this, regionButtomNotification);
+}
+
+void Quillray3AppDelegate::simulateLeft(QObject*)
+{
+    postRegion(*this, regionLeftNotification);
+}
+
+void Quillray3AppDelegate::simulateRight(QObject*)
+{
+    postRegion(*this, regionRightNotification);
+}
+
+void Quillray3AppDelegate::setShouldGenerateFunctionEvent(bool generate)
+{
+    shouldGenerateFunctionEvent = generate;
+}
+
+QPointF Quillray3AppDelegate::leftButtomPointOfShapeToolCell() const
+{
+    if (!toolMatrix)
+        return {};
+    const QRect frame = toolMatrix->geometry();
+    const QPoint point(frame.x(), frame.y() + toolMatrix->cellSize().height());
+    return QPointF(toolMatrix->mapTo(toolMatrix->window(), point));
+}
 
 } // namespace quillray
