@@ -1,0 +1,28 @@
+// Quillray3: the annotation program. A transparent overlay over the desktop with floating tool
+// bars and a status menu; runs on X11 (xcb, also under XWayland).
+#include "annotation/app/Quillray3AppDelegate.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Absolute window placement, stay-on-top overlays and click-through need X11.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    platform::Bundle::setProgramName("Quillray3");
+    platform::UserDefaults::setDomainName("Quillray3");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillray3");
+    // The program lives in its status menu and tool bars: closing a panel or a message ends
+    // nothing.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    quillray::Quillray3AppDelegate delegate;
+    delegate.awakeFromNib();
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}
