@@ -377,6 +377,8 @@ void Quillray3AppDelegate::QuillrayVQ3Notification(const platform::Notification&
         break;
     }
     orderOut(*this, isRLTBpanelMode ? static_cast<QWidget*>(settingPanel) : settingTopPanel);
+    // The width button of the bar now in use may not have seen the last width change.
+    refreshColorButton();
 }
 
 void Quillray3AppDelegate::screenParametersDidChange(const platform::Notification&)

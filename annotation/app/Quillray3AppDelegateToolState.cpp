@@ -123,7 +123,10 @@ void Quillray3AppDelegate::observeValueForKeyPath(const std::string& keyPath)
 
     platform::UserDefaults& defaults = userDefaults();
     if (key == SelectedToolKey) {
-        if (window && window->isVisible() && !QApplication::activeWindow())
+        // A drawing tool makes the overlay take input, keys included (Ctrl+Z); the mouse tool
+        // leaves the keyboard with the program beneath.
+        if (currentTool() != mouseToolId && window && window->isVisible() &&
+            !QApplication::activeWindow())
             window->activateWindow();
         showSubwindows(false);
         updateWindowStatus();

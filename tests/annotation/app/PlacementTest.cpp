@@ -3,11 +3,13 @@
 #include "Quillray3AppDelegateFixture.h"
 
 #include "annotation/app/PanelPlacement.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWPanel.h"
 
 #include "platform/desktop/ColorPanel.h"
 #include "platform/desktop/WindowStack.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -196,7 +198,9 @@ TEST_F(PlacementTest, TopHidesOnlyTheOtherSettingsPanel)
 TEST_F(PlacementTest, ButtomDocksTheHorizontalBar)
 {
     delegate->windowStack().orderFront(*delegate->settingPanel);
+    setDefault(quillray::SelectedWidthKey, 4.0);
     laterRegion(regionButtomNotification);
+    EXPECT_EQ(delegate->colorTopButton->text(), "04") << "the horizontal bar's width button";
     EXPECT_TRUE(delegate->isRLTBpanelMode);
     EXPECT_FALSE(delegate->isRorLpanelMode);
     EXPECT_TRUE(shown(delegate->TopToolBar));
