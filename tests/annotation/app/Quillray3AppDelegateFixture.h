@@ -24,6 +24,7 @@
 #include "platform/desktop/LoginItems.h"
 #include "platform/desktop/ScreenCapture.h"
 #include "platform/desktop/StatusBar.h"
+#include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DistributedNotificationCenter.h"

@@ -1,0 +1,511 @@
+// The application delegate's start-up, status menu, screen switches, screen follower,
+// click-through, and its answers to the editor and the creation tools.
+#include "tests/annotation/app/Quillray3AppDelegateFixture.h"
+
+#include "annotation/editor/ZQBoxGraphicHandle.h"
+#include "annotation/editor/ZQMouseEventSource.h"
+#include "annotation/editor/ZQPathEraserTool.h"
+#include "annotation/editor/ZQSelectionTool.h"
+#include "annotation/model/ZQLineGraphic.h"
+#include "annotation/model/ZQPathGraphic.h"
+#include "annotation/model/ZQPenGraphic.h"
+#include "annotation/model/ZQShapeGraphic.h"
+
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/UndoManager.h"
+
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <QWindow>
+
+namespace apptest {
+namespace {
+
+using quillray::Quillray3AppDelegate;
+using quillray::ScreenFollower;
+using quillray::ZQEvent;
+using quillray::ZQEventType;
+
+// ---- Start-up ----------------------------------------------------------------------------
+
+class StartUpTest : public Quillray3AppDelegateFixture {};
+
+TEST_F(StartUpTest, SetsUpOnceEvenWhenAwakeFromNibRunsAgain)
+{
+    // The constructor's page-less document got page 1 from the switch in awakeFromNib and
+    // page 2 from the follower's first pass (the mouse lies in the main screen's band).
+    EXPECT_EQ(statusBar.itemsMade(), 1);
+    EXPECT_EQ(pageCount(), 2u);
+    EXPECT_EQ(delegate->awakeCount, 1);
+
+    delegate->awakeFromNib();
+    delegate->applicationDidFinishLaunching();
+    runMainThread();
+    EXPECT_EQ(statusBar.itemsMade(), 1);
+    EXPECT_EQ(pageCount(), 2u);
+    EXPECT_EQ(delegate->awakeCount, 1);
+}
+
+TEST_F(StartUpTest, EndState)
+{
+    EXPECT_EQ(defaults.integer("SelectedTool"), 1);
+    EXPECT_EQ(defaults.integer("SelectedShape"), 1);
+    EXPECT_FALSE(delegate->isWhiteBoardMode);
+    EXPECT_FALSE(delegate->isRLTBpanelMode);
+    EXPECT_FALSE(delegate->isRorLpanelMode);
+    EXPECT_TRUE(delegate->shouldGenerateFunctionEvent);
+    EXPECT_EQ(delegate->lastRegionNotificationDate, clock.now());
+
+    // The overlay: a transparent screen-saver level window over the main screen, click-through
+    // with the mouse tool, its editor showing the last page at the screen's size.
+    EXPECT_TRUE(overlay().isVisible());
+    EXPECT_FALSE(overlay().isOpaque());
+    EXPECT_EQ(overlay().level(), platform::WindowLevel::ScreenSaver);
+    EXPECT_EQ(overlay().frame(), mainFrame);
+    EXPECT_TRUE(clickThrough());
+    EXPECT_EQ(editor().canvas(), document().canvases().back().get());
+    EXPECT_EQ(editor().canvas()->size(), (platform::Size{1440, 900}));
+    EXPECT_FALSE(editor().drawsBackground());
+    EXPECT_FALSE(editor().drawsCanvasBackground());
+    EXPECT_TRUE(editor().drawFocusRingOnSelectedGraphic());
+    EXPECT_EQ(editor().delegate(), delegate.get());
+    EXPECT_EQ(quillray::ZQApplicationDelegate::shared(), delegate.get());
+
+    // One undo manager for the document, its pages and the window; no step to undo.
+    ASSERT_NE(delegate->undoManager(), nullptr);
+    EXPECT_EQ(document().undoManager(), delegate->undoManager());
+    EXPECT_EQ(editor().undoManager(), delegate->undoManager());
+    EXPECT_FALSE(delegate->undoManager()->canUndo());
+
+    // The vertical bar of the normal mode sits at the right edge, vertically centred.
+    ASSERT_NE(delegate->mainToolBar, nullptr);
+    const QRect bar = delegate->mainToolBar->geometry();
+    EXPECT_TRUE(delegate->mainToolBar->isVisible());
+    EXPECT_EQ(bar.x() + bar.width(), mainFrame.width());
+    EXPECT_NEAR(bar.y() + bar.height() / 2.0, mainFrame.height() / 2.0, 1.0);
+    EXPECT_FALSE(delegate->TopToolBar->isVisible());
+
+    EXPECT_EQ(delegate->compositorWarning(), nullptr);
+}
+
+TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)
+{
+    auto& stack = platform::WindowStack::shared();
+    const auto order = stack.stackingOrder();
+    const auto place = [&](QWidget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    ASSERT_TRUE(delegate->mainToolBar->isVisible());
+    EXPECT_GT(place(delegate->mainToolBar), place(&overlay()));
+}
+
+class NoCompositorTest : public Quillray3AppDelegateFixture {
+    void beforeStartUp() override { desktopWindows.setCompositingManagerRunning(false); }
+};
+
+TEST_F(NoCompositorTest, SaysSoOnce)
+{
+    ASSERT_NE(delegate->compositorWarning(), nullptr);
+    EXPECT_FALSE(delegate->compositorWarning()->isModal());
+    EXPECT_TRUE(log.contains("No compositing manager"));
+    log.clear();
+    delegate->awakeFromNib();
+    EXPECT_FALSE(log.contains("No compositing manager"));
+}
+
+// ---- Status menu -------------------------------------------------------------------------
+
+TEST_F(StartUpTest, MenuWithOneScreen)
+{
+    ASSERT_NE(delegate->statusMenu(), nullptr);
+    EXPECT_EQ(delegate->statusMenu()->title(), "Inkmarrow");
+    EXPECT_EQ(menuTitles(), (QStringList{"About Quillray3", "-", "Exit"}));
+    EXPECT_EQ(statusBar.lastItem()->menu(), delegate->statusMenu());
+}
+
+class TwoScreensTest : public Quillray3AppDelegateFixture {
+    void beforeStartUp() override { geometry.setScreenFrames({mainFrame, extendedFrame}); }
+};
+
+TEST_F(TwoScreensTest, MenuOffersTheExtendedScreenAndKeepsItAfterASwitch)
+{
+    EXPECT_EQ(menuTitles(), (QStringList{"Extended", "About Quillray3", "-", "Exit"}));
+    delegate->statusMenu()->actions().front()->trigger();
+    EXPECT_EQ(delegate->currentScreenIndex, 1);
+    EXPECT_EQ(overlay().frame(), extendedFrame);
+    EXPECT_EQ(menuTitles(), (QStringList{"Extended", "About Quillray3", "-", "Exit"}));
+}
+
+// ---- Screen switches ---------------------------------------------------------------------
+
+TEST_F(TwoScreensTest, EachSwitchAddsOnePageOfTheNewScreensSizeAndShowsIt)
+{
+    const std::size_t before = pageCount();
+    delegate->extendedScreen_SW(nullptr);
+    ASSERT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), document().canvases().back().get());
+    EXPECT_EQ(editor().canvas()->size(), (platform::Size{1024, 768}));
+    EXPECT_EQ(editor().width(), 1024);
+    EXPECT_EQ(overlay().frame(), extendedFrame);
+
+    delegate->mainScreen_SW(nullptr);
+    ASSERT_EQ(pageCount(), before + 2);
+    EXPECT_EQ(editor().canvas()->size(), (platform::Size{1440, 900}));
+    EXPECT_EQ(delegate->currentScreenIndex, 0);
+}
+
+TEST_F(TwoScreensTest, UndoNeverRemovesThePageASwitchShows)
+{
+    delegate->extendedScreen_SW(nullptr);
+    platform::UndoManager& undo = *delegate->undoManager();
+    undo.runLoopWillBlock();
+    EXPECT_FALSE(undo.canUndo());
+    const auto shown = document().canvases().back();
+    undo.undo();
+    EXPECT_EQ(document().canvases().back(), shown);
+    EXPECT_EQ(editor().canvas(), shown.get());
+}
+
+TEST_F(StartUpTest, ASwitchToAScreenThatDoesNotExistChangesNothing)
+{
+    const std::size_t before = pageCount();
+    delegate->extendedScreen_SW(nullptr);
+    EXPECT_EQ(pageCount(), before);
+    EXPECT_EQ(delegate->currentScreenIndex, 0);
+    EXPECT_EQ(overlay().frame(), mainFrame);
+    EXPECT_EQ(editor().canvas()->size(), (platform::Size{1440, 900}));
+}
+
+// ---- Screen follower ---------------------------------------------------------------------
+
+TEST(ScreenFollowerDecision, BandsAndRepeats)
+{
+    const std::vector<QRect> screens{QRect(0, 0, 1440, 900), QRect(1440, 0, 1024, 768)};
+    struct Case {
+        QPoint mouse;
+        int state;
+        std::optional<int> switchTo;
+        int stateAfter;
+    };
+    const Case cases[] = {
+        {{700, 450}, 0, 0, 1},            // inside the main band: switch
+        {{700, 450}, 1, std::nullopt, 1}, // again: nothing
+        {{1470, 400}, 1, std::nullopt, 1}, // within 50 of the extended screen's left edge
+        {{2000, 400}, 1, 1, 2},           // inside the extended band: switch
+        {{2000, 400}, 2, std::nullopt, 2}, // once
+        {{50, 50}, 0, 0, 1},              // the band's corner counts
+        {{49, 450}, 0, std::nullopt, 0},
+        {{1390, 850}, 0, 0, 1},
+        {{1391, 450}, 0, std::nullopt, 0},
+        {{700, 851}, 0, std::nullopt, 0},
+        {{2000, 719}, 2, std::nullopt, 2}, // below the extended band's bottom (768 - 50)
+        {{2000, 719}, 1, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        const auto step = ScreenFollower::decide(c.mouse, screens, c.state);
+        EXPECT_EQ(step.switchTo, c.switchTo) << c.mouse.x() << "," << c.mouse.y() << " k=" << c.state;
+        EXPECT_EQ(step.state, c.stateAfter) << c.mouse.x() << "," << c.mouse.y() << " k=" << c.state;
+    }
+}
+
+TEST(ScreenFollowerDecision, ScreensThatDoNotStartAtTheTop)
+{
+    // Stacked screens: the second one's band is tested from its own top.
+    const std::vector<QRect> stacked{QRect(0, 0, 1440, 900), QRect(0, 900, 1440, 900)};
+    EXPECT_EQ(ScreenFollower::decide({700, 1350}, stacked, 1).switchTo, std::optional<int>(1));
+    EXPECT_EQ(ScreenFollower::decide({700, 920}, stacked, 1).switchTo, std::nullopt);
+    // A main screen offset downwards.
+    const std::vector<QRect> offset{QRect(0, 200, 1440, 900)};
+    EXPECT_EQ(ScreenFollower::decide({700, 1000}, offset, 0).switchTo, std::optional<int>(0));
+    EXPECT_EQ(ScreenFollower::decide({700, 220}, offset, 0).switchTo, std::nullopt);
+    // One screen: nothing outside its band, and no desktop at all: nothing.
+    EXPECT_EQ(ScreenFollower::decide({1430, 450}, {QRect(0, 0, 1440, 900)}, 1).switchTo, std::nullopt);
+    EXPECT_EQ(ScreenFollower::decide({700, 450}, {}, 0).switchTo, std::nullopt);
+}
+
+TEST_F(TwoScreensTest, FollowerSwitchesOncePerScreenAndReadsTheScreensEveryPass)
+{
+    const std::size_t before = pageCount();
+    runFollowerPass(); // still on the main screen: nothing
+    EXPECT_EQ(pageCount(), before);
+
+    geometry.setMouseLocation({2000, 400});
+    runFollowerPass();
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(delegate->currentScreenIndex, 1);
+    runFollowerPass();
+    EXPECT_EQ(pageCount(), before + 1);
+
+    // The second screen moves below the first: the passes see it there.
+    const QRect below(0, 900, 1024, 768);
+    geometry.setScreenFrames({mainFrame, below});
+    runFollowerPass(); // (2000, 400) lies on no screen now
+    EXPECT_EQ(pageCount(), before + 1);
+    geometry.setMouseLocation({700, 450});
+    runFollowerPass();
+    EXPECT_EQ(delegate->currentScreenIndex, 0);
+    EXPECT_EQ(pageCount(), before + 2);
+    geometry.setMouseLocation({500, 1300});
+    runFollowerPass();
+    EXPECT_EQ(delegate->currentScreenIndex, 1);
+    EXPECT_EQ(overlay().frame(), below);
+    EXPECT_EQ(pageCount(), before + 3);
+}
+
+TEST_F(TwoScreensTest, FollowerSwitchesNoPageWhileAGestureIsTracked)
+{
+    const std::size_t before = pageCount();
+    geometry.setMouseLocation({2000, 400});
+    auto source = quillray::ZQMouseEventSource::sharedZQMouseEventSource();
+    source->beginGesture(overlay().windowHandle());
+    runFollowerPass();
+    EXPECT_EQ(pageCount(), before);
+    source->endGesture();
+    runFollowerPass();
+    EXPECT_EQ(pageCount(), before + 1);
+}
+
+TEST_F(TwoScreensTest, SetDockScreenInAppKeepsOneFollower)
+{
+    quillray::ScreenFollower* follower = delegate->screenFollower();
+    delegate->SetDockScreenInApp(nullptr);
+    delegate->SetDockScreenInApp(nullptr);
+    EXPECT_EQ(delegate->screenFollower(), follower);
+    EXPECT_TRUE(follower->isRunning());
+    const std::size_t before = pageCount();
+    runMainThread(); // the restarted follower's first passes: one switch to the main screen
+    EXPECT_EQ(pageCount(), before + 1);
+}
+
+// ---- Click-through -----------------------------------------------------------------------
+
+TEST_F(StartUpTest, ClickThroughExactlyWithTheMouseToolAndNoWhiteBoard)
+{
+    for (const int tool : {1, 2, 3, 4, 5, 6, 7, 20}) {
+        for (const bool whiteBoard : {false, true}) {
+            setDefault("SelectedTool", std::int64_t{tool});
+            delegate->isWhiteBoardMode = whiteBoard;
+            delegate->updateWindowStatus();
+            EXPECT_EQ(clickThrough(), tool == 1 && !whiteBoard) << "tool " << tool << " board " << whiteBoard;
+            EXPECT_EQ(desktopWindows.hint(*overlay().windowHandle(), platform::WindowHint::ClickThrough),
+                      tool == 1 && !whiteBoard);
+        }
+    }
+}
+
+// ---- Editor delegate ---------------------------------------------------------------------
+
+class EditorAnswersTest : public Quillray3AppDelegateFixture {
+protected:
+    ZQEvent press(QPointF at = {300, 200}) { return ZQEvent::make(ZQEventType::LeftMouseDown, at); }
+    std::shared_ptr<quillray::ZQCanvasEditorTool> toolFor(int tool, int shape)
+    {
+        setDefault("SelectedTool", std::int64_t{tool});
+        setDefault("SelectedShape", std::int64_t{shape});
+        return delegate->canvasEditorGraphicToolForEvent(editor(), press());
+    }
+};
+
+TEST_F(EditorAnswersTest, ToolForEveryToolAndShape)
+{
+    struct Case {
+        int tool;
+        int shape;
+        std::shared_ptr<quillray::ZQCanvasEditorTool> expected;
+    };
+    const Case cases[] = {
+        {1, 0, delegate->selectionTool},
+        {20, 3, delegate->selectionTool},
+        {2, 0, delegate->freehandTool},
+        {3, 5, delegate->freehandTool},
+        {4, 1, delegate->freehandTool},
+        {5, 0, delegate->freehandTool},
+        {6, 5, delegate->lineCreationTool},
+        {6, 1, delegate->circleCreationTool},
+        {6, 3, delegate->rightTriangleCreationTool},
+        {6, 4, delegate->isoscelesCreationTool},
+        {6, 2, delegate->graphicCreationTool},
+        {6, 0, delegate->graphicCreationTool},
+        {6, 9, delegate->graphicCreationTool},
+        {7, 2, delegate->eraserTool},
+    };
+    const auto mouseSource = quillray::ZQMouseEventSource::sharedZQMouseEventSource();
+    for (const Case& c : cases) {
+        const auto tool = toolFor(c.tool, c.shape);
+        EXPECT_EQ(tool, c.expected) << "tool " << c.tool << " shape " << c.shape;
+        const auto* holder = dynamic_cast<quillray::ZQEventSourceHolder*>(tool.get());
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->eventSource(), mouseSource);
+    }
+}
+
+TEST_F(EditorAnswersTest, AnUnknownToolIdIsAProgrammingErrorThatEndsOnlyThePress)
+{
+    try {
+        toolFor(8, 0);
+        FAIL() << "no error";
+    } catch (const platform::ProgrammingError& e) {
+        EXPECT_EQ(e.message(), "assert failed. tool id error");
+        EXPECT_EQ(e.sourceFile(), "Quillray3AppDelegate.cpp");
+    }
+    // Through the editor the press ends, logged; nothing is drawn and the program goes on.
+    const std::size_t graphics = editor().canvas()->contentGraphic()->subgraphics().size();
+    const QPointF at(300, 200);
+    QMouseEvent down(QEvent::MouseButtonPress, at, editor().mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, editor().mapToGlobal(at), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&editor(), &down);
+    QCoreApplication::sendEvent(&editor(), &up);
+    EXPECT_TRUE(log.contains("assert failed. tool id error"));
+    EXPECT_EQ(editor().canvas()->contentGraphic()->subgraphics().size(), graphics);
+    EXPECT_FALSE(editor().isTrackingGesture());
+}
+
+TEST_F(EditorAnswersTest, HandlesAndFocusRing)
+{
+    using namespace quillray;
+    const auto handles = delegate->graphicHandlesInCanvasEditorForGraphic(editor(), nullptr);
+    const std::vector<std::shared_ptr<ZQGraphicHandle>> expected{
+        ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle(),
+        ZQCenterLeftGraphicHandle::sharedCenterLeftGraphicHandle(),
+        ZQTopRightGraphicHandle::sharedTopRightGraphicHandle(),
+        ZQBottomLeftGraphicHandle::sharedBottomLeftGraphicHandle(),
+        ZQCenterTopGraphicHandle::sharedCenterTopGraphicHandle(),
+        ZQCenterBottomGraphicHandle::sharedCenterBottomGraphicHandle(),
+        ZQCenterRightGraphicHandle::sharedCenterRightGraphicHandle(),
+        ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle(),
+    };
+    EXPECT_EQ(handles, expected);
+    EXPECT_TRUE(delegate->canvasEditorShouldDrawFocusRingOnGraphic(editor(), nullptr));
+    using Op = ZQCanvasEditorDelegate::Operation;
+    const ZQCanvasEditorDelegate& asEditorDelegate = *delegate;
+    EXPECT_TRUE(asEditorDelegate.answers(Op::GraphicToolForEvent));
+    EXPECT_TRUE(asEditorDelegate.answers(Op::SelectionDidChange));
+    EXPECT_FALSE(asEditorDelegate.answers(Op::ShouldSelectGraphic));
+    EXPECT_FALSE(asEditorDelegate.answers(Op::ShouldDeleteGraphic));
+}
+
+// ---- Creation-tool delegate --------------------------------------------------------------
+
+class PrototypeTest : public EditorAnswersTest {
+protected:
+    void choose(int tool, double width)
+    {
+        setDefault("SelectedTool", std::int64_t{tool});
+        setDefault("SelectedWidth", width);
+    }
+    void expectCommon(const quillray::ZQGraphic& g, const char* what)
+    {
+        EXPECT_EQ(g.frame(), (platform::Rect{0, 0, 1, 1})) << what;
+        EXPECT_TRUE(g.erasable()) << what;
+        EXPECT_EQ(g.strokeWidth(), delegate->currentStrokePenWidth()) << what;
+        EXPECT_EQ(g.strokeColor(), delegate->currentPenColor()) << what;
+        ASSERT_TRUE(g.strokeColor().has_value()) << what;
+    }
+    quillray::ZQCanvasEditorTool& anyTool() { return *delegate->graphicCreationTool; }
+};
+
+TEST_F(PrototypeTest, PenCarriesTheWidthAndColourAtThePressAndSetsNoAnchor)
+{
+    choose(3, 6.0);
+    editor().clearAnchorPoint();
+    const auto pen = delegate->creationToolFreehandGraphicPrototypeForEventInEditor(
+        *delegate->freehandTool, press(), editor());
+    ASSERT_NE(dynamic_cast<quillray::ZQPenGraphic*>(pen.get()), nullptr);
+    expectCommon(*pen, "pen");
+    EXPECT_EQ(pen->strokeWidth(), 6.0f);
+    EXPECT_EQ(pen->strokeColor(), std::optional(platform::Color::green()));
+    EXPECT_EQ(editor().anchorPoint(), (platform::Point{-1, -1}));
+
+    // A later change shows in the next prototype only.
+    setDefault("SelectedWidth", 8.0);
+    EXPECT_EQ(pen->strokeWidth(), 6.0f);
+    EXPECT_EQ(delegate->creationToolFreehandGraphicPrototypeForEventInEditor(*delegate->freehandTool,
+                                                                            press(), editor())
+                  ->strokeWidth(),
+              8.0f);
+}
+
+TEST_F(PrototypeTest, ShapesAndLinesSetTheAnchorWhichCreationClears)
+{
+    using quillray::ZQShapeGraphic;
+    choose(2, 4.0); // red
+    choose(6, 4.0);
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<quillray::ZQGraphic>(const ZQEvent&)> make;
+        std::function<void(quillray::ZQGraphic&)> created;
+        std::optional<int> style; // nullopt: not a shape
+    };
+    auto& d = *delegate;
+    auto& ed = editor();
+    setDefault("SelectedShape", std::int64_t{2});
+    const Case cases[] = {
+        {"generic", [&](const ZQEvent& e) { return d.creationToolGraphicPrototypeForEventInEditor(anyTool(), e, ed); },
+         [&](quillray::ZQGraphic& g) { d.creationToolDidCreateGraphicInEditor(anyTool(), g, ed); }, 0},
+        {"circle", [&](const ZQEvent& e) { return d.creationToolCircleGraphicPrototypeForEventInEditor(anyTool(), e, ed); },
+         [&](quillray::ZQGraphic& g) { d.circleCreationToolDidCreateGraphicInEditor(anyTool(), g, ed); }, 1},
+        {"isosceles", [&](const ZQEvent& e) { return d.creationToolIsoscelesGraphicPrototypeForEventInEditor(anyTool(), e, ed); },
+         [&](quillray::ZQGraphic& g) { d.isoscelesCreationToolDidCreateGraphicInEditor(anyTool(), g, ed); }, 5},
+        {"right triangle", [&](const ZQEvent& e) { return d.creationToolRightTriangleGraphicPrototypeForEventInEditor(anyTool(), e, ed); },
+         [&](quillray::ZQGraphic& g) { d.rightTriangleCreationToolDidCreateGraphicInEditor(anyTool(), g, ed); }, 6},
+        {"line", [&](const ZQEvent& e) { return d.creationToolLineGraphicPrototypeForEventInEditor(*d.lineCreationTool, e, ed); },
+         [&](quillray::ZQGraphic& g) { d.lineToolDidCreateGraphicInEditor(*d.lineCreationTool, g, ed); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ed.clearAnchorPoint();
+        const auto g = c.make(press({320, 240}));
+        ASSERT_NE(g, nullptr) << c.what;
+        expectCommon(*g, c.what);
+        EXPECT_EQ(g->strokeWidth(), 4.0f) << c.what;
+        EXPECT_EQ(g->strokeColor(), std::optional(platform::Color::red())) << c.what;
+        if (c.style) {
+            const auto* shape = dynamic_cast<const ZQShapeGraphic*>(g.get());
+            ASSERT_NE(shape, nullptr) << c.what;
+            EXPECT_EQ(shape->shapeStyle(), *c.style) << c.what;
+        } else {
+            EXPECT_NE(dynamic_cast<const quillray::ZQLineGraphic*>(g.get()), nullptr) << c.what;
+        }
+        EXPECT_EQ(ed.anchorPoint(), ed.convertPointFromWindow({320, 240})) << c.what;
+        c.created(*g);
+        EXPECT_EQ(ed.anchorPoint(), (platform::Point{-1, -1})) << c.what;
+    }
+}
+
+TEST_F(PrototypeTest, GenericShapeStyleByShapeId)
+{
+    choose(6, 10.0);
+    const int defaultStyle =
+        quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::Rect{0, 0, 1, 1})->shapeStyle();
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 0}, {3, 6}, {4, 5}, {0, defaultStyle}, {7, defaultStyle}};
+    for (const auto& [shapeID, style] : cases) {
+        setDefault("SelectedShape", std::int64_t{shapeID});
+        const auto g = delegate->creationToolGraphicPrototypeForEventInEditor(anyTool(), press(), editor());
+        EXPECT_EQ(dynamic_cast<const quillray::ZQShapeGraphic&>(*g).shapeStyle(), style) << shapeID;
+    }
+    setDefault("SelectedShape", std::int64_t{5});
+    EXPECT_THROW(delegate->creationToolGraphicPrototypeForEventInEditor(anyTool(), press(), editor()),
+                 platform::ProgrammingError);
+}
+
+TEST_F(PrototypeTest, TriangleProposalsKeepTheOriginAndConstrainTheSize)
+{
+    choose(6, 10.0);
+    const auto g = delegate->creationToolIsoscelesGraphicPrototypeForEventInEditor(anyTool(), press(), editor());
+    const platform::Rect proposed{40, 50, 3, 120};
+    const platform::Size constrained =
+        quillray::ZQPathGraphic::constrainSizeWithStrokeWidth(proposed.size, g->strokeWidth());
+    for (const platform::Rect& r :
+         {delegate->isoscelesCreationToolProposeRectAnchorForGraphicWithEvent(anyTool(), proposed, {}, *g, press()),
+          delegate->rightTriangleCreationToolProposeRectAnchorForGraphicWithEvent(anyTool(), proposed, {}, *g,
+                                                                                  press())}) {
+        EXPECT_EQ(r.origin, proposed.origin);
+        EXPECT_EQ(r.size, constrained);
+    }
+}
+
+} // namespace
+} // namespace apptest
