@@ -37,12 +37,17 @@ public:
         const auto frames = d.screenFrames();
         hasScreen_ = !frames.empty();
         coords_ = ScreenCoordinates(hasScreen_ ? frames.front() : QRect());
+        // A screen that went away (unplugged while it held the overlay) leaves the bars on
+        // the main screen rather than off every screen.
         const auto screen = d.screenFrame(d.currentScreenIndex);
-        screen_ = screen ? coords_.fromQt(*screen) : Rect{};
+        if (screen)
+            screen_ = coords_.fromQt(*screen);
+        else if (hasScreen_)
+            screen_ = coords_.fromQt(frames.front());
     }
 
     bool hasScreen() const { return hasScreen_; }
-    // S: the screen holding the overlay (the zero frame when it is missing).
+    // S: the screen holding the overlay, else the main screen.
     const Rect& screen() const { return screen_; }
 
     // A window's frame; a missing window has the zero frame.

@@ -349,5 +349,18 @@ TEST_F(PlacementOnTwoScreensTest, BarsFollowTheOverlaysScreen)
     EXPECT_EQ(delegate->currentScreenIndex, 1);
 }
 
+TEST_F(PlacementOnTwoScreensTest, BarsComeBackToTheMainScreenWhenTheirScreenGoes)
+{
+    delegate->extendedScreen_SW(nullptr);
+    ASSERT_EQ(bar().x(), 1440 + 1024 - bar().width());
+    geometry.setScreenFrames({mainFrame});
+    delegate->screenParametersDidChange(platform::Notification{});
+    advance(350ms);
+    runMainThread();
+    EXPECT_EQ(bar().x(), 1440 - bar().width());
+    EXPECT_NEAR(bar().y(), (900 - bar().height()) / 2.0, 0.5);
+    EXPECT_TRUE(shown(delegate->mainToolBar));
+}
+
 } // namespace
 } // namespace apptest
