@@ -203,6 +203,41 @@ public:
     int MakeTypeNumber(std::uint8_t) { return 0; }
     std::string ErrorMessage() const;
 
+    // Command set
+    // Each sends one command of the command set (setup/device/EventGeneratorVQ3CommandSet.h
+    // has the bytes) and returns its result; the replies fill the read-back values.
+    signed char UpdateExposureTime(int code, int value);
+    signed char ADGAGC(int code, int value);
+    signed char AWBGain(int code, int value);
+    signed char CeilingFrontProjection(int code, int ceiling, int front);
+    signed char SnrGain(int code, int value);
+    signed char gainMain(int code, int value);
+    signed char ShutterControl(int code, int value);
+    signed char UpdatePhotoMode(int code, int enable, int exposure, int gain);
+    signed char ExposureTrigger(int rw, int trigger, int curtain);
+    signed char ROIprview(int x, int y, int ignored, int rw);
+    // Returns the region-gain byte (the value sent, or the one the device read back).
+    int RegionGain(int rw, int value);
+    signed char QuantizerSetting(int rw, int enable, int threshold, int dynamic, int minimum);
+    signed char PixelThreshold(int rw, int value);
+    signed char BackgroundRenoval(int rw, int enable, int frames);
+    // The firmware version area (the record at its start); may end the program for a device
+    // of another product line.
+    std::array<int, 64> GetFWVersion();
+    signed char Projector_source_select(int input);
+    signed char Projector_with_HDMI3();
+    signed char Projector_Features(int flag);
+    signed char GainTableOperationFeatures(int op, int offset, const std::uint8_t* data32);
+    std::array<int, 32> ReadGainTableOperationFeatures(int offset);
+    signed char DeviceModeTP(int rw, int a, int b);
+    signed char LensCalibrationDriverlessModeEnable(int rw, int lens, int driverless, int smoothing, int antiIR);
+    signed char SW_INFO(int rw, int value);
+    signed char SaveActiveSetting(int op);
+    signed char ResetUSBDriver();
+    signed char ModuleReboot();
+    void removeIRFilter() {}
+    void putIRFilter() {}
+
     // ---- Commands used by the start and the calibration save -----------------------------
     std::vector<std::uint8_t> Read_calibrationPoints();
     std::vector<link::DevicePoint> calibrationPointsFromFlash_();

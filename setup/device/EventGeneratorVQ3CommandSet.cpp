@@ -379,3 +379,62 @@ std::array<int, 32> readGainTableChunk(EventGeneratorVQ3& link, int offset)
 }
 
 } // namespace tessivane::commands
+
+// ---- The link's command operations --------------------------------------------------------
+namespace tessivane {
+
+using commands::send;
+
+signed char EventGeneratorVQ3::UpdateExposureTime(int code, int value) { return send(*this, commands::UpdateExposureTime(code, value)); }
+signed char EventGeneratorVQ3::ADGAGC(int code, int value) { return send(*this, commands::ADGAGC(code, value)); }
+signed char EventGeneratorVQ3::AWBGain(int code, int value) { return send(*this, commands::AWBGain(code, value)); }
+signed char EventGeneratorVQ3::CeilingFrontProjection(int code, int ceiling, int front)
+{
+    return send(*this, commands::CeilingFrontProjection(code, ceiling, front));
+}
+signed char EventGeneratorVQ3::SnrGain(int code, int value) { return send(*this, commands::SnrGain(code, value)); }
+signed char EventGeneratorVQ3::gainMain(int code, int value) { return send(*this, commands::gainMain(code, value)); }
+signed char EventGeneratorVQ3::ShutterControl(int code, int value) { return send(*this, commands::ShutterControl(code, value)); }
+signed char EventGeneratorVQ3::UpdatePhotoMode(int code, int enable, int exposure, int gain)
+{
+    return send(*this, commands::UpdatePhotoMode(code, enable, exposure, gain));
+}
+signed char EventGeneratorVQ3::ExposureTrigger(int rw, int trigger, int curtain)
+{
+    return send(*this, commands::ExposureTrigger(rw, trigger, curtain));
+}
+signed char EventGeneratorVQ3::ROIprview(int x, int y, int, int rw) { return send(*this, commands::ROIprview(x, y, rw)); }
+int EventGeneratorVQ3::RegionGain(int rw, int value) { return commands::sendRegionGain(*this, rw, value); }
+signed char EventGeneratorVQ3::QuantizerSetting(int rw, int enable, int threshold, int dynamic, int minimum)
+{
+    return send(*this, commands::QuantizerSetting(rw, enable, threshold, dynamic, minimum));
+}
+signed char EventGeneratorVQ3::PixelThreshold(int rw, int value) { return send(*this, commands::PixelThreshold(rw, value)); }
+signed char EventGeneratorVQ3::BackgroundRenoval(int rw, int enable, int frames)
+{
+    return send(*this, commands::BackgroundRenoval(rw, enable, frames));
+}
+std::array<int, 64> EventGeneratorVQ3::GetFWVersion() { return commands::readFirmwareVersion(*this); }
+signed char EventGeneratorVQ3::Projector_source_select(int input) { return send(*this, commands::Projector_source_select(input)); }
+signed char EventGeneratorVQ3::Projector_with_HDMI3() { return send(*this, commands::Projector_with_HDMI3()); }
+signed char EventGeneratorVQ3::Projector_Features(int flag) { return send(*this, commands::Projector_Features(flag)); }
+signed char EventGeneratorVQ3::GainTableOperationFeatures(int op, int offset, const std::uint8_t* data32)
+{
+    return send(*this, commands::GainTableOperationFeatures(op, offset, data32));
+}
+std::array<int, 32> EventGeneratorVQ3::ReadGainTableOperationFeatures(int offset)
+{
+    return commands::readGainTableChunk(*this, offset);
+}
+signed char EventGeneratorVQ3::DeviceModeTP(int rw, int a, int b) { return send(*this, commands::DeviceModeTP(rw, a, b)); }
+signed char EventGeneratorVQ3::LensCalibrationDriverlessModeEnable(int rw, int lens, int driverless, int smoothing,
+                                                                   int antiIR)
+{
+    return send(*this, commands::LensCalibrationDriverlessModeEnable(rw, lens, driverless, smoothing, antiIR));
+}
+signed char EventGeneratorVQ3::SW_INFO(int rw, int value) { return send(*this, commands::SW_INFO(rw, value)); }
+signed char EventGeneratorVQ3::SaveActiveSetting(int op) { return send(*this, commands::SaveActiveSetting(op)); }
+signed char EventGeneratorVQ3::ResetUSBDriver() { return send(*this, commands::ResetUSBDriver()); }
+signed char EventGeneratorVQ3::ModuleReboot() { return send(*this, commands::ModuleReboot()); }
+
+} // namespace tessivane

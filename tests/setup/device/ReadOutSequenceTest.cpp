@@ -67,41 +67,40 @@ protected:
     // The read-out's commands, in the controller's order; their results are not looked at.
     void readOut()
     {
-        using namespace commands;
         auto& l = linkObject;
         ASSERT_NE(l.HidStart(), 0);
-        readFirmwareVersion(l);
+        l.GetFWVersion();
         ASSERT_FALSE(exit.status().has_value());
         const bool newer = link::devicePid.load() >= 1280 && link::devicePid.load() <= link::pidRangeLimit.load();
         const int variant = link::hardwareVariant.load();
 
-        send(l, UpdateExposureTime(16, 0));
-        send(l, ADGAGC(32, 64));
-        send(l, AWBGain(48, 0));
+        l.UpdateExposureTime(16, 0);
+        l.ADGAGC(32, 64);
+        l.AWBGain(48, 0);
         if (newer) {
-            send(l, SnrGain(96, 0));
-            send(l, gainMain(112, 0));
+            l.SnrGain(96, 0);
+            l.gainMain(112, 0);
             if (editionFlag("Projector_with_HDMI3"))
-                send(l, Projector_with_HDMI3());
-            send(l, SW_INFO(0, 0));
+                l.Projector_with_HDMI3();
+            l.SW_INFO(0, 0);
         }
-        send(l, UpdatePhotoMode(240, 0, 0, 0));
-        send(l, CeilingFrontProjection(64, 0, 0));
-        send(l, ExposureTrigger(0, 0, kCurtain));
+        l.UpdatePhotoMode(240, 0, 0, 0);
+        l.CeilingFrontProjection(64, 0, 0);
+        l.ExposureTrigger(0, 0, kCurtain);
         if (variant >= 3 && variant <= 6) {
             l.ImageMask(1, 1, 0, nullptr);
             EventGeneratorVQ3::sleepTime(44.95);
-            send(l, SaveActiveSetting(1));
+            l.SaveActiveSetting(1);
             EventGeneratorVQ3::sleepTime(44.95);
         }
         l.ImageMask(0, 1, 0, nullptr);
-        send(l, QuantizerSetting(0, 0, 0, 0, 0));
-        sendRegionGain(l, 0, 0);
-        send(l, DeviceModeTP(0, 0, 1));
-        send(l, BackgroundRenoval(0, 0, 0));
-        send(l, PixelThreshold(0, 4));
-        send(l, LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0));
-        send(l, Projector_Features(0));
+        l.QuantizerSetting(0, 0, 0, 0, 0);
+        l.RegionGain(0, 0);
+        l.DeviceModeTP(0, 0, 1);
+        l.BackgroundRenoval(0, 0, 0);
+        l.PixelThreshold(0, 4);
+        l.LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0);
+        l.Projector_Features(0);
     }
 
     SimulatedVQ3Device device;
