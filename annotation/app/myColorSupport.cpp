@@ -32,7 +32,7 @@ std::optional<platform::Color> colorFromData(const platform::PropertyList::Data&
     const std::string text(data.begin(), data.end());
     std::vector<std::string_view> words;
     std::string_view rest(text);
-    while (!rest.empty()) {
+    for (;;) { // every blank separates two words, so "a  b" and "a " have empty ones
         const std::size_t space = rest.find(' ');
         words.push_back(rest.substr(0, space));
         if (space == std::string_view::npos)

@@ -20,8 +20,9 @@ ColorPanel::ColorPanel() : dialog_(new QColorDialog())
     dialog_->setWindowTitle(QStringLiteral("Colours"));
     setColor(color_);
     QObject::connect(dialog_, &QColorDialog::currentColorChanged, dialog_, [this](const QColor& chosen) {
-        if (!settingFromCode_)
-            picked(Color::fromQColor(chosen));
+        const Color colour = Color::fromQColor(chosen);
+        if (!settingFromCode_ && colour != color_)
+            picked(colour);
     });
 }
 

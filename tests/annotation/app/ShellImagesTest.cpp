@@ -1,0 +1,115 @@
+// The shell's pictures: every one the program names exists in the resources and loads, the
+// cursors fit their hot spots, and the background folder holds pictures.
+#include "annotation/app/CellMatrix.h"
+#include "annotation/app/MainToolBar.h"
+#include "annotation/app/UWPanel.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+#include "platform/testing/UserDefaultsTesting.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct ResourceBundle {
+    testsupport::TempDir data;
+    platform::Bundle bundle{PROJECT_SOURCE_ROOT "/annotation/resources", data.path()};
+    platform::Services::Override<platform::Bundle> use{bundle};
+
+    QImage load(const std::string& name) const
+    {
+        const std::string path = bundle.pathForResource(name, "png");
+        return path.empty() ? QImage() : QImage(QString::fromStdString(path));
+    }
+};
+
+class NoOwner final : public quillray::MainToolBarOwner {
+public:
+    void performToolBarAction(quillray::MainToolBarAction, QObject*) override {}
+};
+
+} // namespace
+
+TEST(ShellImages, EveryNamedPictureLoads)
+{
+    ResourceBundle resources;
+    for (const char* name : {"cursor_pen", "status_mouse", "status_red", "status_green", "status_blue", "status_marker",
+                             "status_shape", "status_eraser", "status_select", "rotate_10x10", "delete_10x10"}) {
+        const QImage image = resources.load(name);
+        EXPECT_FALSE(image.isNull()) << name;
+        EXPECT_TRUE(image.hasAlphaChannel()) << name;
+    }
+    // Used as a cursor with the hot spot (8, 6).
+    const QImage select = resources.load("status_select");
+    EXPECT_GT(select.width(), 8);
+    EXPECT_GT(select.height(), 6);
+    EXPECT_GT(select.pixelColor(9, 8).alpha(), 0) << "the arrow starts at the hot spot";
+    // The pen's tip is the hot spot (0, 0).
+    EXPECT_GT(resources.load("cursor_pen").pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(ShellImages, EraserCursorsAreCentredOnTheirHotSpots)
+{
+    ResourceBundle resources;
+    struct Case {
+        int width;
+        double hotX, hotY;
+        int diameter;
+    };
+    for (const Case& c : {Case{2, 8, 6, 8}, Case{4, 10, 10, 16}, Case{6, 15.5, 15.5, 24}, Case{8, 22.5, 22.5, 32},
+                          Case{10, 26, 26, 40}, Case{20, 38, 38, 55}}) {
+        const std::string name = "eraser_cursor_" + std::to_string(c.width);
+        SCOPED_TRACE(name);
+        const QImage image = resources.load(name);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_NEAR(image.width(), 2 * c.hotX, 1.0);
+        EXPECT_NEAR(image.height(), 2 * c.hotY, 1.0);
+        EXPECT_GE(image.width(), c.diameter);
+        // The ring of the eraser's diameter: drawn on its left edge, clear at the centre.
+        const int y = int(c.hotY);
+        EXPECT_GT(image.pixelColor(int(std::lround(c.hotX - c.diameter / 2.0 + 0.5)), y).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(int(c.hotX), y).alpha(), 0);
+    }
+}
+
+TEST(ShellImages, EveryToolBarCellHasItsPicture)
+{
+    ResourceBundle resources;
+    platform::testing::TempUserDefaults defaults;
+    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
+    NoOwner owner;
+    quillray::MainToolBar bars(owner);
+    const auto& o = bars.outlets();
+    for (QWidget* window : {o.mainToolBar, o.TopToolBar, o.whiteBroadToolBar, o.TopBroadToolBar,
+                            static_cast<QWidget*>(o.shapePanel)}) {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (b == o.colorButton || b == o.colorTopButton || b == o.whiteBroadColorButton
+                || b == o.whiteTopBroadColorButton)
+                continue; // titled with the pen width
+            EXPECT_FALSE(b->icon().isNull()) << window->objectName().toStdString() << " "
+                                             << b->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(o.colorWell->icon().isNull());
+}
+
+TEST(ShellImages, BackgroundFolderHoldsPictures)
+{
+    ResourceBundle resources;
+    const QDir folder(QString::fromStdString(resources.bundle.resourcePath() + "/BG IMG"));
+    ASSERT_TRUE(folder.exists());
+    const QStringList pictures = folder.entryList({"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tiff", "*.jp2"}, QDir::Files);
+    EXPECT_GE(pictures.size(), 2);
+    for (const QString& name : pictures)
+        EXPECT_FALSE(QImage(folder.filePath(name)).isNull()) << name.toStdString();
+}
