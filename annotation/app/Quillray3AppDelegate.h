@@ -381,6 +381,11 @@ public:
     // The picture-file type exportFormat names (0 tiff ... 5 jp2); png (4) when it holds
     // anything else.
     int exportFormatIndex() const;
+    // Runs the event loop for a while, so that windows ordered out leave the screen and the
+    // overlay repaints before a capture; the program stays responsive meanwhile.
+    static void runEventLoopFor(std::chrono::milliseconds duration);
+    // The pause the capture flows take (tests put one here that does not wait).
+    void (*pauseForWindows)(std::chrono::milliseconds) = &Quillray3AppDelegate::runEventLoopFor;
     // The save panel while it runs, the capture in progress and its picture.
     struct CommandState;
     std::shared_ptr<CommandState> commandState_;

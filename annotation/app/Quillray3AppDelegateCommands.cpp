@@ -1,31 +1,572 @@
 // Quillray3AppDelegate: capture, saving, printing, white board, background picture, on-screen
 // keyboard, page keys, undo, clearing, leaving and the login item.
+//
+// Saving and printing take a picture of the screen that holds the overlay, drawings and
+// desktop together, with the program's own bars and panels off the screen. The picture is
+// taken in process (ScreenCapture) and also replaces the pasteboard's contents. A capture that
+// fails is reported and nothing is written or printed; a failed write is reported too.
+// Pauses that let windows leave the screen run the event loop (they never block it).
 #include "annotation/app/Quillray3AppDelegate.h"
+
+#include "annotation/app/KVLAddition.h"
+#include "annotation/app/OverlayWindow.h"
+#include "annotation/app/UWPanel.h"
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/model/ZQCanvas.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/ColorPanel.h"
+#include "platform/desktop/FilePanels.h"
+#include "platform/desktop/ImageFileWriter.h"
+#include "platform/desktop/KeyboardViewer.h"
+#include "platform/desktop/LoginItems.h"
+#include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/Printer.h"
+#include "platform/desktop/ScreenCapture.h"
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ProgramExit.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/input/EventPoster.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <ctime>
 
 namespace quillray {
 
-void Quillray3AppDelegate::saveCurrentCanvasToPic(QObject*) {}
-void Quillray3AppDelegate::syncExportFormat() {}
-void Quillray3AppDelegate::savePanelDidEnd(int) {}
-void Quillray3AppDelegate::Screenshots() {}
-void Quillray3AppDelegate::startScreenShot(bool) {}
-void Quillray3AppDelegate::screenshotTaken() {}
-void Quillray3AppDelegate::printJob(QObject*) {}
-void Quillray3AppDelegate::printJobScreenShotTaken() {}
-void Quillray3AppDelegate::enterWhiteBoard(QObject*) {}
-void Quillray3AppDelegate::insertBackgroundImage(QObject*) {}
-void Quillray3AppDelegate::clearBackground(QObject*) {}
-void Quillray3AppDelegate::keybarodViewerButtonClick(QObject*) {}
-void Quillray3AppDelegate::closeKeyboardWarningWindow(QObject*) {}
-void Quillray3AppDelegate::pageUp(QObject*) {}
-void Quillray3AppDelegate::pageDown(QObject*) {}
-void Quillray3AppDelegate::undoClicked(QObject*) {}
-void Quillray3AppDelegate::clearAll(QObject*) {}
-void Quillray3AppDelegate::enableSelect(QObject*) {}
-void Quillray3AppDelegate::exit(QObject*) {}
-void Quillray3AppDelegate::callOutKeyboardViewer() {}
-void Quillray3AppDelegate::closeKeyboardViewer() {}
-void Quillray3AppDelegate::processLaunchAtStartUp() {}
-void Quillray3AppDelegate::alertDidEnd(int) {}
+struct Quillray3AppDelegate::CommandState {
+    // The save panel while it runs (syncExportFormat reaches it there).
+    std::unique_ptr<platform::SavePanel> savePanel;
+    // The last capture: its picture, or why it failed.
+    platform::CaptureResult capture;
+    // A save or print is under way (a second one asked for meanwhile is ignored).
+    bool busy = false;
+};
+
+namespace {
+
+using platform::Services;
+using platform::WindowLevel;
+using namespace std::chrono_literals;
+
+constexpr int pngFormatIndex = 4;
+// The longest wait for the bars to leave the screen: 10 steps of 0.5 s.
+constexpr int maxBarWaitSteps = 10;
+const char* const backgroundPictureTypes[] = {"bmp", "jpg", "png", "jp2", "tiff", "jpeg"};
+
+platform::UserDefaults& defaults() { return Services::get<platform::UserDefaults>(); }
+
+void setSelectedTool(int tool) { defaults().set("SelectedTool", platform::PropertyList(std::int64_t{tool})); }
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(Services::get<platform::Bundle>().localizedString(key));
+}
+
+void orderOut(QWidget* window)
+{
+    if (window)
+        platform::WindowStack::shared().orderOut(*window);
+}
+
+void orderFront(QWidget* window)
+{
+    if (window)
+        platform::WindowStack::shared().orderFront(*window);
+}
+
+// Marks a save or print as under way for its scope, also when it ends by an exception.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+bool isShown(const QWidget* window) { return window && window->isVisible(); }
+
+void showError(const std::string& message, const std::string& detail)
+{
+    platform::log::error(message + ": " + detail);
+    Services::get<platform::Alert>().runModal(
+        {message, detail, {"OK"}, platform::AlertStyle::Warning, WindowLevel::Maximum});
+}
+
+} // namespace
+
+// ---- Saving --------------------------------------------------------------------------------
+
+void Quillray3AppDelegate::runEventLoopFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::string Quillray3AppDelegate::defaultScreenshotName(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &local);
+    return std::string(text, n);
+}
+
+int Quillray3AppDelegate::exportFormatIndex() const
+{
+    const std::int64_t index = userDefaults().integer("exportFormat");
+    if (platform::imageFileTypeFromIndex(static_cast<int>(index)) &&
+        index == static_cast<int>(index))
+        return static_cast<int>(index);
+    platform::log::warning("exportFormat " + std::to_string(index) +
+                           " names no picture type (0 to 5); saving as png");
+    return pngFormatIndex;
+}
+
+void Quillray3AppDelegate::saveCurrentCanvasToPic(QObject*)
+{
+    if (!commandState_)
+        commandState_ = std::make_shared<CommandState>();
+    const std::shared_ptr<CommandState> state = commandState_;
+    if (state->busy)
+        return;
+    const BusyScope busy(state->busy);
+
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    savedTool = currentTool();
+    // The mouse tool lets clicks through to the save panel and the desktop.
+    setSelectedTool(mouseToolID);
+    window->setLevel(WindowLevel::ScreenSaver);
+    callOutKeyboardViewer(); // for typing the file name with the pen
+
+    state->savePanel = Services::get<platform::FilePanels>().makeSavePanel();
+    platform::SavePanel& panel = *state->savePanel;
+    syncExportFormat();
+    panel.setCanCreateDirectories(true);
+    panel.setCanSelectHiddenExtension(true);
+    panel.setAccessoryView(savePanelAccessoryView);
+    panel.setLevel(WindowLevel::ScreenSaver);
+    panel.setNameFieldValue(defaultScreenshotName(wallClock()));
+
+    const platform::PanelResult result = panel.run();
+    if (result.ok) {
+        savePanelDidEnd(1);
+        // The bars must be off the screen before the picture is taken.
+        for (int step = 0; step < maxBarWaitSteps; ++step) {
+            pauseForWindows(500ms);
+            if (!isShown(mainToolBar) && !isShown(whiteBroadToolBar) && !isShown(TopToolBar))
+                break;
+        }
+        Screenshots();
+    } else {
+        savePanelDidEnd(0);
+    }
+    state->savePanel.reset();
+    setSelectedTool(savedTool);
+}
+
+void Quillray3AppDelegate::syncExportFormat()
+{
+    if (!commandState_ || !commandState_->savePanel)
+        return;
+    const auto type = platform::imageFileTypeFromIndex(exportFormatIndex());
+    commandState_->savePanel->setAllowedExtension(std::string(platform::imageFileExtension(*type)));
+}
+
+void Quillray3AppDelegate::savePanelDidEnd(int returnCode)
+{
+    if (returnCode == 1) {
+        platform::ColorPanel& colorPanel = platform::ColorPanel::shared();
+        isShapePanelFront = isShown(shapePanel);
+        orderOut(shapePanel);
+        isWidthPanelFront = isShown(widthPanel);
+        orderOut(widthPanel);
+        isColorPanelFront = colorPanel.isVisible();
+        colorPanel.orderOut();
+        isSettingPanelFront = isShown(settingPanel);
+        orderOut(settingPanel);
+        orderOut(settingTopPanel);
+        orderOut(whiteBroadToolBar);
+        orderOut(TopBroadToolBar);
+        orderOut(mainToolBar);
+        orderOut(TopToolBar);
+    }
+    closeKeyboardViewer();
+    window->setLevel(WindowLevel::ScreenSaver);
+    if (commandState_ && commandState_->savePanel)
+        commandState_->savePanel->orderOut();
+}
+
+void Quillray3AppDelegate::Screenshots()
+{
+    // The destination is known before the capture starts.
+    pendingScreenshotURL = commandState_ && commandState_->savePanel ? commandState_->savePanel->url() : "";
+    startScreenShot(false);
+}
+
+void Quillray3AppDelegate::startScreenShot(bool interactive)
+{
+    if (!commandState_)
+        commandState_ = std::make_shared<CommandState>();
+    pauseForWindows(500ms);
+    if (interactive)
+        platform::log::info("Quillray3: choosing the area to capture is not offered; capturing the screen");
+    if (currentScreenIndex != 0)
+        if (const auto frame = screenFrame(currentScreenIndex))
+            window->setFrame(*frame);
+    commandState_->capture = screenCapture().captureScreen(currentScreenIndex);
+    if (commandState_->capture.ok())
+        Services::get<platform::Pasteboard>().setImage(commandState_->capture.image);
+    screenshotTaken();
+}
+
+namespace {
+
+// The remembered panels come back; with vertical bars the vertical bar of the mode, with
+// horizontal ones the horizontal bar of the mode (and on the white board its vertical bar,
+// which that mode shows in either orientation).
+void bringPanelsBack(Quillray3AppDelegate& d, bool barsToo)
+{
+    if (d.isShapePanelFront)
+        orderFront(d.shapePanel);
+    if (d.isWidthPanelFront)
+        orderFront(d.widthPanel);
+    if (d.isColorPanelFront)
+        platform::ColorPanel::shared().orderFront();
+    if (d.isSettingPanelFront)
+        orderFront(d.isRLTBpanelMode ? static_cast<QWidget*>(d.settingTopPanel) : d.settingPanel);
+    if (!barsToo)
+        return;
+    if (!d.isRLTBpanelMode) {
+        orderFront(d.isWhiteBoardMode ? d.whiteBroadToolBar : d.mainToolBar);
+    } else {
+        orderFront(d.isWhiteBoardMode ? d.TopBroadToolBar : d.TopToolBar);
+        if (d.isWhiteBoardMode)
+            orderFront(d.whiteBroadToolBar);
+    }
+}
+
+} // namespace
+
+void Quillray3AppDelegate::screenshotTaken()
+{
+    const std::string destination = pendingScreenshotURL;
+    pendingScreenshotURL.clear();
+    const platform::CaptureResult capture =
+        commandState_ ? commandState_->capture : platform::CaptureResult::failure("nothing was captured");
+    if (commandState_)
+        commandState_->capture = {};
+    bringPanelsBack(*this, true);
+
+    if (!capture.ok()) {
+        showError("The screen could not be captured; nothing was saved", capture.error);
+        return;
+    }
+    if (destination.empty()) {
+        showError("The picture could not be saved", "no file was chosen");
+        return;
+    }
+    const std::weak_ptr<CommandState> alive = commandState_;
+    Services::get<platform::ImageFileWriter>().writeInBackground(
+        kvl::bitmapRepresentation(capture.image), exportFormatIndex(), destination,
+        [alive, destination](const platform::ImageWriteResult& result) {
+            if (alive.expired())
+                return;
+            if (result.ok())
+                platform::log::info("Quillray3: saved the screen to " + destination);
+            else
+                showError("The picture could not be saved", result.error);
+        });
+}
+
+// ---- Printing ------------------------------------------------------------------------------
+
+void Quillray3AppDelegate::printJob(QObject*)
+{
+    if (!commandState_)
+        commandState_ = std::make_shared<CommandState>();
+    const std::shared_ptr<CommandState> state = commandState_;
+    if (state->busy)
+        return;
+    const BusyScope busy(state->busy);
+
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    platform::ColorPanel& colorPanel = platform::ColorPanel::shared();
+    isShapePanelFront = isShown(shapePanel);
+    orderOut(shapePanel);
+    isWidthPanelFront = isShown(widthPanel);
+    orderOut(widthPanel);
+    isColorPanelFront = colorPanel.isVisible();
+    colorPanel.orderOut();
+    isSettingPanelFront = isShown(settingPanel);
+    orderOut(isRLTBpanelMode ? static_cast<QWidget*>(settingTopPanel) : settingPanel);
+    orderOut(isWhiteBoardMode ? whiteBroadToolBar : mainToolBar);
+    orderOut(TopToolBar);
+    orderOut(TopBroadToolBar);
+    pauseForWindows(250ms);
+
+    if (currentScreenIndex != 0)
+        if (const auto frame = screenFrame(currentScreenIndex))
+            window->setFrame(*frame);
+    state->capture = screenCapture().captureScreen(currentScreenIndex);
+    if (state->capture.ok())
+        Services::get<platform::Pasteboard>().setImage(state->capture.image);
+    printJobScreenShotTaken();
+}
+
+void Quillray3AppDelegate::printJobScreenShotTaken()
+{
+    clearCursor();
+    const platform::CaptureResult capture =
+        commandState_ ? commandState_->capture : platform::CaptureResult::failure("nothing was captured");
+    if (commandState_)
+        commandState_->capture = {};
+    bringPanelsBack(*this, false);
+    orderFront(isWhiteBoardMode ? whiteBroadToolBar : mainToolBar);
+    if (!capture.ok()) {
+        showError("The screen could not be captured; nothing was printed", capture.error);
+        return;
+    }
+
+    const platform::Size page = canvasEditor->canvas() ? canvasEditor->canvas()->size()
+                                                       : platform::Size{static_cast<float>(capture.image.width()),
+                                                                        static_cast<float>(capture.image.height())};
+    window->setLevel(WindowLevel::ScreenSaver);
+    setSelectedTool(mouseToolID);
+    platform::PrintRequest request;
+    request.image = kvl::bitmapRepresentation(capture.image);
+    request.viewSize = QSizeF(page.width, page.height);
+    request.paperSize = QSizeF(page.width + 200.0, page.height + 200.0);
+    request.orientation = platform::PaperOrientation::Landscape;
+    request.jobName = "Inkmarrow";
+    const platform::PrintResult printed = Services::get<platform::Printer>().print(request);
+    if (printed.status == platform::PrintResult::Status::Failed)
+        showError("The screen could not be printed", printed.error);
+    window->setLevel(WindowLevel::ScreenSaver);
+}
+
+// ---- White board and background picture ----------------------------------------------------
+
+void Quillray3AppDelegate::enterWhiteBoard(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    isWhiteBoardMode = !isWhiteBoardMode;
+    updateWindowStatus();
+    ZQCanvas* page = canvasEditor->canvas();
+    if (isWhiteBoardMode) {
+        if (currentTool() == mouseToolID)
+            setSelectedTool(redPenToolID);
+        refreshColorButton();
+        if (isRLTBpanelMode) {
+            orderOut(TopToolBar);
+            orderFront(TopBroadToolBar);
+        } else {
+            orderOut(mainToolBar);
+            orderOut(whiteBroadToolBar);
+        }
+        window->setOpaque(true);
+        window->setBackgroundColor(platform::Color::white());
+        if (page) {
+            page->setBackgroundColor(platform::Color::white());
+            if (!bgImage.isNull())
+                page->setBackgroundImage(bgImage);
+        }
+        orderFront(whiteBroadToolBar);
+    } else {
+        refreshColorButton();
+        if (isRLTBpanelMode) {
+            orderFront(TopToolBar);
+            orderOut(TopBroadToolBar);
+        } else {
+            orderFront(mainToolBar);
+            orderOut(whiteBroadToolBar);
+        }
+        window->setOpaque(false);
+        window->setBackgroundColor(platform::Color::clear());
+        if (page) {
+            page->setBackgroundColor(platform::Color::clear());
+            page->setBackgroundImage(QImage());
+        }
+    }
+    window->setLevel(WindowLevel::ScreenSaver);
+}
+
+void Quillray3AppDelegate::insertBackgroundImage(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    // The open panel comes in front of the overlay.
+    window->setLevel(WindowLevel::Normal);
+    platform::OpenPanelRequest request;
+    request.directory = bundle().resourcePath() + "/BG IMG";
+    request.allowedTypes.assign(std::begin(backgroundPictureTypes), std::end(backgroundPictureTypes));
+    request.level = WindowLevel::Maximum;
+    const platform::PanelResult chosen = Services::get<platform::FilePanels>().runOpenPanel(request);
+    if (chosen.ok && !chosen.path.empty()) {
+        platform::DecodedImage picture = platform::readImageFile(chosen.path);
+        if (!picture.ok())
+            platform::log::warning("Quillray3: background picture: " + picture.error);
+        bgImage = picture.ok() ? std::move(picture.image) : QImage();
+        if (ZQCanvas* page = canvasEditor->canvas())
+            page->setBackgroundImage(bgImage);
+        pauseForWindows(100ms);
+    }
+    canvasEditor->resetCursorRects();
+    window->setLevel(WindowLevel::ScreenSaver);
+}
+
+void Quillray3AppDelegate::clearBackground(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    bgImage = QImage();
+    if (ZQCanvas* page = canvasEditor->canvas())
+        page->setBackgroundImage(QImage());
+}
+
+// ---- On-screen keyboard and page keys ------------------------------------------------------
+
+void Quillray3AppDelegate::keybarodViewerButtonClick(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    setSelectedTool(mouseToolID);
+    callOutKeyboardViewer();
+}
+
+void Quillray3AppDelegate::closeKeyboardWarningWindow(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    orderOut(keyboardWarningPanel);
+}
+
+void Quillray3AppDelegate::callOutKeyboardViewer()
+{
+    const platform::KeyboardViewerResult shown = keyboardViewer().show();
+    if (shown.ok())
+        return;
+    platform::log::warning("Quillray3: on-screen keyboard: " + shown.error);
+    if (keyboardWarningPanel) {
+        windowStack().setLevel(*keyboardWarningPanel, WindowLevel::ScreenSaver);
+        windowStack().orderFront(*keyboardWarningPanel);
+    }
+}
+
+void Quillray3AppDelegate::closeKeyboardViewer()
+{
+    const platform::KeyboardViewerResult hidden = keyboardViewer().hide();
+    platform::log::info("status: " + std::string(hidden.ok() ? "0" : hidden.error));
+}
+
+namespace {
+
+void postPageKey(Quillray3AppDelegate& d, platform::PostedKey key)
+{
+    d.clearCursor();
+    d.showSubwindows(false);
+    platform::EventPoster& poster = d.eventPoster();
+    const bool down = poster.postKeyEvent(key, true);
+    const bool up = poster.postKeyEvent(key, false);
+    if (!down || !up)
+        platform::log::warning(std::string("Quillray3: the key ") + platform::postedKeyName(key) +
+                               " could not be posted (" + std::string(poster.backendName()) + ")");
+}
+
+} // namespace
+
+void Quillray3AppDelegate::pageUp(QObject*) { postPageKey(*this, platform::PostedKey::PageUp); }
+
+void Quillray3AppDelegate::pageDown(QObject*) { postPageKey(*this, platform::PostedKey::PageDown); }
+
+// ---- Undo, clearing, selecting, leaving ----------------------------------------------------
+
+void Quillray3AppDelegate::undoClicked(QObject*)
+{
+    canvasEditor->unselectAllGraphics();
+    if (platform::UndoManager* manager = undoManager(); manager && manager->canUndo())
+        manager->undo();
+}
+
+void Quillray3AppDelegate::clearAll(QObject*)
+{
+    clearCursor();
+    showSubwindows(false);
+    canvasEditor->unselectAllGraphics();
+    canvasEditor->deleteAll();
+}
+
+void Quillray3AppDelegate::enableSelect(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    setSelectedTool(selectToolID);
+}
+
+void Quillray3AppDelegate::exit(QObject*)
+{
+    clearCursor();
+    canvasEditor->unselectAllGraphics();
+    showSubwindows(false);
+    setSelectedTool(mouseToolID);
+    window->setLevel(WindowLevel::Normal);
+    platform::AlertRequest request;
+    request.messageText = "Inkmarrow";
+    request.informativeText = localized("Terminate?").toStdString();
+    request.buttons = {"OK", "Cancel"};
+    request.style = platform::AlertStyle::Warning;
+    request.level = WindowLevel::Maximum;
+    if (Services::get<platform::Alert>().runModal(request) == 0) {
+        setSelectedTool(redPenToolID);
+        alertDidEnd(0);
+        return;
+    }
+    window->setLevel(WindowLevel::ScreenSaver);
+}
+
+void Quillray3AppDelegate::alertDidEnd(int)
+{
+    platform::exitProgram(0, "Quillray3: the user chose Exit");
+}
+
+// ---- Login item ----------------------------------------------------------------------------
+
+void Quillray3AppDelegate::processLaunchAtStartUp()
+{
+    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+    if (executable.empty())
+        return;
+    platform::LoginItems& items = loginItems();
+    const std::vector<platform::LoginItem> all = items.items();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        platform::log::debug("loginItems " + std::to_string(i) + " -" + all[i].file);
+    // An item the user switched off counts as present: it is never added again behind the
+    // user's back.
+    if (items.contains(executable))
+        return;
+    const platform::LoginItemResult added = items.add("Quillray3", executable);
+    if (!added.ok())
+        platform::log::warning("Quillray3: the login item could not be added: " + added.error);
+}
 
 } // namespace quillray
