@@ -316,14 +316,24 @@ void Quillray3AppDelegate::transform(QObject*)
         return;
     // Rolls the panel down from its top edge. A frameless panel's content is the whole frame;
     // a window keeps at least one pixel.
-    const QRect full = widthPanel->geometry();
-    widthPanel->setGeometry(QRect(full.topLeft(), QSize(full.width(), 1)));
-    if (!widthPanel->isVisible())
-        orderFront(*this, widthPanel);
-    auto* animation = new QPropertyAnimation(widthPanel, "geometry", widthPanel);
+    // The panel's fixed size is lifted while it rolls.
+    QPointer<UWPanel> panel = widthPanel;
+    const QRect full = panel->geometry();
+    const QSize minimum = panel->minimumSize();
+    panel->setMinimumSize(0, 0);
+    panel->setGeometry(QRect(full.topLeft(), QSize(full.width(), 1)));
+    if (!panel->isVisible())
+        orderFront(*this, panel);
+    auto* animation = new QPropertyAnimation(panel, "geometry", panel);
     animation->setDuration(200);
-    animation->setStartValue(widthPanel->geometry());
+    animation->setStartValue(panel->geometry());
     animation->setEndValue(full);
+    QObject::connect(animation, &QAbstractAnimation::finished, panel, [panel, minimum, full] {
+        if (!panel)
+            return;
+        panel->setMinimumSize(minimum);
+        panel->setGeometry(full);
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -313,10 +313,13 @@ TEST_F(PlacementTest, PanelActions)
     const QRect frame = delegate->widthPanel->geometry();
     delegate->transform(nullptr);
     EXPECT_TRUE(shown(delegate->widthPanel));
+    EXPECT_LT(delegate->widthPanel->geometry().height(), frame.height()) << "rolled up at first";
+    EXPECT_EQ(delegate->widthPanel->geometry().topLeft(), frame.topLeft());
     QEventLoop rolling;
     QTimer::singleShot(350, &rolling, &QEventLoop::quit);
     rolling.exec();
     EXPECT_EQ(delegate->widthPanel->geometry(), frame);
+    EXPECT_EQ(delegate->widthPanel->minimumSize(), frame.size()) << "fixed size again";
 }
 
 class PlacementOnTwoScreensTest : public PlacementTest {
