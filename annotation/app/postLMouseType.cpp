@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 #include "platform/input/EventPoster.h"
+#include "setup/device/ZQIOServiceMatchingServer.h"
 
 #include <string>
 
@@ -24,27 +25,14 @@ void ServiceConnection::reset()
     connection_ = nullptr;
 }
 
-namespace {
-
-ServiceConnection& sharedConnection()
+platform::EventPoster* serviceConnection(tessivane::ZQIOServiceMatchingServer& server)
 {
-    static ServiceConnection connection([]() -> platform::EventPoster* {
-        auto& poster = platform::Services::get<platform::EventPoster>();
-        return poster.isConnected() ? &poster : nullptr;
-    });
-    return connection;
-}
-
-} // namespace
-
-platform::EventPoster* serviceConnection(tessivane::ZQIOServiceMatchingServer&)
-{
-    return sharedConnection().get();
+    return server.serviceConnection();
 }
 
 void resetServiceConnection()
 {
-    sharedConnection().reset();
+    tessivane::ZQIOServiceMatchingServer::defaultServer().resetServiceConnection();
 }
 
 void postLMouseType(ServiceConnection& connection, platform::Point point, int type)
@@ -67,9 +55,10 @@ void postLMouseType(ServiceConnection& connection, platform::Point point, int ty
     poster->postMouseEvent(event);
 }
 
-void postLMouseType(tessivane::ZQIOServiceMatchingServer&, platform::Point point, int type)
+void postLMouseType(tessivane::ZQIOServiceMatchingServer& server, platform::Point point, int type)
 {
-    postLMouseType(sharedConnection(), point, type);
+    ServiceConnection connection([&server] { return server.serviceConnection(); });
+    postLMouseType(connection, point, type);
 }
 
 } // namespace quillray

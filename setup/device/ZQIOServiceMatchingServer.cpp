@@ -1,6 +1,7 @@
 #include "setup/device/ZQIOServiceMatchingServer.h"
 
 #include "platform/foundation/Services.h"
+#include "platform/input/EventPoster.h"
 #include "platform/usb/UsbRegistry.h"
 
 #include <cstdio>
@@ -132,6 +133,23 @@ int ZQIOServiceMatchingServer::vidOfUSBIOService(const platform::UsbDeviceInfo& 
 std::string ZQIOServiceMatchingServer::vendorNameOfUSBIOService(const platform::UsbDeviceInfo& s)
 {
     return s.manufacturer;
+}
+
+platform::EventPoster* ZQIOServiceMatchingServer::serviceConnection()
+{
+    std::lock_guard lock(mutex_);
+    if (!serviceConnection_) {
+        auto& poster = platform::Services::get<platform::EventPoster>();
+        if (poster.isConnected())
+            serviceConnection_ = &poster;
+    }
+    return serviceConnection_;
+}
+
+void ZQIOServiceMatchingServer::resetServiceConnection()
+{
+    std::lock_guard lock(mutex_);
+    serviceConnection_ = nullptr;
 }
 
 void ZQIOServiceMatchingServer::reset()

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class EventPoster;
+}
+
 namespace tessivane {
 
 class ZQIOServiceMatchingServer {
@@ -56,6 +60,13 @@ public:
     static int vidOfUSBIOService(const platform::UsbDeviceInfo& service);
     static std::string vendorNameOfUSBIOService(const platform::UsbDeviceInfo& service);
 
+    // The process-wide connection to the system's HID event service (the platform's event
+    // poster, when it reaches the window system). Opened on the first call and kept; a call
+    // that finds no connection keeps nothing, so the next one tries again. Null without one.
+    platform::EventPoster* serviceConnection();
+    // Forgets the kept connection (tests that swap the poster).
+    void resetServiceConnection();
+
     // Forgets every registration (their invocations stop running). For tests, which bring
     // their own registry each time.
     void reset();
@@ -72,6 +83,7 @@ private:
     std::map<std::string, RecordList> registryForServiceDidAddNotification_;
     std::map<std::string, RecordList> registryForServiceDidRemoveNotification_;
     RecordList removedRecords_;
+    platform::EventPoster* serviceConnection_ = nullptr;
 };
 
 } // namespace tessivane
