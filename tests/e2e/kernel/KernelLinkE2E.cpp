@@ -121,7 +121,7 @@ TEST_F(KernelLink, StartsOnInterfaceOneAndReadsTheCalibrationPointsAndTheFirmwar
     const auto points = l.calibrationPointsFromFlash();
     ASSERT_EQ(points.size(), 9u);
     // Known fault of the transport: a nine-point read's reply that comes after the link's
-    // reply polls (about 2.7 ms) is never taken, since the read is not sent twice in a row
+    // reply polls (about 2 ms) is never taken, since the read is not sent twice in a row
     // and the unsent resend polls nothing; the points then read as zeros. Under software
     // emulation replies often take longer, so that case is reported here, not failed.
     const auto latency = gadget.replyLatencyMicroseconds(mark, "fe002009");

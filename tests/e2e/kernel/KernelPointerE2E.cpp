@@ -239,8 +239,8 @@ TEST_F(KernelPointer, TouchReportsClickTheWindowAtTheirPixelsThroughUinput)
                        << receivedText(window, before) << "; posted" << poster.takeNotes();
     const auto presses = window.of(QEvent::MouseButtonPress, before);
     ASSERT_EQ(presses.size(), 1u) << "received" << receivedText(window, before) << "; posted" << poster.takeNotes();
-    // The link presses where the stroke begins; the X server has been seen to deliver that
-    // press some 45 ms later, where the pointer is by then. That is reported, not failed,
+    // The link presses where the stroke begins; now and then the window has been seen to get
+    // that press some 45 ms later, where the pointer is by then. That is reported, not failed,
     // until it is understood.
     const QPoint start = pixelOf(d0.x(), d0.y());
     if (presses.front().global != start)
