@@ -16,6 +16,9 @@ namespace tessivane {
 namespace {
 
 constexpr int kBusyPolls = 350;           // x 50 us = 17.5 ms
+// What sending answers for a nine-point read held back as a repeat: the read is on its way
+// already, so its reply may still come.
+constexpr std::uint32_t kRepeatHeldBack = 0x20;
 constexpr int kReplyPolls = 6;            // 400 us apart: about 2 ms
 constexpr int kRoiTileBytes = 4096;
 constexpr int kRoiCalls = 5;
@@ -179,7 +182,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
             break;   // nothing is sent; the reply stays empty
 
         const std::uint32_t e = doFlashCommandFromOutputBuffer();
-        if (attempt >= 3 && e != 0) {
+        if (attempt >= 3 && e != 0 && e != kRepeatHeldBack) {
             if (platform::isSystemClassError(e) && claimUsbErrorLatch())
                 usbError(kSendFailed, e, e & 0x3FFF);
             return std::nullopt;
@@ -212,7 +215,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
             return std::nullopt;
         }
 
-        if (e == 0)
+        if (e == 0 || e == kRepeatHeldBack)
             GetMcuTOMacHIDData(reply.data());
         if (reply[0] == 0x40)
             return std::nullopt;   // refused
@@ -343,7 +346,7 @@ std::uint32_t EventGeneratorVQ3::sendOutputBuffer(bool bypassRepeatFilter)
     if (ninePointRead && !bypassRepeatFilter) {
         // The nine-point calibration read is never sent twice in a row.
         if (link::calibrationReadRepeat.fetch_add(1) >= 1)
-            return 0x20;
+            return kRepeatHeldBack;
     } else {
         link::calibrationReadRepeat = 0;
     }

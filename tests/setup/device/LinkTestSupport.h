@@ -48,6 +48,7 @@ public:
         now_ += d.count();
         std::lock_guard lock(mutex_);
         perThread_[std::this_thread::get_id()] += d.count();
+        perThreadLog_[std::this_thread::get_id()].push_back(d);
         log_.push_back(d);
     }
     std::chrono::microseconds sleptByThisThread() const
@@ -55,6 +56,13 @@ public:
         std::lock_guard lock(mutex_);
         auto it = perThread_.find(std::this_thread::get_id());
         return std::chrono::microseconds(it == perThread_.end() ? 0 : it->second);
+    }
+    // The calling thread's sleeps in order (the link's own threads sleep too).
+    std::vector<std::chrono::microseconds> sleepsOfThisThread() const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = perThreadLog_.find(std::this_thread::get_id());
+        return it == perThreadLog_.end() ? std::vector<std::chrono::microseconds>{} : it->second;
     }
     std::vector<std::chrono::microseconds> sleeps() const
     {
@@ -74,12 +82,14 @@ public:
         std::lock_guard lock(mutex_);
         log_.clear();
         perThread_.clear();
+        perThreadLog_.clear();
     }
 
 private:
     std::atomic<std::int64_t> now_{0};
     mutable std::mutex mutex_;
     std::map<std::thread::id, std::int64_t> perThread_;
+    std::map<std::thread::id, std::vector<std::chrono::microseconds>> perThreadLog_;
     std::vector<std::chrono::microseconds> log_;
 };
 

@@ -118,8 +118,9 @@ TEST_F(TransportTest, CommandsThatCannotRunAnswerZeroWithoutWriting)
 TEST_F(TransportTest, GainTableCommandsWaitOnlyOneHundredFiftyMicroseconds)
 {
     EXPECT_EQ(send({0x12, 0x01, 0, 0}), 1);
-    ASSERT_FALSE(clock.sleeps().empty());
-    EXPECT_EQ(clock.sleeps().front(), 150us);
+    const auto sleeps = clock.sleepsOfThisThread();
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.front(), 150us);
 }
 
 TEST_F(TransportTest, TheNinePointReadIsNotSentTwiceInARow)
@@ -154,6 +155,14 @@ TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
     device.setReplyDelay(5ms);   // after the 2 ms poll window
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
     EXPECT_EQ(writes(), 2u);
+}
+
+TEST_F(TransportTest, ALateNinePointReplyIsReadThoughTheReadIsNotSentAgain)
+{
+    link::calibrationReadRepeat = 0;   // the last command sent was another one
+    device.setReplyDelay(5ms);         // after the 2 ms poll window
+    EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09}), 1);
+    EXPECT_EQ(writes(), 1u);   // the repeat is held back, the late reply still counts
 }
 
 TEST_F(TransportTest, TouchReportsBeforeTheReplyAreNotTakenAsReplies)
