@@ -71,6 +71,12 @@ bool HidReportQueue::isClosed() const
     return closed_;
 }
 
+void HidReportQueue::setKeepsNewest(bool on)
+{
+    std::lock_guard lock(mutex_);
+    keepsNewest_ = on;
+}
+
 bool HidReportQueue::push(const HidReport& report)
 {
     {
@@ -79,7 +85,9 @@ bool HidReportQueue::push(const HidReport& report)
             return false;
         if (reports_.size() >= depth_) {
             ++dropped_;
-            return false;
+            if (!keepsNewest_)
+                return false;
+            reports_.pop_front();
         }
         reports_.push_back(report);
     }

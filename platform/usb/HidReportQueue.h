@@ -29,6 +29,10 @@ public:
 
     std::size_t depth() const { return depth_; }
 
+    // When set, a full queue drops its oldest report to take the new one, so the last report
+    // the device sent is never the one lost (a lift behind a touch must arrive).
+    void setKeepsNewest(bool on);
+
     // A stopped queue takes no reports; it keeps what it holds.
     void start();
     void stop();
@@ -58,6 +62,7 @@ private:
     std::deque<HidReport> reports_;
     bool started_ = true;
     bool closed_ = false;
+    bool keepsNewest_ = false;
     std::uint64_t dropped_ = 0;
 };
 

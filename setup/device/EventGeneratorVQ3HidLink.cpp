@@ -176,6 +176,10 @@ void EventGeneratorVQ3::setUpPointQueue()
             {
                 std::lock_guard deviceLock(deviceMutex_);
                 pointsQueue_ = pphidDeviceInterface_ ? pphidDeviceInterface_->createQueue(1) : nullptr;
+                // One report deep, as the points thread wants the touch as it is now; a burst
+                // keeps its last report, so a lift right behind a touch is never lost.
+                if (pointsQueue_)
+                    pointsQueue_->setKeepsNewest(true);
             }
             pointsThreadStarts_ += 1;
             pointsThread_ = std::thread([this] { pointsThreadLoop(); });

@@ -37,6 +37,19 @@ TEST(HidReportQueue, AFullQueueKeepsTheOldestAndDropsTheNewest)
     EXPECT_EQ(HidReportQueue(0).depth(), 1u);
 }
 
+TEST(HidReportQueue, AQueueKeepingTheNewestDropsItsOldest)
+{
+    HidReportQueue queue(1);
+    queue.setKeepsNewest(true);
+    EXPECT_TRUE(queue.push(reportOf(1)));
+    EXPECT_TRUE(queue.push(reportOf(2)));
+    EXPECT_EQ(queue.droppedCount(), 1u);
+    HidReport r;
+    ASSERT_TRUE(queue.tryNext(r));
+    EXPECT_EQ(r[0], 2);
+    EXPECT_FALSE(queue.tryNext(r));
+}
+
 TEST(HidReportQueue, AStoppedQueueTakesNothingButKeepsWhatItHolds)
 {
     HidReportQueue queue(4);
