@@ -17,6 +17,7 @@
 #include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQShapeGraphic.h"
 
+#include "platform/desktop/ColorPanel.h"
 #include "platform/desktop/DesktopGeometry.h"
 #include "platform/desktop/DesktopWindows.h"
 #include "platform/desktop/KeyboardViewer.h"
@@ -327,6 +328,12 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
         if (bar)
             windowStack().setLevel(*bar, platform::WindowLevel::Cursor);
     awakeFromNib();
+
+    // The shared colour panel stays up while other programs are active and lies above the
+    // overlay.
+    platform::ColorPanel& colorPanel = platform::ColorPanel::shared();
+    colorPanel.setHidesOnDeactivate(false);
+    colorPanel.setLevel(platform::WindowLevel::ScreenSaver);
 
     document->setUndoManager(undoManager_);
     canvasEditor->setDelegate(this);

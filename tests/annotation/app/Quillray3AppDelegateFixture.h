@@ -36,10 +36,15 @@
 #include "platform/foundation/Sleeper.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/input/EventPoster.h"
+#include "platform/testing/FakeAlert.h"
 #include "platform/testing/FakeDesktopGeometry.h"
 #include "platform/testing/FakeDesktopWindows.h"
+#include "platform/testing/FakeFilePanels.h"
+#include "platform/testing/FakeImageFileWriter.h"
 #include "platform/testing/FakeKeyboardViewer.h"
 #include "platform/testing/FakeLoginItems.h"
+#include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakePrinter.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/FakeStatusBar.h"
 #include "platform/testing/QueuedMainThread.h"
@@ -85,6 +90,12 @@ protected:
     platform::testing::FakeKeyboardViewer keyboardViewer;
     platform::testing::RecordingEventPoster eventPoster;
     platform::testing::RecordingProgramExit programExit;
+    // Panels, alerts, pasteboard, printer and picture files: no real dialog ever opens.
+    platform::testing::FakeAlert fakeAlert;
+    platform::testing::FakeFilePanels fakeFilePanels;
+    platform::testing::FakePasteboard fakePasteboard;
+    platform::testing::FakePrinter fakePrinter;
+    platform::testing::FakeImageFileWriter fakeImageFileWriter;
     QTemporaryDir dataFolder;
     platform::Bundle bundle{PROJECT_SOURCE_ROOT "/annotation/resources",
                             dataFolder.path().toStdString()};
@@ -105,6 +116,11 @@ protected:
     platform::Services::Override<platform::EventPoster> useEventPoster{eventPoster};
     platform::Services::Override<platform::ProgramExit> useProgramExit{programExit};
     platform::Services::Override<platform::Bundle> useBundle{bundle};
+    platform::Services::Override<platform::Alert> useFakeAlert{fakeAlert};
+    platform::Services::Override<platform::FilePanels> useFakeFilePanels{fakeFilePanels};
+    platform::Services::Override<platform::Pasteboard> useFakePasteboard{fakePasteboard};
+    platform::Services::Override<platform::Printer> useFakePrinter{fakePrinter};
+    platform::Services::Override<platform::ImageFileWriter> useFakeImageFileWriter{fakeImageFileWriter};
 
     // The delegate under test (made by startUp; destroyed before every backend above).
     std::unique_ptr<Delegate> delegate;

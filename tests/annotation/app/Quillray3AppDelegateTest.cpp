@@ -11,6 +11,7 @@
 #include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQShapeGraphic.h"
 
+#include "platform/desktop/ColorPanel.h"
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/UndoManager.h"
@@ -90,6 +91,9 @@ TEST_F(StartUpTest, EndState)
     EXPECT_FALSE(delegate->TopToolBar->isVisible());
 
     EXPECT_EQ(delegate->compositorWarning(), nullptr);
+    EXPECT_EQ(platform::WindowStack::shared().level(platform::ColorPanel::shared().window()),
+              platform::WindowLevel::ScreenSaver);
+    EXPECT_FALSE(platform::ColorPanel::shared().hidesOnDeactivate());
 }
 
 TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)
