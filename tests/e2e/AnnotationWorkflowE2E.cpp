@@ -281,7 +281,9 @@ TEST_F(AnnotationWorkflowE2E, ShapeToolWithTheRectangleCellDragsOutAShape)
     clickButton(delegate->shapePanel, "shape-2");
     ASSERT_TRUE(waitFor([&] { return defaults.integer("SelectedShape") == 2; }));
     ASSERT_TRUE(waitFor([&] { return !delegate->window->ignoresMouseEvents(); }));
-    settle(200);
+    // The shape panel rolls away after the choice; the drag starts once it is gone.
+    ASSERT_TRUE(waitFor([&] { return !delegate->shapePanel->isVisible(); }, 3000));
+    settle(800);
 
     drag(strokeFrom, strokeTo);
     const auto graphics = graphicsOnPage();
