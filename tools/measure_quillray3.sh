@@ -57,8 +57,8 @@ cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 start=$(now_ms)
 "$program" >"$scratch/log" 2>&1 &
 pid=$!
-# The tool bar is the program's window named "mainToolBar" (its object name is its title when
-# it has none); any shown window of the program other than the overlay counts as a fallback.
+# The tool bar is the program's shown window, other than the overlay, that is narrow and tall
+# (the vertical bar docked at the right edge); the status stand-in window is too low to count.
 bar=""
 for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || { echo "Quillray3 ended during start-up:"; cat "$scratch/log"; exit 1; }
@@ -67,7 +67,6 @@ for _ in $(seq 300); do
         [ "$name" = "Quillray3 overlay" ] && continue
         width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
         set -- $width
-        # A tool bar is narrow and tall (at least 100 pixels high) on the right edge.
         if [ "${1:-0}" -gt 20 ] && [ "${2:-0}" -gt 100 ] && [ "${1:-0}" -lt 400 ]; then
             bar=$w
             break
@@ -78,7 +77,7 @@ for _ in $(seq 300); do
 done
 shown=$(now_ms)
 [ -n "$bar" ] || { echo "no tool bar window within 6 s"; cat "$scratch/log"; exit 1; }
-echo "start-up to tool bar shown: $((shown - start)) ms (window $bar: $(xdotool getwindowname "$bar"))"
+echo "start-up to tool bar shown: $((shown - start)) ms (window $bar, $(xdotool getwindowgeometry "$bar" | tr "\n" " "))"
 
 # Let start-up work settle, then sample the idle overlay.
 sleep 2
