@@ -42,5 +42,5 @@ if(TARGET tessivane_device)
                    ${E2E_KERNEL_GUEST}/guest-tests.sh $<TARGET_FILE:kernel_e2e_tests>
                    $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST})
   set_tests_properties(e2e_kernel_guest PROPERTIES
-      LABELS e2e-kernel TIMEOUT 300 FIXTURES_REQUIRED e2e_kernel_image)
+      LABELS e2e-kernel TIMEOUT 300 FIXTURES_REQUIRED e2e_kernel_image PROCESSORS 2)
 endif()
