@@ -327,6 +327,21 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
     for (QWidget* bar : {mainToolBar, TopToolBar, whiteBroadToolBar, TopBroadToolBar})
         if (bar)
             windowStack().setLevel(*bar, platform::WindowLevel::Cursor);
+    // Window managers raise a pressed window over its equals and may refuse to lift others
+    // back above the focused one; windows that belong to the overlay stay above it. So the
+    // bars and panels are the overlay's own windows to the window manager.
+    if (window) {
+        window->winId();
+        for (QWidget* own : std::initializer_list<QWidget*>{mainToolBar, TopToolBar, whiteBroadToolBar,
+                                                            TopBroadToolBar, widthPanel, shapePanel,
+                                                            settingPanel, settingTopPanel}) {
+            if (!own)
+                continue;
+            own->winId();
+            if (own->windowHandle() && window->windowHandle())
+                own->windowHandle()->setTransientParent(window->windowHandle());
+        }
+    }
     awakeFromNib();
 
     // The shared colour panel stays up while other programs are active and lies above the

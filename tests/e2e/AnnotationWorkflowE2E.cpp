@@ -203,14 +203,6 @@ struct AnnotationWorkflowE2E : ::testing::Test {
         settle(at + 300);
         EXPECT_TRUE(waitFor([&] { return !delegate->isTrackingGesture(); }, 3000));
         settle(300); // the stroke's tail and the repaint
-        // The window manager raises the pressed overlay over the bars, and while the overlay
-        // has the focus it refuses to raise them again: the program does not yet put its bars
-        // back on top after a gesture. Here the focus goes to the window beneath and the stack
-        // is restored, so that the next step can reach the bar's buttons.
-        beneath.activateWindow();
-        settle(200);
-        platform::WindowStack::shared().restack();
-        settle(300);
     }
 
     std::vector<std::shared_ptr<quillray::ZQGraphic>> graphicsOnPage() const
