@@ -11,9 +11,9 @@ bit for bit:
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from png_raster import png_bytes, render
 
 SIZE = 16
 SAMPLES = 4  # supersampling per axis
@@ -66,50 +66,6 @@ def rotated(shape, cx, cy, degrees):
     return inside
 
 
-def render(layers):
-    """layers: (rgba, inside) drawn back to front with source-over compositing."""
-    rows = []
-    for py in range(SIZE):
-        row = bytearray()
-        for px in range(SIZE):
-            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = px + (sx + 0.5) / SAMPLES
-                    y = py + (sy + 0.5) / SAMPLES
-                    r = g = b = a = 0.0
-                    for (cr, cg, cb, ca), inside in layers:
-                        if inside(x, y):
-                            k = ca / 255.0
-                            r = cr / 255.0 * k + r * (1 - k)
-                            g = cg / 255.0 * k + g * (1 - k)
-                            b = cb / 255.0 * k + b * (1 - k)
-                            a = k + a * (1 - k)
-                    acc[0] += r
-                    acc[1] += g
-                    acc[2] += b
-                    acc[3] += a
-            n = SAMPLES * SAMPLES
-            alpha = acc[3] / n
-            if alpha > 0:
-                pixel = [round(acc[i] / n / alpha * 255) for i in range(3)]
-            else:
-                pixel = [0, 0, 0]
-            row += bytes(pixel + [round(alpha * 255)])
-        rows.append(bytes(row))
-    return rows
-
-
-def png_bytes(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + row for row in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 BADGE = (250, 250, 250, 235)
 BADGE_EDGE = (90, 90, 90, 255)
 SPEAKER = (40, 40, 40, 255)
@@ -156,7 +112,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name, layers in ICONS.items():
         with open(os.path.join(folder, name), "wb") as out:
-            out.write(png_bytes(render(layers())))
+            out.write(png_bytes(SIZE, SIZE, render(SIZE, SIZE, layers(), SAMPLES)))
 
 
 if __name__ == "__main__":

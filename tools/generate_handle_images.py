@@ -7,35 +7,13 @@ argument) with the standard library only, so the committed images can be made ag
     rotate_10x10.png   a round arrow: the centre-top handle turns the selection
     delete_10x10.png   a cross on a red disc: the top-right handle deletes the selection
 """
-import math
 import os
-import struct
 import sys
-import zlib
+
+from png_raster import arc, band, disc, png_bytes, render
 
 SIZE = 10
 SAMPLES = 4  # supersampling per axis
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def band(ax, ay, bx, by, half_width):
-    def inside(x, y):
-        vx, vy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
-        return math.hypot(x - ax - t * vx, y - ay - t * vy) <= half_width
-    return inside
-
-
-def arc(cx, cy, radius, width, start_deg, end_deg):
-    def inside(x, y):
-        if abs(math.hypot(x - cx, y - cy) - radius) > width / 2:
-            return False
-        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
-        return start_deg <= a <= end_deg
-    return inside
 
 
 def triangle(p, q, r):
@@ -45,43 +23,6 @@ def triangle(p, q, r):
         s1, s2, s3 = side(p, q, x, y), side(q, r, x, y), side(r, p, x, y)
         return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
     return inside
-
-
-def render(layers):
-    rows = []
-    for py in range(SIZE):
-        row = bytearray()
-        for px in range(SIZE):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = px + (sx + 0.5) / SAMPLES
-                    y = py + (sy + 0.5) / SAMPLES
-                    r = g = b = a = 0.0
-                    for (cr, cg, cb, ca), inside in layers:
-                        if inside(x, y):
-                            k = ca / 255.0
-                            r = cr / 255.0 * k + r * (1 - k)
-                            g = cg / 255.0 * k + g * (1 - k)
-                            b = cb / 255.0 * k + b * (1 - k)
-                            a = k + a * (1 - k)
-                    acc = [acc[0] + r, acc[1] + g, acc[2] + b, acc[3] + a]
-            n = SAMPLES * SAMPLES
-            alpha = acc[3] / n
-            pixel = [round(acc[i] / n / alpha * 255) for i in range(3)] if alpha > 0 else [0, 0, 0]
-            row += bytes(pixel + [round(alpha * 255)])
-        rows.append(bytes(row))
-    return rows
-
-
-def png_bytes(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + row for row in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 BLUE = (20, 70, 230, 255)
@@ -110,7 +51,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name, layers in IMAGES.items():
         with open(os.path.join(folder, name), "wb") as out:
-            out.write(png_bytes(render(layers())))
+            out.write(png_bytes(SIZE, SIZE, render(SIZE, SIZE, layers(), SAMPLES)))
 
 
 if __name__ == "__main__":

@@ -16,38 +16,17 @@ with the standard library only, so the committed images can be made again bit fo
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from png_raster import arc, band, disc, png_bytes, render
 
 SAMPLES = 4  # supersampling per axis of the small pictures
 
 
 # ---- Shapes: each is a test inside(x, y) in the picture's own units -------------------------
 
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
 def ring(cx, cy, r, width):
     return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2
-
-
-def band(ax, ay, bx, by, half_width):
-    def inside(x, y):
-        vx, vy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
-        return math.hypot(x - ax - t * vx, y - ay - t * vy) <= half_width
-    return inside
-
-
-def arc(cx, cy, radius, width, start_deg, end_deg):
-    def inside(x, y):
-        if abs(math.hypot(x - cx, y - cy) - radius) > width / 2:
-            return False
-        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
-        return start_deg <= a <= end_deg
-    return inside
 
 
 def polygon(points):
@@ -83,45 +62,6 @@ def sector(cx, cy, r, start_deg, end_deg):
         a = math.degrees(math.atan2(y - cy, x - cx)) % 360
         return start_deg <= a < end_deg
     return inside
-
-
-# ---- Rendering --------------------------------------------------------------------------------
-
-def render(width, height, layers, samples=SAMPLES):
-    rows = []
-    for py in range(height):
-        row = bytearray()
-        for px in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(samples):
-                for sx in range(samples):
-                    x = px + (sx + 0.5) / samples
-                    y = py + (sy + 0.5) / samples
-                    r = g = b = a = 0.0
-                    for (cr, cg, cb, ca), inside in layers:
-                        if inside(x, y):
-                            k = ca / 255.0
-                            r = cr / 255.0 * k + r * (1 - k)
-                            g = cg / 255.0 * k + g * (1 - k)
-                            b = cb / 255.0 * k + b * (1 - k)
-                            a = k + a * (1 - k)
-                    acc = [acc[0] + r * 1.0, acc[1] + g, acc[2] + b, acc[3] + a]
-            n = samples * samples
-            alpha = acc[3] / n
-            pixel = [min(255, round(acc[i] / n / alpha * 255)) for i in range(3)] if alpha > 0 else [0, 0, 0]
-            row += bytes(pixel + [round(alpha * 255)])
-        rows.append(bytes(row))
-    return rows
-
-
-def png_bytes(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + row for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 # ---- Colours ------------------------------------------------------------------------------------
@@ -363,7 +303,7 @@ def main():
     small.update(TOOLBAR_PICTURES)
     small.update(SHAPE_PICTURES)
     for name, layers in small.items():
-        write(folder, name + ".png", 24, 24, render(24, 24, layers()))
+        write(folder, name + ".png", 24, 24, render(24, 24, layers(), SAMPLES))
     for width, (hot, diameter) in ERASER_CURSORS.items():
         side_x, side_y = round(hot[0] * 2), round(hot[1] * 2)
         # The smallest picture is 16 x 12: its ring of 8 fits around the hot spot (8, 6).
