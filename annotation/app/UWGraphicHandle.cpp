@@ -2,6 +2,7 @@
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQEventSource.h"
+#include "annotation/editor/ZQPushedCursor.h"
 #include "annotation/model/ZQGraphic.h"
 
 #include "platform/foundation/ProgrammingError.h"
@@ -27,27 +28,6 @@ const std::shared_ptr<T>& sharedInstance()
     static const auto* instance = new std::shared_ptr<T>(std::make_shared<T>());
     return *instance;
 }
-
-// Shows a cursor for the length of a drag.
-class PushedCursor {
-public:
-    explicit PushedCursor(const QCursor& cursor)
-        : pushed_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (pushed_)
-            QGuiApplication::setOverrideCursor(cursor);
-    }
-    ~PushedCursor()
-    {
-        if (pushed_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    PushedCursor(const PushedCursor&) = delete;
-    PushedCursor& operator=(const PushedCursor&) = delete;
-
-private:
-    bool pushed_;
-};
 
 } // namespace
 
@@ -135,7 +115,7 @@ void UWResizeGraphicHandle::trackMouseInViewWithEventSource(const ZQEvent& mouse
     if (!source)
         return;
     Point last = view.convertPointFromWindow(mouseDown.locationInWindow);
-    PushedCursor cursor(QCursor(Qt::ClosedHandCursor));
+    ZQPushedCursor cursor(QCursor(Qt::ClosedHandCursor));
     ZQEvent previous = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, previous);

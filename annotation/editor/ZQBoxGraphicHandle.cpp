@@ -2,6 +2,7 @@
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQEventSource.h"
+#include "annotation/editor/ZQPushedCursor.h"
 #include "annotation/model/ZQGraphic.h"
 
 #include <QGuiApplication>
@@ -20,27 +21,6 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
-
-// Shows a cursor for the length of a drag.
-class PushedCursor {
-public:
-    explicit PushedCursor(const QCursor& cursor)
-        : pushed_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (pushed_)
-            QGuiApplication::setOverrideCursor(cursor);
-    }
-    ~PushedCursor()
-    {
-        if (pushed_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    PushedCursor(const PushedCursor&) = delete;
-    PushedCursor& operator=(const PushedCursor&) = delete;
-
-private:
-    bool pushed_;
-};
 
 template <class T>
 const std::shared_ptr<T>& sharedInstance()
@@ -198,7 +178,7 @@ void ZQTrackRotation(const ZQEvent& mouseDown, ZQCanvasEditor& editor, ZQGraphic
     // An event exactly on the centre gives no direction: it is skipped, and when the press
     // itself was there the first event with a direction sets where the turn starts.
     std::optional<float> a0 = ZQRotationAngleFromInViewForGraphic(mouseDown.locationInWindow, editor, graphic);
-    PushedCursor cursor(QCursor(Qt::ClosedHandCursor));
+    ZQPushedCursor cursor(QCursor(Qt::ClosedHandCursor));
     ZQEvent last = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
@@ -239,7 +219,7 @@ void ZQBoxGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent
         const Point a = anchor(*g);
         offsets.push_back(Size{p0.x - a.x, p0.y - a.y});
     }
-    PushedCursor cursor(rotateCursorForGraphic(graphic));
+    ZQPushedCursor cursor(rotateCursorForGraphic(graphic));
     ZQEvent last = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);

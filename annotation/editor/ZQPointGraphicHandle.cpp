@@ -2,6 +2,7 @@
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQEventSource.h"
+#include "annotation/editor/ZQPushedCursor.h"
 #include "annotation/model/ZQGraphic.h"
 
 #include <QGuiApplication>
@@ -34,17 +35,7 @@ void ZQPointGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEve
     const Point p0 = view.convertPointToCanvas(view.convertPointFromWindow(mouseDown.locationInWindow));
     const Point s0 = pointInCanvas(graphic);
     const Size offset{p0.x - s0.x, p0.y - s0.y};
-    const bool push = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (push)
-        QGuiApplication::setOverrideCursor(rotateCursorForGraphic(graphic));
-    struct Pop {
-        bool on;
-        ~Pop()
-        {
-            if (on)
-                QGuiApplication::restoreOverrideCursor();
-        }
-    } pop{push};
+    const ZQPushedCursor cursor(rotateCursorForGraphic(graphic));
     ZQEvent last = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
