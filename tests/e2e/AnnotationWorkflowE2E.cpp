@@ -48,6 +48,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,22 +60,8 @@ using platform::MouseEventType;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using testsupport::settle;
+using testsupport::waitFor;
 
 const QColor kBeneathColor(40, 90, 200);
 

@@ -22,6 +22,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,22 +37,8 @@ using platform::WindowLevel;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle(int ms = 300)
-{
-    waitFor([] { return false; }, ms);
-}
+using testsupport::settle;
+using testsupport::waitFor;
 
 // A plain window that counts the presses it receives and paints itself in one colour.
 class ClickWindow : public QWidget {
@@ -164,7 +152,7 @@ TEST_F(DesktopE2E, ClicksPassThroughTheOverlayAcrossShowsUntilSwitchedOff)
     windows().setHint(handle, WindowHint::ClickThrough, true);
     overlay.show();
     ASSERT_TRUE(shown(overlay));
-    settle();
+    settle(300);
     const QPoint inside = below.mapToGlobal(QPoint(300, 100));
 
     for (int round = 0; round < 3; ++round) {
@@ -177,12 +165,12 @@ TEST_F(DesktopE2E, ClicksPassThroughTheOverlayAcrossShowsUntilSwitchedOff)
         settle(200);
         overlay.show();
         ASSERT_TRUE(shown(overlay));
-        settle();
+        settle(300);
     }
     const WId id = overlay.winId();
 
     windows().setHint(handle, WindowHint::ClickThrough, false);
-    settle();
+    settle(300);
     for (int round = 0; round < 2; ++round) {
         below.presses = overlay.presses = 0;
         click(inside);
@@ -192,12 +180,12 @@ TEST_F(DesktopE2E, ClicksPassThroughTheOverlayAcrossShowsUntilSwitchedOff)
         settle(200);
         overlay.show();
         ASSERT_TRUE(shown(overlay));
-        settle();
+        settle(300);
     }
     EXPECT_EQ(overlay.winId(), id) << "the window is never re-created";
 
     windows().setHint(handle, WindowHint::ClickThrough, true);
-    settle();
+    settle(300);
     below.presses = overlay.presses = 0;
     click(inside);
     EXPECT_TRUE(waitFor([&] { return below.presses == 1; }));
@@ -300,7 +288,7 @@ TEST_F(DesktopE2E, WithoutATrayTheStandInWindowOpensTheMenuOnAClick)
     item->setMenu(&menu);
     QWidget* stand = item->standInWindow();
     ASSERT_TRUE(shown(*stand));
-    settle();
+    settle(300);
     click(stand->mapToGlobal(stand->rect().center()));
     EXPECT_TRUE(waitFor([&] { return menu.isVisible(); }));
     EXPECT_TRUE(netWmState(*stand).contains("_NET_WM_STATE_ABOVE"));

@@ -30,6 +30,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,22 +41,8 @@ using platform::MouseEventType;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using testsupport::settle;
+using testsupport::waitFor;
 
 // An ordinary application window beneath the overlay that counts the presses it receives.
 class ClickWindow : public QWidget {

@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,17 +29,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::settle;
+using testsupport::waitFor;
 
 class StrokeWindow : public QWidget {
 public:

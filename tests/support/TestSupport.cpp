@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -43,6 +46,23 @@ std::string fixturePath(const std::string& relative)
 #else
     return "tests/fixtures/" + relative;
 #endif
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    waitFor([] { return false; }, ms);
 }
 
 } // namespace testsupport

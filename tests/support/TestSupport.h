@@ -2,6 +2,7 @@
 // Helpers shared by every test binary.
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -20,5 +21,10 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 std::string fixturePath(const std::string& relative);
+
+// Runs the Qt event loop until the condition holds (true) or the time is up (false).
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the Qt event loop for the time.
+void settle(int ms);
 
 } // namespace testsupport

@@ -151,8 +151,9 @@ TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
 
     // Every model class the registry knows is covered (test classes aside).
     for (const std::string& id : ZQClassRegistry::shared().classIds())
-        if (id.rfind("test_", 0) != 0)
+        if (id.rfind("test_", 0) != 0) {
             EXPECT_TRUE(covered.count(id)) << "class id without a round trip: " << id;
+        }
 }
 
 TEST(ZQDocUnarchiver, GoldenPageReadsBackAndWritesTheSameBytes)

@@ -238,8 +238,9 @@ TEST(ZQDocUnarchiver, ArrayMembers)
                                      "<other class_id=\"no_such_class\"/></zqi_probe-list>",
                                  [](KeyedDecoder& coder) {
                                      static int depth = 0;
-                                     if (depth++ == 0)
+                                     if (depth++ == 0) {
                                          EXPECT_EQ(coder.decodeObjectArray("zqi_probe-list").size(), 1u);
+                                     }
                                      --depth;
                                  });
     EXPECT_TRUE(named.ok()) << named.error; // the unknown member is not among the named ones

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,17 +20,8 @@ using platform::testing::FakeDesktopWindows;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::settle;
+using testsupport::waitFor;
 
 } // namespace
 
