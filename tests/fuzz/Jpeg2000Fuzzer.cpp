@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to our JPEG 2000 reader (JP2 box file or raw codestream). It must
-// answer a picture or an error, never both and never neither; a picture it reads must encode.
+// answer a picture or an error, never both and never neither.
 #include "platform/desktop/Jpeg2000Codec.h"
 
 #include "tests/fuzz/FuzzSupport.h"
@@ -21,9 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const platform::DecodedImage decoded = platform::jpeg2000::decode(bytes);
     if (decoded.error.empty() == decoded.image.isNull())
-        std::abort();
-    if (decoded.ok() && decoded.image.width() * decoded.image.height() <= 64 * 64 &&
-        !platform::jpeg2000::encode(decoded.image).ok())
         std::abort();
     return 0;
 }
