@@ -5,6 +5,10 @@
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/Services.h"
 
+#include <QGuiApplication>
+
+#include <cstdlib>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +32,13 @@ inline void installQuietServices()
     static IgnoredExit exit;
     static platform::Services::Override<platform::LogSink> useLog{log};
     static platform::Services::Override<platform::ProgramExit> useExit{exit};
+}
+
+// For targets that read pictures or draw: a GUI application without a display, for the run.
+inline void startOffscreenApplication(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QGuiApplication app(*argc, *argv);
 }
 
 // Reads the input front to back; past its end every read gives zeros.

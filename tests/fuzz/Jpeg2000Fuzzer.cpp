@@ -4,14 +4,11 @@
 
 #include "tests/fuzz/FuzzSupport.h"
 
-#include <QGuiApplication>
-
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(*argc, *argv);
+    fuzzsupport::startOffscreenApplication(argc, argv);
     fuzzsupport::installQuietServices();
     return 0;
 }
