@@ -10,7 +10,8 @@
 # Each target runs niced, on a copy of its seeds in <build>/fuzz-work/<target>/corpus (libFuzzer
 # adds what it finds to that folder), with its dictionary when it has one. A crash, leak,
 # time-out or out-of-memory input lands in <build>/fuzz-work/<target>/ as crash-*, leak-*,
-# timeout-* or oom-*; the result column names it. The table is also written to
+# timeout-* or oom-*; the result column names it. Inputs slower than 10 s are kept as
+# slow-unit-* and counted, but do not fail the run. The table is also written to
 # <build>/fuzz-work/summary.txt.
 set -uo pipefail
 
@@ -67,12 +68,15 @@ run_one() {
         sleep 5
     done
     wait "$pid"
-    local status=$? result=clean found
-    found=$(ls "$dir" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | head -1)
+    local status=$? result=clean found slow
+    found=$(ls "$dir" | grep -E '^(crash|leak|timeout|oom)-' | head -1)
+    slow=$(ls "$dir" | grep -c '^slow-unit-')
     if [ -n "$found" ]; then
         result="FAILED: $found"
     elif [ "$status" -ne 0 ] && [ "$status" -ne 72 ] && [ "$status" -ne 130 ]; then
         result="FAILED: exit $status (see $dir/log.txt)"
+    elif [ "$slow" -gt 0 ]; then
+        result="clean; $slow slow inputs (over 10 s) kept as slow-unit-*"
     fi
     local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | grep -o '[0-9]*$' | tail -1)
