@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+class QTextDocument;
+
 namespace quillray {
 
 class ZQArchivable;
@@ -37,6 +39,8 @@ public:
     virtual void encodeImage(const QImage& value, std::string_view key) = 0;
     virtual void encodeData(const QByteArray& value, std::string_view key) = 0;
     virtual void encodePath(const platform::BezierPath& value, std::string_view key) = 0;
+    // A rich text (a text storage); nullptr writes nothing.
+    virtual void encodeRichText(const QTextDocument* value, std::string_view key) = 0;
 };
 
 } // namespace quillray

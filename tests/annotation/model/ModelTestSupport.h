@@ -13,6 +13,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QTextDocument>
+
 #include "tests/support/TestSupport.h"
 
 #include <map>
@@ -35,6 +37,8 @@ struct MemoryArchive {
         std::string classId;
         std::vector<std::string> keyOrder;
         std::map<std::string, Value, std::less<>> values;
+        // Rich texts (copies), beside the other values.
+        std::map<std::string, std::shared_ptr<QTextDocument>, std::less<>> richTexts;
     };
 };
 
@@ -85,6 +89,13 @@ public:
     }
     void encodeData(const QByteArray& v, std::string_view key) override { put(key, v); }
     void encodePath(const platform::BezierPath& v, std::string_view key) override { put(key, v); }
+    void encodeRichText(const QTextDocument* v, std::string_view key) override
+    {
+        if (!v)
+            return;
+        object_.keyOrder.emplace_back(key);
+        object_.richTexts[std::string(key)] = std::shared_ptr<QTextDocument>(v->clone());
+    }
 
 private:
     void put(std::string_view key, MemoryArchive::Value value)
@@ -112,7 +123,8 @@ public:
 
     bool containsValueForKey(std::string_view key) const override
     {
-        return object_.values.find(key) != object_.values.end();
+        return object_.values.find(key) != object_.values.end()
+            || object_.richTexts.find(key) != object_.richTexts.end();
     }
     std::shared_ptr<quillray::ZQArchivable> decodeObject(std::string_view key) override
     {
@@ -158,6 +170,11 @@ public:
         if (auto* v = get<platform::BezierPath>(key))
             return *v;
         return std::nullopt;
+    }
+    std::shared_ptr<QTextDocument> decodeRichText(std::string_view key) override
+    {
+        const auto it = object_.richTexts.find(key);
+        return it == object_.richTexts.end() ? nullptr : std::shared_ptr<QTextDocument>(it->second->clone());
     }
 
 private:
