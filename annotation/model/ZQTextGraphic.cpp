@@ -43,6 +43,13 @@ void forEachRun(const QTextDocument& text, F f)
     }
 }
 
+// Formats compare by their properties: QTextFormat's own comparison also compares the order
+// in which the properties were set.
+bool sameFormat(const QTextCharFormat& a, const QTextCharFormat& b)
+{
+    return a.type() == b.type() && a.properties() == b.properties();
+}
+
 struct MergedRun {
     QTextCharFormat format;
     int length;
@@ -54,7 +61,7 @@ std::vector<MergedRun> mergedRuns(const QTextDocument& text)
 {
     std::vector<MergedRun> runs;
     forEachRun(text, [&](const QTextCharFormat& format, int, int length, bool) {
-        if (!runs.empty() && runs.back().format == format)
+        if (!runs.empty() && sameFormat(runs.back().format, format))
             runs.back().length += length;
         else
             runs.push_back({format, length});
@@ -164,7 +171,7 @@ bool sameCharactersAndAttributes(const QTextDocument* a, const QTextDocument* b)
     if (ra.size() != rb.size())
         return false;
     for (std::size_t i = 0; i < ra.size(); ++i)
-        if (ra[i].length != rb[i].length || !(ra[i].format == rb[i].format))
+        if (ra[i].length != rb[i].length || !sameFormat(ra[i].format, rb[i].format))
             return false;
     return true;
 }

@@ -123,17 +123,30 @@ public:
             }
             firstBlock = false;
             body += "\\pard" + alignmentWord(block.blockFormat().alignment());
+            // Neighbouring fragments that write the same words are one run.
+            std::string runWords;
+            QString runText;
+            const auto endRun = [&] {
+                if (runText.isEmpty())
+                    return;
+                body += "{" + runWords;
+                if (!runWords.empty())
+                    body += ' ';
+                appendText(body, runText);
+                body += '}';
+                runText.clear();
+            };
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
-                if (!fragment.isValid())
+                if (!fragment.isValid() || fragment.length() == 0)
                     continue;
-                const std::string attributes = attributeWords(Attributes::of(fragment.charFormat()));
-                body += "{" + attributes;
-                if (!attributes.empty())
-                    body += ' ';
-                appendText(body, fragment.text());
-                body += '}';
+                std::string words = attributeWords(Attributes::of(fragment.charFormat()));
+                if (words != runWords)
+                    endRun();
+                runWords = std::move(words);
+                runText += fragment.text();
             }
+            endRun();
         }
 
         std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
@@ -616,6 +629,9 @@ private:
         }
         switch (state().destination) {
         case Destination::Text:
+            // The text document's own frame marks are no characters of a text.
+            if (unit == 0xFDD0 || unit == 0xFDD1)
+                unit = QChar::ReplacementCharacter;
             pending_ += QChar(unit);
             break;
         case Destination::FontTable:

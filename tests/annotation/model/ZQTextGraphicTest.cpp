@@ -89,6 +89,13 @@ bool allWhite(const QImage& image)
     return true;
 }
 
+// The model only keeps the editor's address; it never calls it.
+ZQCanvasEditor* someEditor()
+{
+    static int editor;
+    return reinterpret_cast<ZQCanvasEditor*>(&editor);
+}
+
 struct FixedFont final : ZQFontConverter {
     QFont font;
     QFont selectedFont() const override { return font; }
@@ -137,7 +144,7 @@ TEST(ZQTextGraphic, ResizingScalesTheFontsFromTheSnapshotAndBack)
 
     g->setFrameSize(Size{120, 60});
     EXPECT_EQ(pointSizes(*g->textStorage()), (std::vector<double>{10, 10, 14}));
-    EXPECT_EQ(g->textStorage()->begin().begin().fragment().charFormat(), before);
+    EXPECT_EQ(g->textStorage()->begin().begin().fragment().charFormat().properties(), before.properties());
 
     // Undo puts the frame back and the fonts follow it.
     t.endEvent();
@@ -152,7 +159,7 @@ TEST(ZQTextGraphic, WithoutScalingOnlyTheFrameChanges)
     auto viaSwitch = addText(t, makeRect(0, 0, 120, 60), makeText("a"));
     viaSwitch->setScalesContentsWhenResize(false);
     auto viaEditing = addText(t, makeRect(0, 0, 120, 60), makeText("b"));
-    viaEditing->beginEditing(nullptr);
+    viaEditing->beginEditing(someEditor());
     for (ZQTextGraphic* g : {viaSwitch.get(), viaEditing.get()}) {
         g->setFrameSize(Size{240, 120});
         EXPECT_EQ(g->frame().size, (Size{240, 120}));
@@ -232,7 +239,7 @@ TEST(ZQTextGraphic, SizeRule)
         g->setTextStorage(makeText("Some words"));
         g->setKeepsAspectRatio(c.keepsAspect);
         if (c.editing)
-            g->beginEditing(nullptr), g->setKeepsAspectRatio(false);
+            g->beginEditing(someEditor());
         const Size s = g->constrainSizeWithOption(c.proposed, c.option);
         EXPECT_FLOAT_EQ(s.width, c.expected.width);
         if (c.expected.height >= 0)
@@ -252,7 +259,8 @@ TEST(ZQTextGraphic, EndingAnEditWithAnEmptyTextRemovesTheGraphicUnlessItHasAnAud
     const auto token = plain->keyValueAnnouncer().addObserver(
         "canSetOpacity", [&](std::string_view key, KeyValueAnnouncer::Phase) { announced.emplace_back(key); });
     for (ZQTextGraphic* g : {plain.get(), noted.get()}) {
-        g->beginEditing(nullptr);
+        g->beginEditing(someEditor());
+        EXPECT_EQ(g->editor(), someEditor());
         EXPECT_FALSE(g->keepsAspectRatio());
         g->setTextStorage(std::make_shared<QTextDocument>());
         g->endEditing();
@@ -433,4 +441,7 @@ TEST(ZQTextGraphicRender, TwoRunsMatchTheReferenceUnderTwoLogicalDpis)
         EXPECT_GT(red, 30);
         EXPECT_GT(blue, 30);
     }
+    // While the editor shows the text, the graphic draws nothing.
+    g->beginEditing(someEditor());
+    EXPECT_TRUE(allWhite(render(*g, QSize(160, 50))));
 }

@@ -139,7 +139,7 @@ TEST(Rtf, RoundTripsTextAndAttributes)
         ASSERT_EQ(after.size(), before.size()) << written;
         for (std::size_t i = 0; i < before.size(); ++i) {
             EXPECT_EQ(after[i].text, before[i].text);
-            EXPECT_EQ(after[i].format, before[i].format) << "run " << i << "\n" << written;
+            EXPECT_EQ(after[i].format.properties(), before[i].format.properties()) << "run " << i << "\n" << written;
         }
         for (QTextBlock a = original.begin(), b = read->begin(); a.isValid() && b.isValid();
              a = a.next(), b = b.next())
@@ -186,7 +186,8 @@ TEST(Rtf, ReadsAWordProcessorsClipboardText)
     const QByteArray bytes = file.readAll();
     const auto read = readOk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->toPlainText().toStdString(),
+    // The raw text keeps the no-break space (toPlainText turns it into a blank).
+    EXPECT_EQ(read->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).toStdString(),
               std::string("Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 "
                                 "bold red\nSee the site.\n\xE2\x80\xA2\tItem\xC2\xA0one \xE2\x82\xAC"));
 
