@@ -35,6 +35,8 @@ public:
     virtual void encodeFloat(float value, std::string_view key) = 0;
     virtual void encodeDouble(double value, std::string_view key) = 0;
     virtual void encodeBool(bool value, std::string_view key) = 0;
+    // A number value of its own (not an attribute), written as its shortest decimal text.
+    virtual void encodeNumber(double value, std::string_view key) = 0;
     virtual void encodeColor(const std::optional<platform::Color>& value, std::string_view key) = 0;
     virtual void encodeImage(const QImage& value, std::string_view key) = 0;
     virtual void encodeData(const QByteArray& value, std::string_view key) = 0;

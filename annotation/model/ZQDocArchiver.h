@@ -60,7 +60,7 @@ public:
     void encodeRichText(const QTextDocument* value, std::string_view key) override;
 
     // A number value element ("3", "0.5"); as an array member it is named "zqi_number".
-    void encodeNumber(double value, std::string_view key);
+    void encodeNumber(double value, std::string_view key) override;
 
 private:
     // A value element: class id and text form, replacing an earlier child of that key unless

@@ -77,6 +77,7 @@ public:
     void encodeFloat(float v, std::string_view key) override { put(key, v); }
     void encodeDouble(double v, std::string_view key) override { put(key, v); }
     void encodeBool(bool v, std::string_view key) override { put(key, v); }
+    void encodeNumber(double v, std::string_view key) override { put(key, v); }
     void encodeColor(const std::optional<platform::Color>& v, std::string_view key) override
     {
         if (v)
@@ -149,7 +150,13 @@ public:
         return std::nullopt;
     }
     int decodeInt(std::string_view key) override { return value<int>(key); }
-    float decodeFloat(std::string_view key) override { return value<float>(key); }
+    // A number written as a double reads as a float too, as the archive reads it.
+    float decodeFloat(std::string_view key) override
+    {
+        if (const double* number = get<double>(key))
+            return static_cast<float>(*number);
+        return value<float>(key);
+    }
     double decodeDouble(std::string_view key) override { return value<double>(key); }
     bool decodeBool(std::string_view key) override { return value<bool>(key); }
     std::optional<platform::Color> decodeColor(std::string_view key) override

@@ -182,5 +182,22 @@ TEST(ZQDocUnarchiver, GoldenPageReadsBackAndWritesTheSameBytes)
     EXPECT_EQ(rewritten(*page), golden);
 }
 
+// Pages written before the shade opacity became a number element carry it as an attribute of
+// the page; both forms read the same opacity, and the page is written back in the new form.
+TEST(ZQDocUnarchiver, ShadeOpacityReadsFromTheAttributeAndTheNumberElement)
+{
+    const std::string golden = testsupport::readFile(testsupport::fixturePath("archive/golden-page.zqg"));
+    const std::string element = "<zqi_shade_opacity class_id=\"number\">0.25</zqi_shade_opacity>";
+    ASSERT_NE(golden.find(element), std::string::npos);
+    std::string old = golden;
+    old.erase(old.find(element), element.size());
+    const std::string canvas = "<zqi_canvas class_id=\"canvas\"";
+    old.insert(old.find(canvas) + canvas.size(), " zqi_shade_opacity=\"0.250000\"");
+    const auto page = std::dynamic_pointer_cast<ZQCanvas>(read(old));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shadeOpacity(), 0.25f);
+    EXPECT_EQ(rewritten(*page), golden);
+}
+
 } // namespace
 } // namespace quillray

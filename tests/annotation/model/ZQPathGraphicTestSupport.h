@@ -109,6 +109,7 @@ public:
     void encodeFloat(float v, std::string_view key) override { values[std::string(key)] = v; }
     void encodeDouble(double v, std::string_view key) override { values[std::string(key)] = v; }
     void encodeBool(bool v, std::string_view key) override { values[std::string(key)] = v; }
+    void encodeNumber(double v, std::string_view key) override { values[std::string(key)] = v; }
     void encodeColor(const std::optional<platform::Color>& v, std::string_view key) override
     {
         if (v)
@@ -169,6 +170,8 @@ public:
     }
     float decodeFloat(std::string_view key) override
     {
+        if (const auto* number = get<double>(key)) // a number reads as a float too
+            return static_cast<float>(*number);
         const auto* v = get<float>(key);
         return v ? *v : 0.0f;
     }
