@@ -18,6 +18,8 @@
 #include "annotation/model/ZQRectGraphic.h"
 #include "annotation/model/ZQRhombusGraphic.h"
 #include "annotation/model/ZQRightTriangleGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
+#include "annotation/model/ZQURLGraphic.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -45,6 +47,8 @@ void linkModelClasses()
     (void)ZQGraphic::create<ZQRectGraphic>()->xmlClassName();
     (void)ZQGraphic::create<ZQRhombusGraphic>()->xmlClassName();
     (void)ZQGraphic::create<ZQRightTriangleGraphic>()->xmlClassName();
+    (void)ZQGraphic::create<ZQTextGraphic>()->xmlClassName();
+    (void)ZQGraphic::create<ZQURLGraphic>()->xmlClassName();
 }
 
 // An audio path that does not parse as a URL reads back as "/" and its last component, so a
