@@ -123,6 +123,9 @@ public:
     int GetMessagelength(const std::string& key) const;
     int LampLaserProjectorType() const { return 0; }
     void Leasecount(int value, EventGeneratorVQ3& sender) override;
+    // A title in the font "Times" (size 14 when none is given).
+    static AttributedTitle setFontColor(Qt::Alignment alignment, double size, const QColor& colour,
+                                        const QString& text);
     // The text the debug window shows for a reply: its first 24 bytes in two lines.
     static std::string commandOutText(const std::uint8_t* reply64);
 

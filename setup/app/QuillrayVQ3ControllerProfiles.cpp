@@ -284,7 +284,7 @@ void QuillrayVQ3Controller::finishProfile()
 void QuillrayVQ3Controller::showSensitivity(QWidget* label, QWidget* slider, int value)
 {
     if (label)
-        applyTitle(*label, AttributedTitle{QString::number(value), Qt::white, Qt::AlignCenter, 16});
+        applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString::number(value)));
     if (auto* s = qobject_cast<QSlider*>(slider))
         s->setValue(value);
 }
@@ -296,7 +296,7 @@ void QuillrayVQ3Controller::LansExposuretime(int level)
     const int n = std::min(level, 10);
     onMain([this, n] {
         if (auto* label = LightPanel_ ? LightPanel_->control<QWidget>("Chelp8") : nullptr)
-            applyTitle(*label, AttributedTitle{QString::number(n), Qt::white, Qt::AlignCenter, 16});
+            applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString::number(n)));
     });
     WrideStandDefautlts("Touch Sensitivity", n);
     thresholdForVariant(ui::profileVariant.load(), n - 1);
@@ -306,7 +306,7 @@ void QuillrayVQ3Controller::Chelp_A_8_adj()
 {
     if (ui::uiReady.load() != 1 || !LightPanel_)
         return;
-    applyTitle(*LightPanel_->control<QWidget>("Chelp8"), AttributedTitle{QString(), Qt::white, Qt::AlignCenter, 16});
+    applyTitle(*LightPanel_->control<QWidget>("Chelp8"), setFontColor(Qt::AlignCenter, 16, Qt::white, QString()));
     LansExposuretime(LightPanel_->control<QSlider>("Chelp_A_8")->value());
     deviceLink().SaveActiveSetting(1);
     if (minUI_)
@@ -319,9 +319,9 @@ void QuillrayVQ3Controller::Chelp_A_8_1_adj()
     if (ui::uiReady.load() != 1 || !minUI_)
         return;
     auto* label = minUI_->control<QWidget>("Chelp8_1");
-    applyTitle(*label, AttributedTitle{QString(), Qt::white, Qt::AlignCenter, 16});
+    applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString()));
     const int n = minUI_->control<QSlider>("Chelp_A_8_1")->value();
-    applyTitle(*label, AttributedTitle{QString::number(n), Qt::white, Qt::AlignCenter, 16});
+    applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString::number(n)));
     WrideStandDefautlts("Touch Sensitivity", n);
     thresholdForVariant(ui::profileVariant.load(), n - 1);
     deviceLink().SaveActiveSetting(1);

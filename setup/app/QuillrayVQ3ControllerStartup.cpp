@@ -85,6 +85,12 @@ QFont AttributedTitle::font() const
     return f;
 }
 
+AttributedTitle QuillrayVQ3Controller::setFontColor(Qt::Alignment alignment, double size, const QColor& colour,
+                                                    const QString& text)
+{
+    return AttributedTitle{text, colour, alignment, size > 0 ? size : 14};
+}
+
 void applyTitle(QWidget& control, const AttributedTitle& title)
 {
     control.setFont(title.font());

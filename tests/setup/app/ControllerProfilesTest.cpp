@@ -7,6 +7,7 @@
 #include "setup/app/minUI.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include <QPushButton>
 #include <QSlider>
 
 namespace tessivane::testing {
@@ -144,6 +145,10 @@ TEST_F(ControllerProfilesTest, NotReadySendsNothingButStillFinishes)
     EXPECT_EQ(ui::firstReadoutDone.load(), 1);
     EXPECT_FALSE(controller().lightPanel()->isVisible());
     EXPECT_EQ(controller().lightPanel()->control<QSlider>("Chelp_A_8")->value(), 3);
+    auto* title = controller().lightPanel()->control<QPushButton>("Chelp8");
+    EXPECT_EQ(title->text(), "3");
+    EXPECT_EQ(title->font().family(), "Times");
+    EXPECT_EQ(title->font().pointSizeF(), 16.0);
     // An "Operation Mode" of neither touch nor pen loads nothing either.
     ui::uiReady = 1;
     defaults.set("Operation Mode", 7);
