@@ -46,8 +46,8 @@ inline std::atomic<int> pidRangeLimit{0};
 inline std::atomic<int> hardwareVariant{0};
 inline std::atomic<int> autoCalibrationOffered{0};
 inline std::atomic<int> fullReadbackRequested{0};   // once per connection
-// The touch-area table on the host was read back from the attached device (and accepted) since
-// it was connected; only then may a read-out write it back.
+// The touch-area table on the host was read back from the attached device since it was
+// connected; only then may a read-out write it back.
 inline std::atomic<int> maskReadThisConnection{0};
 inline std::atomic<int> leaseCount{0};
 

@@ -157,24 +157,21 @@ void QuillrayVQ3Controller::readOutCommands(EventGeneratorVQ3& l)
     l.ExposureTrigger(0, 0, ui::curtainTypeCode.load());
 
     // Hardware variants 3 to 6 write the touch area back and have the device store its
-    // settings. Only a table read back from this device (since it was connected) is written:
-    // before the first read-back the host holds zeros or the default rectangle, and writing
-    // that would overwrite the touch area the device has stored.
+    // settings. Only a table read from this device since it was connected is written: before
+    // that the host holds zeros or the default rectangle, and writing them would overwrite the
+    // touch area the device has stored. So the first read-out of a connection reads the table
+    // first; the read-back keeps the device's table, or puts the default rectangle in place of
+    // one that does not fit the model.
     if (const int variant = ui::hardwareVariant.load(); variant >= 3 && variant <= 6) {
-        if (ui::maskReadThisConnection.load() == 0)
-            ui::maskReadThisConnection = l.ImageMask(0, 1, 0, nullptr) == 1 ? 1 : 0;
-        if (ui::maskReadThisConnection.load() != 0) {
-            l.ImageMask(1, 1, 0, nullptr);
-            sleepTwoTime(44.95);
-            l.SaveActiveSetting(1);
-            sleepTwoTime(44.95);
-        }
+        if (ui::maskReadThisConnection.exchange(1) == 0)
+            l.ImageMask(0, 1, 0, nullptr);
+        l.ImageMask(1, 1, 0, nullptr);
+        sleepTwoTime(44.95);
+        l.SaveActiveSetting(1);
+        sleepTwoTime(44.95);
     }
-
-    // A read whose reply was accepted answers 1; an implausible table is replaced by the
-    // default rectangle on the host and answers 0.
-    if (l.ImageMask(0, 1, 0, nullptr) == 1)
-        ui::maskReadThisConnection = 1;
+    l.ImageMask(0, 1, 0, nullptr);
+    ui::maskReadThisConnection = 1;
     l.QuantizerSetting(0, 0, 0, 0, 0);
     l.RegionGain(0, 0);
     l.DeviceModeTP(0, 0, 1);

@@ -93,7 +93,7 @@ TEST_P(ControllerReadOutTest, TheReadOutSendsTheReadsOfItsKindOfDevice)
     start(c.variant, c.hdmi3, c.pid);
     EXPECT_EQ(controller().ReadDefValue(), 1);
     EXPECT_EQ(signatures(device->hid().writes()), c.expected);
-    EXPECT_EQ(waitsOfThisThread(449500us), c.variant == 6 ? 2 : 0);
+    EXPECT_EQ(waitsOfThisThread(449500us), c.variant >= 3 ? 2 : 0);
     EXPECT_FALSE(exit.status().has_value());
 }
 
@@ -103,17 +103,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOutCase{"OlderModel", 1300, 1, false, join({kHead, kMiddle, kTail})},
         ReadOutCase{"NewerModelWithHdmi3", 1280, 1, true, join({kHead, kNewer, kHdmi3, kSwInfo, kMiddle, kTail})},
         ReadOutCase{"NewerModel", 1280, 2, false, join({kHead, kNewer, kSwInfo, kMiddle, kTail})},
-        // Eight touch-area points, which fit the simulated device: read, then written and saved.
+        // The touch area is read from the device before it is written back and saved.
         ReadOutCase{"Variant6", 1280, 6, false,
                     join({kHead, kNewer, kSwInfo, kMiddle, kMaskRead, kMaskWriteAndSave, kTail})},
-        // Four corners: the device's table does not fit, so nothing is written over it.
-        ReadOutCase{"Variant3", 1280, 3, false, join({kHead, kNewer, kSwInfo, kMiddle, kMaskRead, kTail})}),
+        ReadOutCase{"Variant3", 1280, 3, false,
+                    join({kHead, kNewer, kSwInfo, kMiddle, kMaskRead, kMaskWriteAndSave, kTail})}),
     [](const ::testing::TestParamInfo<ReadOutCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ControllerDeviceCallbacksTest, TheTouchAreaReadInThisConnectionIsWrittenBackAtOnceUntilARemoval)
+TEST_F(ControllerDeviceCallbacksTest, TheTouchAreaWrittenBackIsTheOneReadFromTheDevice)
 {
     auto& l = start(6, false);
     controller().ReadDefValue();
+    // The table written is the device's own (eight points from byte 4), not the zeros the host
+    // held before.
+    const auto writes = device->hid().writes();
+    const auto read = std::find_if(writes.begin(), writes.end(), [](const auto& w) { return w[0] == 4 && w[2] == 4; });
+    const auto written = std::find_if(writes.begin(), writes.end(),
+                                      [](const auto& w) { return w[0] == 4 && w[1] == 1 && w[2] == 4; });
+    ASSERT_NE(written, writes.end());
+    const auto answer = device->answerFor(*read);
+    EXPECT_TRUE(std::equal(written->begin() + 4, written->begin() + 36, answer.begin() + 4));
+    EXPECT_NE((*written)[4] + (*written)[5], 0);
+
+    // The next read-out of the connection writes it back at once.
     device->hid().clearWrites();
     controller().ReadDefValue();
     EXPECT_EQ(signatures(device->hid().writes()), join({kHead, kNewer, kSwInfo, kMiddle, kMaskWriteAndSave, kTail}));
