@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <thread>
+
 namespace tessivane::testing {
 namespace {
 
@@ -131,6 +133,18 @@ TEST_F(ControllerProfilesTest, TheTouchProfileDependsOnTheModelAndTheCurtain)
         EXPECT_EQ((*trigger)[12], c.curtain);
         EXPECT_EQ(defaults.integer("Operation Mode"), 0);
     }
+}
+
+TEST_F(ControllerProfilesTest, FromAWorkerTheDeviceWorkRunsThereAndTheWindowWorkOnTheMainThread)
+{
+    controller().lightPanel()->show();
+    std::thread worker([&] { controller().PenModeType(2); });
+    worker.join();
+    EXPECT_EQ(device.hid().writes().back()[2], 0x30);   // the profile was saved
+    EXPECT_EQ(ui::profileLoaded.load(), 1);             // the monitor's restart may go on
+    EXPECT_TRUE(controller().lightPanel()->isVisible());
+    EXPECT_GT(mainThread.runPending(), 0u);
+    EXPECT_FALSE(controller().lightPanel()->isVisible());
 }
 
 TEST_F(ControllerProfilesTest, NotReadySendsNothingButStillFinishes)
