@@ -36,7 +36,7 @@ public:
     {
         const auto frames = d.screenFrames();
         hasScreen_ = !frames.empty();
-        coords_ = ScreenCoordinates(hasScreen_ ? frames.front() : QRect());
+        coords_ = platform::ScreenCoordinates(hasScreen_ ? frames.front() : QRect());
         // A screen that went away (unplugged while it held the overlay) leaves the bars on
         // the main screen rather than off every screen.
         const auto screen = d.screenFrame(d.currentScreenIndex);
@@ -86,7 +86,7 @@ public:
 
 private:
     bool hasScreen_ = false;
-    ScreenCoordinates coords_;
+    platform::ScreenCoordinates coords_;
     Rect screen_;
 };
 

@@ -296,6 +296,13 @@ public:
     // The touch-area editor's live view; the points thread has it redrawn on the main thread.
     void setTouchAreaEditorView(std::function<void()> redraw);
 
+    // ---- Automatic forms and the pattern windows (setup/calibration/EventGeneratorVQ3Pending.cpp
+    // until they are built) ----------------------------------------------------------------
+    void setImageQueue(int a, int type);
+    void Touchwindowrelease();
+    void TouchAdjwindowrelease();
+    void MouseCenter();
+
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.
     struct PointsThreadState {
