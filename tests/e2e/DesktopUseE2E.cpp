@@ -176,6 +176,25 @@ void acceptPrintDialogToFile(const QString& path)
 
 TEST_F(DesktopUseE2E, ThePrintDialogKeepsTheLandscapePageTwoHundredLargerWithTheWholePictureOnIt)
 {
+    // Green marks at the screen's four corners: the picture's corners on the page.
+    const QColor mark(30, 200, 60);
+    std::vector<std::unique_ptr<ColouredWindow>> corners;
+    const QRect whole = screen();
+    for (QPoint at : {whole.topLeft(), QPoint(whole.right() - 39, 0), QPoint(0, whole.bottom() - 39),
+                      QPoint(whole.right() - 39, whole.bottom() - 39)}) {
+        auto window = std::make_unique<ColouredWindow>();
+        window->setWindowFlags(Qt::FramelessWindowHint);
+        window->colour = mark;
+        window->setGeometry(QRect(at, QSize(40, 40)));
+        window->show();
+        corners.push_back(std::move(window));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& w : corners)
+            if (!exposed(w.get()))
+                return false;
+        return true;
+    }));
     drawRedStroke();
     const std::unique_ptr<platform::Printer> real = platform::Printer::makeDefault();
     const platform::Services::Override<platform::Printer> useReal(*real);
@@ -204,14 +223,15 @@ TEST_F(DesktopUseE2E, ThePrintDialogKeepsTheLandscapePageTwoHundredLargerWithThe
     ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "72", "-png", "-singlefile", path, base}), 0);
     const QImage page = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(page.size(), view + QSize(200, 200));
-    // White margins of 100 points, the picture's four corners inside them (the desktop there
-    // is not white), and the stroke where it was on the screen.
+    // White margins of 100 points around the picture, the marks at its four corners, and the
+    // stroke where it was on the screen.
     const QRect picture(QPoint(100, 100), view);
     for (QPoint margin : {QPoint(50, 50), QPoint(page.width() - 50, page.height() - 50)})
         EXPECT_TRUE(near(page.pixelColor(margin), Qt::white, 8)) << margin.x() << "," << margin.y();
     for (QPoint corner : {picture.topLeft(), picture.topRight(), picture.bottomLeft(), picture.bottomRight()}) {
-        const QPoint inside = corner + QPoint(corner.x() == picture.left() ? 3 : -3, corner.y() == picture.top() ? 3 : -3);
-        EXPECT_FALSE(near(page.pixelColor(inside), Qt::white, 8)) << "picture corner " << corner.x() << "," << corner.y();
+        const QPoint inside = corner + QPoint(corner.x() == picture.left() ? 5 : -5, corner.y() == picture.top() ? 5 : -5);
+        EXPECT_TRUE(near(page.pixelColor(inside), mark)) << "picture corner " << corner.x() << "," << corner.y() << ": "
+                                                         << page.pixelColor(inside).name().toStdString();
     }
     for (QPoint p : pathPoints())
         EXPECT_TRUE(anyAround(page, p + QPoint(100, 100), 5, isRed)) << p.x() << "," << p.y();

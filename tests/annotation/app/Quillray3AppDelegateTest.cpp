@@ -96,6 +96,10 @@ TEST_F(StartUpTest, EndState)
     EXPECT_EQ(platform::WindowStack::shared().level(platform::ColorPanel::shared().window()),
               platform::WindowLevel::ScreenSaver);
     EXPECT_FALSE(platform::ColorPanel::shared().hidesOnDeactivate());
+    // The window manager keeps the colour panel above the overlay, as it keeps the bars.
+    QWindow* panel = platform::ColorPanel::shared().window().windowHandle();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->transientParent(), overlay().windowHandle());
 }
 
 TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)
