@@ -356,6 +356,39 @@ TEST_F(DesktopUseE2E, TheToolsCursorShowsRightAfterTheToolIsChosen)
     }, 3000)) << "the eraser's cursor did not show";
 }
 
+// ---- Status stand-in ------------------------------------------------------------------------
+
+TEST_F(DesktopUseE2E, TheStatusStandInIsAboveTheOverlayAndOffTheSavedPicture)
+{
+    QWidget* stand = delegate->statusStandInWindow();
+    ASSERT_NE(stand, nullptr) << "the test desktop has no tray, so the stand-in window is used";
+    const QRect place = stand->frameGeometry();
+    EXPECT_GT(place.top(), screen().center().y()) << "clear of the title bars at the top";
+    // A coloured window under the stand-in's place.
+    ColouredWindow under;
+    under.setWindowFlags(Qt::FramelessWindowHint);
+    under.setGeometry(place.adjusted(-30, -30, 30, 30).intersected(screen()));
+    under.show();
+    ASSERT_TRUE(waitFor([&] { return exposed(&under); }));
+    choosePen();
+    const QPoint probe = place.topLeft() + QPoint(3, 3);
+    EXPECT_TRUE(waitFor([&] { return near(capture().pixelColor(probe), QColor(40, 40, 40), 12); }, 3000))
+        << "the stand-in is not on the screen above the overlay";
+
+    defaults.set("exportFormat", platform::PropertyList(std::int64_t{4}));
+    const QString path = scratch.filePath("shot.png");
+    panels.answerSave(path.toStdString());
+    clickButton(delegate->mainToolBar, "saveCurrentCanvasToPic");
+    QImage saved;
+    ASSERT_TRUE(waitFor([&] {
+        saved = QImage(path, "PNG");
+        return !saved.isNull();
+    }, 15000)) << "nothing saved";
+    EXPECT_TRUE(near(saved.convertToFormat(QImage::Format_RGB32).pixelColor(probe), kBeneathColor))
+        << "the stand-in is in the saved picture";
+    EXPECT_TRUE(waitFor([&] { return exposed(stand); }, 3000)) << "the stand-in did not come back";
+}
+
 // ---- Edit keys ----------------------------------------------------------------------------
 
 TEST_F(DesktopUseE2E, CtrlZRemovesTheLastStrokeAndCtrlShiftZOrCtrlYBringItBack)

@@ -39,17 +39,18 @@ class StartUpTest : public Quillray3AppDelegateFixture {};
 
 TEST_F(StartUpTest, SetsUpOnceEvenWhenAwakeFromNibRunsAgain)
 {
-    // The constructor's page-less document got page 1 from the switch in awakeFromNib and
-    // page 2 from the follower's first pass (the mouse lies in the main screen's band).
+    // The constructor's page-less document got its one page from the switch in awakeFromNib;
+    // the follower's first pass (the mouse lies in the main screen's band) switches to the
+    // screen already shown, which changes nothing.
     EXPECT_EQ(statusBar.itemsMade(), 1);
-    EXPECT_EQ(pageCount(), 2u);
+    EXPECT_EQ(pageCount(), 1u);
     EXPECT_EQ(delegate->awakeCount, 1);
 
     delegate->awakeFromNib();
     delegate->applicationDidFinishLaunching();
     runMainThread();
     EXPECT_EQ(statusBar.itemsMade(), 1);
-    EXPECT_EQ(pageCount(), 2u);
+    EXPECT_EQ(pageCount(), 1u);
     EXPECT_EQ(delegate->awakeCount, 1);
 }
 
@@ -315,8 +316,11 @@ TEST_F(TwoScreensTest, SetDockScreenInAppKeepsOneFollower)
     EXPECT_EQ(delegate->screenFollower(), follower);
     EXPECT_TRUE(follower->isRunning());
     const std::size_t before = pageCount();
-    runMainThread(); // the restarted follower's first passes: one switch to the main screen
-    EXPECT_EQ(pageCount(), before + 1);
+    const quillray::ZQCanvas* shown = editor().canvas();
+    // The restarted follower's first passes: one switch to the main screen, which is shown.
+    runMainThread();
+    EXPECT_EQ(pageCount(), before);
+    EXPECT_EQ(editor().canvas(), shown);
 }
 
 // ---- Click-through -----------------------------------------------------------------------
