@@ -32,6 +32,8 @@
 #include "platform/testing/UserDefaultsTesting.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -47,6 +49,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -91,6 +94,32 @@ inline bool anyAround(const QImage& image, QPoint at, int radius, const std::fun
 inline bool exposed(const QWidget* w)
 {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+// The PDF at path once it is written whole (empty when none comes within the time).
+inline QByteArray waitForPdf(const QString& path, int timeoutMs)
+{
+    QByteArray pdf;
+    waitFor([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        pdf = file.readAll();
+        return pdf.contains("%%EOF");
+    }, timeoutMs);
+    return pdf.contains("%%EOF") ? pdf : QByteArray();
+}
+
+// The width and height of every page's media box, in points.
+inline std::vector<std::pair<double, double>> pdfMediaBoxes(const QByteArray& pdf)
+{
+    const QRegularExpression mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    std::vector<std::pair<double, double>> boxes;
+    for (auto it = mediaBox.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const auto m = it.next();
+        boxes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return boxes;
 }
 
 class AnnotationSession : public ::testing::Test {

@@ -10,9 +10,7 @@
 #include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQShapeGraphic.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScreen>
 
 namespace {
@@ -144,26 +142,14 @@ TEST_F(AnnotationWorkflowE2E, PrintButtonWritesALandscapePdfPageTwoHundredPoints
     drawRedStroke();
     const QString path = scratch.filePath("printed.pdf");
     clickButton(delegate->mainToolBar, "printJob");
-    QByteArray pdf;
-    ASSERT_TRUE(waitFor([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        pdf = file.readAll();
-        return pdf.contains("%%EOF");
-    }, 10000)) << "no PDF at " << path.toStdString();
+    const QByteArray pdf = waitForPdf(path, 10000);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF at " << path.toStdString();
     EXPECT_TRUE(alerts.shown().empty());
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
 
     // One page; its media box is the page (the screen) + 200 points each way, wider than high.
-    const QString text = QString::fromLatin1(pdf);
-    const QRegularExpression mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    std::vector<std::pair<double, double>> boxes;
-    for (auto it = mediaBox.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        boxes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    ASSERT_EQ(boxes.size(), 1u) << text.left(2000).toStdString();
+    const auto boxes = pdfMediaBoxes(pdf);
+    ASSERT_EQ(boxes.size(), 1u) << pdf.left(2000).toStdString();
     const QSize screen = QGuiApplication::primaryScreen()->size();
     EXPECT_NEAR(boxes[0].first, screen.width() + 200.0, 1.0);
     EXPECT_NEAR(boxes[0].second, screen.height() + 200.0, 1.0);

@@ -10,13 +10,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include <X11/Xlib.h>
@@ -201,22 +199,15 @@ TEST_F(DesktopUseE2E, ThePrintDialogKeepsTheLandscapePageTwoHundredLargerWithThe
     const QString path = scratch.filePath("dialog.pdf");
     acceptPrintDialogToFile(path);
     clickButton(delegate->mainToolBar, "printJob");
-    QByteArray pdf;
-    ASSERT_TRUE(waitFor([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        pdf = file.readAll();
-        return pdf.contains("%%EOF");
-    }, 20000)) << "no PDF from the print dialog";
+    const QByteArray pdf = waitForPdf(path, 20000);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the print dialog";
     EXPECT_TRUE(alerts.shown().empty());
 
-    const QRegularExpression mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    const auto m = mediaBox.match(QString::fromLatin1(pdf));
-    ASSERT_TRUE(m.hasMatch());
+    const auto boxes = pdfMediaBoxes(pdf);
+    ASSERT_EQ(boxes.size(), 1u);
     const QSize view = screen().size();
-    EXPECT_NEAR(m.captured(1).toDouble(), view.width() + 200.0, 1.0);
-    EXPECT_NEAR(m.captured(2).toDouble(), view.height() + 200.0, 1.0);
+    EXPECT_NEAR(boxes[0].first, view.width() + 200.0, 1.0);
+    EXPECT_NEAR(boxes[0].second, view.height() + 200.0, 1.0);
 
     // The page as a picture at 72 dpi: one pixel a point.
     const QString base = scratch.filePath("page");
