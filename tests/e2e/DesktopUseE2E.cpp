@@ -335,9 +335,8 @@ TEST_F(DesktopUseE2E, TheToolsCursorShowsRightAfterTheToolIsChosen)
     ASSERT_FALSE(penPicture.isNull());
     EXPECT_TRUE(waitFor([&] {
         pen = keys.cursorImage(&hot);
-        return pen.size() == penPicture.size();
+        return pen.size() == penPicture.size() && hot == QPoint(0, 0) && pen != arrow;
     }, 3000)) << "the cursor is not the pen's";
-    EXPECT_EQ(hot, QPoint(0, 0));
 
     clickButton(delegate->mainToolBar, "tool-7"); // the eraser
     post(MouseEventType::Moved, overCanvas);
