@@ -377,6 +377,7 @@ struct MainToolBar::Impl {
         auto* bar = own(new QWidget(nullptr, shellPanelWindowFlags()));
         bar->setObjectName(QString::fromUtf8(name));
         bar->setAttribute(Qt::WA_ShowWithoutActivating);
+        bar->setAttribute(Qt::WA_AlwaysShowToolTips); // the bar is never the active window
         darken(*bar);
         const bool vertical = orientation == Qt::Vertical;
         auto* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(bar))
@@ -472,6 +473,7 @@ struct MainToolBar::Impl {
     {
         auto* panel = own(new QWidget(nullptr, shellPanelWindowFlags()));
         panel->setObjectName(QStringLiteral("keyboardWarningPanel"));
+        panel->setAttribute(Qt::WA_AlwaysShowToolTips);
         darken(*panel);
         auto* layout = new QVBoxLayout(panel);
         auto* text = new QLabel(QStringLiteral("The on-screen keyboard could not be opened.\n"

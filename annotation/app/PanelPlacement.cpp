@@ -1,5 +1,7 @@
 #include "annotation/app/PanelPlacement.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Clock.h"
 
 #include <cmath>
@@ -68,6 +70,19 @@ Point colorPanelOrigin(const SubWindowFrames& f, const Rect& screen, const Rect&
     if (verticalBarAwayFromLeftEdge(verticalBar, screen))
         return {f.settingPanel.origin.x - f.colorPanel.size.width - 10, f.settingPanel.origin.y};
     return {f.settingPanel.origin.x + f.settingPanel.size.width + 10, f.settingPanel.origin.y};
+}
+
+Point keptOnScreen(const Rect& frame, const Rect& screen)
+{
+    Point origin = frame.origin;
+    const float right = screen.origin.x + screen.size.width;
+    const float top = screen.origin.y + screen.size.height;
+    // Right and bottom edges first, so that the left and top edges win for a large window.
+    origin.x = std::min(origin.x, right - frame.size.width);
+    origin.x = std::max(origin.x, screen.origin.x);
+    origin.y = std::max(origin.y, screen.origin.y);
+    origin.y = std::min(origin.y, top - frame.size.height);
+    return origin;
 }
 
 bool verticalBarAtLeftEdge(const Rect& verticalBar, const Rect& screen)

@@ -49,6 +49,11 @@ platform::Point colorPanelOrigin(const SubWindowFrames& frames, const platform::
                                  const platform::Rect& verticalBar,
                                  const platform::Rect& horizontalBar, bool horizontal);
 
+// The origin that keeps a window of the frame's size fully on the screen, moved as little as
+// it can from the frame's own origin; a window larger than the screen keeps its top left
+// corner on it.
+platform::Point keptOnScreen(const platform::Rect& frame, const platform::Rect& screen);
+
 // The side tests of the region handler, relative to the screen holding the overlay: is the
 // vertical bar at its left edge, away from its left edge, is the horizontal bar above its
 // bottom.

@@ -203,6 +203,7 @@ void Quillray3AppDelegate::savePanelDidEnd(int returnCode)
         orderOut(TopBroadToolBar);
         orderOut(mainToolBar);
         orderOut(TopToolBar);
+        orderOut(statusStandInWindow());
     }
     closeKeyboardViewer();
     window->setLevel(WindowLevel::ScreenSaver);
@@ -237,9 +238,11 @@ namespace {
 
 // The remembered panels come back; with vertical bars the vertical bar of the mode, with
 // horizontal ones the horizontal bar of the mode (and on the white board its vertical bar,
-// which that mode shows in either orientation).
+// which that mode shows in either orientation). The status stand-in, off the picture too,
+// always comes back.
 void bringPanelsBack(Quillray3AppDelegate& d, bool barsToo)
 {
+    orderFront(d.statusStandInWindow());
     if (d.isShapePanelFront)
         orderFront(d.shapePanel);
     if (d.isWidthPanelFront)
@@ -318,6 +321,7 @@ void Quillray3AppDelegate::printJob(QObject*)
     orderOut(isWhiteBoardMode ? whiteBroadToolBar : mainToolBar);
     orderOut(TopToolBar);
     orderOut(TopBroadToolBar);
+    orderOut(statusStandInWindow());
     pauseForWindows(250ms);
 
     if (currentScreenIndex != 0)

@@ -221,8 +221,11 @@ void Quillray3AppDelegate::setSubwindowsMovable(bool movable)
 void Quillray3AppDelegate::resetColorPanelPosition()
 {
     const Placement p(*this);
-    p.moveColorPanel(colorPanelOrigin(p.subWindows(*this), p.screen(), p.frame(verticalBar(*this)),
-                                      p.frame(horizontalBar(*this)), isRLTBpanelMode));
+    Rect panel = p.colorPanelFrame();
+    panel.origin = colorPanelOrigin(p.subWindows(*this), p.screen(), p.frame(verticalBar(*this)),
+                                    p.frame(horizontalBar(*this)), isRLTBpanelMode);
+    // Beside a bar near a screen edge the rule's place may lie partly off the screen.
+    p.moveColorPanel(keptOnScreen(panel, p.screen()));
 }
 
 // ---- Showing and hiding --------------------------------------------------------------------
@@ -276,7 +279,7 @@ void Quillray3AppDelegate::orderFrontColorAndWidthPanel(QObject*)
     showSubwindows(false);
     orderFront(*this, widthPanel);
     resetColorPanelPosition();
-    platform::ColorPanel::shared().orderFront();
+    orderFrontColorPanel();
 }
 
 void Quillray3AppDelegate::shapeCellClick(QObject*)

@@ -24,7 +24,13 @@ std::string describe(const ZQArchivable* object)
         return "(null)";
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(object));
-    return "<" + object->xmlClassName() + ": " + address + ">";
+    // Appended ("<" + a temporary draws a false GCC 12 -Wrestrict warning).
+    std::string text = "<";
+    text += object->xmlClassName();
+    text += ": ";
+    text += address;
+    text += '>';
+    return text;
 }
 
 } // namespace

@@ -365,18 +365,11 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
         painter.strokePath(qpath, pen.strokePen(color->toQColor()));
     }
 
-    if (drawHighlightPath_) {
-        const QColor white(Qt::white);
-        if (width - 2 > 0) {
-            pen.setLineWidth(width - 2);
-            painter.strokePath(qpath, pen.strokePen(white));
-        }
-        QPen thin(white, BezierPath::defaultLineWidth);
-        painter.setPen(thin);
-        for (const auto& e : outline->elements()) {
-            if (e.type == PathElementType::CurveTo)
-                painter.drawLine(platform::toQPointF(e.points[0]), platform::toQPointF(e.points[1]));
-        }
+    // The highlight is a white core over the stroke only. (Lines between each curve's control
+    // points would cross the corners of a round shape's selection box: they are not drawn.)
+    if (drawHighlightPath_ && width - 2 > 0) {
+        pen.setLineWidth(width - 2);
+        painter.strokePath(qpath, pen.strokePen(QColor(Qt::white)));
     }
 }
 

@@ -95,6 +95,25 @@ TEST(PanelPlacement, ColourPanelOpensBesideTheBarInUse)
     EXPECT_EQ(colorPanelOrigin(f, extended, extendedLeftBar, lowBar, false), (Point{1380, 300}));
 }
 
+TEST(PanelPlacement, KeptOnScreenMovesAWindowBackOnlyAsFarAsNeeded)
+{
+    using quillray::keptOnScreen;
+    const Rect screen{{0, 0}, {1440, 900}};
+    const struct {
+        Rect frame;
+        Point origin;
+    } cases[] = {
+        {{{100, 100}, {300, 200}}, {100, 100}},   // on the screen: stays
+        {{{1200, 100}, {300, 200}}, {1140, 100}}, // past the right edge
+        {{{-40, 100}, {300, 200}}, {0, 100}},     // past the left edge
+        {{{100, -30}, {300, 200}}, {100, 0}},     // below the bottom (y up)
+        {{{100, 800}, {300, 200}}, {100, 700}},   // above the top
+        {{{-10, -10}, {2000, 1000}}, {0, -100}},  // larger: its top left corner on the screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keptOnScreen(c.frame, screen), c.origin) << c.frame.origin.x << "," << c.frame.origin.y;
+}
+
 TEST(PanelPlacement, SideTestsAreRelativeToTheScreen)
 {
     const Rect extended = makeRect(1440, 0, 1024, 768);

@@ -221,10 +221,10 @@ TEST_F(ToolStateTest, CursorOfEachTool)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         setDefault(SelectedToolKey, c.tool);
-        // A tool change takes the cursor away until the next press asks for it.
-        EXPECT_FALSE(delegate->currentCursor);
-        EXPECT_FALSE(overlayHasCursor());
-        delegate->refreshCursor();
+        // The tool's cursor shows as soon as the tool is chosen, before any press.
+        EXPECT_EQ(delegate->currentCursor.has_value(), c.shape.has_value());
+        EXPECT_EQ(overlayHasCursor(), c.shape.has_value());
+        delegate->refreshCursor(); // what every press does
         if (!c.shape) {
             EXPECT_FALSE(delegate->currentCursor);
             EXPECT_FALSE(overlayHasCursor());
