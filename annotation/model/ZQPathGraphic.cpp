@@ -111,6 +111,7 @@ void ZQPathGraphic::setPath(const std::optional<BezierPath>& newPath)
     {
         std::lock_guard lock(LayerMutex_);
         OriginalPath_ = std::move(stored);
+        ArchivedOutlineSize_.reset();
         Path_.reset();
     }
     invalidateLayer();
@@ -480,7 +481,19 @@ void ZQPathGraphic::encodeWithCoder(KeyedEncoder& coder) const
     const Rect inset = platform::makeRect(m_Frame.origin.x + w, m_Frame.origin.y + w,
                                           m_Frame.size.width - 2 * w, m_Frame.size.height - 2 * w);
     coder.encodeString(platform::toString(inset), "zqi_frame");
-    if (const auto stretched = path()) {
+    // An outline read from an archive and not resized since is written as it was read:
+    // stretching it again would move its points by the rounding of the printed decimals
+    // (most where control points lie far outside the bounds), so every copy and paste
+    // would move it a little. Reading stretches it into the frame either way.
+    std::optional<BezierPath> asRead;
+    {
+        std::lock_guard lock(LayerMutex_);
+        if (OriginalPath_ && ArchivedOutlineSize_ == m_Frame.size)
+            asRead = OriginalPath_;
+    }
+    if (asRead) {
+        coder.encodePath(*asRead, "zqi_path");
+    } else if (const auto stretched = path()) {
         const Rect b = stretched->bounds();
         AffineTransform toOrigin;
         toOrigin.translate(-b.origin.x, -b.origin.y);
@@ -505,6 +518,11 @@ void ZQPathGraphic::initWithCoder(KeyedDecoder& coder)
     setTailStyle(coder.decodeInt("tail_style"));
     setWantsLayer(true);
     setPath(coder.decodePath("zqi_path"));
+    {
+        std::lock_guard lock(LayerMutex_);
+        if (OriginalPath_)
+            ArchivedOutlineSize_ = m_Frame.size;
+    }
     drawHighlightPath_ = false;
 }
 

@@ -125,6 +125,12 @@ protected:
     std::vector<float> DashLineStyle_;
     std::optional<platform::BezierPath> OriginalPath_;
     bool drawHighlightPath_ = false;
+
+private:
+    // The frame size under which OriginalPath_ was read from an archive; none once the outline
+    // is set anew. While the size is the same, writing gives the outline exactly as it was
+    // read, so an archive read and written again keeps every printed decimal.
+    std::optional<platform::Size> ArchivedOutlineSize_;
 };
 
 } // namespace quillray
