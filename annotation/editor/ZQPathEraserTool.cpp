@@ -215,6 +215,7 @@ void ungroupGraphicOnPage(const std::shared_ptr<ZQGroupGraphic>& group)
 {
     if (!group)
         return;
+    ZQLiftGraphicToTopLevel(group); // a nested group keeps its place on screen
     ZQGraphic* root = group->supergraphic();
     if (!root)
         return;
