@@ -478,8 +478,10 @@ void ZQPathGraphic::encodeWithCoder(KeyedEncoder& coder) const
 {
     ZQGraphic::encodeWithCoder(coder);
     const float w = m_StrokeWidth;
-    const Rect inset = platform::makeRect(m_Frame.origin.x + w, m_Frame.origin.y + w,
-                                          m_Frame.size.width - 2 * w, m_Frame.size.height - 2 * w);
+    Rect inset = platform::makeRect(m_Frame.origin.x + w, m_Frame.origin.y + w,
+                                    m_Frame.size.width - 2 * w, m_Frame.size.height - 2 * w);
+    if (ArchivedFrame_ && ArchivedFrame_->frame == m_Frame && ArchivedFrame_->strokeWidth == w)
+        inset = ArchivedFrame_->inset;
     coder.encodeString(platform::toString(inset), "zqi_frame");
     // An outline read from an archive and not resized since is written as it was read:
     // stretching it again would move its points by the rounding of the printed decimals
@@ -510,8 +512,10 @@ void ZQPathGraphic::initWithCoder(KeyedDecoder& coder)
     const bool wasResizable = resizable(), wasMovable = movable();
     storeFlag(Resizable, true);
     storeFlag(Movable, true);
+    const Rect inset = m_Frame;
     setFrame(platform::makeRect(m_Frame.origin.x - w, m_Frame.origin.y - w,
                                 m_Frame.size.width + 2 * w, m_Frame.size.height + 2 * w));
+    ArchivedFrame_ = ArchivedFrame{inset, m_Frame, w};
     storeFlag(Resizable, wasResizable);
     storeFlag(Movable, wasMovable);
     setHeadStyle(coder.decodeInt("head_style"));

@@ -209,6 +209,12 @@ TEST(ZQDocUnarchiver, PathWithControlPointsOutsideItsBoundsDoesNotDrift)
         xml = rewritten(*back);
         EXPECT_EQ(xml, first) << "round " << round;
     }
+    // A stroke width with every bit of its float in use: the frame, grown by it on reading,
+    // is written back as it was read.
+    const std::string wide = testsupport::readFile(PROJECT_SOURCE_ROOT "/tests/fuzz/archive/corpus/frame-drift.zqg");
+    const std::string once = rewritten(*read(wide));
+    EXPECT_EQ(rewritten(*read(once)), once);
+
     // A resized stroke is stretched and moved to the origin again, once.
     auto resized = std::dynamic_pointer_cast<ZQPathGraphic>(read(first));
     ASSERT_NE(resized, nullptr);
