@@ -102,8 +102,6 @@ void ZQCanvasEditor::ungroupGraphic(const std::shared_ptr<ZQGraphic>& group)
     ZQCanvas* page = group->canvas();
     if (!page)
         return;
-    // The children land on the page's top level: a nested group goes there first, in place.
-    ZQLiftGraphicToTopLevel(group);
     platform::UndoManager* undo = page->undoManager();
     std::vector<std::shared_ptr<ZQGraphic>> children;
     {
