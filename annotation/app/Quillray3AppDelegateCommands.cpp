@@ -10,6 +10,7 @@
 
 #include "annotation/app/KVLAddition.h"
 #include "annotation/app/OverlayWindow.h"
+#include "annotation/app/ScreenAreaChooser.h"
 #include "annotation/app/UWPanel.h"
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/model/ZQCanvas.h"
@@ -218,17 +219,34 @@ void Quillray3AppDelegate::Screenshots()
     startScreenShot(false);
 }
 
+namespace {
+void bringPanelsBack(Quillray3AppDelegate& d, bool barsToo);
+} // namespace
+
 void Quillray3AppDelegate::startScreenShot(bool interactive)
 {
     if (!commandState_)
         commandState_ = std::make_shared<CommandState>();
     pauseForWindows(500ms);
-    if (interactive)
-        platform::log::info("Quillray3: choosing the area to capture is not offered; capturing the screen");
     if (currentScreenIndex != 0)
         if (const auto frame = screenFrame(currentScreenIndex))
             window->setFrame(*frame);
-    commandState_->capture = screenCapture().captureScreen(currentScreenIndex);
+    if (interactive) {
+        // The user drags out the area on the overlay's screen; Escape takes no picture.
+        std::optional<QRect> screen = screenFrame(currentScreenIndex);
+        if (!screen && window)
+            screen = window->frame();
+        const std::optional<QRect> area = ScreenAreaChooser::chooseArea(screen.value_or(QRect()));
+        if (!area) {
+            pendingScreenshotURL.clear();
+            commandState_->capture = {};
+            bringPanelsBack(*this, true);
+            return;
+        }
+        commandState_->capture = screenCapture().captureArea(*area);
+    } else {
+        commandState_->capture = screenCapture().captureScreen(currentScreenIndex);
+    }
     if (commandState_->capture.ok())
         Services::get<platform::Pasteboard>().setImage(commandState_->capture.image);
     screenshotTaken();

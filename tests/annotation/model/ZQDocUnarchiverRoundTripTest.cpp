@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -193,6 +194,90 @@ TEST(ZQDocUnarchiver, GoldenPageReadsBackAndWritesTheSameBytes)
     EXPECT_TRUE(graphics[3]->subgraphics()[1]->flippedHorizontally());
     EXPECT_FALSE(graphics[3]->subgraphics()[1]->movable());
     EXPECT_EQ(rewritten(*page), golden);
+}
+
+// A pen stroke whose curve's control points lie far outside its bounds, in a frame of odd
+// sizes: written, read and written again it gives the same bytes, so a copy and paste never
+// moves it. The archive is also a seed of the reader's fuzz target.
+TEST(ZQDocUnarchiver, PathWithControlPointsOutsideItsBoundsDoesNotDrift)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(platform::makeRect(10.3f, 20.7f, 97.1f, 43.9f));
+    BezierPath curve;
+    curve.moveTo({0, 0});
+    curve.curveTo({100, 50}, {-300, 200}, {400, -150});
+    curve.curveTo({37.25f, 81.5f}, {1250.5f, -900.125f}, {-777.75f, 333.3f});
+    pen->setPath(curve);
+    pen->setStrokeWidth(3);
+    pen->setStrokeColor(Color::red());
+    const std::string first = rewritten(*pen);
+    const std::string seed = PROJECT_SOURCE_ROOT "/tests/fuzz/archive/corpus/path-drift.zqg";
+    if (std::getenv("QUILLRAY_UPDATE_GOLDEN"))
+        testsupport::writeFile(seed, first);
+    EXPECT_EQ(testsupport::readFile(seed), first) << "the fuzz seed is this archive";
+
+    std::string xml = first;
+    for (int round = 1; round <= 3; ++round) {
+        const auto back = read(xml);
+        ASSERT_NE(back, nullptr);
+        xml = rewritten(*back);
+        EXPECT_EQ(xml, first) << "round " << round;
+    }
+    // A stroke width with every bit of its float in use: the frame, grown by it on reading,
+    // is written back as it was read.
+    const std::string wide = testsupport::readFile(PROJECT_SOURCE_ROOT "/tests/fuzz/archive/corpus/frame-drift.zqg");
+    const std::string once = rewritten(*read(wide));
+    EXPECT_EQ(rewritten(*read(once)), once);
+
+    // A resized stroke is stretched and moved to the origin again, once.
+    auto resized = std::dynamic_pointer_cast<ZQPathGraphic>(read(first));
+    ASSERT_NE(resized, nullptr);
+    resized->setFrame(platform::makeRect(10, 20, 150.5f, 60));
+    const std::string grown = rewritten(*resized);
+    EXPECT_NE(grown, first);
+    EXPECT_EQ(rewritten(*read(grown)), grown);
+}
+
+// An audio note's text in an archive, read and written three times: the note the first read
+// gives is the note every later round gives, so copy and paste never loses or moves it.
+TEST(ZQDocUnarchiver, AudioNoteKeepsItsFileOverRoundTrips)
+{
+    struct Case {
+        const char* text;
+        QUrl first;
+    };
+    const Case cases[] = {
+        {"/home/u/My memo.wav", QUrl::fromLocalFile("/home/u/My memo.wav")},
+        {"/tmp/a^b.wav", QUrl::fromLocalFile("/tmp/a^b.wav")},
+        {"/x/plain.wav", QUrl::fromLocalFile("/x/plain.wav")},
+        {"file:///x/y.wav", QUrl::fromLocalFile("/x/y.wav")},
+        {"C:\\notes\\memo.wav", QUrl::fromLocalFile("/memo.wav")},
+        {"memo.wav", QUrl::fromLocalFile("/memo.wav")},
+        {"http://example.org/notes/a.wav", QUrl("http://example.org/notes/a.wav")},
+    };
+    const QString placeholder = QStringLiteral("/placeholder.wav");
+    auto template_ = ZQGraphic::create(platform::makeRect(0, 0, 10, 10));
+    template_->setAudioFile(QUrl::fromLocalFile(placeholder));
+    const std::string archived = rewritten(*template_);
+    const std::size_t at = archived.find(placeholder.toStdString());
+    ASSERT_NE(at, std::string::npos);
+    for (const Case& c : cases) {
+        std::string xml = archived;
+        xml.replace(at, placeholder.size(), c.text);
+        std::vector<QUrl> rounds;
+        for (int round = 0; round < 3; ++round) {
+            const auto g = std::dynamic_pointer_cast<ZQGraphic>(read(xml));
+            ASSERT_NE(g, nullptr) << c.text;
+            rounds.push_back(g->audioFile());
+            xml = rewritten(*g);
+        }
+        EXPECT_EQ(rounds[0], c.first) << c.text;
+        EXPECT_EQ(rounds[1], rounds[0]) << c.text;
+        EXPECT_EQ(rounds[2], rounds[0]) << c.text;
+        if (c.first.isLocalFile()) {
+            EXPECT_NE(xml.find(">" + c.first.toLocalFile().toStdString() + "<"), std::string::npos)
+                << "written as the local path itself: " << xml;
+        }
+    }
 }
 
 // Pages written before the shade opacity became a number element carry it as an attribute of

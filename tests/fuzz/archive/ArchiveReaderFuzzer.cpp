@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the graphic archive reader. It must answer an object or an error,
-// never both and never neither; an object it accepts must write an archive that reads back
-// (else the run stops), and that object should write the same archive again (a difference is
-// reported and the run goes on).
+// never both and never neither; an object it accepts must write an archive that reads back to
+// an object writing the same archive again, byte for byte.
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
 
@@ -22,7 +21,6 @@
 #include "annotation/model/ZQURLGraphic.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,16 +49,6 @@ void linkModelClasses()
     (void)ZQGraphic::create<ZQURLGraphic>()->xmlClassName();
 }
 
-// An audio path that does not parse as a URL reads back as "/" and its last component, so a
-// path such as "/tmp/a^b.wav" gains a leading "/" on every trip (the file it names stays the
-// same). The comparison leaves those texts out.
-QByteArray withoutAudioPaths(QByteArray text)
-{
-    static const QRegularExpression audio(
-        QStringLiteral("<zqi_embedded_audio_URL class_id=\"string\">[^<]*</zqi_embedded_audio_URL>"));
-    return QString::fromUtf8(text).replace(audio, QString()).toUtf8();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -87,19 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort(); // the writer wrote something the reader refuses
     }
     const QByteArray rewritten = quillray::ZQDocArchiver::archivedDataWithRootObject(*again.object);
-    if (withoutAudioPaths(rewritten) != withoutAudioPaths(written)) {
-        // A second write that differs from the first is reported, not fatal, while path
-        // coordinates still drift by a rounding on the second trip: a run that stops on it finds
-        // nothing else. The first few are printed; the count is in the final line.
-        static int drifts = 0;
-        if (++drifts <= 3)
-            std::fprintf(stderr, "round trip %d differs:\nfirst archive:\n%s\nsecond archive:\n%s\n", drifts,
-                         written.constData(), rewritten.constData());
-        static const bool reportAtExit = [] {
-            std::atexit([] { std::fprintf(stderr, "archive round trips that differed: %d\n", drifts); });
-            return true;
-        }();
-        (void)reportAtExit;
+    if (rewritten != written) { // byte for byte: a copy and paste changes nothing
+        std::fprintf(stderr, "first archive:\n%s\nsecond archive:\n%s\n", written.constData(),
+                     rewritten.constData());
+        std::abort();
     }
     return 0;
 }
