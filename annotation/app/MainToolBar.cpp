@@ -2,6 +2,7 @@
 
 #include "annotation/app/CellMatrix.h"
 #include "annotation/app/TextColor.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWButtonCell.h"
 #include "annotation/app/UWPanel.h"
 
@@ -283,7 +284,7 @@ struct MainToolBar::Impl {
         for (const Shown& s : shown) {
             if (!s.cell || key != s.key)
                 continue;
-            const double current = key == "SelectedWidth" ? defaults.real(key)
+            const double current = key == "SelectedWidth" ? defaults.checkedReal(key, usablePenWidth)
                                                           : static_cast<double>(defaults.integer(key));
             s.cell->setChecked(current == s.value);
         }

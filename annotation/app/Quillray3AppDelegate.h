@@ -410,6 +410,7 @@ private:
     std::vector<platform::ObserverToken> regionObservers_;
     std::vector<QMetaObject::Connection> screenConnections_;
     bool launched_ = false;
+    bool loginItemFailureLogged_ = false; // the window status updates retry the login item often
 };
 
 } // namespace quillray

@@ -565,8 +565,10 @@ void Quillray3AppDelegate::processLaunchAtStartUp()
     if (items.contains(executable))
         return;
     const platform::LoginItemResult added = items.add("Quillray3", executable);
-    if (!added.ok())
+    if (!added.ok() && !loginItemFailureLogged_) {
+        loginItemFailureLogged_ = true;
         platform::log::warning("Quillray3: the login item could not be added: " + added.error);
+    }
 }
 
 } // namespace quillray

@@ -85,7 +85,7 @@ int Quillray3AppDelegate::currentShape() const
 
 float Quillray3AppDelegate::currentStrokePenWidth() const
 {
-    return userDefaults().floatValue(SelectedWidthKey);
+    return static_cast<float>(userDefaults().checkedReal(SelectedWidthKey, usablePenWidth));
 }
 
 float Quillray3AppDelegate::currentMarkPerWidth() const

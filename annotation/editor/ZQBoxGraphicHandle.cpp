@@ -178,7 +178,7 @@ void ZQTrackRotation(const ZQEvent& mouseDown, ZQCanvasEditor& editor, ZQGraphic
     // An event exactly on the centre gives no direction: it is skipped, and when the press
     // itself was there the first event with a direction sets where the turn starts.
     std::optional<float> a0 = ZQRotationAngleFromInViewForGraphic(mouseDown.locationInWindow, editor, graphic);
-    ZQPushedCursor cursor(QCursor(Qt::ClosedHandCursor));
+    ZQPushedCursor cursor{QCursor(Qt::ClosedHandCursor)};
     ZQEvent last = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);

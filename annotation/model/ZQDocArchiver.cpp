@@ -162,6 +162,12 @@ void ZQDocArchiver::encodePath(const platform::BezierPath& value, std::string_vi
     encodeValue(archive::pathClassName, archive::pathStringRepresentation(value), key);
 }
 
+void ZQDocArchiver::encodeRichText(const QTextDocument* value, std::string_view key)
+{
+    if (value)
+        encodeValue(archive::richTextClassName, archive::richTextStringRepresentation(*value), key);
+}
+
 void ZQDocArchiver::encodeNumber(double value, std::string_view key)
 {
     encodeValue(archive::numberClassName, archive::numberStringRepresentation(value), key);

@@ -2,6 +2,7 @@
 
 #include "annotation/model/Base64Encoding.h"
 #include "platform/foundation/NumberText.h"
+#include "platform/foundation/Rtf.h"
 
 #include <QBuffer>
 
@@ -22,6 +23,11 @@ std::string intStringRepresentation(int value)
 std::string floatStringRepresentation(float value)
 {
     return platform::numbers::fixed6(value);
+}
+
+std::string richTextStringRepresentation(const QTextDocument& text)
+{
+    return platform::rtf::write(text);
 }
 
 std::string boolStringRepresentation(bool value)

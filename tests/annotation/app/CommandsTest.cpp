@@ -396,5 +396,21 @@ TEST_F(CommandsWithLoginItemSwitchedOff, ItIsNotAddedAgain)
     EXPECT_TRUE(loginItems.items()[0].hidden);
 }
 
+class CommandsWithUnwritableAutostart : public CommandsTest {
+    void beforeStartUp() override { loginItems.setFailure("cannot write /autostart/Quillray3.desktop: read-only"); }
+};
+
+TEST_F(CommandsWithUnwritableAutostart, TheFailureIsLoggedOnceWhileEveryWindowUpdateRetries)
+{
+    delegate->updateWindowStatus();
+    delegate->updateWindowStatus();
+    delegate->processLaunchAtStartUp();
+    EXPECT_GE(loginItems.addCalls(), 3);
+    int warnings = 0;
+    for (const auto& line : log.lines())
+        warnings += line.text.find("the login item could not be added") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+}
+
 } // namespace
 } // namespace apptest

@@ -145,7 +145,7 @@ TEST(ZQPathEraser, MiddleCutPlacesTwoTopLevelCopiesAsOneUndoStep)
     ZQGraphic& root = *t.page->contentGraphic();
     auto pen = stroke(root, {{0, 0}, {100, 0}});
     pen->setOwnerID(7);
-    pen->setStrokeColor(platform::Color(1, 0, 0, 1));
+    pen->setStrokeColor(platform::Color{1, 0, 0, 1});
     t.settle();
 
     t.undo->beginGesture();

@@ -15,6 +15,8 @@
 #include "annotation/model/ZQRectGraphic.h"
 #include "annotation/model/ZQRhombusGraphic.h"
 #include "annotation/model/ZQRightTriangleGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
+#include "annotation/model/ZQURLGraphic.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,16 @@ std::shared_ptr<ZQGraphic> makeGraphic(const std::string& classId)
         {"rect_graphic", [&] { return ZQGraphic::create<ZQRectGraphic>(frame); }},
         {"rhombus_graphic", [&] { return ZQGraphic::create<ZQRhombusGraphic>(frame); }},
         {"right_triangle_graphic", [&] { return ZQGraphic::create<ZQRightTriangleGraphic>(frame); }},
+        {"text_graphic", [&] {
+             auto text = ZQGraphic::create<ZQTextGraphic>(frame);
+             text->setTextStorage(ZQGraphic::attributeStringForAudio("A caption"));
+             return std::shared_ptr<ZQGraphic>(text);
+         }},
+        {"url_graphic", [&] {
+             auto link = ZQGraphic::create<ZQURLGraphic>(frame);
+             link->setTextStorage(ZQGraphic::attributeStringForURL(QUrl("https://example.org/")));
+             return std::shared_ptr<ZQGraphic>(link);
+         }},
         {"group_graphic", [&] {
              auto group = ZQGraphic::create<ZQGroupGraphic>(frame);
              group->addSubgraphic(styled(ZQGraphic::create<ZQPenGraphic>(platform::makeRect(0, 0, 20, 10))));
@@ -110,7 +122,8 @@ TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
     const std::set<std::string> modelIds{"graphic", "path_graphic", "pen_graphic", "line_graphic", "shape_graphic",
                                          "ellipse_graphic", "isosceles_graphic", "parallelogram_graphic",
                                          "pentagon_graphic", "rect_graphic", "rhombus_graphic",
-                                         "right_triangle_graphic", "group_graphic"};
+                                         "right_triangle_graphic", "group_graphic", "text_graphic",
+                                         "url_graphic"};
     for (const std::string& id : modelIds) {
         SCOPED_TRACE(id);
         auto g = makeGraphic(id);
@@ -179,6 +192,23 @@ TEST(ZQDocUnarchiver, GoldenPageReadsBackAndWritesTheSameBytes)
     ASSERT_EQ(graphics[3]->subgraphicCount(), 2u);
     EXPECT_TRUE(graphics[3]->subgraphics()[1]->flippedHorizontally());
     EXPECT_FALSE(graphics[3]->subgraphics()[1]->movable());
+    EXPECT_EQ(rewritten(*page), golden);
+}
+
+// Pages written before the shade opacity became a number element carry it as an attribute of
+// the page; both forms read the same opacity, and the page is written back in the new form.
+TEST(ZQDocUnarchiver, ShadeOpacityReadsFromTheAttributeAndTheNumberElement)
+{
+    const std::string golden = testsupport::readFile(testsupport::fixturePath("archive/golden-page.zqg"));
+    const std::string element = "<zqi_shade_opacity class_id=\"number\">0.25</zqi_shade_opacity>";
+    ASSERT_NE(golden.find(element), std::string::npos);
+    std::string old = golden;
+    old.erase(old.find(element), element.size());
+    const std::string canvas = "<zqi_canvas class_id=\"canvas\"";
+    old.insert(old.find(canvas) + canvas.size(), " zqi_shade_opacity=\"0.250000\"");
+    const auto page = std::dynamic_pointer_cast<ZQCanvas>(read(old));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shadeOpacity(), 0.25f);
     EXPECT_EQ(rewritten(*page), golden);
 }
 
