@@ -23,13 +23,14 @@ protected:
         EventGeneratorVQ3::sharedEventGeneratorVQ3();   // made on the main thread, without a device
         controller().makeWindows();
     }
-    ~ControllerMonitorTest() override
+    // The monitor sleeps on virtual time: it is run to its end before the link goes.
+    void TearDown() override
     {
         ui::monitorStopFlag = 1;
         while (controller().monitorRunning())
             if (time.waitForSleepers(1, 50ms))
                 time.advance(time.nextDeadline() - time.now());
-        shutDown();
+        ControllerEnvironment::TearDown();
     }
 
     // The monitor's next sleeps, each run to its end; only the monitor sleeps here.

@@ -129,6 +129,12 @@ ControllerEnvironment::ControllerEnvironment()
     writeLists();
 }
 
+void ControllerEnvironment::TearDown()
+{
+    shutDown();
+    LinkEnvironment::TearDown();
+}
+
 ControllerEnvironment::~ControllerEnvironment()
 {
     shutDown();

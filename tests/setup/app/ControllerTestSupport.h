@@ -65,6 +65,8 @@ class ControllerEnvironment : public LinkEnvironment {
 protected:
     ControllerEnvironment();
     ~ControllerEnvironment() override;
+    // The controller's monitor and delegates go before the base discards the link they use.
+    void TearDown() override;
 
     // Writes the lists into the bundle (tests change them first).
     void writeLists();
