@@ -274,7 +274,7 @@ TEST(ZQDocUnarchiver, AudioNoteKeepsItsFileOverRoundTrips)
         EXPECT_EQ(rounds[1], rounds[0]) << c.text;
         EXPECT_EQ(rounds[2], rounds[0]) << c.text;
         if (c.first.isLocalFile()) {
-            EXPECT_NE(xml.find(">" + c.first.toLocalFile().toStdString() + "<"), std::string::npos)
+            EXPECT_NE(xml.find(std::string(">").append(c.first.toLocalFile().toStdString()).append("<")), std::string::npos)
                 << "written as the local path itself: " << xml;
         }
     }
