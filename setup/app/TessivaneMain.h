@@ -1,0 +1,11 @@
+#pragma once
+// The setup program's run: the application, the controller and its event loop. The shipped
+// program and the end-to-end tests (which first swap in a simulated kit) both call it.
+
+namespace tessivane {
+
+// Makes the QApplication, starts the controller and runs until the program is asked to end;
+// answers the exit status. The caller names the program (Bundle, UserDefaults) first.
+int runTessivane(int argc, char** argv);
+
+} // namespace tessivane
