@@ -23,6 +23,7 @@ import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # nothing is left in tools/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_raster import arc, band, disc, png_bytes, render  # noqa: E402
 

@@ -18,6 +18,7 @@ import os
 import plistlib
 import sys
 
+sys.dont_write_bytecode = True  # nothing is left in tools/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_edition_plists as editions  # noqa: E402
 
