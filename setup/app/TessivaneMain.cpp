@@ -30,7 +30,7 @@ public:
 
 } // namespace
 
-int runTessivane(int argc, char** argv)
+int runTessivane(int argc, char** argv, const std::function<void()>& started)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessivane");
@@ -44,6 +44,8 @@ int runTessivane(int argc, char** argv)
     {
         std::shared_ptr<QuillrayVQ3Controller> controller = QuillrayVQ3Controller::make();
         controller->awakeFromNib();
+        if (started)
+            started();
         status = QApplication::exec();
 
         // The link holds the controller as its delegates: let go of them, stop the monitor and
