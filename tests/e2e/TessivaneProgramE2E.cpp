@@ -7,6 +7,9 @@
 // ends the program with status 0. Any failed check ends it with another status.
 //
 //     TessivaneProgramE2E      (E2E_TRAY=1: a tray is expected)
+//
+// With TESSIVANE_KIT_IDLE=1 it only runs the program with the kit attached, until it is ended
+// (tools/measure_tessivane.sh measures it so).
 #include "setup/app/ControllerState.h"
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TessivaneMain.h"
@@ -286,7 +289,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "FAIL: no X display\n");
         return 2;
     }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const bool idle = qEnvironmentVariable("TESSIVANE_KIT_IDLE") == "1";
+    const int status = tessivane::runTessivane(argc, argv, [&] {
+        if (!idle)
+            script.start();
+    });
     std::printf("the program ended with status %d\n", status);
     return status;
 }
