@@ -25,7 +25,8 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing is left in tools/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_raster import arc, band, disc, png_bytes, render  # noqa: E402
+from png_raster import arc, band, box, disc, png_bytes, polygon, render, ring  # noqa: E402
+from png_raster import rounded_rect as rounded  # noqa: E402
 
 SAMPLES = 3
 
@@ -44,36 +45,6 @@ AMBER = (235, 170, 20, 255)
 
 
 # ---- Shapes ----------------------------------------------------------------------------------
-
-def box(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def rounded(x0, y0, x1, y1, r):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
-
-
-def ring(cx, cy, r, width):
-    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2
-
-
-def polygon(points):
-    def inside(x, y):
-        result = False
-        n = len(points)
-        for i in range(n):
-            (x1, y1), (x2, y2) = points[i], points[(i + 1) % n]
-            if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
-                result = not result
-        return result
-    return inside
-
 
 def union(*shapes):
     return lambda x, y: any(s(x, y) for s in shapes)

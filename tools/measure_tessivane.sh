@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures the Tessivane setup program on a desktop of its own (xvfb-run with openbox, no tray,
-# so its status item is the 32 x 32 stand-in window):
+# Measures the Tessivane setup program on a desktop of its own (tests/e2e/run-desktop.sh: Xvfb
+# and openbox, no compositor and no tray, so its status item is the 32 x 32 stand-in window):
 #   - the time from start to the status item shown, median of 5 runs, for the shipped program
 #     without a kit and for the program with the simulated kit attached;
 #   - the CPU the program uses while it idles with the simulated kit attached (ready, profile
@@ -14,32 +14,21 @@ kit="$build/tests/e2e/e2e_tessivane_program_driver"
 for exe in "$program" "$kit"; do
     [ -x "$exe" ] || { echo "$exe not found: build the targets Tessivane and e2e_tessivane_program_driver" >&2; exit 2; }
 done
-for tool in xvfb-run openbox xdotool dbus-run-session; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
+command -v xdotool >/dev/null || { echo "xdotool is missing" >&2; exit 2; }
 
 if [ "${MEASURE_INSIDE:-}" != 1 ]; then
     export MEASURE_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- "$0" "$build"
+    exec "$here/tests/e2e/run-desktop.sh" --no-compositor "$0" "$build"
 fi
 
 scratch=$(mktemp -d /tmp/tessivane-measure.XXXXXX)
 pid=""
-wm=""
 cleanup() {
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 export QT_QPA_PLATFORM=xcb
-
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
 
 fresh_home() {
     rm -rf "$scratch/home"

@@ -4,24 +4,8 @@
 # running for 3 s waiting for a device, and it ends on SIGTERM. Run inside run-desktop.sh; $1
 # is the program.
 set -u
-program=$1
-scratch=$(mktemp -d /tmp/tessivane-e2e.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/runtime"
-chmod 0700 "$scratch/runtime"
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
-export XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb
-
-"$program" >"$scratch/log" 2>&1 &
-pid=$!
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output"
-    cat "$scratch/log"
-    kill -KILL "$pid" 2>/dev/null
-    exit 1
-}
+source "$(dirname "$0")/program-support.sh"
+start_program tessivane "$1"
 
 # The status item: the program's one visible 32 x 32 window.
 item=""
@@ -54,12 +38,6 @@ echo "the status item shows disconn ($red red pixels)"
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program did not keep running without a device"
 
-kill -TERM "$pid"
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM"
-wait "$pid" 2>/dev/null
+end_on_sigterm
 echo "PASS"
 exit 0
