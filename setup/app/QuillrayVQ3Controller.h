@@ -176,8 +176,6 @@ public:
     // menu, owned by the caller (the status item's menus are replaced with setStatusMenu).
     QMenu* constructMenu();
     QMenu* constructMenuForLocalIdentifier(const std::string& language);
-    // The menu constructMenu would show, as data (it loads the string table too).
-    StatusMenu statusMenuModel();
     // A language item: the language identifier it carries.
     void switchLanguage(const std::string& language);
     void resetLanguageSetting();

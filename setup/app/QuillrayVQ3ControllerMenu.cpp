@@ -134,8 +134,6 @@ std::string QuillrayVQ3Controller::loadStringTable()
     return choice.identifier;
 }
 
-StatusMenu QuillrayVQ3Controller::statusMenuModel() { return buildMenuModel(loadStringTable()); }
-
 QMenu* QuillrayVQ3Controller::constructMenu() { return constructMenuForLocalIdentifier(loadStringTable()); }
 
 StatusMenuState QuillrayVQ3Controller::menuState(const std::string& language)
