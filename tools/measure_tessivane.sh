@@ -10,7 +10,7 @@ set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/release}
 program="$build/setup/Tessivane"
-kit="$build/tests/e2e/e2e_tessivane_program_driver"
+kit="$build/tests/e2e_tessivane_program_driver"
 for exe in "$program" "$kit"; do
     [ -x "$exe" ] || { echo "$exe not found: build the targets Tessivane and e2e_tessivane_program_driver" >&2; exit 2; }
 done
