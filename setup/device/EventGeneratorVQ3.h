@@ -14,11 +14,12 @@
 //   ../calibration/EventGeneratorVQ3Calibration.cpp   target geometry, record, save
 //
 // Program-wide state lives in LinkState.h (tessivane::link) and, for the calibration,
-// setup/calibration/CalibrationState.h (tessivane::calib).
-#include "setup/calibration/CalibrationState.h"
-#include "setup/calibration/TouchAreaState.h"
+// CalibrationTables.h (tessivane::calib); the calibration's own operations on it are in
+// setup/calibration/.
+#include "setup/device/CalibrationTables.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 #include "setup/device/LinkState.h"
+#include "setup/device/TouchAreaTypes.h"
 #include "setup/device/ZQIOServiceMatchingServer.h"
 // Touch pipeline
 #include "setup/device/MouseEventInjector.h"
@@ -281,7 +282,8 @@ public:
     // ---- Touch pipeline ------------------------------------------------------------------
     // Reports to points and the points thread (EventGeneratorVQ3Points.cpp), mouse events
     // (EventGeneratorVQ3Mouse.cpp), the selected screen's geometry (EventGeneratorVQ3Geometry.cpp).
-    TouchPoint pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length);
+    // Decodes one report; the several-finger events it makes are posted at once.
+    TouchFrame pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length);
     int Switch0x32or0x01ToONoff(int on);
     std::array<TouchPoint, TouchDecoder::kSlots> allPoint();
     int read_startCPG() const;
@@ -407,7 +409,7 @@ private:
     void waitInGeometryThread(std::chrono::microseconds duration);
 
     TouchDecoder touchDecoder_;
-    MouseEventInjector mouse_{&touchDecoder_};
+    MouseEventInjector mouse_;
     std::atomic<int> quillrayState_{0};
     std::atomic<bool> geometryPaused_{false};
     mutable std::atomic<int> deviceModeEdition_{-2};

@@ -106,8 +106,8 @@ TEST_F(KernelLink, StartsOnInterfaceOneAndReadsTheCalibrationPointsAndTheFirmwar
     EXPECT_EQ(l.modeTypePid(), 0);
     ASSERT_NE(l.HidStart(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 1);
-    EXPECT_EQ(link::linkInfoCode.load(), 0);
-    EXPECT_EQ(link::usbErrorCode.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 0);
     const auto service = l.getZanHWService();
     ASSERT_TRUE(service);
     EXPECT_EQ(service->interfaceNumber, 1);
@@ -171,7 +171,7 @@ TEST_F(KernelLink, UnplugAndReplugRestartTheLinkOnceAfterTheArrivalWait)
     ASSERT_TRUE(waitFor([&] { return delegate.removed.load() > 0; }, 20000)) << "no removal seen";
     EXPECT_EQ(l.HidStart(), 0);
     EXPECT_EQ(l.deviceMode(), -1);
-    EXPECT_EQ(link::deviceRemoved.load(), 1);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 1);
     EXPECT_TRUE(gadgetInterfaces().empty());
 
     const auto mark = gadget.mark();
@@ -186,7 +186,7 @@ TEST_F(KernelLink, UnplugAndReplugRestartTheLinkOnceAfterTheArrivalWait)
     EXPECT_EQ(l.pointsThreadStarts(), 2);
     EXPECT_NE(l.HidStart(), 0);
     EXPECT_EQ(l.deviceMode(), 0);
-    EXPECT_EQ(link::deviceRemoved.load(), 0);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 0);
     EXPECT_FALSE(services.exit.status()) << services.exit.reason();
 
     // One start: the last command sent again, then the calibration read; the first of them
@@ -253,7 +253,7 @@ TEST_F(UnprivilegedAccess, HidrawOfInterfaceOneAndUinputFollowTheSeatUser)
     auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
     ASSERT_FALSE(services.exit.status()) << services.exit.reason();
     ASSERT_NE(l.HidStart(), 0);
-    EXPECT_EQ(link::usbErrorCode.load(), 0);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 0);
     EXPECT_EQ(commands::firmwareVersion(commands::readFirmwareVersion(l)).fpgaMain, kFirmwareFpgaMain);
 }
 

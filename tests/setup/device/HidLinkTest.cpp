@@ -23,7 +23,7 @@ TEST(SleepTime, TruncatesToUnitsOfFiftyMicroseconds)
 class HidLinkTest : public LinkEnvironment {
 protected:
     static constexpr std::uint16_t kPid = 1280;
-    HidLinkTest() { link::devicePid = kPid; }
+    HidLinkTest() { link::device.devicePid = kPid; }
     EventGeneratorVQ3 linkObject;
 };
 
@@ -38,11 +38,11 @@ TEST_F(HidLinkTest, ADeviceWithoutItsInterfaceOneOrWithOtherIdsHasNoService)
 
     for (const auto* spec : {&noInterfaceOne, &wrongIds}) {
         link::resetLinkState();
-        link::devicePid = kPid;
+        link::device.devicePid = kPid;
         const auto id = usb.plug(*spec);
         EXPECT_EQ(linkObject.startHIDMode(), 1);
-        EXPECT_EQ(link::linkInfoCode.load(), 310);
-        EXPECT_EQ(link::linkFailed.load(), 1);
+        EXPECT_EQ(link::transport.linkInfoCode.load(), 310);
+        EXPECT_EQ(link::transport.linkFailed.load(), 1);
         EXPECT_EQ(linkObject.HidStart(), 0);
         EXPECT_EQ(linkObject.ErrorMessage(), "error. HID device null. ");
         usb.unplug(id);
@@ -67,7 +67,7 @@ TEST_F(HidLinkTest, TheFirstStartResendsNothingAndALaterStartResendsTheLastComma
     EXPECT_EQ(writes[0], report({0xFE, 0x00, 0x20, 0x09}));
     EXPECT_EQ(writes[1], report({0xFE, 0x00, 0x20, 0x09}));
 
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     const auto command = report({0x03, 0x31, 0x20, 0x00});
     ASSERT_EQ(linkObject.command_dataBytes(command.data(), 4), 1);
     device.hid().clearWrites();
@@ -92,7 +92,7 @@ TEST_F(HidLinkTest, ARestartOnALiveLinkKeepsOneOpenNodeAndOnePointsThread)
 TEST_F(HidLinkTest, APendingStatusCodeLeavesHidStartAtZero)
 {
     SimulatedVQ3Device device(usb, kPid);
-    link::linkInfoCode = 21;   // a gain-table upload is running
+    link::transport.linkInfoCode = 21;   // a gain-table upload is running
     EXPECT_EQ(linkObject.startHIDMode(), 0);
     EXPECT_EQ(linkObject.HidStart(), 0);
 }
@@ -102,8 +102,8 @@ TEST_F(HidLinkTest, AnOpenFailureIsReportedOnceAndAnswersItsLowByte)
     SimulatedVQ3Device device(usb, kPid);
     device.hid().failOpen(platform::IoReturn::NoDevice);
     EXPECT_EQ(linkObject.startHIDMode(), -64);
-    EXPECT_EQ(link::linkInfoCode.load(), 307);
-    EXPECT_EQ(link::linkFailed.load(), 1);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 307);
+    EXPECT_EQ(link::transport.linkFailed.load(), 1);
     EXPECT_EQ(linkObject.startHIDMode(), -64);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(linkObject.pointsThreadStarts(), 0);

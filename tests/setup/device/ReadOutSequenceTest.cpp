@@ -22,10 +22,10 @@ protected:
     ReadOutSequenceTest() : device(usb, kPid)
     {
         commands::resetReadBack();
-        link::devicePid = kPid;
-        link::pidRangeLimit = 1296;
-        link::sensorWidth = 1280;
-        link::sensorHeight = 720;
+        link::device.devicePid = kPid;
+        link::device.pidRangeLimit = 1296;
+        link::device.sensorWidth = 1280;
+        link::device.sensorHeight = 720;
         // Thirteen editions; this build is edition 12, which a device with FPGA main version 4
         // turns into edition 6 (hardware variant 3: the read-out writes the mask).
         PropertyList vq, fpga, variants, hdmi, offsets;
@@ -43,11 +43,8 @@ protected:
         vq.set("TessivaneType", variants);
         vq.set("Projector_with_HDMI3", hdmi);
         vq.set("MaskManucalOffset", offsets);
-        {
-            std::lock_guard lock(link::tablesMutex());
-            link::tablesUnlocked().editionSettings = vq;
-        }
-        link::linkEditionIndex = 12;
+        link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
+        link::device.linkEditionIndex = 12;
         device.setFpgaMain(4);
         EXPECT_EQ(linkObject.startHIDMode(), 0);
         device.hid().clearWrites();
@@ -60,8 +57,9 @@ protected:
 
     bool editionFlag(const char* key)
     {
-        std::lock_guard lock(link::tablesMutex());
-        return link::tablesUnlocked().editionSettings.get(key).at(static_cast<std::size_t>(link::linkEditionIndex.load())).boolean();
+        return link::tables().with([&](link::Tables& t) {
+            return t.editionSettings.get(key).at(static_cast<std::size_t>(link::device.linkEditionIndex.load())).boolean();
+        });
     }
 
     // The read-out's commands, in the controller's order; their results are not looked at.
@@ -71,8 +69,8 @@ protected:
         ASSERT_NE(l.HidStart(), 0);
         l.GetFWVersion();
         ASSERT_FALSE(exit.status().has_value());
-        const bool newer = link::devicePid.load() >= 1280 && link::devicePid.load() <= link::pidRangeLimit.load();
-        const int variant = link::hardwareVariant.load();
+        const bool newer = link::device.devicePid.load() >= 1280 && link::device.devicePid.load() <= link::device.pidRangeLimit.load();
+        const int variant = link::device.hardwareVariant.load();
 
         l.UpdateExposureTime(16, 0);
         l.ADGAGC(32, 64);
@@ -111,8 +109,8 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
 {
     readOut();
     EXPECT_FALSE(exit.status().has_value());
-    EXPECT_EQ(link::linkEditionIndex.load(), 6);   // FPGA main version 4
-    EXPECT_EQ(link::hardwareVariant.load(), 3);
+    EXPECT_EQ(link::device.linkEditionIndex.load(), 6);   // FPGA main version 4
+    EXPECT_EQ(link::device.hardwareVariant.load(), 3);
 
     // Group, rw or register code and sub-command of every command the device received.
     std::vector<std::vector<int>> sent;
@@ -134,16 +132,13 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
     EXPECT_EQ(readBack.firmwareArea[9], 4);
     EXPECT_EQ(readBack.registerCache[39], kCurtain);
     EXPECT_EQ(readBack.registerCache[20], 1280 / 8);   // the device's mask points
-    EXPECT_EQ(link::mountingMode.load(), 1);
+    EXPECT_EQ(link::device.mountingMode.load(), 1);
     // The simulated device lays its mask out for eight points: on this four-corner model its
     // P2 sits on the top edge's middle, so the check fails and the default rectangle takes
     // the table's place. Later commands report 0, which the read-out does not look at.
-    EXPECT_EQ(link::maskValid.load(), 0);
+    EXPECT_EQ(link::transport.maskValid.load(), 0);
     std::array<std::uint8_t, 60> table;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        table = link::tablesUnlocked().maskTable;
-    }
+    link::tables().with([&](link::Tables& t) { table = t.maskTable; });
     EXPECT_EQ((std::vector<int>(table.begin(), table.begin() + 4)), (std::vector<int>{1024 & 0xFF, 1024 >> 8, 576 & 0xFF, 576 >> 8}));
     EXPECT_EQ(commands::send(linkObject, commands::PixelThreshold(0, 4)), 0);
     EXPECT_EQ(device.hid().writes().back()[2], 0x12);   // sent and answered all the same
