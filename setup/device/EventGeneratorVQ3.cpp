@@ -84,7 +84,7 @@ EventGeneratorVQ3::EventGeneratorVQ3() = default;
 
 EventGeneratorVQ3::~EventGeneratorVQ3()
 {
-    ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
+    platform::ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
     stopLinkThreads();
     releaseHIDInterface();
 }
@@ -137,20 +137,20 @@ void EventGeneratorVQ3::init()
     bool attached = false;
     {
         const auto ids = link::productIdList();
-        auto& server = ZQIOServiceMatchingServer::defaultServer();
+        auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
         for (auto i = ids.size(); i-- > 0;) {
             link::device.devicePid = static_cast<int>(ids[i]);
             if (!validProductId(ids[i]))
                 continue;
-            const auto match = ZQIOServiceMatchingServer::matchingDictionaryForUSBDeviceWithVenderIDProductID(
+            const auto match = platform::ZQIOServiceMatchingServer::matchingDictionaryForUSBDeviceWithVenderIDProductID(
                 kVendorId, static_cast<std::uint16_t>(ids[i]));
-            auto onRemove = [this](ZQIOServiceIterator& it) { deviceDidRemove(it); };
-            auto onAdd = [this](ZQIOServiceIterator& it) { deviceDidAdd(it); };
+            auto onRemove = [this](platform::ZQIOServiceIterator& it) { deviceDidRemove(it); };
+            auto onAdd = [this](platform::ZQIOServiceIterator& it) { deviceDidAdd(it); };
             server.addServiceDidRemoveObserverSelectorMacthing(this, onRemove, match);
             server.addServiceDidAddObserverSelectorMacthing(this, onAdd, match);
             server.addServiceDidRemoveObserverSelectorMacthing(this, onRemove, match);
             if (server.addServiceDidAddObserverSelectorMacthing(this, onAdd, match)
-                == ZQIOServiceMatchingServer::kDeviceAttached) {
+                == platform::ZQIOServiceMatchingServer::kDeviceAttached) {
                 attached = true;
                 break;
             }
@@ -190,7 +190,7 @@ bool EventGeneratorVQ3::isDevicePlugIn()
     link::device.devicePid = static_cast<int>(pid);
     bool present = false;
     if (validProductId(pid)) {
-        auto& server = ZQIOServiceMatchingServer::defaultServer();
+        auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
         for (std::size_t tries = 0; tries < ids.size() && !present; ++tries)
             present = server.matchUSBDeviceWithVenderIDProductID(kVendorId, static_cast<std::uint16_t>(pid));
     }
@@ -219,7 +219,7 @@ signed char EventGeneratorVQ3::startDevice()
 
 // ---- Hot plug --------------------------------------------------------------------------------
 
-void EventGeneratorVQ3::deviceDidAdd(ZQIOServiceIterator& iterator)
+void EventGeneratorVQ3::deviceDidAdd(platform::ZQIOServiceIterator& iterator)
 {
     if (link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3)
         Logmessage("<deviceDidAdd> ");
@@ -244,7 +244,7 @@ void EventGeneratorVQ3::deviceDidAdd(ZQIOServiceIterator& iterator)
     }
 }
 
-void EventGeneratorVQ3::deviceDidRemove(ZQIOServiceIterator& iterator)
+void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
 {
     if (link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3)
         Logmessage("<deviceDidRemove> ");

@@ -20,7 +20,6 @@
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/TouchAreaTypes.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
 // Touch pipeline
 #include "setup/device/MouseEventInjector.h"
 #include "setup/device/TouchDecoder.h"
@@ -29,6 +28,7 @@
 #include "platform/usb/HidReportQueue.h"
 #include "platform/usb/IoReturn.h"
 #include "platform/usb/UsbDeviceInfo.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include <atomic>
 #include <chrono>
@@ -101,8 +101,8 @@ public:
     int getPIDnumber() const;
     bool isDevicePlugIn();
     signed char startDevice();
-    void deviceDidAdd(ZQIOServiceIterator& iterator);
-    void deviceDidRemove(ZQIOServiceIterator& iterator);
+    void deviceDidAdd(platform::ZQIOServiceIterator& iterator);
+    void deviceDidRemove(platform::ZQIOServiceIterator& iterator);
     void addRunApp(const std::string& name);
     bool ShortFocalProject() const;
     // The first screen's product name; empty when there is none.

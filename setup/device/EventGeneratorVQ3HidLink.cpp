@@ -86,12 +86,12 @@ std::optional<platform::HidInterfaceInfo> EventGeneratorVQ3::getZanHWService()
     if (pid < 0 || pid > 0xFFFF)
         return std::nullopt;
     for (const auto& service : registry.hidInterfaces(kVendorId)) {
-        if (ZQIOServiceMatchingServer::vidOfHIDIOService(service) != kVendorId
-            || ZQIOServiceMatchingServer::pidOfHIDIOService(service) != pid) {
+        if (platform::ZQIOServiceMatchingServer::vidOfHIDIOService(service) != kVendorId
+            || platform::ZQIOServiceMatchingServer::pidOfHIDIOService(service) != pid) {
             sleepTime(2.0);
             continue;
         }
-        if (ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(service) == kHidInterface)
+        if (platform::ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(service) == kHidInterface)
             return service;
     }
     // Right after an arrival the node may not be there yet: the registry waits for it.

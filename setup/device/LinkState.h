@@ -3,8 +3,9 @@
 //
 // The link's flags and counters are shared by the main thread (creation, hot plug, panels),
 // the points and geometry threads, the controller's monitor thread and the calibration
-// workers. Flags and counters are atomics; tables sit behind a mutex and are read through
-// snapshots. The names are the ones the rest of the setup program knows them by.
+// workers. Flags and counters are atomics, grouped by topic in the state structs below;
+// tables sit in a platform::Guarded and are read through snapshots. The names are the ones
+// the rest of the setup program knows them by.
 //
 // Note on `autoFormMode`: it carries two meanings, as it always has. 0 means "no device"
 // (after a removal) and 100 "device present" (after creation and every arrival); the

@@ -8,7 +8,7 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 #include "setup/device/LinkState.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/input/EventPoster.h"
 #include "platform/usb/UsbRegistry.h"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(gadget.configured()) << "run inside the test guest (E2E_GADGET_* not set)";
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
         commands::resetReadBack();
@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
 
@@ -211,14 +211,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(::geteuid(), 0u) << "this check means something only for a user who is not root";
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }
     void TearDown() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
     static bool expectAccess() { return environment("E2E_EXPECT_ACCESS") != "0"; }

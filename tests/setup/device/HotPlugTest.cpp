@@ -54,7 +54,7 @@ TEST_F(HotPlugTest, CreationWithTheEditionsDeviceStartsIt)
     EXPECT_EQ(device.hid().openSessions(), 1);
     EXPECT_EQ(calib::calibrationSnapshot().calibrationPointCount, 9);
     // The ids after the attached one's index got no observers; its own got two of each.
-    auto& server = ZQIOServiceMatchingServer::defaultServer();
+    auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
     EXPECT_EQ(server.arrivalRegistrations(&l), 4u);   // ids 1300 and 1280
     EXPECT_EQ(server.removalRegistrations(&l), 4u);
 }
@@ -120,7 +120,7 @@ TEST_F(HotPlugTest, AnArrivalWithoutARemovalBeforeItStartsNothing)
 {
     auto& l = create();
     EXPECT_FALSE(exit.status());
-    EXPECT_EQ(ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
+    EXPECT_EQ(platform::ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
     SimulatedVQ3Device device(usb, 1280);
     EXPECT_EQ(delegate.added.load(), 0);
     EXPECT_EQ(device.hid().openCount(), 0);
@@ -137,7 +137,7 @@ TEST_F(HotPlugTest, ADeviceOfAnotherEditionEndsTheProgramWithAFailure)
     EXPECT_EQ(other.hid().openCount(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 0);
     // The observer loop stopped at the attached id: edition 0's id is the last registered.
-    EXPECT_EQ(ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
+    EXPECT_EQ(platform::ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
 }
 
 TEST_F(HotPlugTest, AnEditionIndexWithoutAProductIdEndsTheProgram)
@@ -188,7 +188,7 @@ TEST_F(HotPlugTest, RemovalHandsOverToTheInstalledApplicationOnlyWhenItIsNotRunn
             EXPECT_FALSE(exit.status());
         }
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
 }
@@ -202,7 +202,7 @@ TEST_F(HotPlugTest, TheSystemVersionGivesMajorAndMinor)
     for (const auto& c : cases) {
         version.setProductVersion(c.text);
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         create();
         EXPECT_EQ(link::device.linkSystemMajor.load(), c.major) << c.text;
         EXPECT_EQ(link::device.linkSystemMinor.load(), c.minor) << c.text;

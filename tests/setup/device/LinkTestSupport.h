@@ -5,7 +5,7 @@
 #include "setup/device/ApplicationLauncher.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -136,14 +136,14 @@ protected:
           useVersion_(version), useExit_(exit), useLog_(log), useLauncher_(launcher)
     {
         usb.setClock([this] { return clock.now().count(); });
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }
     ~LinkEnvironment() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }
