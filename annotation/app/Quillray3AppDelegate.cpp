@@ -4,6 +4,7 @@
 
 #include "annotation/app/OverlayWindow.h"
 #include "annotation/app/ScreenFollower.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWPanel.h"
 #include "annotation/editor/ZQBoxGraphicHandle.h"
 #include "annotation/editor/ZQCanvasEditor.h"
@@ -364,8 +365,8 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
     movePanelToRight();
     lastRegionNotificationDate = clock().now();
     observeRegionNotifications();
-    userDefaults().set("SelectedShape", platform::PropertyList(std::int64_t{1}));
-    userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
+    userDefaults().set(SelectedShapeKey, platform::PropertyList(std::int64_t{1}));
+    userDefaults().set(SelectedToolKey, platform::PropertyList(std::int64_t{mouseToolID}));
     observeScreenChanges();
     canvasEditor->resetCursorRects();
 }
@@ -447,7 +448,7 @@ void Quillray3AppDelegate::switchToScreen(int index)
         {static_cast<float>(frame->width()), static_cast<float>(frame->height())});
     CanvasFrame();
     if (awakeCount == 0)
-        userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
+        userDefaults().set(SelectedToolKey, platform::PropertyList(std::int64_t{mouseToolID}));
 }
 
 void Quillray3AppDelegate::CanvasFrame()

@@ -106,17 +106,9 @@ void ZQFreehandCreationTool::appendPathToPath(const BezierPath& source, BezierPa
     }
 }
 
+// The graphic's setters take themselves to the main thread when called from another one.
 void ZQFreehandCreationTool::updatesTheGraphicWithPathInView(ZQGraphic& graphic, const BezierPath& path)
 {
-    if (!platform::isMainThread()) {
-        auto keep = graphic.sharedSelf();
-        const BezierPath copy = path;
-        platform::postToMainThread([keep, copy] {
-            if (auto* g = dynamic_cast<ZQPathGraphic*>(keep.get()))
-                g->updateWithPath(copy);
-        });
-        return;
-    }
     Rect r = path.bounds();
     if (r.size.width == 0)
         r.size.width = 1.0f;
