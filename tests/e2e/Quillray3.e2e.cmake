@@ -4,9 +4,5 @@
 e2e_add_gtest(e2e_quillray3
     SOURCES ${E2E_DIR}/Quillray3E2E.cpp
     LIBS quillray_app)
-find_program(XDOTOOL_PROGRAM xdotool)
-if(XDOTOOL_PROGRAM)
-  e2e_add_command(e2e_quillray3_program ${E2E_DIR}/Quillray3Program.sh $<TARGET_FILE:Quillray3>)
-else()
-  message(STATUS "xdotool not found: the Quillray3 program test is left out")
-endif()
+find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
+e2e_add_command(e2e_quillray3_program ${E2E_DIR}/Quillray3Program.sh $<TARGET_FILE:Quillray3>)
