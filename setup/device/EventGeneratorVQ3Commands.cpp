@@ -122,12 +122,9 @@ signed char EventGeneratorVQ3::ImageMask(int rw, int a, int type, const std::uin
         std::copy(data64 + 4, data64 + 64, command + 4);
     }
     const signed char result = command_dataBytes(command, 64);
-    {
-        // An accepted reply has cleared the flag already; a write that got none must not
-        // leave it for the next read, which would then check the written table.
-        std::lock_guard lock(commands::readBackMutex());
-        commands::readBackUnlocked().maskJustWritten = false;
-    }
+    // An accepted reply has cleared the flag already; a write that got none must not leave it
+    // for the next read, which would then check the written table.
+    commands::readBackValues().with([](commands::ReadBack& rb) { rb.maskJustWritten = false; });
     return result;
 }
 

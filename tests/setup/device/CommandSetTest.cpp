@@ -444,19 +444,15 @@ TEST_F(CommandSetOnDevice, AMaskWriteWithoutAnAcceptedReplyLeavesTheNextReadToTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            // A written table that fails the plausibility check: every point at the origin.
-            std::lock_guard lock(link::tablesMutex());
-            link::tablesUnlocked().maskTable.fill(0);
-        }
+        // A written table that fails the plausibility check: every point at the origin.
+        link::tables().with([](link::Tables& t) { t.maskTable.fill(0); });
         c.fault(device);
         EXPECT_EQ(linkObject.ImageMask(1, 1, 0, nullptr), 0);
         // The device's plausible mask is read and checked as the device sent it.
         EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
-        EXPECT_EQ(link::maskValid.load(), 1);
+        EXPECT_EQ(link::transport.maskValid.load(), 1);
         EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
-        std::lock_guard lock(link::tablesMutex());
-        const auto& m = link::tablesUnlocked().maskTable;
+        const auto m = link::tables().snapshot().maskTable;
         EXPECT_EQ(m[0] + 256 * m[1], 1280 / 8 * 16);
     }
 }
