@@ -2,9 +2,9 @@
 
 #include "annotation/app/CellMatrix.h"
 #include "annotation/app/TextColor.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWButtonCell.h"
 #include "annotation/app/UWPanel.h"
-#include "annotation/app/ToolStateRules.h"
 
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Bundle.h"
@@ -284,7 +284,7 @@ struct MainToolBar::Impl {
         for (const Shown& s : shown) {
             if (!s.cell || key != s.key)
                 continue;
-            const double current = key == SelectedWidthKey ? defaults.real(key)
+            const double current = key == SelectedWidthKey ? defaults.checkedReal(key, usablePenWidth)
                                                           : static_cast<double>(defaults.integer(key));
             s.cell->setChecked(current == s.value);
         }
@@ -377,6 +377,7 @@ struct MainToolBar::Impl {
         auto* bar = own(new QWidget(nullptr, shellPanelWindowFlags()));
         bar->setObjectName(QString::fromUtf8(name));
         bar->setAttribute(Qt::WA_ShowWithoutActivating);
+        bar->setAttribute(Qt::WA_AlwaysShowToolTips); // the bar is never the active window
         darken(*bar);
         const bool vertical = orientation == Qt::Vertical;
         auto* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(bar))
@@ -472,6 +473,7 @@ struct MainToolBar::Impl {
     {
         auto* panel = own(new QWidget(nullptr, shellPanelWindowFlags()));
         panel->setObjectName(QStringLiteral("keyboardWarningPanel"));
+        panel->setAttribute(Qt::WA_AlwaysShowToolTips);
         darken(*panel);
         auto* layout = new QVBoxLayout(panel);
         auto* text = new QLabel(QStringLiteral("The on-screen keyboard could not be opened.\n"
