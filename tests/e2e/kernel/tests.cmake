@@ -44,10 +44,6 @@ foreach(_resource IN LISTS _e2e_kernel_resources)
   configure_file(${PROJECT_SOURCE_DIR}/setup/resources/${_resource}
                  "${E2E_KERNEL_GUEST}/install/share/tessivane/${_resource}" COPYONLY)
 endforeach()
-set(E2E_KERNEL_PROGRAM "")
-if(TARGET Tessivane)
-  set(E2E_KERNEL_PROGRAM $<TARGET_FILE:Tessivane>)
-endif()
 
 add_test(NAME e2e_kernel_image
          COMMAND sh ${E2E_KERNEL_DIR}/build-guest-image.sh ${E2E_KERNEL_WORK}/cache ${E2E_KERNEL_DIR})
@@ -57,7 +53,8 @@ set_tests_properties(e2e_kernel_image PROPERTIES
 add_test(NAME e2e_kernel_guest
          COMMAND sh ${E2E_KERNEL_DIR}/run-guest.sh ${CMAKE_BINARY_DIR} ${E2E_KERNEL_WORK}/cache/image guest
                  ${E2E_KERNEL_GUEST}/guest-tests.sh $<TARGET_FILE:kernel_e2e_tests>
-                 $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST} ${E2E_KERNEL_PROGRAM})
+                 $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST}
+                 $<TARGET_FILE:Tessivane>)
 # The probe, a probed KVM guest that fails (90 s) and its run under TCG (420 s, ample for a
 # busy machine) fit in.
 set_tests_properties(e2e_kernel_guest PROPERTIES
