@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <dbus/dbus.h>
 
@@ -62,13 +63,17 @@ struct Peer {
     DBusConnection* sending = nullptr;
 };
 
+// Runs the event loop until done() or the time is up; sleeps while nothing happens (a ticking
+// timer wakes it to look at the clock), so that waiting costs no CPU time.
 template <class Done>
 bool pumpUntil(Done done, int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(20);
+    while (!done() && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
