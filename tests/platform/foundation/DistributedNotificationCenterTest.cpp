@@ -256,10 +256,14 @@ struct DistributedNotificationUnpacking : ::testing::Test {
                                             platform::distributedNotificationSignal);
         m.setArguments(args);
         heard.message.reset();
-        EXPECT_TRUE(sending->send(m));
-        EXPECT_TRUE(pump([&] { return heard.message.has_value(); }));
-        if (!heard.message)
+        if (!sending->send(m)) {
+            ADD_FAILURE() << "the signal could not be sent";
             return std::nullopt;
+        }
+        if (!pump([&] { return heard.message.has_value(); })) {
+            ADD_FAILURE() << "the signal did not arrive";
+            return std::nullopt;
+        }
         return platform::detail::parseDistributedNotification(*heard.message);
     }
 
@@ -326,6 +330,7 @@ TEST_F(DistributedNotificationUnpacking, KeepsTheCarriedKindsAndLeavesOutTheOthe
 
 TEST_F(DistributedNotificationUnpacking, AnotherArgumentListIsNotANotification)
 {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     const QVariantList lists[] = {
         {},
         {QString("Name")},
@@ -338,6 +343,7 @@ TEST_F(DistributedNotificationUnpacking, AnotherArgumentListIsNotANotification)
     };
     for (const auto& args : lists) {
         const auto n = roundTrip(args);
+        ASSERT_TRUE(heard.message);
         EXPECT_FALSE(n) << heard.message->signature().toStdString();
     }
     // The centre's own list with an empty map still is one.
