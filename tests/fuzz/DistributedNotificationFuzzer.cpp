@@ -550,6 +550,9 @@ std::vector<Type> otherArguments(Generator& g)
         for (int i = 0; i < n; ++i)
             list.push_back(g.type(0));
     }
+    // A message's signature has at most 255 characters.
+    while (signatureOf(list).size() > 255)
+        list.pop_back();
     return list;
 }
 
