@@ -109,6 +109,8 @@ Peer& peer()
         dbus_connection_flush(made->sending);
         if (!pumpUntil([made] { return made->receiving.has_value(); }, 10000))
             fail("the server never saw the connection");
+        // The one peer is in: the socket's name is no longer needed, and nothing stays behind.
+        made->folder.remove();
         return made;
     }();
     return *p;
