@@ -10,7 +10,7 @@
 // the map; some a near miss of it; some any other argument list. The check: a message of another
 // argument list gives nothing; otherwise the name and the object come back as sent, and the user
 // info holds exactly the keys whose (last) value was of a kind the centre carries, with that
-// value.
+// value. Texts are compared as Qt reads them (without a leading byte order mark).
 #include "platform/foundation/DistributedNotificationDetail.h"
 
 #include "tests/fuzz/FuzzSupport.h"
@@ -114,6 +114,14 @@ Peer& peer()
         return made;
     }();
     return *p;
+}
+
+// A text as Qt gives it back: Qt's UTF-8 reading drops one byte order mark at the start.
+std::string asQtReadsIt(std::string s)
+{
+    if (s.rfind("\xEF\xBB\xBF", 0) == 0)
+        s.erase(0, 3);
+    return s;
 }
 
 // ---- the generator ------------------------------------------------------------------------
@@ -358,7 +366,7 @@ public:
             const std::string v = text();
             const char* p = v.c_str();
             put(DBUS_TYPE_STRING, &p);
-            carried = platform::DistributedValue(v);
+            carried = platform::DistributedValue(asQtReadsIt(v));
             break;
         }
         case 'o': {
@@ -464,7 +472,7 @@ public:
             const Type inner = v < 160 ? Type{basicCodes[v % 12], {}} : type(2);
             DBusMessageIter variant;
             open(&entry, DBUS_TYPE_VARIANT, signatureOf(inner).c_str(), &variant);
-            last[key] = value(&variant, inner, 3);
+            last[asQtReadsIt(key)] = value(&variant, inner, 3);
             close(&entry, &variant);
             close(&array, &entry);
         }
@@ -607,6 +615,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const char* text = field->c_str();
             if (!dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &text))
                 fail("out of memory");
+            *field = asQtReadsIt(*field);
         }
         n.userInfo = g.userInfo(&it);
         expected = std::move(n);
