@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes as a run of HID input reports (up to 64 bytes each, the first byte of
 // each chunk choosing its length) to the touch report parser and the touch decoder, under a
 // decoding context the input chooses too. The parser must never decode more records than the
-// report carries; the decoder must never crash or read past a report, and a frame never holds
-// more finger events than a report has records.
+// report carries; the decoder must never crash, read past a report or give more finger events
+// than a frame holds.
 #include "setup/device/TouchDecoder.h"
 #include "setup/device/TouchReport.h"
 
