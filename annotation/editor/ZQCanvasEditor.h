@@ -213,8 +213,9 @@ public:
     void rotateBy45DegreesCounterClockwise();
     // Opacity = tag / 100.
     void setTransparency(int tag);
-    // Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+D run copy, cut, paste and duplicate when the command
-    // is enabled; true when one ran.
+    // Copy, Cut, Paste or Duplicate when validateUserInterfaceItem enables it; true when it ran.
+    bool runClipboardCommand(ZQUserInterfaceAction action);
+    // Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+D while the editor has the keyboard; true when one ran.
     bool clipboardKeyCommand(const QKeyEvent& event);
 
     // ---- Grouping and anchor marker ------------------------------------------------------

@@ -192,28 +192,45 @@ void ZQCanvasEditor::setTransparency(int tag)
 
 // ---- Keys -----------------------------------------------------------------------------------
 
+bool ZQCanvasEditor::runClipboardCommand(ZQUserInterfaceAction action)
+{
+    using A = ZQUserInterfaceAction;
+    void (ZQCanvasEditor::*run)() = nullptr;
+    const char* name = nullptr;
+    switch (action) {
+    case A::Copy:
+        run = &ZQCanvasEditor::copy, name = "copy";
+        break;
+    case A::Cut:
+        run = &ZQCanvasEditor::cut, name = "cut";
+        break;
+    case A::Paste:
+        run = &ZQCanvasEditor::paste, name = "paste";
+        break;
+    case A::Duplicate:
+        run = &ZQCanvasEditor::duplicate, name = "duplicate";
+        break;
+    default:
+        return false;
+    }
+    if (!validateUserInterfaceItem(action))
+        return false;
+    platform::runGuarded(name, [&] { (this->*run)(); });
+    return true;
+}
+
 bool ZQCanvasEditor::clipboardKeyCommand(const QKeyEvent& event)
 {
     using A = ZQUserInterfaceAction;
-    struct Command {
-        A action;
-        void (ZQCanvasEditor::*run)();
-        const char* name;
-    };
-    std::optional<Command> command;
     if (event.matches(QKeySequence::Copy))
-        command = Command{A::Copy, &ZQCanvasEditor::copy, "copy"};
-    else if (event.matches(QKeySequence::Cut))
-        command = Command{A::Cut, &ZQCanvasEditor::cut, "cut"};
-    else if (event.matches(QKeySequence::Paste))
-        command = Command{A::Paste, &ZQCanvasEditor::paste, "paste"};
-    else if (event.key() == Qt::Key_D
-             && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
-        command = Command{A::Duplicate, &ZQCanvasEditor::duplicate, "duplicate"};
-    if (!command || !validateUserInterfaceItem(command->action))
-        return false;
-    platform::runGuarded(command->name, [&] { (this->*command->run)(); });
-    return true;
+        return runClipboardCommand(A::Copy);
+    if (event.matches(QKeySequence::Cut))
+        return runClipboardCommand(A::Cut);
+    if (event.matches(QKeySequence::Paste))
+        return runClipboardCommand(A::Paste);
+    if (event.key() == Qt::Key_D && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
+        return runClipboardCommand(A::Duplicate);
+    return false;
 }
 
 } // namespace quillray
