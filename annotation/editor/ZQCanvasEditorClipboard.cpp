@@ -123,12 +123,19 @@ void ZQCanvasEditor::pasteGraphics(const QByteArray& bytes, Point point)
         return;
     unselectAllGraphics();
     const Rect u = unionOfFrames(read.graphics);
+    std::vector<std::shared_ptr<ZQGraphic>> selected;
     for (const auto& g : read.graphics) {
         const Point o = g->frame().origin;
         g->setFrameOrigin(Point{o.x + point.x - u.origin.x, o.y + point.y - u.origin.y});
         root->addSubgraphic(g);
-        selectGraphicByExtendingSelection(g.get(), true);
+        if (g->canvas() == canvas() && shouldSelectGraphic(g.get()))
+            selected.push_back(g);
     }
+    // Each pasted graphic joins the selection, in one selection change: one per graphic would
+    // go over the growing selection every time.
+    setSelectedGraphics(selected);
+    for (const auto& g : selected)
+        setHighlight(g.get(), true);
 }
 
 bool ZQCanvasEditor::readDataFromPasteboardWithPboardTypeToPoint(const platform::Pasteboard&, const std::string&,

@@ -27,14 +27,90 @@ QByteArray graphicPboardData(const std::vector<std::shared_ptr<ZQGraphic>>& grap
     return QByteArray::fromStdString(written.text);
 }
 
+namespace {
+
+// The Base64 texts of the data items when the bytes have exactly the plain form this program
+// writes: the XML declaration, the plist DOCTYPE without an internal subset, <plist> holding one
+// <array> of <data> elements, blanks between them, and nothing else. Anything else (comments,
+// references, other elements, attributes) gives none, and the general reader takes the bytes.
+// A large paste spends most of its time here otherwise, in the general reader's text handling.
+std::optional<std::vector<std::string_view>> plainDataItems(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto blanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+            ++at;
+    };
+    const auto take = [&](std::string_view token) {
+        blanks();
+        if (text.substr(at, token.size()) != token)
+            return false;
+        at += token.size();
+        return true;
+    };
+    // Skips a "<?xml ...?>" or "<!DOCTYPE plist ...>" of plain characters.
+    const auto skipMarkup = [&](std::string_view open, std::string_view close) {
+        blanks();
+        if (text.substr(at, open.size()) != open)
+            return true; // absent
+        const std::size_t end = text.find(close, at);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view inside = text.substr(at, end - at);
+        if (inside.find_first_of("[<&", open.size()) != std::string_view::npos)
+            return false;
+        at = end + close.size();
+        return true;
+    };
+    if (!skipMarkup("<?xml ", "?>") || !skipMarkup("<!DOCTYPE plist ", ">"))
+        return std::nullopt;
+    if (!take("<plist version=\"1.0\">"))
+        return std::nullopt;
+    std::vector<std::string_view> items;
+    if (!take("<array/>")) {
+        if (!take("<array>"))
+            return std::nullopt;
+        while (take("<data>")) {
+            const std::size_t end = text.find('<', at);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            items.push_back(text.substr(at, end - at));
+            at = end;
+            if (!take("</data>"))
+                return std::nullopt;
+        }
+        if (!take("</array>"))
+            return std::nullopt;
+    }
+    if (!take("</plist>"))
+        return std::nullopt;
+    blanks();
+    if (at != text.size())
+        return std::nullopt;
+    return items;
+}
+
+} // namespace
+
 ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
 {
     ZQGraphicPboardReadResult result;
-    const platform::PropertyListReadResult list =
-        platform::parsePropertyList(std::string_view(bytes.data(), std::size_t(bytes.size())));
-    if (!list.ok() || !list.value.isArray())
-        return result;
-    for (const platform::PropertyList& item : list.value.array()) {
+    const std::string_view text(bytes.data(), std::size_t(bytes.size()));
+    platform::PropertyList::Array parsed;
+    if (std::optional<std::vector<std::string_view>> plain = plainDataItems(text)) {
+        for (std::string_view item : *plain) {
+            std::optional<platform::PropertyList::Data> data = platform::decodeBase64(item);
+            if (!data)
+                return result; // as the general reader: not a property list at all
+            parsed.emplace_back(std::move(*data));
+        }
+    } else {
+        platform::PropertyListReadResult list = platform::parsePropertyList(text);
+        if (!list.ok() || !list.value.isArray())
+            return result;
+        parsed = list.value.array();
+    }
+    for (const platform::PropertyList& item : parsed) {
         if (item.type() != platform::PropertyList::Type::Data) {
             ++result.skipped;
             continue;

@@ -200,6 +200,19 @@ TEST(ZQCanvasEditorClipboard, ClipboardBytesFromOutside)
         EXPECT_EQ(f.editor->currentPointForPaste(), (Point{120, 120}));
         EXPECT_EQ(f.stepName(), "Paste");
     }
+    { // Any well-formed property list reads alike, written plainly or not; bad Base64 is no list.
+        const QByteArray item = archiveOf(makeRect(10, 10, 5, 5)).toBase64();
+        const QByteArray plain = "<plist version=\"1.0\"><array><data>" + item + "</data></array></plist>";
+        const QByteArray commented = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><array><!-- x --><data>\n" + item
+            + "\n</data></array></plist>";
+        const QByteArray badBase64 = "<plist version=\"1.0\"><array><data>@@" + item + "</data></array></plist>";
+        for (const auto& [bytes, count] : {std::pair{plain, 1u}, std::pair{commented, 1u}, std::pair{badBase64, 0u}}) {
+            ClipboardFixture f;
+            f.board.setContents({{ZQGraphicPboardType, bytes}});
+            f.editor->paste();
+            EXPECT_EQ(f.top().size(), count) << bytes.left(80).toStdString();
+        }
+    }
     { // Bytes that are no property list, an array of nothing, and a clipboard without graphics.
         for (const QByteArray& bytes : {QByteArray("garbage"), QByteArray("<plist><string>x</string></plist>")}) {
             ClipboardFixture f;
