@@ -35,31 +35,6 @@ QApplication& application()
     return app;
 }
 
-// The clipboard in memory, so the figures are the editor's own.
-class MemoryPasteboard final : public platform::Pasteboard {
-public:
-    void setImage(const QImage&) override { items_.clear(); }
-    QImage image() const override { return QImage(); }
-    std::vector<std::string> types() const override
-    {
-        std::vector<std::string> out;
-        for (const auto& item : items_)
-            out.push_back(item.first);
-        return out;
-    }
-    std::optional<QByteArray> dataForType(const std::string& type) const override
-    {
-        for (const auto& item : items_)
-            if (item.first == type)
-                return item.second;
-        return std::nullopt;
-    }
-    void setContents(const std::vector<Item>& items) override { items_ = items; }
-
-private:
-    std::vector<Item> items_;
-};
-
 std::vector<std::shared_ptr<ZQGraphic>> strokes(int count, int points)
 {
     std::vector<std::shared_ptr<ZQGraphic>> out;
@@ -84,9 +59,9 @@ constexpr int strokePoints = 200;
 void BM_PastePenStrokes(benchmark::State& state)
 {
     application();
-    MemoryPasteboard board;
-    platform::Services::Override<platform::Pasteboard> useBoard(board);
-    board.setContents({{ZQGraphicPboardType, graphicPboardData(strokes(strokeCount, strokePoints))}});
+    // The program's own clipboard (the offscreen platform's keeps it in the process).
+    platform::Services::get<platform::Pasteboard>().setContents(
+        {{ZQGraphicPboardType, graphicPboardData(strokes(strokeCount, strokePoints))}});
     for (auto _ : state) {
         state.PauseTiming();
         auto page = ZQCanvas::create({1920, 1080});

@@ -8,6 +8,7 @@
 set -u
 program=$1
 probe=$2
+. "$(dirname "$0")/Quillray3Session.sh"
 type=application/x-zqgraphicpboardtype
 scratch=$(mktemp -d /tmp/quillray3-clipboard.XXXXXX)
 pid=""
@@ -36,14 +37,8 @@ start() {
     HOME="$scratch/$run/home" XDG_CONFIG_HOME="$scratch/$run/config" XDG_DATA_HOME="$scratch/$run/data" \
         XDG_RUNTIME_DIR="$scratch/$run/runtime" QT_QPA_PLATFORM=xcb "$program" >"$scratch/log-$run" 2>&1 &
     pid=$!
-    local overlay=""
-    for _ in $(seq 100); do
-        overlay=$(xdotool search --onlyvisible --name "^Quillray3 overlay$" 2>/dev/null | head -n 1)
-        [ -n "$overlay" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "run $run ended before its overlay appeared"
-        sleep 0.1
-    done
-    [ -n "$overlay" ] || fail "run $run: no overlay within 10 s"
+    echo "run $run"
+    quillray3_wait_for_overlay
     bar_x=""
     for _ in $(seq 50); do
         local best=0
@@ -63,13 +58,7 @@ start() {
 }
 
 stop() {
-    kill -TERM "$pid"
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM"
-    wait "$pid" 2>/dev/null
+    quillray3_terminate
     pid=""
 }
 

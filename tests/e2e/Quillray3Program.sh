@@ -3,6 +3,7 @@
 # keeps running for 3 s and it ends on SIGTERM. Run inside run-desktop.sh; $1 is the program.
 set -u
 program=$1
+. "$(dirname "$0")/Quillray3Session.sh"
 scratch=$(mktemp -d /tmp/quillray3-e2e.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/runtime"
@@ -21,14 +22,7 @@ fail() {
     exit 1
 }
 
-overlay=""
-for _ in $(seq 100); do
-    overlay=$(xdotool search --onlyvisible --name "^Quillray3 overlay$" 2>/dev/null | head -n 1)
-    [ -n "$overlay" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its overlay appeared"
-    sleep 0.1
-done
-[ -n "$overlay" ] || fail "no overlay window within 10 s"
+quillray3_wait_for_overlay
 geometry=$(xdotool getwindowgeometry "$overlay")
 echo "overlay window $overlay: $geometry"
 echo "$geometry" | grep -q "Geometry: 1280x1024" || fail "the overlay does not cover the screen"
@@ -36,12 +30,6 @@ echo "$geometry" | grep -q "Geometry: 1280x1024" || fail "the overlay does not c
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program did not survive 3 s"
 
-kill -TERM "$pid"
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM"
-wait "$pid" 2>/dev/null
+quillray3_terminate
 echo "PASS"
 exit 0
