@@ -3,16 +3,10 @@
 # keeps running for 3 s and it ends on SIGTERM. Run inside run-desktop.sh; $1 is the program.
 set -u
 source "$(dirname "$0")/program-support.sh"
+source "$(dirname "$0")/Quillray3Session.sh"
 start_program quillray3 "$1"
 
-overlay=""
-for _ in $(seq 100); do
-    overlay=$(xdotool search --onlyvisible --name "^Quillray3 overlay$" 2>/dev/null | head -n 1)
-    [ -n "$overlay" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its overlay appeared"
-    sleep 0.1
-done
-[ -n "$overlay" ] || fail "no overlay window within 10 s"
+quillray3_wait_for_overlay
 geometry=$(xdotool getwindowgeometry "$overlay")
 echo "overlay window $overlay: $geometry"
 echo "$geometry" | grep -q "Geometry: 1280x1024" || fail "the overlay does not cover the screen"
