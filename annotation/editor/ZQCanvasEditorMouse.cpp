@@ -362,7 +362,10 @@ void ZQCanvasEditor::mousePressEvent(QMouseEvent* event)
         return;
     }
     const ZQEvent e = eventFromQt(event, ZQEventType::LeftMouseDown, 1);
-    platform::runGuarded("mouse down", [&] { mouseDown(e); });
+    platform::runGuarded("mouse down", [&] {
+        pressTakesFocus(e);
+        mouseDown(e);
+    });
 }
 
 void ZQCanvasEditor::mouseDoubleClickEvent(QMouseEvent* event)
@@ -372,7 +375,10 @@ void ZQCanvasEditor::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     const ZQEvent e = eventFromQt(event, ZQEventType::LeftMouseDown, 2);
-    platform::runGuarded("mouse down", [&] { mouseDown(e); });
+    platform::runGuarded("mouse down", [&] {
+        pressTakesFocus(e);
+        mouseDown(e);
+    });
 }
 
 void ZQCanvasEditor::mouseMoveEvent(QMouseEvent* event)

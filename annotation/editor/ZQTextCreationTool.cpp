@@ -1,0 +1,163 @@
+#include "annotation/editor/ZQTextCreationTool.h"
+
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQLocalizedString.h"
+#include "annotation/model/ZQTextGraphic.h"
+
+#include "platform/foundation/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillray {
+
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+using Op = ZQTextCreationToolDelegate::Operation;
+
+namespace {
+
+Point pagePointOf(const ZQCanvasEditor& editor, const ZQEvent& event, bool snap)
+{
+    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(event.locationInWindow));
+    if (snap && editor.snapsToGrid())
+        p = editor.snapsPointToGrid(p);
+    return p;
+}
+
+bool isTracking(const ZQEvent& e)
+{
+    return e.type == ZQEventType::LeftMouseDragged || e.type == ZQEventType::LeftMouseUp;
+}
+
+// One press of the tool: registration off and the page's thumbnail purging off, both put
+// back (and the thumbnail purged) however the press ends.
+class TextPress {
+public:
+    TextPress(platform::UndoManager* undo, std::shared_ptr<ZQCanvas> page)
+        : undo_(undo), page_(std::move(page)), purge_(page_->purgeThumbnailOnInvalidate())
+    {
+        if (undo_)
+            undo_->disableUndoRegistration();
+        page_->setPurgeThumbnailOnInvalidate(false);
+    }
+    ~TextPress()
+    {
+        if (undo_)
+            undo_->enableUndoRegistration();
+        page_->setPurgeThumbnailOnInvalidate(purge_);
+        page_->purgeThumbnail();
+    }
+    TextPress(const TextPress&) = delete;
+    TextPress& operator=(const TextPress&) = delete;
+
+    // The one recorded step.
+    void add(const std::shared_ptr<ZQGraphic>& text)
+    {
+        if (undo_)
+            undo_->enableUndoRegistration();
+        page_->contentGraphic()->addSubgraphic(text);
+        if (undo_) {
+            undo_->setActionName(ZQLocalizedString("Create Text"));
+            undo_->disableUndoRegistration();
+        }
+    }
+
+private:
+    platform::UndoManager* undo_;
+    std::shared_ptr<ZQCanvas> page_;
+    bool purge_;
+};
+
+} // namespace
+
+ZQTextCreationTool::~ZQTextCreationTool()
+{
+    if (answers(Op::UndoManagerForCreationTool))
+        if (platform::UndoManager* undo = delegate_->undoManagerForCreationTool(*this))
+            undo->removeAllActionsWithTarget(this);
+}
+
+void ZQTextCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event)
+{
+    // The press that has just ended an edit only ended it.
+    if (const auto& ended = editor.endEditingEvent(); ended && ended->serial == event.serial)
+        return;
+    if (!answers(Op::TextGraphicPrototypeForEvent))
+        return;
+    const std::shared_ptr<ZQGraphic> found =
+        delegate_->creationToolTextGraphicPrototypeForEventInEditor(*this, event, editor);
+    const auto prototype = std::dynamic_pointer_cast<ZQTextGraphic>(found);
+    if (!prototype)
+        return;
+    const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
+    if (!page || !page->contentGraphic())
+        return;
+    const Point p = pagePointOf(editor, event, false);
+    if (!page->contentGraphic()->hitTest(p))
+        return;
+
+    ZQEventSource* source = eventSource().get();
+    ZQEvent current = source ? source->nextTrackingEvent(ZQTrackingEventMask, event) : event;
+    if (!isTracking(current))
+        current = event;
+    if (editor.editingGraphic()) {
+        editor.endEditing();
+        return;
+    }
+
+    const Point a = editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
+    platform::UndoManager* undo =
+        answers(Op::UndoManagerForCreationTool) ? delegate_->undoManagerForCreationTool(*this) : nullptr;
+    std::shared_ptr<ZQGraphic> text;
+    {
+        TextPress press(undo, page);
+        // A source that runs dry ends the drag as a button-up; none at all is a click.
+        bool up = current.type == ZQEventType::LeftMouseUp || !source;
+        while (!up) {
+            const Point q = pagePointOf(editor, current, true);
+            if (q != a) {
+                if (!text) {
+                    text = prototype->copyWithZone();
+                    press.add(text);
+                    editor.selectGraphicByExtendingSelection(text.get(), false);
+                    editor.endEditing();
+                    editor.startEditingGraphicWithEvent(text.get(), &current);
+                }
+                text->setFrame(platform::makeRect(std::min(q.x, a.x), std::min(q.y, a.y),
+                                                  std::fabs(q.x - a.x), std::fabs(q.y - a.y)));
+            }
+            current = source->nextTrackingEvent(ZQTrackingEventMask, current);
+            up = current.type == ZQEventType::LeftMouseUp;
+        }
+        if (text) {
+            Size size = text->frame().size;
+            if (size.width < minimumDraggedExtent)
+                size.width = defaultWidth;
+            if (size.height < minimumDraggedExtent)
+                size.height = defaultHeight;
+            text->setFrameSize(size);
+        } else {
+            // A click, or a drag that never left the press point.
+            auto copy = std::dynamic_pointer_cast<ZQTextGraphic>(prototype->copyWithZone());
+            if (!copy)
+                return;
+            text = copy;
+            copy->setFrameOrigin(a);
+            const Size natural = copy->naturalSize();
+            press.add(copy);
+            editor.selectGraphicByExtendingSelection(copy.get(), false);
+            const bool keeps = copy->keepsAspectRatio();
+            copy->setKeepsAspectRatio(false);
+            copy->setFrameSizeConstrainWithScale(natural, false, false);
+            copy->setKeepsAspectRatio(keeps);
+            editor.startEditingGraphicWithEventTrackingWidth(copy.get(), &current, true);
+        }
+    }
+    if (answers(Op::TextToolDidCreateGraphic))
+        delegate_->textToolDidCreateGraphicInEditor(*this, *text, editor);
+}
+
+} // namespace quillray
