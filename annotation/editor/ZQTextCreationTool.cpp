@@ -1,8 +1,8 @@
 #include "annotation/editor/ZQTextCreationTool.h"
 
 #include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQToolDrag.h"
 #include "annotation/model/ZQCanvas.h"
-#include "annotation/model/ZQLocalizedString.h"
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/foundation/UndoManager.h"
@@ -31,45 +31,6 @@ bool isTracking(const ZQEvent& e)
 {
     return e.type == ZQEventType::LeftMouseDragged || e.type == ZQEventType::LeftMouseUp;
 }
-
-// One press of the tool: registration off and the page's thumbnail purging off, both put
-// back (and the thumbnail purged) however the press ends.
-class TextPress {
-public:
-    TextPress(platform::UndoManager* undo, std::shared_ptr<ZQCanvas> page)
-        : undo_(undo), page_(std::move(page)), purge_(page_->purgeThumbnailOnInvalidate())
-    {
-        if (undo_)
-            undo_->disableUndoRegistration();
-        page_->setPurgeThumbnailOnInvalidate(false);
-    }
-    ~TextPress()
-    {
-        if (undo_)
-            undo_->enableUndoRegistration();
-        page_->setPurgeThumbnailOnInvalidate(purge_);
-        page_->purgeThumbnail();
-    }
-    TextPress(const TextPress&) = delete;
-    TextPress& operator=(const TextPress&) = delete;
-
-    // The one recorded step.
-    void add(const std::shared_ptr<ZQGraphic>& text)
-    {
-        if (undo_)
-            undo_->enableUndoRegistration();
-        page_->contentGraphic()->addSubgraphic(text);
-        if (undo_) {
-            undo_->setActionName(ZQLocalizedString("Create Text"));
-            undo_->disableUndoRegistration();
-        }
-    }
-
-private:
-    platform::UndoManager* undo_;
-    std::shared_ptr<ZQCanvas> page_;
-    bool purge_;
-};
 
 } // namespace
 
@@ -113,7 +74,9 @@ void ZQTextCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
         answers(Op::UndoManagerForCreationTool) ? delegate_->undoManagerForCreationTool(*this) : nullptr;
     std::shared_ptr<ZQGraphic> text;
     {
-        TextPress press(undo, page);
+        // Registration is off but for the addition, and the thumbnail is not purged at
+        // every redraw; the region gate stays as it is.
+        ZQToolDrag press(page.get(), undo, {.thumbnailPurging = true, .undoRegistration = true});
         // A source that runs dry ends the drag as a button-up; none at all is a click.
         bool up = current.type == ZQEventType::LeftMouseUp || !source;
         while (!up) {
@@ -121,7 +84,7 @@ void ZQTextCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
             if (q != a) {
                 if (!text) {
                     text = prototype->copyWithZone();
-                    press.add(text);
+                    press.add(text, "Create Text");
                     editor.selectGraphicByExtendingSelection(text.get(), false);
                     editor.endEditing();
                     editor.startEditingGraphicWithEvent(text.get(), &current);
@@ -147,7 +110,7 @@ void ZQTextCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
             text = copy;
             copy->setFrameOrigin(a);
             const Size natural = copy->naturalSize();
-            press.add(copy);
+            press.add(copy, "Create Text");
             editor.selectGraphicByExtendingSelection(copy.get(), false);
             const bool keeps = copy->keepsAspectRatio();
             copy->setKeepsAspectRatio(false);
@@ -156,6 +119,7 @@ void ZQTextCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
             editor.startEditingGraphicWithEventTrackingWidth(copy.get(), &current, true);
         }
     }
+    page->purgeThumbnail();
     if (answers(Op::TextToolDidCreateGraphic))
         delegate_->textToolDidCreateGraphicInEditor(*this, *text, editor);
 }

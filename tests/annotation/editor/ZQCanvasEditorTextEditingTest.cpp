@@ -2,6 +2,7 @@
 // what ends an edit), typing with and without width tracking, undo afterwards, the text
 // view's drawing against the graphic's own, and the text commands on the selection.
 #include "annotation/editor/ZQCanvasEditorTextView.h"
+#include "annotation/editor/ZQGraphicHandle.h"
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "tests/annotation/editor/EditorTestSupport.h"
@@ -241,6 +242,60 @@ TEST_F(EditingFixture, RealFocusLossEndsTheEditButTheContextMenuAndAnotherWindow
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(shown->editingGraphic(), nullptr);
     EXPECT_FALSE(shown->endEditingEvent());
+}
+
+// A handle over a fixed view square.
+class SquareHandle : public ZQGraphicHandle {
+public:
+    explicit SquareHandle(Rect square) : square_(square) {}
+    Rect handleRectInViewForGraphic(ZQCanvasEditor&, ZQGraphic&) override { return square_; }
+    bool hitTestInViewForGraphic(platform::Point p, ZQCanvasEditor&, ZQGraphic&) override
+    {
+        return platform::containsPoint(square_, p);
+    }
+    void drawInViewForGraphic(QPainter&, ZQCanvasEditor&, ZQGraphic&) override {}
+    void trackMouseInViewForGraphicWithEventSource(const ZQEvent&, ZQCanvasEditor&, ZQGraphic&,
+                                                   ZQEventSource*) override
+    {
+    }
+    void setNeedsDisplayInViewForGraphic(ZQCanvasEditor&, ZQGraphic&) override {}
+    void resetCursorRectsInViewForGraphic(ZQCanvasEditor&, ZQGraphic&) override {}
+
+private:
+    Rect square_;
+};
+
+TEST_F(EditingFixture, WhileEditingAPressOnAHandleDoesNotTakeTheFocus)
+{
+    TestDelegate delegate;
+    delegate.answered = {TestDelegate::Op::GraphicHandlesForGraphic};
+    delegate.handles = [](ZQGraphic*) {
+        return std::vector<std::shared_ptr<ZQGraphicHandle>>{std::make_shared<SquareHandle>(makeRect(136, 66, 8, 8))};
+    };
+    editor->setDelegate(&delegate);
+    auto g = addText(makeRect(20, 20, 120, 50), "Note");
+    editor->selectGraphicByExtendingSelection(g.get(), false);
+    const ZQEvent onHandle = editortest::press(140, 70), elsewhere = editortest::press(300, 200);
+    ZQEvent drag = onHandle;
+    drag.type = ZQEventType::LeftMouseDragged;
+    EXPECT_TRUE(editor->acceptsFirstResponder(&onHandle)) << "not editing";
+    editor->startEditingGraphicWithEvent(g.get(), nullptr);
+    EXPECT_FALSE(editor->acceptsFirstResponder(&onHandle));
+    EXPECT_TRUE(editor->acceptsFirstResponder(&elsewhere));
+    EXPECT_TRUE(editor->acceptsFirstResponder(&drag));
+    EXPECT_TRUE(editor->acceptsFirstResponder(nullptr));
+    editor->setDelegate(nullptr); // it goes before the editor
+}
+
+TEST_F(EditingFixture, FocusTakenByAPressElsewhereEndsTheEditWhenTheEventLoopReturns)
+{
+    auto g = addText(makeRect(20, 20, 120, 50), "Note");
+    editor->startEditingGraphicWithEvent(g.get(), nullptr);
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(editor->textEditor(), &out);
+    EXPECT_EQ(editor->editingGraphic(), g.get()) << "the press decides first";
+    ASSERT_TRUE(testsupport::waitFor([&] { return !editor->editingGraphic(); }, 2000));
+    EXPECT_FALSE(editor->endEditingEvent()) << "no press of the editor's ended it";
 }
 
 TEST_F(EditingFixture, AnEditLeftEmptyRemovesTheGraphicUnlessItHasAnAudioNote)
