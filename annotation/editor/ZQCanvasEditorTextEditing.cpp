@@ -15,6 +15,7 @@
 #include "annotation/model/ZQGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 
+#include "platform/foundation/FlagScope.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
 
@@ -30,22 +31,7 @@ using platform::Size;
 
 namespace {
 
-// Sets a flag for a scope and puts its previous value back.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag)
-        : flag_(flag), previous_(flag)
-    {
-        flag_ = true;
-    }
-    ~FlagScope() { flag_ = previous_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
+using platform::FlagScope;
 
 // Gives a graphic an angle whatever its rotatable flag, and then the flag; records nothing.
 void setAngleAndRotatable(ZQGraphic& graphic, float angle, bool rotatable)
