@@ -385,6 +385,23 @@ TEST_F(EditingFixture, TheViewFollowsTheGraphicWhenItChanges)
     EXPECT_EQ(g->frame(), makeRect(50, 60, 200, 80));
 }
 
+TEST_F(EditingFixture, AtAnotherScaleTheViewCoversTheTextAreaOnScreenAndTheGraphicFollowsInCanvasUnits)
+{
+    editor->setScale(2);
+    auto g = addText(makeRect(30, 40, 120, 40), "Hi");
+    editor->startEditingGraphicWithEvent(g.get(), nullptr);
+    ZQCanvasEditorTextView* view = editor->textEditor();
+    EXPECT_EQ(view->frame(), platform::insetBy(editor->transformRectFromCanvas(g->frame()), 20, 20));
+    type(" there, a rather long text that wraps at the width of the graphic");
+    const Rect now = g->frame();
+    EXPECT_EQ(now.origin, (platform::Point{30, 40}));
+    EXPECT_FLOAT_EQ(now.size.width, 120);
+    EXPECT_GT(now.size.height, 60);
+    EXPECT_FLOAT_EQ(now.size.height, view->frame().size.height / 2 + 20);
+    editor->endEditing();
+    EXPECT_EQ(g->frame(), now);
+}
+
 // ---- Drawing --------------------------------------------------------------------------------
 
 QImage grabEditor(ZQCanvasEditor& editor)
