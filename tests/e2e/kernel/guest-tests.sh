@@ -3,13 +3,14 @@
 # rule, starts udevd, plugs a USB HID gadget that stands for the touch device (vendor 1c4d,
 # the edition's product id, HID interfaces 0 and 1) with the gadget-side device answering on
 # interface 1, then runs the guest tests: the device link as root, the node access as the user
-# at the seat and as another user, and the pointer under Xorg.
+# at the seat and as another user, the pointer under Xorg, and the installed setup program.
 #
-#   guest-tests.sh <guest test program> <gadget device program> <guest folder>
+#   guest-tests.sh <guest test program> <gadget device program> <guest folder> [setup program]
 set -u
 tests=$1
 device=$2
 guest=$3
+program=${4:-}
 out=$(pwd)
 
 failures=
@@ -76,7 +77,7 @@ grep -q '^ready' "$log" || { note "the gadget-side device did not start"; cat "$
 export E2E_GADGET_CONTROL="$control" E2E_GADGET_LOG="$log" E2E_GADGET_UDC_FILE="$g/UDC" E2E_GADGET_UDC="$udc"
 export E2E_RESOURCES="$guest/resources" QT_QPA_PLATFORM=offscreen
 
-# E2E_KERNEL_ONLY (a comma-separated list of link, access, pointer) runs only those.
+# E2E_KERNEL_ONLY (a comma-separated list of link, access, pointer, program) runs only those.
 wanted() { [ -z "${E2E_KERNEL_ONLY:-}" ] || echo ",$E2E_KERNEL_ONLY," | grep -q ",$1,"; }
 
 # Throw-away home and XDG folders for one user.
@@ -127,6 +128,14 @@ if wanted pointer; then
     fi
     kill "$xorg_pid" 2>/dev/null
     wait "$xorg_pid" 2>/dev/null
+fi
+
+# ---- the installed setup program -------------------------------------------------------------
+if wanted program && [ -n "$program" ]; then
+    note "program test at $(elapsed) s"
+    install -D -m 755 "$program" "$guest/install/bin/Tessivane" || failed "installing the program"
+    env $(user_environment 0:0) E2E_TESSIVANE="$guest/install/bin/Tessivane" "$tests" --gtest_filter='KernelProgram.*' \
+        || failed "program test"
 fi
 
 kill "$device_pid" 2>/dev/null
