@@ -1,9 +1,16 @@
 // One step of a handle drag on a text graphic of 2,000 characters: the resize that scales
 // every run's font from the snapshot and lays the text out again, and the redraw after it.
-// A step has to fit in one frame at 60 Hz (16 ms).
+// One key typed into the same text edited in place: the change handed to the graphic (its
+// undo step), the view and the graphic fitted to the text, and the editor's redraw.
+// Each has to fit in one frame at 60 Hz (16 ms).
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQCanvasEditorTextView.h"
+#include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQTextGraphic.h"
 
-#include <QGuiApplication>
+#include "platform/foundation/UndoManager.h"
+
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
@@ -16,14 +23,14 @@
 
 namespace {
 
-QGuiApplication& application()
+QApplication& application()
 {
     static int argc = 1;
     static char name[] = "bench_text";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(argc, argv);
+    static QApplication app(argc, argv);
     return app;
 }
 
@@ -77,5 +84,43 @@ void BM_TextRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TextRedraw)->Unit(benchmark::kMillisecond);
+
+
+void BM_TextTypedKeyWhileEditing(benchmark::State& state)
+{
+    application();
+    auto undo = std::make_shared<platform::UndoManager>();
+    auto page = quillray::ZQCanvas::create(platform::Size{800, 600});
+    page->setUndoManager(undo);
+    auto graphic = makeGraphic();
+    graphic->setFrameOrigin(platform::Point{100, 100});
+    page->contentGraphic()->addSubgraphic(graphic);
+    quillray::ZQCanvasEditor editor;
+    editor.resize(800, 600);
+    editor.setCanvas(page);
+    editor.startEditingGraphicWithEvent(graphic.get(), nullptr);
+    quillray::ZQCanvasEditorTextView* view = editor.textEditor();
+    view->moveCursor(QTextCursor::End);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    int keys = 0;
+    for (auto _ : state) {
+        // A key and then its backspace, so that the text stays at its length.
+        if (keys++ % 2 == 0)
+            view->insertPlainText(QStringLiteral("x"));
+        else
+            view->textCursor().deletePreviousChar();
+        undo->runLoopWillBlock();
+        image.fill(Qt::white);
+        editor.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+        if (keys % 200 == 0) {
+            state.PauseTiming();
+            undo->removeAllActions();
+            state.ResumeTiming();
+        }
+    }
+    editor.endEditing();
+}
+BENCHMARK(BM_TextTypedKeyWhileEditing)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/RunLoopObserver.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -158,6 +159,11 @@ std::optional<QRect> Quillray3AppDelegate::screenFrame(int index) const
 Quillray3AppDelegate::Quillray3AppDelegate()
 {
     undoManager_ = std::make_shared<platform::UndoManager>();
+    undoGrouping_ = std::make_unique<platform::RunLoopObserver>(
+        [undo = std::weak_ptr<platform::UndoManager>(undoManager_)] {
+            if (auto manager = undo.lock())
+                manager->runLoopWillBlock();
+        });
     document = ZQDocument::create();
     selectionTool = std::make_shared<ZQSelectionTool>();
     freehandTool = std::make_shared<ZQFreehandCreationTool>();

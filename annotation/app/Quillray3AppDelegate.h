@@ -52,6 +52,7 @@ class QMenu;
 class QWidget;
 
 namespace platform {
+class RunLoopObserver;
 class Bundle;
 class Clock;
 class DesktopGeometry;
@@ -421,6 +422,8 @@ private:
     void setAnchorFromEvent(const ZQEvent& event);
 
     std::shared_ptr<platform::UndoManager> undoManager_;
+    // Closes the undo manager's step of each event when the event loop is about to wait.
+    std::unique_ptr<platform::RunLoopObserver> undoGrouping_;
     std::unique_ptr<OverlayWindow> overlay_;
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<MainToolBar> toolBarFile_;

@@ -61,6 +61,7 @@ ZQCanvasEditor::ZQCanvasEditor(QWidget* parent)
 
 ZQCanvasEditor::~ZQCanvasEditor()
 {
+    endEditing();
     if (platform::UndoManager* undo = undoManager())
         undo->removeAllActionsWithTarget(this);
     delegateObservers_.clear();
@@ -454,26 +455,6 @@ bool ZQCanvasEditor::keyDown(int character)
         return true;
     }
     return false;
-}
-
-// ---- In-place editing hooks -----------------------------------------------------------------
-
-void ZQCanvasEditor::endEditing()
-{
-    if (m_EditingGraphic)
-        endEditingForGraphic(m_EditingGraphic.get());
-}
-
-void ZQCanvasEditor::endEditingForGraphic(ZQGraphic* graphic)
-{
-    if (!graphic || graphic != m_EditingGraphic.get())
-        return;
-    auto keep = m_EditingGraphic;
-    {
-        KeyValueAnnouncer::Scope scope(kvo_, EditingGraphicKey);
-        m_EditingGraphic.reset();
-    }
-    keep->endEditing();
 }
 
 } // namespace quillray

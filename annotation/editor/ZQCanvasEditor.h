@@ -12,7 +12,8 @@
 // ZQCanvasEditorMouse.cpp (routing, moving, lasso, rubber band), ZQCanvasEditorDrawing.cpp
 // (drawing, invalidation, cursor rectangles, validation), ZQCanvasEditorGrouping.cpp
 // (grouping, anchor marker), ZQCanvasEditorClipboard.cpp (paste point, copy, cut, paste,
-// duplicate, the selection commands and their keys).
+// duplicate, the selection commands and their keys), ZQCanvasEditorTextEditing.cpp (in-place
+// text editing and the text commands on the selection).
 #include "annotation/editor/ZQCanvasView.h"
 #include "annotation/editor/ZQEvent.h"
 #include "annotation/model/KeyValueAnnouncer.h"
@@ -20,6 +21,8 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCursor>
+
+class QTextDocument;
 
 #include <memory>
 #include <optional>
@@ -31,6 +34,24 @@ class UndoManager;
 }
 
 namespace quillray {
+
+class ZQAttributeConverter;
+class ZQCanvasEditorTextView;
+class ZQFontConverter;
+
+// What a command learns of the control that sent it: a menu item has a state of its own;
+// any other control answers the state of its selected cell.
+class ZQCommandSender {
+public:
+    enum class State { Off, On, Mixed };
+    virtual ~ZQCommandSender() = default;
+    virtual bool isMenuItem() const { return false; }
+    // A menu item's state.
+    virtual State state() const { return State::Off; }
+    virtual void setState(State) {}
+    // Another control's selected cell.
+    virtual State selectedCellState() const { return State::Off; }
+};
 
 class ZQCanvasEditorDelegate;
 class ZQCanvasEditorTool;
@@ -136,10 +157,44 @@ public:
     // A key typed; true when the editor took it (the delete character 127 with a selection).
     bool keyDown(int character);
 
-    // ---- In-place editing hooks ----------------------------------------------------------
+    // ---- In-place text editing -----------------------------------------------------------
+    static constexpr const char* UpdatePropertyPanelTextTabNotification =
+        "HYUpdatePropertyPanelTextTabNotification";
     ZQGraphic* editingGraphic() const { return m_EditingGraphic.get(); }
+    // The text view while a graphic is edited, else none.
+    ZQCanvasEditorTextView* textEditor() const { return m_Editor; }
+    // Lays the text view over the graphic. With trackingWidth the view's width follows the
+    // text (one long line grows to the right); without it the text wraps at the graphic's
+    // width and the graphic grows downwards. The event is not used.
+    void startEditingGraphicWithEventTrackingWidth(ZQGraphic* graphic, const ZQEvent* event,
+                                                   bool trackingWidth);
+    void startEditingGraphicWithEvent(ZQGraphic* graphic, const ZQEvent* event);
+    // The command: edits the first selected graphic (fixed width); nothing without a selection.
+    void startEditingTextGraphic();
     void endEditing();
     void endEditingForGraphic(ZQGraphic* graphic);
+    // The press that last ended an edit by taking the keyboard focus from the text view.
+    const std::optional<ZQEvent>& endEditingEvent() const { return EndEditingEvent_; }
+    // Fits the text view to the edited graphic (the page reported a change of it).
+    void updateEditorSize();
+    // The text view's frame changed: the graphic follows it, without undo.
+    void editorDidChangeFrame();
+    // The text view's delegate operations: the text changed; the view lost the keyboard
+    // focus (event: the press that took it, if one did).
+    void textDidChange();
+    void textDidEndEditing(const std::optional<ZQEvent>& event);
+    bool IsTextInEditorReallyChanged() const { return IsTextInEditorReallyChanged_; }
+    void setIsTextInEditorReallyChanged(bool changed) { IsTextInEditorReallyChanged_ = changed; }
+    // NO while a graphic is edited and the press hits a handle of a selected graphic: the
+    // handle then works on the edited graphic without ending the edit.
+    bool acceptsFirstResponder(const ZQEvent* currentEvent);
+
+    // ---- Text commands on the selection ---------------------------------------------------
+    void underline(ZQCommandSender& sender);
+    void changeAttributes(const ZQAttributeConverter& sender);
+    void changeFont(const ZQFontConverter& sender);
+    // The stroke colour of every selected graphic, then the fill colour of every one.
+    void changeColor(const std::optional<platform::Color>& color);
 
     // ---- Mouse ---------------------------------------------------------------------------
     // Asks the delegate for the tool and routes with the shared mouse source.
@@ -255,6 +310,12 @@ private:
     void builtInClick(const ZQEvent& event, platform::Point viewPoint);
     void markLassoSegment(platform::Point from, platform::Point to);
     ZQEvent eventFromQt(const QMouseEvent* event, ZQEventType type, int clickCount) const;
+    // The text view handed the keyboard focus to a press; the press decides (pressTakesFocus).
+    friend class ZQCanvasEditorTextView;
+    void textViewLostFocusToPress();
+    void pressTakesFocus(const ZQEvent& event);
+    // The graphic's frame (not its drawing frame) in view coordinates.
+    platform::Rect editingFrameInView(const ZQGraphic& graphic) const;
     std::shared_ptr<ZQCanvasEditorTool> toolForEvent(const ZQEvent& event);
 
     std::vector<std::shared_ptr<ZQGraphic>> m_SelectedGraphics;
@@ -266,6 +327,18 @@ private:
     bool m_UseDefaultTrackingView = true;
     bool m_DrawFocusRingOnSelectedGraphic = false;
     std::shared_ptr<ZQGraphic> m_EditingGraphic;
+    // In-place editing (ZQCanvasEditorTextEditing.cpp). The text view is a child widget.
+    ZQCanvasEditorTextView* m_Editor = nullptr;
+    std::shared_ptr<QTextDocument> TextStorage_;
+    float SavedAngle_ = 0;
+    bool SavedRotable_ = false;
+    std::optional<ZQEvent> EndEditingEvent_;
+    bool EditorShouldTrackingWidth_ = false;
+    bool IsChangingEditorFrameFromGraphic_ = false;
+    bool IsChangingGraphicFrameFromEditor_ = false;
+    bool IsTextInEditorReallyChanged_ = false;
+    bool focusGoneToPress_ = false;
+    KeyValueAnnouncer::Token angleObserver_;
     platform::Rect MarqueeRect_;
     platform::Point CurrentPointForPaste_{5, 5};
     platform::Rect unionRectOfSelectedGraphics_;

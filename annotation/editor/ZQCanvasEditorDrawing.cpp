@@ -97,8 +97,12 @@ void ZQCanvasEditor::invalidateGraphicNotification(const platform::Notification&
     ZQGraphic* g = graphic ? *graphic : nullptr;
     if (g && !g->supergraphic())
         unselectGraphic(g);
-    if (g && g == m_EditingGraphic.get() && !g->supergraphic())
-        endEditing();
+    if (g && g == m_EditingGraphic.get()) {
+        if (g->supergraphic())
+            updateEditorSize();
+        else
+            endEditing();
+    }
     ZQCanvasView::invalidateGraphicNotification(n);
 }
 

@@ -355,7 +355,10 @@ void ZQCanvasEditor::mousePressEvent(QMouseEvent* event)
         return;
     }
     const ZQEvent e = eventFromQt(event, ZQEventType::LeftMouseDown, 1);
-    platform::runGuarded("mouse down", [&] { mouseDown(e); });
+    platform::runGuarded("mouse down", [&] {
+        pressTakesFocus(e);
+        mouseDown(e);
+    });
 }
 
 void ZQCanvasEditor::mouseDoubleClickEvent(QMouseEvent* event)
@@ -365,7 +368,10 @@ void ZQCanvasEditor::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     const ZQEvent e = eventFromQt(event, ZQEventType::LeftMouseDown, 2);
-    platform::runGuarded("mouse down", [&] { mouseDown(e); });
+    platform::runGuarded("mouse down", [&] {
+        pressTakesFocus(e);
+        mouseDown(e);
+    });
 }
 
 void ZQCanvasEditor::mouseMoveEvent(QMouseEvent* event)

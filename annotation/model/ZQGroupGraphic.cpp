@@ -5,6 +5,7 @@
 #include "annotation/model/ZQLocalizedString.h"
 #include "annotation/model/ZQShapeGraphic.h"
 
+#include "platform/foundation/FlagScope.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/UndoManager.h"
@@ -36,17 +37,7 @@ float axisScale(float newSide, float oldSide)
     return newSide / oldSide;
 }
 
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
+using platform::FlagScope;
 
 bool anyMatches(const ZQGraphic& parent, const std::function<bool(const ZQGraphic&)>& isKind,
                 bool recursively)
