@@ -227,7 +227,8 @@ TEST(ImageFileWriter, BackgroundWriteReportsOnTheMainThread)
                                  [&](const platform::ImageWriteResult& r) { results.push_back(r); });
         writer.writeInBackground(drawing(), 9, dir.file("bad"),
                                  [&](const platform::ImageWriteResult& r) { results.push_back(r); });
-        ASSERT_TRUE(mainThread.waitForPending(2));
+        // Encoding the picture takes seconds under a sanitizer on a busy machine.
+        ASSERT_TRUE(mainThread.waitForPending(2, std::chrono::seconds(60)));
         EXPECT_TRUE(results.empty()); // nothing is reported off the main thread
     }
     mainThread.runPending();
