@@ -1,6 +1,8 @@
 // Report-to-event latency through the points thread, and the thread's CPU use while idle and
-// while a finger moves. Reports arrive at 200 per second, as the device sends them; the
-// poster only timestamps what it is given.
+// while a finger moves. Reports arrive at 200 per second on a fixed schedule, as the device
+// sends them, whatever the loop does meanwhile; the poster only timestamps what it is given.
+// The link runs on the system version the program reads at start, so the loop takes the
+// branch it takes on this system.
 //
 // The full measurement (10,000 reports, 50 s) runs when TESSIVANE_BENCH_FULL is set; without
 // it the benchmark streams 400 reports so that a smoke run stays short.
@@ -8,6 +10,7 @@
 #include "setup/device/LinkState.h"
 
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SystemVersion.h"
 #include "platform/input/EventPoster.h"
 #include "platform/usb/HidReportQueue.h"
 
@@ -74,6 +77,11 @@ platform::HidReport touchReport(int x, int y)
 struct PointsRun {
     explicit PointsRun(platform::HidReportQueue& queue) : queue_(queue)
     {
+        // What the link reads at its start.
+        const auto version = platform::dottedVersionNumbers(
+            platform::Services::get<platform::SystemVersion>().productVersion());
+        tessivane::link::linkSystemMajor = version.major;
+        tessivane::link::linkSystemMinor = version.minor;
         tessivane::link::setSelectedScreen({0, 0, 1920, 1080, true});
         link_.refreshScreenGeometry();
         thread_ = std::thread([this] {
@@ -112,9 +120,10 @@ void BM_ReportToEventLatency(benchmark::State& state)
     TimestampingPoster poster;
     platform::Services::Override<platform::EventPoster> usePoster(poster);
     std::vector<double> latencies;
-    double idleCpu = 0, touchCpu = 0;
+    double idleCpu = 0, touchCpu = 0, lost = 0;
     for (auto _ : state) {
         platform::HidReportQueue queue(1);
+        queue.setKeepsNewest(true);
         PointsRun run(queue);
 
         // Idle: one second of empty loops.
@@ -123,33 +132,35 @@ void BM_ReportToEventLatency(benchmark::State& state)
         std::this_thread::sleep_for(1s);
         idleCpu = double(run.cpuNanos_.load() - c0) / 1e9;
 
-        // Touching: a finger moving at 200 reports a second.
+        // Touching: a finger moving at 200 reports a second. Each report posts one event
+        // (a down, then drags), so the n-th event answers the n-th report.
+        {
+            std::lock_guard lock(poster.mutex);
+            poster.posted.clear();
+        }
         c0 = run.cpuNanos_.load();
         const auto start = Clock::now();
         std::vector<Clock::time_point> sent;
         sent.reserve(static_cast<std::size_t>(reports));
         for (int i = 0; i < reports; ++i) {
             std::this_thread::sleep_until(start + i * 5ms);
-            {
-                std::lock_guard lock(poster.mutex);
-                poster.posted.clear();
-            }
             sent.push_back(Clock::now());
             queue.push(touchReport(1000 + (i % 2000) * 10, 16000));
-            // Each report posts one event (down, then drags); wait for it before the next.
-            std::unique_lock lock(poster.mutex);
-            if (poster.changed.wait_for(lock, 20ms, [&] { return !poster.posted.empty(); }))
-                latencies.push_back(
-                    std::chrono::duration<double, std::micro>(poster.posted.front() - sent.back()).count());
         }
+        std::unique_lock lock(poster.mutex);
+        poster.changed.wait_for(lock, 100ms, [&] { return poster.posted.size() >= sent.size(); });
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         touchCpu = double(run.cpuNanos_.load() - c0) / 1e9 / seconds;
+        lost = static_cast<double>(sent.size()) - static_cast<double>(std::min(sent.size(), poster.posted.size()));
+        for (std::size_t i = 0; i < sent.size() && i < poster.posted.size(); ++i)
+            latencies.push_back(std::chrono::duration<double, std::micro>(poster.posted[i] - sent[i]).count());
     }
     state.counters["p50_us"] = percentile(latencies, 0.50);
     state.counters["p99_us"] = percentile(latencies, 0.99);
     state.counters["idle_cpu_s_per_s"] = idleCpu;
     state.counters["touch_cpu_s_per_s"] = touchCpu;
     state.counters["reports"] = static_cast<double>(latencies.size());
+    state.counters["reports_without_event"] = lost;
 }
 
 } // namespace
