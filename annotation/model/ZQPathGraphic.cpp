@@ -510,13 +510,21 @@ void ZQPathGraphic::initWithCoder(KeyedDecoder& coder)
 
 std::shared_ptr<ZQGraphic> ZQPathGraphic::copyWithZone() const
 {
-    auto copy = ZQGraphic::copyWithZone();
-    if (auto* p = dynamic_cast<ZQPathGraphic*>(copy.get())) {
+    auto copy = copyWithoutPath();
+    if (copy) {
         const auto stretched = path();
-        p->setPath(stretched ? std::optional<BezierPath>(*stretched) : std::nullopt);
-        p->setHeadStyle(HeadStyle_);
-        p->setTailStyle(TailStyle_);
-        p->setWantsLayer(wantsLayer());
+        copy->setPath(stretched ? std::optional<BezierPath>(*stretched) : std::nullopt);
+    }
+    return copy;
+}
+
+std::shared_ptr<ZQPathGraphic> ZQPathGraphic::copyWithoutPath() const
+{
+    auto copy = std::dynamic_pointer_cast<ZQPathGraphic>(ZQGraphic::copyWithZone());
+    if (copy) {
+        copy->setHeadStyle(HeadStyle_);
+        copy->setTailStyle(TailStyle_);
+        copy->setWantsLayer(wantsLayer());
     }
     return copy;
 }
