@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -37,11 +38,11 @@ class TimestampingPoster final : public platform::EventPoster {
 public:
     bool isConnected() const override { return true; }
     std::string_view backendName() const override { return "timestamps"; }
-    bool postMouseEvent(const platform::MouseEvent&) override
+    bool postMouseEvent(const platform::MouseEvent& event) override
     {
         {
             std::lock_guard lock(mutex);
-            posted.push_back(Clock::now());
+            posted.push_back({Clock::now(), event.location.x});
         }
         changed.notify_all();
         return true;
@@ -49,7 +50,11 @@ public:
     bool postKeyEvent(platform::PostedKey, bool) override { return true; }
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Clock::time_point> posted;
+    struct Posted {
+        Clock::time_point at;
+        int x;
+    };
+    std::vector<Posted> posted;
 };
 
 // CPU time of the calling thread.
@@ -105,6 +110,10 @@ struct PointsRun {
     std::thread thread_;
 };
 
+constexpr int kFirstX = 1000;
+constexpr int kStepX = 300;
+constexpr int kSteps = 100;
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -132,8 +141,10 @@ void BM_ReportToEventLatency(benchmark::State& state)
         std::this_thread::sleep_for(1s);
         idleCpu = double(run.cpuNanos_.load() - c0) / 1e9;
 
-        // Touching: a finger moving at 200 reports a second. Each report posts one event
-        // (a down, then drags), so the n-th event answers the n-th report.
+        // Touching: a finger moving at 200 reports a second, across the screen in 100 steps
+        // of about 18 pixels and back to the start. Each report posts one event (a down, then
+        // drags); an event is matched to the report by its place, so a report the loop never
+        // saw (the queue keeps only the newest) counts as lost, not as a late event.
         {
             std::lock_guard lock(poster.mutex);
             poster.posted.clear();
@@ -145,15 +156,28 @@ void BM_ReportToEventLatency(benchmark::State& state)
         for (int i = 0; i < reports; ++i) {
             std::this_thread::sleep_until(start + i * 5ms);
             sent.push_back(Clock::now());
-            queue.push(touchReport(1000 + (i % 2000) * 10, 16000));
+            queue.push(touchReport(kFirstX + (i % kSteps) * kStepX, 16000));
         }
-        std::unique_lock lock(poster.mutex);
-        poster.changed.wait_for(lock, 100ms, [&] { return poster.posted.size() >= sent.size(); });
+        std::this_thread::sleep_for(100ms);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         touchCpu = double(run.cpuNanos_.load() - c0) / 1e9 / seconds;
-        lost = static_cast<double>(sent.size()) - static_cast<double>(std::min(sent.size(), poster.posted.size()));
-        for (std::size_t i = 0; i < sent.size() && i < poster.posted.size(); ++i)
-            latencies.push_back(std::chrono::duration<double, std::micro>(poster.posted[i] - sent[i]).count());
+        std::lock_guard lock(poster.mutex);
+        std::vector<bool> answered(sent.size(), false);
+        for (const auto& event : poster.posted) {
+            const double step = (event.x * 32767.0 / 1920.0 - kFirstX) / kStepX;
+            const int k = std::clamp(static_cast<int>(std::lround(step)), 0, kSteps - 1);
+            // The latest report of that step sent before the event.
+            for (std::size_t i = sent.size(); i-- > 0;) {
+                if (static_cast<int>(i) % kSteps != k || sent[i] > event.at)
+                    continue;
+                if (!answered[i]) {
+                    answered[i] = true;
+                    latencies.push_back(std::chrono::duration<double, std::micro>(event.at - sent[i]).count());
+                }
+                break;
+            }
+        }
+        lost = static_cast<double>(std::count(answered.begin(), answered.end(), false));
     }
     state.counters["p50_us"] = percentile(latencies, 0.50);
     state.counters["p99_us"] = percentile(latencies, 0.99);
