@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: installs the Debian packages the project lists that are not
-# installed yet.
+# installed yet, and configures the Release build both use.
 set -euo pipefail
 
 project_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
@@ -19,16 +19,34 @@ install_missing_packages() {
         return 0
     fi
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# A locale with a comma decimal separator, for the number-text tests (best effort).
+# Runs a command as root: directly when we are root, else through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# A locale with a comma decimal separator, which the number-text tests switch to: generated
+# when missing (the package locales brings localedef and the locale sources).
 ensure_comma_locale() {
-    if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then return 0; fi
-    if [ "$(id -u)" -eq 0 ] && command -v localedef >/dev/null; then
-        localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+    has_comma_locale() { locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+    has_comma_locale && return 0
+    echo "Generating the locale de_DE.UTF-8"
+    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+    if ! has_comma_locale; then
+        echo "error: the locale de_DE.UTF-8 could not be generated (localedef -i de_DE -f UTF-8 de_DE.UTF-8)" >&2
+        return 1
     fi
+}
+
+# Configures the Release build in build/release, the run command's folder. The run command and
+# the test command configure it with the same options, so that neither undoes the other's
+# build; the run command then builds only the programs.
+configure_release() {
+    local root
+    root=$(project_root)
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=ON ${CMAKE_ARGS:-}
 }

@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Release into build/release and starts the programs.
 # Tessivane, the setup program, and Quillray3, the annotation program, run side by side;
-# each is started only once it exists in the build.
+# each is built and started only once it exists in the build. The folder is configured as the
+# test command configures it (tests and benchmarks included), but only the programs are built.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$(project_root)
+release="$root/build/release"
 install_missing_packages
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF
-cmake --build "$root/build/release"
+configure_release
 
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
-started=()
+programs=()
 for program in Tessivane Quillray3; do
-    exe=$(find "$root/build/release" -maxdepth 3 -type f -name "$program" -perm -u+x | head -n 1)
-    if [ -n "$exe" ]; then
-        "$exe" "$@" &
-        started+=($!)
-        echo "started $program (pid $!)"
+    if ninja -C "$release" -t query "$program" >/dev/null 2>&1; then
+        programs+=("$program")
     else
         echo "$program is not built yet"
     fi
 done
-if [ ${#started[@]} -eq 0 ]; then
-    echo "no program exists yet: only the libraries and tests are built"
+if [ ${#programs[@]} -eq 0 ]; then
+    echo "no program exists yet"
     exit 0
 fi
+cmake --build "$release" --target "${programs[@]}"
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+started=()
+for program in "${programs[@]}"; do
+    exe=$(find "$release" -maxdepth 3 -type f -name "$program" -perm -u+x | head -n 1)
+    "$exe" "$@" &
+    started+=($!)
+    echo "started $program (pid $!)"
+done
 wait "${started[@]}"

@@ -24,4 +24,10 @@ std::optional<float> parseFloat(std::string_view text, bool allowSpecial = false
 std::optional<std::int64_t> parseInt64(std::string_view text);
 std::optional<int> parseInt(std::string_view text);
 
+// The leading decimal number of a text, as a C-style conversion (strtod) reads it, less its
+// hexadecimal, "inf" and "nan" forms: blanks skipped, one optional sign, digits with an
+// optional fraction and exponent; whatever follows is ignored (" -0.5e1x" reads -5, "2e"
+// reads 2). nullopt when no number starts the text or its value is out of range.
+std::optional<double> parseLeadingDouble(std::string_view text);
+
 } // namespace platform::numbers

@@ -1,7 +1,8 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/TouchAreaState.h"
 
-#include <charconv>
+#include "platform/foundation/NumberText.h"
+
 #include <cmath>
 #include <string>
 
@@ -17,27 +18,11 @@ CalibrationTables& tables()
 constexpr std::array<int, kNineTargets> kNineSlotOrder{0, 4, 2, 7, 6, 5, 1, 8, 3};
 constexpr std::size_t kTokenLimit = 9;
 
-// The leading decimal number of a token, as a C-style conversion reads it: blanks skipped,
-// then as much as forms a number; nothing readable gives 0.
+// The leading decimal number of a token, as a C-style conversion reads it (exponent
+// included): blanks skipped, then as much as forms a number; nothing readable gives 0.
 double leadingNumber(const std::string& token)
 {
-    std::size_t i = 0;
-    while (i < token.size() && (token[i] == ' ' || token[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-        negative = token[i] == '-';
-        ++i;
-    }
-    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-        return 0;   // a second sign is not a number
-    double value = 0;
-    const char* begin = token.data() + i;
-    const char* end = token.data() + token.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr == begin || !std::isfinite(value))
-        return 0;
-    return negative ? -value : value;
+    return platform::numbers::parseLeadingDouble(token).value_or(0);
 }
 } // namespace
 

@@ -56,7 +56,7 @@ using TouchAreaPoints = std::variant<PointSet<EditorPtUp>, PointSet<EditorPtDown
 // (rx, ry); the whole camera image maps onto it.
 struct MaskScale {
     double ax = 0, ay = 0;          // sensor / reference size x 16: mask units per reference unit
-    double rx = 1, ry = 1;          // editing-space scale (single precision values)
+    float rx = 1, ry = 1;           // editing-space scale, in single precision
     double invRx = 1, invRy = 1;    // 960 / (960 rx), 540 / (540 ry)
     double offsetX = 8, offsetY = 0;
     double editorWidth() const { return 960.0 * rx; }

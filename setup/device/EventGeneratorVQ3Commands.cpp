@@ -124,7 +124,14 @@ signed char EventGeneratorVQ3::ImageMask(int rw, int a, int type, const std::uin
     } else if (type == 2 && data64) {
         std::copy(data64 + 4, data64 + 64, command + 4);
     }
-    return command_dataBytes(command, 64);
+    const signed char result = command_dataBytes(command, 64);
+    {
+        // An accepted reply has cleared the flag already; a write that got none must not
+        // leave it for the next read, which would then check the written table.
+        std::lock_guard lock(commands::readBackMutex());
+        commands::readBackUnlocked().maskJustWritten = false;
+    }
+    return result;
 }
 
 void EventGeneratorVQ3::parseReply(const platform::HidReport& command, const platform::HidReport& reply)

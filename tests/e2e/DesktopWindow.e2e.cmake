@@ -6,21 +6,14 @@ e2e_add_gtest(e2e_desktop_window
     LIBS platform)
 
 # Screen capture with two monitors side by side on one X screen (RandR monitors).
-find_program(XRANDR_PROGRAM xrandr)
-if(XRANDR_PROGRAM)
-  e2e_add_command(e2e_desktop_window_two_screens sh -c
-      "${XRANDR_PROGRAM} --setmonitor left 640/169x1024/271+0+0 screen && ${XRANDR_PROGRAM} --setmonitor right 640/169x1024/271+640+0 none && exec \"$0\" --gtest_filter=DesktopE2E.EachScreen*:DesktopE2E.ScreenPicture*"
-      $<TARGET_FILE:e2e_desktop_window>)
-else()
-  message(STATUS "xrandr not found: the two-screen capture test is left out")
-endif()
+find_program(XRANDR_PROGRAM xrandr REQUIRED)
+e2e_add_command(e2e_desktop_window_two_screens sh -c
+    "${XRANDR_PROGRAM} --setmonitor left 640/169x1024/271+0+0 screen && ${XRANDR_PROGRAM} --setmonitor right 640/169x1024/271+640+0 none && exec \"$0\" --gtest_filter=DesktopE2E.EachScreen*:DesktopE2E.ScreenPicture*"
+    $<TARGET_FILE:e2e_desktop_window>)
 
 # The compositor check on a display where none runs.
-find_program(XVFB_RUN_PROGRAM xvfb-run)
-if(XVFB_RUN_PROGRAM)
-  add_test(NAME e2e_desktop_window_no_compositor
-           COMMAND ${XVFB_RUN_PROGRAM} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-                   $<TARGET_FILE:e2e_desktop_window> --gtest_filter=DesktopE2E.BackendIsX11*)
-  set_tests_properties(e2e_desktop_window_no_compositor PROPERTIES
-      LABELS e2e TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb;E2E_EXPECT_COMPOSITOR=0")
-endif()
+add_test(NAME e2e_desktop_window_no_compositor
+         COMMAND ${E2E_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+                 $<TARGET_FILE:e2e_desktop_window> --gtest_filter=DesktopE2E.BackendIsX11*)
+set_tests_properties(e2e_desktop_window_no_compositor PROPERTIES
+    LABELS e2e TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb;E2E_EXPECT_COMPOSITOR=0")

@@ -7,6 +7,14 @@
 # or, for a script: e2e_add_command(e2e_my_script ${E2E_DIR}/my_script.sh <args>).
 set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# What run-desktop.sh starts. Every one is in scripts/debian-packages.txt: a missing one fails
+# here rather than leaving a test out or running it on a lesser desktop.
+find_program(E2E_XVFB_RUN xvfb-run REQUIRED)
+foreach(_tool dbus-run-session openbox xcompmgr xprop)
+  string(MAKE_C_IDENTIFIER "E2E_TOOL_${_tool}" _var)
+  find_program(${_var} ${_tool} REQUIRED)
+endforeach()
+
 # Runs a command line on the test desktop; the Qt programs and tests in it use xcb.
 function(e2e_add_command name)
   add_test(NAME ${name} COMMAND ${E2E_DIR}/run-desktop.sh ${ARGN})

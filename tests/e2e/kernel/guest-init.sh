@@ -5,6 +5,9 @@
 #
 # Kernel command line: e2e_build=<host build folder, shared read-write at the same path>
 #                      e2e_out=<folder below it for this run>
+#                      e2e_probe=1: the host's accelerator probe; /init powers off at once
+# The host's accelerator probe (run-guest.sh) waits for this line.
+echo "guest-init: started"
 /bin/busybox mkdir -p /usr/bin /usr/sbin /sbin
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -12,6 +15,10 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
+if grep -qw e2e_probe=1 /proc/cmdline; then
+    poweroff -f
+    sleep 10
+fi
 
 for m in /modules/*.ko; do
     insmod "$m" || echo "guest-init: insmod $(basename "$m") failed"

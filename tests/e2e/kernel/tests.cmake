@@ -6,6 +6,10 @@ if(TARGET tessivane_device)
   set(E2E_KERNEL_DIR ${CMAKE_CURRENT_LIST_DIR})
   set(E2E_KERNEL_WORK ${CMAKE_BINARY_DIR}/e2e-kernel)
   set(E2E_KERNEL_GUEST ${E2E_KERNEL_WORK}/guest)
+  # What building and booting the guest takes (scripts/debian-packages.txt lists each).
+  find_program(E2E_KERNEL_QEMU qemu-system-x86_64 REQUIRED)
+  find_program(E2E_KERNEL_BUSYBOX busybox REQUIRED)
+  find_program(E2E_KERNEL_CPIO cpio REQUIRED)
 
   # The touch device's side of the gadget.
   add_executable(tessivane_gadget_device ${E2E_KERNEL_DIR}/GadgetDevice.cpp)
@@ -41,6 +45,11 @@ if(TARGET tessivane_device)
            COMMAND sh ${E2E_KERNEL_DIR}/run-guest.sh ${CMAKE_BINARY_DIR} ${E2E_KERNEL_WORK}/cache/image guest
                    ${E2E_KERNEL_GUEST}/guest-tests.sh $<TARGET_FILE:kernel_e2e_tests>
                    $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST})
+  # The probe, a probed KVM guest that fails (90 s) and its run under TCG (270 s) fit in.
   set_tests_properties(e2e_kernel_guest PROPERTIES
-      LABELS e2e-kernel TIMEOUT 300 FIXTURES_REQUIRED e2e_kernel_image PROCESSORS 2)
+      LABELS e2e-kernel TIMEOUT 420 FIXTURES_REQUIRED e2e_kernel_image PROCESSORS 2)
+
+  # The accelerator choice of run-guest.sh, with a stand-in qemu (no kernel needed).
+  add_test(NAME e2e_kernel_accelerator COMMAND sh ${E2E_KERNEL_DIR}/accel-test.sh ${E2E_KERNEL_DIR})
+  set_tests_properties(e2e_kernel_accelerator PROPERTIES LABELS e2e-kernel TIMEOUT 120)
 endif()

@@ -116,13 +116,13 @@ TEST(ImageFileWriter, EveryTypeRoundTripsThePicture)
         else
             EXPECT_LT(meanDifference(back.image, picture), 6.0);
 
-        if (haveImageMagick()) {
-            EXPECT_EQ(identify(path), std::string(c.magickName) + " 64x48");
-            const QImage independent = decodedByImageMagick(path, dir.file("check.png"));
-            ASSERT_FALSE(independent.isNull());
-            ASSERT_EQ(independent.size(), picture.size());
-            EXPECT_LT(meanDifference(independent, picture), c.lossless ? 0.001 : 6.0);
-        }
+        // ImageMagick (in the package list) reads the file independently of Qt.
+        ASSERT_TRUE(haveImageMagick()) << "ImageMagick's identify is missing: install the package imagemagick";
+        EXPECT_EQ(identify(path), std::string(c.magickName) + " 64x48");
+        const QImage independent = decodedByImageMagick(path, dir.file("check.png"));
+        ASSERT_FALSE(independent.isNull());
+        ASSERT_EQ(independent.size(), picture.size());
+        EXPECT_LT(meanDifference(independent, picture), c.lossless ? 0.001 : 6.0);
     }
 }
 

@@ -1,10 +1,11 @@
 # The on-screen keyboard's bus test needs a session bus of its own: it runs once more under
 # dbus-run-session (in the plain run it skips with a message).
 if(TARGET platform_tests)
-  find_program(DBUS_RUN_SESSION dbus-run-session)
-  if(DBUS_RUN_SESSION)
-    add_test(NAME platform_tests.KeyboardViewerBus.dbus-run-session
-             COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:platform_tests> --gtest_filter=KeyboardViewerBus.*)
-    set_tests_properties(platform_tests.KeyboardViewerBus.dbus-run-session PROPERTIES TIMEOUT 60 LABELS "dbus")
-  endif()
+  find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
+  add_test(NAME platform_tests.KeyboardViewerBus.dbus-run-session
+           COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:platform_tests> --gtest_filter=KeyboardViewerBus.*)
+  set_tests_properties(platform_tests.KeyboardViewerBus.dbus-run-session PROPERTIES TIMEOUT 60 LABELS "dbus")
+  # The image file writer's test reads every file it writes with ImageMagick as well.
+  find_program(IMAGEMAGICK_IDENTIFY identify REQUIRED)
+  find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 endif()

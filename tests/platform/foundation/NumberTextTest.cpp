@@ -25,6 +25,14 @@ void expectFormatsAndParses()
     EXPECT_EQ(parseDouble("1.5"), 1.5);
     EXPECT_EQ(parseFloat(" -0.25 "), -0.25f);
     EXPECT_EQ(parseDouble("+3"), 3.0);
+    // The leading number, as a C-style conversion reads it.
+    EXPECT_EQ(parseLeadingDouble(" -0.5e1x"), -5.0);
+    EXPECT_EQ(parseLeadingDouble("2.5E+2,"), 250.0);
+    EXPECT_EQ(parseLeadingDouble("+.5e"), 0.5);
+    EXPECT_EQ(parseLeadingDouble("1,5"), 1.0);
+    EXPECT_EQ(parseLeadingDouble("0x1A"), 0.0);
+    for (const char* none : {"", " ", "x1", "+-1", "--1", "-", ".", "inf", "nan", "1e999"})
+        EXPECT_EQ(parseLeadingDouble(none), std::nullopt) << '"' << none << '"';
 }
 
 } // namespace

@@ -1,14 +1,10 @@
 # The distributed notification centre's bus tests need a session bus of their own: they run
 # once more under dbus-run-session (in the plain run they skip with a message).
 if(TARGET platform_tests)
-  find_program(DBUS_RUN_SESSION dbus-run-session)
-  if(DBUS_RUN_SESSION)
-    add_test(NAME platform_tests.DistributedNotificationCenterBus.dbus-run-session
-             COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:platform_tests>
-                     --gtest_filter=DistributedNotificationCenterBus.*)
-    set_tests_properties(platform_tests.DistributedNotificationCenterBus.dbus-run-session
-        PROPERTIES TIMEOUT 60 LABELS "dbus")
-  else()
-    message(WARNING "dbus-run-session not found: the D-Bus notification tests only skip")
-  endif()
+  find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
+  add_test(NAME platform_tests.DistributedNotificationCenterBus.dbus-run-session
+           COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:platform_tests>
+                   --gtest_filter=DistributedNotificationCenterBus.*)
+  set_tests_properties(platform_tests.DistributedNotificationCenterBus.dbus-run-session
+      PROPERTIES TIMEOUT 60 LABELS "dbus")
 endif()

@@ -126,6 +126,8 @@ TEST_F(CalibrationTargetsTest, OffsetListsAreBoundedAndReadUpToTheLastComma)
         {"12345678901234,7,", 2, 123456789, 7, 0},  // a token keeps nine characters
         {"1,2,3,4,5,6,7,8,9,10,11,", 9, 1, 2, 9},    // numbers past the ninth are ignored
         {" +3,-4x,", 2, 3, -4, 0},
+        {" -0.5e1,2.5E-1,1e,", 3, -5, 0.25, 0},     // the exponent is read; a bare "e" is not
+        {"+-1,.5,", 2, 0, 0.5, 0},                  // a second sign is no number
     };
     for (const auto& c : cases) {
         std::array<PercentPoint, 9> offsets{};

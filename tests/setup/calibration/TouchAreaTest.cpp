@@ -26,12 +26,13 @@ TEST(MaskScaleTest, TheEditingSpaceFollowsTheScreenUnlessTheSensorIs540High)
     struct Case {
         int sensorW, sensorH;
         double screenW, screenH;
-        double rx, ry;
+        float rx, ry;
     } cases[] = {
         {640, 480, 1920, 1080, 1, 1},
         {1280, 540, 3840, 2160, 1, 1},
         {960, 540, 0, 0, 1, 1},
         {1280, 720, 1280, 1024, static_cast<float>(1280 / 1920.0), static_cast<float>(1024 / 1080.0)},
+        {1280, 720, 1366, 768, static_cast<float>(1366 / 1920.0), static_cast<float>(768 / 1080.0)},
         {1280, 720, 3840, 2160, 2, 2},
     };
     for (const auto& c : cases) {
@@ -41,9 +42,9 @@ TEST(MaskScaleTest, TheEditingSpaceFollowsTheScreenUnlessTheSensorIs540High)
         EXPECT_DOUBLE_EQ(s.ay, c.sensorH / 540.0 * 16);
         EXPECT_DOUBLE_EQ(s.rx, c.rx);
         EXPECT_DOUBLE_EQ(s.ry, c.ry);
-        EXPECT_DOUBLE_EQ(s.invRx, 1 / c.rx);
-        EXPECT_DOUBLE_EQ(s.editorWidth(), 960 * c.rx);
-        EXPECT_DOUBLE_EQ(s.editorHeight(), 540 * c.ry);
+        EXPECT_DOUBLE_EQ(s.invRx, 1.0 / c.rx);
+        EXPECT_DOUBLE_EQ(s.editorWidth(), 960.0 * c.rx);
+        EXPECT_DOUBLE_EQ(s.editorHeight(), 540.0 * c.ry);
     }
 }
 

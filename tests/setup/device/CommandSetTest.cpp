@@ -5,6 +5,7 @@
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include <functional>
 #include <vector>
 
 namespace tessivane::testing {
@@ -440,6 +441,34 @@ TEST_F(CommandSetOnDevice, TheReplyToAMaskWriteLeavesTheTableAsWritten)
     // The next read takes the device's points again.
     EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
     EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
+}
+
+TEST_F(CommandSetOnDevice, AMaskWriteWithoutAnAcceptedReplyLeavesTheNextReadToTheDevice)
+{
+    const struct {
+        const char* name;
+        std::function<void(SimulatedVQ3Device&)> fault;
+    } cases[] = {
+        {"refused", [](SimulatedVQ3Device& d) { d.refuseNext(); }},
+        {"never echoed", [](SimulatedVQ3Device& d) { d.wrongR2Next(EventGeneratorVQ3::kMaxCommandAttempts); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // A written table that fails the plausibility check: every point at the origin.
+            std::lock_guard lock(link::tablesMutex());
+            link::tablesUnlocked().maskTable.fill(0);
+        }
+        c.fault(device);
+        EXPECT_EQ(linkObject.ImageMask(1, 1, 0, nullptr), 0);
+        // The device's plausible mask is read and checked as the device sent it.
+        EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
+        EXPECT_EQ(link::maskValid.load(), 1);
+        EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
+        std::lock_guard lock(link::tablesMutex());
+        const auto& m = link::tablesUnlocked().maskTable;
+        EXPECT_EQ(m[0] + 256 * m[1], 1280 / 8 * 16);
+    }
 }
 
 TEST_F(CommandSetOnDevice, NinePointReadBackIsInGridOrder)
