@@ -1,17 +1,66 @@
 #!/usr/bin/env bash
-# Builds with a sanitizer into build/<kind> and runs the unit tests there.
-#   ./scripts/sanitize.sh address,undefined     (ASan + UBSan)
-#   ./scripts/sanitize.sh thread                (TSan, with tests/support/tsan.supp)
-# Extra arguments go to ctest (e.g. -R Undo). The umockdev and end-to-end entries are left out
-# under TSan: umockdev's preload library and Xvfb's clients are not instrumented.
+# Sanitizer, clang and fuzz builds of the whole tree.
+#   ./scripts/sanitize.sh address,undefined     ASan + UBSan into build/sanitize-address-undefined,
+#                                               then the unit tests there
+#   ./scripts/sanitize.sh thread                TSan (with tests/support/tsan.supp) into
+#                                               build/sanitize-thread, then the unit tests there
+#   ./scripts/sanitize.sh clang                 the whole tree (tests, benchmarks, fuzz targets)
+#                                               with clang into build/clang, so that code only
+#                                               GCC accepts shows at once; then the fuzz seeds
+#   ./scripts/sanitize.sh fuzz [seconds]        the libFuzzer targets (clang, ASan + UBSan) into
+#                                               build/fuzz, then every target for the given time
+#                                               each (default 600) through tools/fuzz-all.sh
+# Extra arguments go to ctest (e.g. -R Undo). JOBS sets the build's parallel jobs (default: the
+# number of processors). The umockdev and end-to-end entries are left out under TSan:
+# umockdev's preload library and Xvfb's clients are not instrumented. The kernel end-to-end
+# tests (label e2e-kernel) need a guest and are left out of both sanitizer runs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$(project_root)
 kind=${1:-address,undefined}
 shift || true
+jobs=${JOBS:-$(nproc)}
 install_missing_packages
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+clang_tools() {
+    for v in "" -14 -15 -16; do
+        if command -v "clang++$v" >/dev/null && command -v "clang$v" >/dev/null; then
+            echo "clang$v clang++$v"
+            return 0
+        fi
+    done
+    echo "clang is not installed (scripts/debian-packages.txt lists it)" >&2
+    return 1
+}
+
+case "$kind" in
+clang)
+    read -r cc cxx < <(clang_tools)
+    build="$root/build/clang"
+    CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+        -DBUILD_BENCHMARKS=ON -DBUILD_FUZZERS=ON "${launcher[@]}"
+    cmake --build "$build" -j "$jobs"
+    ctest --test-dir "$build" --output-on-failure -R '_fuzzer_seeds$' "$@"
+    exit 0
+    ;;
+fuzz)
+    read -r cc cxx < <(clang_tools)
+    build="$root/build/fuzz"
+    CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF \
+        -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON -DSANITIZE=address,undefined "${launcher[@]}"
+    cmake --build "$build" -j "$jobs"
+    exec "$root/tools/fuzz-all.sh" "$build" "${1:-600}"
+    ;;
+esac
+
 build="$root/build/sanitize-${kind//,/-}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE="$kind" -DBUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE="$kind" -DBUILD_BENCHMARKS=OFF \
+    "${launcher[@]}"
+cmake --build "$build" -j "$jobs"
 
 scratch=$(mktemp -d /tmp/project-sanitize.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,6 +71,6 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/support/tsan.supp:halt_on_error=1}
-exclude=()
+exclude=(-LE 'e2e-kernel')
 if [ "$kind" = thread ]; then exclude=(-LE 'udev|e2e'); fi
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${exclude[@]}" "$@"

@@ -2,6 +2,7 @@
 
 #include "annotation/app/CellMatrix.h"
 #include "annotation/app/TextColor.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWButtonCell.h"
 #include "annotation/app/UWPanel.h"
 
@@ -283,7 +284,7 @@ struct MainToolBar::Impl {
         for (const Shown& s : shown) {
             if (!s.cell || key != s.key)
                 continue;
-            const double current = key == "SelectedWidth" ? defaults.real(key)
+            const double current = key == "SelectedWidth" ? defaults.checkedReal(key, usablePenWidth)
                                                           : static_cast<double>(defaults.integer(key));
             s.cell->setChecked(current == s.value);
         }
@@ -376,6 +377,7 @@ struct MainToolBar::Impl {
         auto* bar = own(new QWidget(nullptr, shellPanelWindowFlags()));
         bar->setObjectName(QString::fromUtf8(name));
         bar->setAttribute(Qt::WA_ShowWithoutActivating);
+        bar->setAttribute(Qt::WA_AlwaysShowToolTips); // the bar is never the active window
         darken(*bar);
         const bool vertical = orientation == Qt::Vertical;
         auto* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(bar))
@@ -471,6 +473,7 @@ struct MainToolBar::Impl {
     {
         auto* panel = own(new QWidget(nullptr, shellPanelWindowFlags()));
         panel->setObjectName(QStringLiteral("keyboardWarningPanel"));
+        panel->setAttribute(Qt::WA_AlwaysShowToolTips);
         darken(*panel);
         auto* layout = new QVBoxLayout(panel);
         auto* text = new QLabel(QStringLiteral("The on-screen keyboard could not be opened.\n"

@@ -4,6 +4,7 @@
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Services.h"
 
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
@@ -12,7 +13,7 @@ namespace quillray {
 
 OverlayWindow::OverlayWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                           Qt::NoDropShadowWindowHint)
+                           Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -27,6 +28,7 @@ OverlayWindow::OverlayWindow()
         auto& windows = platform::Services::get<platform::DesktopWindows>();
         windows.setHint(*handle, platform::WindowHint::Sticky, true);
         windows.setHint(*handle, platform::WindowHint::SkipTaskbar, true);
+        windows.setHint(*handle, platform::WindowHint::Fixed, true);
     }
 }
 
@@ -60,9 +62,29 @@ void OverlayWindow::setLevel(platform::WindowLevel level)
 
 void OverlayWindow::setIgnoresMouseEvents(bool ignores)
 {
+    const bool changed = ignoresMouseEvents_ != ignores;
     ignoresMouseEvents_ = ignores;
     if (QWindow* handle = windowHandle())
         platform::setClickThrough(*handle, ignores);
+    if (changed && inputStateObserver_)
+        inputStateObserver_();
+}
+
+bool OverlayWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (inputStateObserver_)
+            inputStateObserver_();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void OverlayWindow::setFrame(const QRect& frame)

@@ -4,11 +4,16 @@
 // through wherever nothing is drawn (a compositing manager is needed for that). The window's
 // Qt flags are set once, at construction: click-through, the level and the desktop hints go
 // through the platform layer, which never re-creates or hides the window.
+//
+// The overlay never takes the keyboard focus (the window beneath keeps it, so posted page keys
+// reach it), and the window manager may neither move nor resize it.
 #include "platform/desktop/WindowLevel.h"
 #include "platform/geometry/Color.h"
 
 #include <QRect>
 #include <QWidget>
+
+#include <functional>
 
 namespace quillray {
 
@@ -40,13 +45,19 @@ public:
     void orderFront();
     void orderOut();
 
+    // Called whenever what decides the overlay's input may have changed: the pointer entered
+    // or left it, it was shown or hidden, or it began or stopped letting mouse events through.
+    void setInputStateObserver(std::function<void()> observer) { inputStateObserver_ = std::move(observer); }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool opaque_ = false;
     platform::Color backgroundColor_ = platform::Color::clear();
     bool ignoresMouseEvents_ = false;
+    std::function<void()> inputStateObserver_;
 };
 
 } // namespace quillray

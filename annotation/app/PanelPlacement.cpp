@@ -1,5 +1,7 @@
 #include "annotation/app/PanelPlacement.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Clock.h"
 
 #include <cmath>
@@ -9,38 +11,6 @@ namespace quillray {
 using platform::Point;
 using platform::Rect;
 using platform::Size;
-
-ScreenCoordinates::ScreenCoordinates(const QRect& mainScreen) : main_(mainScreen) {}
-
-// Qt's main screen spans x from main.x and y from main.y down to main.y + main.h; the
-// placement origin is its bottom left.
-Rect ScreenCoordinates::fromQt(const QRectF& frame) const
-{
-    const double bottom = static_cast<double>(main_.y()) + main_.height();
-    return platform::makeRect(static_cast<float>(frame.x() - main_.x()),
-                              static_cast<float>(bottom - (frame.y() + frame.height())),
-                              static_cast<float>(frame.width()), static_cast<float>(frame.height()));
-}
-
-Rect ScreenCoordinates::fromQt(const QRect& frame) const
-{
-    return fromQt(QRectF(frame));
-}
-
-QPoint ScreenCoordinates::topLeftForOrigin(Point origin, Size size) const
-{
-    const double bottom = static_cast<double>(main_.y()) + main_.height();
-    const double x = static_cast<double>(origin.x) + main_.x();
-    const double y = bottom - (static_cast<double>(origin.y) + size.height);
-    return QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
-}
-
-QRect ScreenCoordinates::toQt(const Rect& frame) const
-{
-    return QRect(topLeftForOrigin(frame.origin, frame.size),
-                 QSize(static_cast<int>(std::lround(frame.size.width)),
-                       static_cast<int>(std::lround(frame.size.height))));
-}
 
 Point verticalBarOrigin(const Rect& screen, Size bar, bool left)
 {
@@ -100,6 +70,19 @@ Point colorPanelOrigin(const SubWindowFrames& f, const Rect& screen, const Rect&
     if (verticalBarAwayFromLeftEdge(verticalBar, screen))
         return {f.settingPanel.origin.x - f.colorPanel.size.width - 10, f.settingPanel.origin.y};
     return {f.settingPanel.origin.x + f.settingPanel.size.width + 10, f.settingPanel.origin.y};
+}
+
+Point keptOnScreen(const Rect& frame, const Rect& screen)
+{
+    Point origin = frame.origin;
+    const float right = screen.origin.x + screen.size.width;
+    const float top = screen.origin.y + screen.size.height;
+    // Right and bottom edges first, so that the left and top edges win for a large window.
+    origin.x = std::min(origin.x, right - frame.size.width);
+    origin.x = std::max(origin.x, screen.origin.x);
+    origin.y = std::max(origin.y, screen.origin.y);
+    origin.y = std::min(origin.y, top - frame.size.height);
+    return origin;
 }
 
 bool verticalBarAtLeftEdge(const Rect& verticalBar, const Rect& screen)

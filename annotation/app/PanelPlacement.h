@@ -3,11 +3,13 @@
 //
 // The rules are written in screen coordinates with the origin at the bottom left of the main
 // screen and y upward: "10 left of the bar", "50 above the bar's bottom". Qt places windows in
-// global coordinates with y downward from the top left of the virtual desktop. ScreenCoordinates
-// is the one place that converts between the two; everything else here stays y up.
+// global coordinates with y downward from the top left of the virtual desktop.
+// platform::ScreenCoordinates is the one place that converts between the two; everything else
+// here stays y up.
 //
 // Also here: the region notification names, the debounce of those notifications and the
 // side tests of their handler.
+#include "platform/desktop/ScreenCoordinates.h"
 #include "platform/geometry/Geometry.h"
 
 #include <QRect>
@@ -16,25 +18,6 @@
 #include <string_view>
 
 namespace quillray {
-
-// Converts frames between Qt's global coordinates (y down) and the placement coordinates
-// (origin at the bottom left of the main screen, y up). The main screen is the first of
-// DesktopGeometry::screenFrames(); without one, a zero frame is used (y up = -y down).
-class ScreenCoordinates {
-public:
-    explicit ScreenCoordinates(const QRect& mainScreen = {});
-
-    platform::Rect fromQt(const QRect& frame) const;
-    platform::Rect fromQt(const QRectF& frame) const;
-    // Whole pixels: the origin is rounded, the size kept.
-    QRect toQt(const platform::Rect& frame) const;
-    // The top left, in Qt's coordinates, of a window of the given size whose frame origin
-    // (bottom left) is at origin.
-    QPoint topLeftForOrigin(platform::Point origin, platform::Size size) const;
-
-private:
-    QRect main_;
-};
 
 // Docking: a vertical bar at the left or right edge of the screen, vertically centred; a
 // horizontal bar on the bottom edge, horizontally centred.
@@ -65,6 +48,11 @@ SubWindowFrames subWindowsButtom(const platform::Rect& horizontalBar, SubWindowF
 platform::Point colorPanelOrigin(const SubWindowFrames& frames, const platform::Rect& screen,
                                  const platform::Rect& verticalBar,
                                  const platform::Rect& horizontalBar, bool horizontal);
+
+// The origin that keeps a window of the frame's size fully on the screen, moved as little as
+// it can from the frame's own origin; a window larger than the screen keeps its top left
+// corner on it.
+platform::Point keptOnScreen(const platform::Rect& frame, const platform::Rect& screen);
 
 // The side tests of the region handler, relative to the screen holding the overlay: is the
 // vertical bar at its left edge, away from its left edge, is the horizontal bar above its

@@ -2,6 +2,7 @@
 // the screen follower, and the answers to the editor and the creation tools.
 #include "annotation/app/Quillray3AppDelegate.h"
 
+#include "annotation/app/EditKeyBindings.h"
 #include "annotation/app/OverlayWindow.h"
 #include "annotation/app/ScreenFollower.h"
 #include "annotation/app/UWPanel.h"
@@ -20,6 +21,7 @@
 #include "platform/desktop/ColorPanel.h"
 #include "platform/desktop/DesktopGeometry.h"
 #include "platform/desktop/DesktopWindows.h"
+#include "platform/desktop/GlobalShortcuts.h"
 #include "platform/desktop/KeyboardViewer.h"
 #include "platform/desktop/LoginItems.h"
 #include "platform/desktop/ScreenCapture.h"
@@ -42,6 +44,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace quillray {
 
@@ -130,6 +134,10 @@ platform::EventPoster& Quillray3AppDelegate::eventPoster() const
 {
     return Services::get<platform::EventPoster>();
 }
+platform::GlobalShortcuts& Quillray3AppDelegate::globalShortcuts() const
+{
+    return Services::get<platform::GlobalShortcuts>();
+}
 
 std::vector<QRect> Quillray3AppDelegate::screenFrames() const
 {
@@ -172,6 +180,7 @@ Quillray3AppDelegate::Quillray3AppDelegate()
     window = overlay_.get();
     canvasEditor = new ZQCanvasEditor(window);
     canvasEditor->move(0, 0);
+    overlay_->setInputStateObserver([this] { updateEditKeys(); });
 
     setupUserDefaults();
     ZQApplicationDelegate::setShared(this);
@@ -181,6 +190,11 @@ Quillray3AppDelegate::~Quillray3AppDelegate()
 {
     if (ZQApplicationDelegate::shared() == this)
         ZQApplicationDelegate::setShared(nullptr);
+    overlay_->setInputStateObserver({});
+    if (launched_) {
+        globalShortcuts().setEnabled(false);
+        globalShortcuts().setChords({}, {});
+    }
     for (auto& connection : screenConnections_)
         QObject::disconnect(connection);
     screenConnections_.clear();
@@ -243,6 +257,13 @@ void Quillray3AppDelegate::warnWithoutCompositor()
     box->setModal(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
     compositorWarning_ = box;
+    // Without a compositor the overlay is an opaque black window: it stays off the screen
+    // until the message is answered, so that nothing covers the message.
+    window->orderOut();
+    connect(box, &QMessageBox::finished, this, [this] {
+        if (window)
+            window->orderFront();
+    });
     windowStack().setLevel(*box, platform::WindowLevel::Maximum);
     windowStack().orderFront(*box);
 }
@@ -327,28 +348,22 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
     for (QWidget* bar : {mainToolBar, TopToolBar, whiteBroadToolBar, TopBroadToolBar})
         if (bar)
             windowStack().setLevel(*bar, platform::WindowLevel::Cursor);
-    // Window managers raise a pressed window over its equals and may refuse to lift others
-    // back above the focused one; windows that belong to the overlay stay above it. So the
-    // bars and panels are the overlay's own windows to the window manager.
-    if (window) {
-        window->winId();
-        for (QWidget* own : std::initializer_list<QWidget*>{mainToolBar, TopToolBar, whiteBroadToolBar,
-                                                            TopBroadToolBar, widthPanel, shapePanel,
-                                                            settingPanel, settingTopPanel}) {
-            if (!own)
-                continue;
-            own->winId();
-            if (own->windowHandle() && window->windowHandle())
-                own->windowHandle()->setTransientParent(window->windowHandle());
-        }
-    }
+    for (QWidget* own : std::initializer_list<QWidget*>{mainToolBar, TopToolBar, whiteBroadToolBar,
+                                                        TopBroadToolBar, widthPanel, shapePanel, settingPanel,
+                                                        settingTopPanel})
+        keepAboveOverlay(own);
     awakeFromNib();
+    keepAboveOverlay(statusStandInWindow());
 
     // The shared colour panel stays up while other programs are active and lies above the
     // overlay.
     platform::ColorPanel& colorPanel = platform::ColorPanel::shared();
     colorPanel.setHidesOnDeactivate(false);
     colorPanel.setLevel(platform::WindowLevel::ScreenSaver);
+    if (window) {
+        window->winId();
+        colorPanel.setTransientParent(window->windowHandle());
+    }
 
     document->setUndoManager(undoManager_);
     canvasEditor->setDelegate(this);
@@ -368,6 +383,66 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
     userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
     observeScreenChanges();
     canvasEditor->resetCursorRects();
+    globalShortcuts().setChords(editKeyChords(), [this](const platform::KeyChord& chord) {
+        if (const auto command = editKeyCommandFor(chord))
+            platform::runGuarded(platform::keyChordText(chord), [&] { runEditKeyCommand(*command); });
+    });
+    updateEditKeys();
+}
+
+void Quillray3AppDelegate::keepAboveOverlay(QWidget* own)
+{
+    // Window managers raise a pressed window over its equals and may refuse to lift others
+    // back above the focused one; windows that belong to the overlay stay above it. So the
+    // bars, panels and the status stand-in are the overlay's own windows to the window
+    // manager.
+    if (!own || !window)
+        return;
+    window->winId();
+    own->winId();
+    if (own->windowHandle() && window->windowHandle())
+        own->windowHandle()->setTransientParent(window->windowHandle());
+}
+
+QWidget* Quillray3AppDelegate::statusStandInWindow() const
+{
+    return statusItem ? statusItem->standInWindow() : nullptr;
+}
+
+// ---- Edit keys ---------------------------------------------------------------------------
+
+void Quillray3AppDelegate::updateEditKeys()
+{
+    if (!launched_)
+        return;
+    const bool takesInput = window && window->isVisible() && !window->ignoresMouseEvents() && window->underMouse();
+    globalShortcuts().setEnabled(takesInput);
+}
+
+void Quillray3AppDelegate::runEditKeyCommand(EditKeyCommand command)
+{
+    if (!canvasEditor)
+        return;
+    if (isTrackingGesture()) {
+        // Not in the middle of a stroke: the key waits for the gesture's end.
+        QTimer::singleShot(50, this, [this, command] {
+            platform::runGuarded("edit key", [&] { runEditKeyCommand(command); });
+        });
+        return;
+    }
+    switch (command) {
+    case EditKeyCommand::Undo:
+        undoClicked(nullptr);
+        break;
+    case EditKeyCommand::Redo:
+        canvasEditor->unselectAllGraphics();
+        if (platform::UndoManager* manager = undoManager(); manager && manager->canRedo())
+            manager->redo();
+        break;
+    case EditKeyCommand::Delete:
+        canvasEditor->keyDown(127);
+        break;
+    }
 }
 
 void Quillray3AppDelegate::observeRegionNotifications()
@@ -431,6 +506,16 @@ void Quillray3AppDelegate::switchToScreen(int index)
                                " to move the overlay to");
         return;
     }
+    const auto slot = static_cast<std::size_t>(index);
+    if (screenPages_.size() <= slot)
+        screenPages_.resize(slot + 1);
+    const platform::Size size{static_cast<float>(frame->width()), static_cast<float>(frame->height())};
+    std::shared_ptr<ZQCanvas> page = screenPages_[slot].lock();
+    if (page && page->size() != size)
+        page.reset(); // the screen changed size: its drawing no longer fits it
+    // Already there: the overlay and its page stay as they are.
+    if (index == currentScreenIndex && page && canvasEditor->canvas() == page.get() && window->frame() == *frame)
+        return;
     currentScreenIndex = index;
     if (TopBroadToolBar)
         windowStack().orderOut(*TopBroadToolBar);
@@ -443,9 +528,15 @@ void Quillray3AppDelegate::switchToScreen(int index)
     window->setHasShadow(false);
     window->setFrame(*frame);
     canvasEditor->move(0, 0);
-    canvasEditor->setFrameSize(
-        {static_cast<float>(frame->width()), static_cast<float>(frame->height())});
-    CanvasFrame();
+    canvasEditor->setFrameSize(size);
+    if (page) {
+        if (canvasEditor->canvas() != page.get())
+            showPage(page);
+    } else {
+        CanvasFrame();
+        if (!document->canvases().empty())
+            screenPages_[slot] = document->canvases().back();
+    }
     if (awakeCount == 0)
         userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
 }
@@ -460,6 +551,11 @@ void Quillray3AppDelegate::CanvasFrame()
         platform::UndoRegistrationPause pause(document->undoManager());
         document->addCanvas(page);
     }
+    showPage(page);
+}
+
+void Quillray3AppDelegate::showPage(const std::shared_ptr<ZQCanvas>& page)
+{
     // What was recorded on the pages now hidden must not be undone unseen.
     if (platform::UndoManager* manager = document->undoManager())
         manager->removeAllActions();

@@ -58,6 +58,7 @@ class DesktopGeometry;
 class DesktopWindows;
 class DistributedNotificationCenter;
 class EventPoster;
+class GlobalShortcuts;
 class KeyboardViewer;
 class LoginItems;
 class MainThread;
@@ -71,7 +72,9 @@ class WindowStack;
 
 namespace quillray {
 
+enum class EditKeyCommand;
 class CellMatrix;
+class ZQCanvas;
 class OverlayWindow;
 class ScreenFollower;
 class UWPanel;
@@ -181,6 +184,7 @@ public:
     platform::KeyboardViewer& keyboardViewer() const;
     platform::ScreenCapture& screenCapture() const;
     platform::EventPoster& eventPoster() const;
+    platform::GlobalShortcuts& globalShortcuts() const;
     // The overlay window's undo manager, which the document and every page share.
     platform::UndoManager* undoManager() const { return undoManager_.get(); }
     // The frame of screen index (Qt's global coordinates, y down); nullopt when the desktop
@@ -197,14 +201,26 @@ public:
     QMessageBox* compositorWarning() const { return compositorWarning_.data(); }
     // Whether a press is being tracked now (the editor's or the live event source's gesture).
     bool isTrackingGesture() const;
+    // The status item's stand-in window (null when the item is in the tray or not made yet).
+    QWidget* statusStandInWindow() const;
+
+    // ---- Edit keys -----------------------------------------------------------------------
+    // The edit keys (EditKeyBindings) are taken while the overlay takes input under the
+    // pointer: it is shown, does not let mouse events through, and the pointer is over it.
+    void updateEditKeys();
+    // Runs a command of an edit key with the validation of its button: undo and redo only
+    // when there is a step, delete only with a selection. A key pressed while a gesture is
+    // tracked runs when the gesture has ended.
+    void runEditKeyCommand(EditKeyCommand command);
 
     // ---- Start-up, overlay, status menu, screens ---------------------------------------
     // One-time overlay and menu set-up; does nothing once awakeCount is not 0.
     void awakeFromNib();
     void setmenu();
     void applicationDidFinishLaunching();
-    // Move the overlay to screen 0 (1) and start a new page there; a screen the desktop does
-    // not have changes nothing.
+    // Move the overlay to screen 0 (1) and show that screen's page, made at the first switch
+    // to the screen (and anew when the screen has changed size). A switch to the screen whose
+    // page is shown changes nothing; a screen the desktop does not have changes nothing.
     void mainScreen_SW(QObject* sender);
     void extendedScreen_SW(QObject* sender);
     // A new page of the editor's size, appended to the document (not as an undo step) and
@@ -290,6 +306,8 @@ public:
     void observeValueForKeyPath(const std::string& key);
     void colorDidChange(const platform::Notification& n);
     void colorWellClick(QObject* sender);
+    // Shows the colour panel with the current pen colour.
+    void orderFrontColorPanel();
     void setToDefault(QObject* sender);
     void refreshColorButton();
     void refreshCursor() override;
@@ -393,6 +411,8 @@ public:
 
 private:
     void switchToScreen(int index);
+    void showPage(const std::shared_ptr<ZQCanvas>& page);
+    void keepAboveOverlay(QWidget* own);
     void warnWithoutCompositor();
     void observeRegionNotifications();
     void observeScreenChanges();
@@ -409,7 +429,10 @@ private:
     QPointer<QMessageBox> aboutPanel_;
     std::vector<platform::ObserverToken> regionObservers_;
     std::vector<QMetaObject::Connection> screenConnections_;
+    // The page of each screen index, made by the first switch to that screen.
+    std::vector<std::weak_ptr<ZQCanvas>> screenPages_;
     bool launched_ = false;
+    bool loginItemFailureLogged_ = false; // the window status updates retry the login item often
 };
 
 } // namespace quillray

@@ -10,6 +10,7 @@
 
 #include "annotation/app/KVLAddition.h"
 #include "annotation/app/OverlayWindow.h"
+#include "annotation/app/ScreenAreaChooser.h"
 #include "annotation/app/UWPanel.h"
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/model/ZQCanvas.h"
@@ -203,6 +204,7 @@ void Quillray3AppDelegate::savePanelDidEnd(int returnCode)
         orderOut(TopBroadToolBar);
         orderOut(mainToolBar);
         orderOut(TopToolBar);
+        orderOut(statusStandInWindow());
     }
     closeKeyboardViewer();
     window->setLevel(WindowLevel::ScreenSaver);
@@ -217,17 +219,34 @@ void Quillray3AppDelegate::Screenshots()
     startScreenShot(false);
 }
 
+namespace {
+void bringPanelsBack(Quillray3AppDelegate& d, bool barsToo);
+} // namespace
+
 void Quillray3AppDelegate::startScreenShot(bool interactive)
 {
     if (!commandState_)
         commandState_ = std::make_shared<CommandState>();
     pauseForWindows(500ms);
-    if (interactive)
-        platform::log::info("Quillray3: choosing the area to capture is not offered; capturing the screen");
     if (currentScreenIndex != 0)
         if (const auto frame = screenFrame(currentScreenIndex))
             window->setFrame(*frame);
-    commandState_->capture = screenCapture().captureScreen(currentScreenIndex);
+    if (interactive) {
+        // The user drags out the area on the overlay's screen; Escape takes no picture.
+        std::optional<QRect> screen = screenFrame(currentScreenIndex);
+        if (!screen && window)
+            screen = window->frame();
+        const std::optional<QRect> area = ScreenAreaChooser::chooseArea(screen.value_or(QRect()));
+        if (!area) {
+            pendingScreenshotURL.clear();
+            commandState_->capture = {};
+            bringPanelsBack(*this, true);
+            return;
+        }
+        commandState_->capture = screenCapture().captureArea(*area);
+    } else {
+        commandState_->capture = screenCapture().captureScreen(currentScreenIndex);
+    }
     if (commandState_->capture.ok())
         Services::get<platform::Pasteboard>().setImage(commandState_->capture.image);
     screenshotTaken();
@@ -237,9 +256,11 @@ namespace {
 
 // The remembered panels come back; with vertical bars the vertical bar of the mode, with
 // horizontal ones the horizontal bar of the mode (and on the white board its vertical bar,
-// which that mode shows in either orientation).
+// which that mode shows in either orientation). The status stand-in, off the picture too,
+// always comes back.
 void bringPanelsBack(Quillray3AppDelegate& d, bool barsToo)
 {
+    orderFront(d.statusStandInWindow());
     if (d.isShapePanelFront)
         orderFront(d.shapePanel);
     if (d.isWidthPanelFront)
@@ -318,6 +339,7 @@ void Quillray3AppDelegate::printJob(QObject*)
     orderOut(isWhiteBoardMode ? whiteBroadToolBar : mainToolBar);
     orderOut(TopToolBar);
     orderOut(TopBroadToolBar);
+    orderOut(statusStandInWindow());
     pauseForWindows(250ms);
 
     if (currentScreenIndex != 0)
@@ -565,8 +587,10 @@ void Quillray3AppDelegate::processLaunchAtStartUp()
     if (items.contains(executable))
         return;
     const platform::LoginItemResult added = items.add("Quillray3", executable);
-    if (!added.ok())
+    if (!added.ok() && !loginItemFailureLogged_) {
+        loginItemFailureLogged_ = true;
         platform::log::warning("Quillray3: the login item could not be added: " + added.error);
+    }
 }
 
 } // namespace quillray

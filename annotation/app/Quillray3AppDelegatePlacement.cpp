@@ -36,7 +36,7 @@ public:
     {
         const auto frames = d.screenFrames();
         hasScreen_ = !frames.empty();
-        coords_ = ScreenCoordinates(hasScreen_ ? frames.front() : QRect());
+        coords_ = platform::ScreenCoordinates(hasScreen_ ? frames.front() : QRect());
         // A screen that went away (unplugged while it held the overlay) leaves the bars on
         // the main screen rather than off every screen.
         const auto screen = d.screenFrame(d.currentScreenIndex);
@@ -86,7 +86,7 @@ public:
 
 private:
     bool hasScreen_ = false;
-    ScreenCoordinates coords_;
+    platform::ScreenCoordinates coords_;
     Rect screen_;
 };
 
@@ -221,8 +221,11 @@ void Quillray3AppDelegate::setSubwindowsMovable(bool movable)
 void Quillray3AppDelegate::resetColorPanelPosition()
 {
     const Placement p(*this);
-    p.moveColorPanel(colorPanelOrigin(p.subWindows(*this), p.screen(), p.frame(verticalBar(*this)),
-                                      p.frame(horizontalBar(*this)), isRLTBpanelMode));
+    Rect panel = p.colorPanelFrame();
+    panel.origin = colorPanelOrigin(p.subWindows(*this), p.screen(), p.frame(verticalBar(*this)),
+                                    p.frame(horizontalBar(*this)), isRLTBpanelMode);
+    // Beside a bar near a screen edge the rule's place may lie partly off the screen.
+    p.moveColorPanel(keptOnScreen(panel, p.screen()));
 }
 
 // ---- Showing and hiding --------------------------------------------------------------------
@@ -276,7 +279,7 @@ void Quillray3AppDelegate::orderFrontColorAndWidthPanel(QObject*)
     showSubwindows(false);
     orderFront(*this, widthPanel);
     resetColorPanelPosition();
-    platform::ColorPanel::shared().orderFront();
+    orderFrontColorPanel();
 }
 
 void Quillray3AppDelegate::shapeCellClick(QObject*)

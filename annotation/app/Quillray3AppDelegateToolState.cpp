@@ -17,7 +17,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QPixmap>
@@ -85,7 +84,7 @@ int Quillray3AppDelegate::currentShape() const
 
 float Quillray3AppDelegate::currentStrokePenWidth() const
 {
-    return userDefaults().floatValue(SelectedWidthKey);
+    return static_cast<float>(userDefaults().checkedReal(SelectedWidthKey, usablePenWidth));
 }
 
 float Quillray3AppDelegate::currentMarkPerWidth() const
@@ -123,11 +122,8 @@ void Quillray3AppDelegate::observeValueForKeyPath(const std::string& keyPath)
 
     platform::UserDefaults& defaults = userDefaults();
     if (key == SelectedToolKey) {
-        // A drawing tool makes the overlay take input, keys included (Ctrl+Z); the mouse tool
-        // leaves the keyboard with the program beneath.
-        if (currentTool() != mouseToolId && window && window->isVisible() &&
-            !QApplication::activeWindow())
-            window->activateWindow();
+        // The keyboard stays with the window beneath whatever the tool (the page keys go
+        // there); the edit keys reach the program through updateEditKeys.
         showSubwindows(false);
         updateWindowStatus();
         refreshColorButton();
@@ -184,6 +180,8 @@ void Quillray3AppDelegate::observeValueForKeyPath(const std::string& keyPath)
         syncExportFormat();
     }
     refreshColorButton();
+    // The cursor of the tool shows at once, not only from the next press.
+    refreshCursor();
 }
 
 void Quillray3AppDelegate::colorDidChange(const platform::Notification&)
@@ -202,10 +200,15 @@ void Quillray3AppDelegate::colorWellClick(QObject*)
     clearCursor();
     if (canvasEditor)
         canvasEditor->unselectAllGraphics();
-    platform::ColorPanel& panel = platform::ColorPanel::shared();
-    if (panel.isVisible())
+    if (platform::ColorPanel::shared().isVisible())
         return;
-    // The well opens the panel showing the well's colour, the pen's.
+    orderFrontColorPanel();
+}
+
+void Quillray3AppDelegate::orderFrontColorPanel()
+{
+    // The panel opens showing the colour of the tool it is for, the pen's.
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
     if (const auto color = currentPenColor())
         panel.setColor(*color);
     panel.orderFront();

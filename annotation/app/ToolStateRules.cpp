@@ -26,6 +26,11 @@ platform::PropertyList::Dictionary registeredToolDefaults(std::string_view homeD
     return values;
 }
 
+bool usablePenWidth(double width)
+{
+    return std::isfinite(width) && width > 0.0 && width <= static_cast<double>(widestPenWidth);
+}
+
 std::optional<platform::Color> penColorForTool(int toolId)
 {
     switch (toolId) {

@@ -44,6 +44,12 @@ enum ShapeId : int {
 inline constexpr float defaultPenWidth = 10.0f;
 inline constexpr float markerWidth = 20.0f;
 inline constexpr float markerAlpha = 0.5f;
+// The widest width the width panel and the marker use.
+inline constexpr float widestPenWidth = 20.0f;
+
+// Whether a stored SelectedWidth can be drawn with: finite, above 0 and no wider than the
+// widest the bar offers. Any other reads as the registered width.
+bool usablePenWidth(double width);
 
 // "<home>/Pictures/": where pictures are saved by default (a slash is put between the two
 // parts when the home folder has none at its end).

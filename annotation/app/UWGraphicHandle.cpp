@@ -115,7 +115,7 @@ void UWResizeGraphicHandle::trackMouseInViewWithEventSource(const ZQEvent& mouse
     if (!source)
         return;
     Point last = view.convertPointFromWindow(mouseDown.locationInWindow);
-    ZQPushedCursor cursor(QCursor(Qt::ClosedHandCursor));
+    ZQPushedCursor cursor{QCursor(Qt::ClosedHandCursor)};
     ZQEvent previous = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, previous);

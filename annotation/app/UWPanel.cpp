@@ -16,6 +16,8 @@ UWPanel::UWPanel(QWidget* parent) : QWidget(parent, shellPanelWindowFlags())
     // A panel only holds buttons: it never needs the keyboard, so showing it leaves the
     // active window as it was.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never active, yet its buttons' tool tips show.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     platform::WindowStack::shared().setLevel(*this, platform::WindowLevel::Cursor);
 }
 

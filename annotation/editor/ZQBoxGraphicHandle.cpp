@@ -178,7 +178,7 @@ void ZQTrackRotation(const ZQEvent& mouseDown, ZQCanvasEditor& editor, ZQGraphic
     // An event exactly on the centre gives no direction: it is skipped, and when the press
     // itself was there the first event with a direction sets where the turn starts.
     std::optional<float> a0 = ZQRotationAngleFromInViewForGraphic(mouseDown.locationInWindow, editor, graphic);
-    ZQPushedCursor cursor(QCursor(Qt::ClosedHandCursor));
+    ZQPushedCursor cursor{QCursor(Qt::ClosedHandCursor)};
     ZQEvent last = mouseDown;
     for (;;) {
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
@@ -216,7 +216,7 @@ void ZQBoxGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent
     const auto selection = view.selectedGraphics();
     std::vector<Size> offsets;
     for (const auto& g : selection) {
-        const Point a = anchor(*g);
+        const Point a = draggedPoint(*g);
         offsets.push_back(Size{p0.x - a.x, p0.y - a.y});
     }
     ZQPushedCursor cursor(rotateCursorForGraphic(graphic));
@@ -244,19 +244,34 @@ QCursor ZQBoxGraphicHandle::rotateCursorForGraphic(const ZQGraphic& graphic) con
     return QCursor(QPixmap::fromImage(image), cursor().hotSpot().x(), cursor().hotSpot().y());
 }
 
-#define ZQ_BOX_HANDLE_IMPL(Class, shared, getter, setter)                                       \
+namespace {
+
+// The point of the local bounds at the fractions (0 = min, 0.5 = middle, 1 = max), in canvas space.
+Point boundsPoint(const ZQGraphic& graphic, float fx, float fy)
+{
+    const Rect b = graphic.bounds();
+    const float x = fx == 0 ? platform::minX(b) : fx == 1 ? platform::maxX(b) : platform::midX(b);
+    const float y = fy == 0 ? platform::minY(b) : fy == 1 ? platform::maxY(b) : platform::midY(b);
+    return graphic.convertPointToGraphic(Point{x, y}, nullptr);
+}
+
+} // namespace
+
+#define ZQ_BOX_HANDLE_IMPL(Class, shared, getter, setter, fx, fy)                               \
     const std::shared_ptr<Class>& Class::shared() { return sharedInstance<Class>(); }          \
     Point Class::anchor(const ZQGraphic& graphic) const { return graphic.getter(); }            \
-    void Class::setAnchor(ZQGraphic& graphic, Point p) const { graphic.setter(p); }
+    void Class::setAnchor(ZQGraphic& graphic, Point p) const { graphic.setter(p); }             \
+    Point Class::draggedPoint(const ZQGraphic& graphic) const { return boundsPoint(graphic, fx, fy); }
 
-ZQ_BOX_HANDLE_IMPL(ZQTopLeftGraphicHandle, sharedTopLeftGraphicHandle, topLeft, setTopLeft)
-ZQ_BOX_HANDLE_IMPL(ZQCenterLeftGraphicHandle, sharedCenterLeftGraphicHandle, centerLeft, setCenterLeft)
-ZQ_BOX_HANDLE_IMPL(ZQBottomLeftGraphicHandle, sharedBottomLeftGraphicHandle, bottomLeft, setBottomLeft)
-ZQ_BOX_HANDLE_IMPL(ZQCenterBottomGraphicHandle, sharedCenterBottomGraphicHandle, centerBottom, setCenterBottom)
-ZQ_BOX_HANDLE_IMPL(ZQCenterRightGraphicHandle, sharedCenterRightGraphicHandle, centerRight, setCenterRight)
-ZQ_BOX_HANDLE_IMPL(ZQBottomRightGraphicHandle, sharedBottomRightGraphicHandle, bottomRight, setBottomRight)
-ZQ_BOX_HANDLE_IMPL(ZQCenterTopGraphicHandle, sharedCenterTopGraphicHandle, centerTop, setCenterTop)
-ZQ_BOX_HANDLE_IMPL(ZQTopRightGraphicHandle, sharedTopRightGraphicHandle, topRight, setTopRight)
+ZQ_BOX_HANDLE_IMPL(ZQTopLeftGraphicHandle, sharedTopLeftGraphicHandle, topLeft, setTopLeft, 0, 0)
+ZQ_BOX_HANDLE_IMPL(ZQCenterLeftGraphicHandle, sharedCenterLeftGraphicHandle, centerLeft, setCenterLeft, 0, 0.5f)
+ZQ_BOX_HANDLE_IMPL(ZQBottomLeftGraphicHandle, sharedBottomLeftGraphicHandle, bottomLeft, setBottomLeft, 0, 1)
+ZQ_BOX_HANDLE_IMPL(ZQCenterBottomGraphicHandle, sharedCenterBottomGraphicHandle, centerBottom, setCenterBottom,
+                   0.5f, 1)
+ZQ_BOX_HANDLE_IMPL(ZQCenterRightGraphicHandle, sharedCenterRightGraphicHandle, centerRight, setCenterRight, 1, 0.5f)
+ZQ_BOX_HANDLE_IMPL(ZQBottomRightGraphicHandle, sharedBottomRightGraphicHandle, bottomRight, setBottomRight, 1, 1)
+ZQ_BOX_HANDLE_IMPL(ZQCenterTopGraphicHandle, sharedCenterTopGraphicHandle, centerTop, setCenterTop, 0.5f, 0)
+ZQ_BOX_HANDLE_IMPL(ZQTopRightGraphicHandle, sharedTopRightGraphicHandle, topRight, setTopRight, 1, 0)
 
 #undef ZQ_BOX_HANDLE_IMPL
 

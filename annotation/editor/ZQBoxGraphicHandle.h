@@ -88,6 +88,9 @@ class ZQBoxGraphicHandle : public ZQStandardGraphicHandle {
 public:
     virtual platform::Point anchor(const ZQGraphic& graphic) const = 0;
     virtual void setAnchor(ZQGraphic& graphic, platform::Point canvasPoint) const = 0;
+    // The point of the graphic's bounds that setAnchor places (the anchor lies on the drawing
+    // bounds, outside the stroke), in canvas space: a drag keeps the pointer's distance to it.
+    virtual platform::Point draggedPoint(const ZQGraphic& graphic) const = 0;
     // Corner handles turn their cursor a quarter more for each flip.
     virtual bool isCorner() const = 0;
 
@@ -104,6 +107,7 @@ public:
         static const std::shared_ptr<Class>& shared();                                         \
         platform::Point anchor(const ZQGraphic& graphic) const override;                       \
         void setAnchor(ZQGraphic& graphic, platform::Point canvasPoint) const override;        \
+        platform::Point draggedPoint(const ZQGraphic& graphic) const override;                 \
         bool isCorner() const override { return corner; }
 
 ZQ_BOX_HANDLE(ZQTopLeftGraphicHandle, sharedTopLeftGraphicHandle, true)

@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -428,6 +429,24 @@ void ZQCanvasView::setNeedsDisplayInRect(const Rect& viewRect)
 }
 
 void ZQCanvasView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
+
+void ZQCanvasView::setNeedsDisplayInManyRects()
+{
+    const Rect visible = platform::fromQRectF(QRectF(visibleRegion().boundingRect()));
+    Rect square = platform::makeRect(0, 0, 50, 50);
+    do {
+        setNeedsDisplayInRect(square);
+        square.origin = Point{square.origin.x + 60, square.origin.y + 60};
+    } while (platform::intersects(square, visible));
+}
+
+void ZQCanvasView::setNeedsDisplayInManyRectsWithTimer()
+{
+    auto* timer = new QTimer(this);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, [this] { setNeedsDisplayInManyRects(); });
+    timer->start();
+}
 
 std::vector<Rect> ZQCanvasView::takeMarkedRects()
 {

@@ -141,6 +141,12 @@ public:
     bool isCanvasView() const override { return true; }
     bool needsToDrawRect(const platform::Rect& viewRect) const override;
 
+    // Diagnostics of the redraw: marks the square (0, 0, 50, 50) and each square moved on by
+    // (60, 60) while it still meets the visible rectangle; the second does that every 0.1 s
+    // from a repeating timer owned by the view. Nothing in the program calls them.
+    void setNeedsDisplayInManyRects();
+    void setNeedsDisplayInManyRectsWithTimer();
+
     // Every rectangle marked since the last call, when recording is on (tests, benchmarks).
     void setRecordsMarkedRects(bool on) { recordsMarkedRects_ = on; }
     std::vector<platform::Rect> takeMarkedRects();

@@ -12,6 +12,8 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 
 #include <cmath>
@@ -163,6 +165,40 @@ void ZQFreehandCreationTool::invalidateEditorDisplayRect(ZQCanvasView* view,
 {
     if (view)
         view->setNeedsDisplayInRect(rect.value_or(Rect{}));
+}
+
+void ZQFreehandCreationTool::drawSubpathWithColorInEditorClipRect(QPainter& painter, const BezierPath& path,
+                                                                  const platform::Color& color,
+                                                                  ZQCanvasEditor* editor, const Rect& clipRect)
+{
+    if (!editor)
+        return;
+    const Rect K = platform::intersection(editor->canvasFrame(), clipRect);
+    if (platform::isEmpty(K))
+        return;
+    // The rectangle K with each shown child's frame wound the other way: under the nonzero
+    // rule the children are cut out.
+    QPainterPath clip;
+    clip.setFillRule(Qt::WindingFill);
+    clip.addRect(platform::toQRectF(K));
+    for (QWidget* child : editor->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden())
+            continue;
+        const QRectF f(child->geometry());
+        if (!f.intersects(platform::toQRectF(K)))
+            continue;
+        clip.moveTo(f.topLeft());
+        clip.lineTo(f.bottomLeft());
+        clip.lineTo(f.bottomRight());
+        clip.lineTo(f.topRight());
+        clip.closeSubpath();
+    }
+    painter.save();
+    painter.setClipPath(clip, Qt::IntersectClip);
+    painter.setTransform(editor->transform().toQTransform(), true);
+    painter.strokePath(path.toQPainterPath(), path.strokePen(color.toQColor()));
+    painter.restore();
+    editor->update(platform::toQRectF(K).toAlignedRect());
 }
 
 void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event)

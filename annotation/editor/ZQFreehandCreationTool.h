@@ -9,9 +9,12 @@
 #include "annotation/editor/ZQEventSource.h"
 
 #include "platform/geometry/BezierPath.h"
+#include "platform/geometry/Color.h"
 #include "platform/geometry/Geometry.h"
 
 #include <QPointF>
+
+class QPainter;
 
 #include <memory>
 #include <optional>
@@ -80,6 +83,13 @@ public:
                                                        ZQEventSource* source);
     // Marks the rectangle of the view (none: the empty rectangle at the origin).
     static void invalidateEditorDisplayRect(ZQCanvasView* view, const std::optional<platform::Rect>& rect);
+    // Strokes a page-space path straight into the editor with the painter of its paint pass:
+    // clipped to the canvas frame within clipRect (view coordinates) less every shown child
+    // widget that meets it, under the view's transform, in the colour; then asks the editor
+    // to update that part. Without an editor nothing is drawn. The stroke loop does not use it.
+    static void drawSubpathWithColorInEditorClipRect(QPainter& painter, const platform::BezierPath& path,
+                                                     const platform::Color& color, ZQCanvasEditor* editor,
+                                                     const platform::Rect& clipRect);
 
 private:
     platform::Point pagePoint(ZQCanvasEditor& editor, QPointF windowPoint, bool snap) const;

@@ -240,6 +240,9 @@ bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngrou
         // A holder emptied or taken off the tree by a later cut has nothing left to release.
         if (holder->subgraphicCount() == 0 || !holder->supergraphic())
             continue;
+        // The pieces land on the page's top level: a nested holder goes there first, in place,
+        // and the groups it leaves empty go.
+        ZQLiftGraphicToTopLevel(holder);
         if (ungroup)
             ungroup(holder);
         else

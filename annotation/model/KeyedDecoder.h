@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+class QTextDocument;
+
 namespace quillray {
 
 class ZQArchivable;
@@ -39,6 +41,8 @@ public:
     virtual QImage decodeImage(std::string_view key) = 0;
     virtual std::optional<QByteArray> decodeData(std::string_view key) = 0;
     virtual std::optional<platform::BezierPath> decodePath(std::string_view key) = 0;
+    // A rich text of its own (a text storage); nullptr when absent or not readable.
+    virtual std::shared_ptr<QTextDocument> decodeRichText(std::string_view key) = 0;
 };
 
 } // namespace quillray

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+class QTextDocument;
+
 namespace quillray {
 
 class ZQArchivable;
@@ -33,10 +35,14 @@ public:
     virtual void encodeFloat(float value, std::string_view key) = 0;
     virtual void encodeDouble(double value, std::string_view key) = 0;
     virtual void encodeBool(bool value, std::string_view key) = 0;
+    // A number value of its own (not an attribute), written as its shortest decimal text.
+    virtual void encodeNumber(double value, std::string_view key) = 0;
     virtual void encodeColor(const std::optional<platform::Color>& value, std::string_view key) = 0;
     virtual void encodeImage(const QImage& value, std::string_view key) = 0;
     virtual void encodeData(const QByteArray& value, std::string_view key) = 0;
     virtual void encodePath(const platform::BezierPath& value, std::string_view key) = 0;
+    // A rich text (a text storage); nullptr writes nothing.
+    virtual void encodeRichText(const QTextDocument* value, std::string_view key) = 0;
 };
 
 } // namespace quillray

@@ -8,6 +8,7 @@
 #include "annotation/model/ZQLocalizedString.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
@@ -94,7 +95,11 @@ void ZQCanvas::encodeWithCoder(KeyedEncoder& coder) const
     coder.encodeString(platform::toString(m_Size), "zqi_size");
     coder.encodeString(Title_, "zqi_title");
     coder.encodeString(platform::toString(ShadeRect_), "zqi_shade_rect");
-    coder.encodeFloat(ShadeOpacity_, "zqi_shade_opacity");
+    // A number element; the double is the one the float's shortest text names, so 0.3 is
+    // written "0.3" and reads back as the same float.
+    coder.encodeNumber(platform::numbers::parseDouble(platform::numbers::shortest(ShadeOpacity_))
+                           .value_or(0.0),
+                       "zqi_shade_opacity");
     coder.encodeString(Identifier_, "zqi_identifier");
     // Images carry no flipped mark here: they are always stored upright and written directly.
     coder.encodeImage(BackgroundImage_, "zqi_background_image");

@@ -24,7 +24,13 @@ std::string describe(const ZQArchivable* object)
         return "(null)";
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(object));
-    return "<" + object->xmlClassName() + ": " + address + ">";
+    // Appended ("<" + a temporary draws a false GCC 12 -Wrestrict warning).
+    std::string text = "<";
+    text += object->xmlClassName();
+    text += ": ";
+    text += address;
+    text += '>';
+    return text;
 }
 
 } // namespace
@@ -160,6 +166,12 @@ void ZQDocArchiver::encodeData(const QByteArray& value, std::string_view key)
 void ZQDocArchiver::encodePath(const platform::BezierPath& value, std::string_view key)
 {
     encodeValue(archive::pathClassName, archive::pathStringRepresentation(value), key);
+}
+
+void ZQDocArchiver::encodeRichText(const QTextDocument* value, std::string_view key)
+{
+    if (value)
+        encodeValue(archive::richTextClassName, archive::richTextStringRepresentation(*value), key);
 }
 
 void ZQDocArchiver::encodeNumber(double value, std::string_view key)

@@ -57,9 +57,10 @@ public:
     void encodeImage(const QImage& value, std::string_view key) override;
     void encodeData(const QByteArray& value, std::string_view key) override;
     void encodePath(const platform::BezierPath& value, std::string_view key) override;
+    void encodeRichText(const QTextDocument* value, std::string_view key) override;
 
     // A number value element ("3", "0.5"); as an array member it is named "zqi_number".
-    void encodeNumber(double value, std::string_view key);
+    void encodeNumber(double value, std::string_view key) override;
 
 private:
     // A value element: class id and text form, replacing an earlier child of that key unless

@@ -2,6 +2,7 @@
 
 #include "annotation/model/Base64Encoding.h"
 #include "platform/foundation/NumberText.h"
+#include "platform/foundation/Rtf.h"
 
 #include <QBuffer>
 
@@ -24,6 +25,11 @@ std::string floatStringRepresentation(float value)
     return platform::numbers::fixed6(value);
 }
 
+std::string richTextStringRepresentation(const QTextDocument& text)
+{
+    return platform::rtf::write(text);
+}
+
 std::string boolStringRepresentation(bool value)
 {
     return value ? "YES" : "NO";
@@ -32,8 +38,16 @@ std::string boolStringRepresentation(bool value)
 std::string colorStringRepresentation(const platform::Color& color)
 {
     using platform::numbers::fixed6;
-    return "{" + fixed6(color.a) + ", " + fixed6(color.r) + ", " + fixed6(color.g) + ", "
-        + fixed6(color.b) + "}";
+    // Appended piece by piece: "{" + a temporary draws a false GCC 12 -Wrestrict warning from
+    // the library's inlined string code.
+    std::string text = "{";
+    for (const float component : {color.a, color.r, color.g, color.b}) {
+        if (text.size() > 1)
+            text += ", ";
+        text += fixed6(component);
+    }
+    text += '}';
+    return text;
 }
 
 std::string pathStringRepresentation(const platform::BezierPath& path)

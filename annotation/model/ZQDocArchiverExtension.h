@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class QTextDocument;
+
 namespace quillray::archive {
 
 // The root element and its attributes, and the comment after it.
@@ -57,6 +59,8 @@ std::string pathStringRepresentation(const platform::BezierPath& path);
 std::string dataStringRepresentation(const QByteArray& data);
 // The image as PNG, in Base64; an empty text when the image cannot be encoded.
 std::string imageStringRepresentation(const QImage& image);
+// The RTF form of the whole text (ASCII).
+std::string richTextStringRepresentation(const QTextDocument& text);
 // The number's standard decimal form: "3", "0.5", the shortest text that reads back exactly.
 std::string numberStringRepresentation(double value);
 

@@ -6,8 +6,10 @@
 #include "annotation/model/ZQDocArchiverExtension.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/Rtf.h"
 
 #include <QImage>
+#include <QTextDocument>
 
 #include <charconv>
 #include <climits>
@@ -19,7 +21,8 @@ namespace quillray {
 struct ZQDocUnarchiver::Value {
     enum class Kind { None, String, Data, Image, Color, RichText, Number, Path, Array, Object };
     Kind kind = Kind::None;
-    std::string text; // String, RichText
+    std::string text; // String
+    std::shared_ptr<QTextDocument> richText;
     float number = 0; // Number
     QByteArray data;
     QImage image;
@@ -293,6 +296,12 @@ QImage imageFromStringRepresentation(std::string_view text)
     return image;
 }
 
+std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text)
+{
+    platform::rtf::ReadResult read = platform::rtf::read(text);
+    return read.ok() ? std::shared_ptr<QTextDocument>(std::move(read.document)) : nullptr;
+}
+
 float leadingFloatValue(std::string_view text)
 {
     Scanner scanner(text);
@@ -386,8 +395,10 @@ ZQDocUnarchiver::Value ZQDocUnarchiver::readElement(const ZQXmlElement& element)
             value.kind = Kind::Color;
             value.color = archive::colorFromStringRepresentation(element.text());
         } else if (id == archive::richTextClassName) {
-            value.kind = Kind::RichText;
-            value.text = element.text();
+            // A text that does not read is no text; the rest of the archive still reads.
+            value.richText = archive::richTextFromStringRepresentation(element.text());
+            if (value.richText)
+                value.kind = Kind::RichText;
         } else if (id == archive::numberClassName) {
             value.kind = Kind::Number;
             value.number = archive::leadingFloatValue(element.text());
@@ -555,6 +566,12 @@ std::optional<QByteArray> ZQDocUnarchiver::decodeData(std::string_view key)
     if (const ZQXmlElement* node = CurrentElement_->firstChild(key))
         return archive::dataFromStringRepresentation(node->text());
     return std::nullopt;
+}
+
+std::shared_ptr<QTextDocument> ZQDocUnarchiver::decodeRichText(std::string_view key)
+{
+    Value value = decodeValueForKey(key);
+    return value.kind == Kind::RichText ? std::move(value.richText) : nullptr;
 }
 
 std::optional<platform::BezierPath> ZQDocUnarchiver::decodePath(std::string_view key)

@@ -59,6 +59,7 @@ public:
     QImage decodeImage(std::string_view key) override;
     std::optional<QByteArray> decodeData(std::string_view key) override;
     std::optional<platform::BezierPath> decodePath(std::string_view key) override;
+    std::shared_ptr<QTextDocument> decodeRichText(std::string_view key) override;
 
     struct Value;
 
@@ -93,6 +94,8 @@ platform::BezierPath pathFromStringRepresentation(std::string_view text);
 std::optional<QByteArray> dataFromStringRepresentation(std::string_view text);
 // An image in any format Qt reads; a null image when the text is not one.
 QImage imageFromStringRepresentation(std::string_view text);
+// The RTF text read into a text storage; none when it is not RTF that reads.
+std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text);
 
 // The scalar rules: the leading number of the text (after leading white space), 0 when there
 // is none or it is not finite; an int is clamped to the int range. A bool is YES exactly when

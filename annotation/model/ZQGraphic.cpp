@@ -258,8 +258,8 @@ void ZQGraphic::encodeWithCoder(KeyedEncoder& coder) const
                                       : std::optional<std::string>(URL_.toString().toStdString()),
                        "zqi_link_URL");
     std::optional<std::string> audioPath;
-    if (!AudioFile_.isEmpty())
-        audioPath = (AudioFile_.isLocalFile() ? AudioFile_.toLocalFile() : AudioFile_.path())
+    if (!AudioFile_.isEmpty()) // a local file as its path, anything else as its URL
+        audioPath = (AudioFile_.isLocalFile() ? AudioFile_.toLocalFile() : AudioFile_.toString())
                         .toStdString();
     coder.encodeString(audioPath, "zqi_embedded_audio_URL");
     coder.encodeColor(m_fillColor, "zqi_fill_color");
@@ -318,13 +318,14 @@ void ZQGraphic::initWithCoder(KeyedDecoder& coder)
     const std::string audio = coder.decodeString("zqi_embedded_audio_URL").value_or(std::string());
     if (!audio.empty()) {
         const QString text = QString::fromStdString(audio);
-        QUrl url(text, QUrl::StrictMode);
-        if (url.isValid() && !url.isEmpty()) {
-            if (url.scheme().isEmpty())
-                url = QUrl::fromLocalFile(url.path());
-            setAudioFile(url);
+        const QUrl url(text, QUrl::StrictMode);
+        if (text.startsWith(QLatin1Char('/'))) {
+            // A local path, blanks and all, is the file it names.
+            setAudioFile(QUrl::fromLocalFile(text));
+        } else if (url.isValid() && url.scheme().size() > 1) {
+            setAudioFile(url); // a one-letter scheme is a drive letter, not a URL
         } else {
-            // A path written on another platform keeps only its file name.
+            // A path written on another platform, or a bare name, keeps only its file name.
             const QString name = text.split(QLatin1Char('\\')).last();
             setAudioFile(QUrl::fromLocalFile(QStringLiteral("/%1").arg(name)));
         }

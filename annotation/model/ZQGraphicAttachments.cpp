@@ -19,9 +19,9 @@ std::shared_ptr<ZQAudioPlayer> ZQGraphic::player()
 {
     if (AudioPlayer_)
         return AudioPlayer_;
-    if (AudioFile_.isEmpty())
-        return nullptr;
-    const QString path = AudioFile_.isLocalFile() ? AudioFile_.toLocalFile() : AudioFile_.path();
+    if (AudioFile_.isEmpty() || !AudioFile_.isLocalFile())
+        return nullptr; // only a file on this machine plays
+    const QString path = AudioFile_.toLocalFile();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         // A missing file would be looked for next to the current document; this program
         // has no document files, so the note stays without a player.

@@ -12,6 +12,8 @@
 #include "annotation/model/ZQRhombusGraphic.h"
 #include "annotation/model/ZQRightTriangleGraphic.h"
 #include "annotation/model/ZQShapeGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
+#include "annotation/model/ZQURLGraphic.h"
 
 namespace quillray {
 
@@ -40,6 +42,8 @@ void ZQRegisterGraphicSubclasses(ZQClassRegistry& registry)
     add<ZQRectGraphic>(registry);
     add<ZQRhombusGraphic>(registry);
     add<ZQRightTriangleGraphic>(registry);
+    add<ZQTextGraphic>(registry);
+    add<ZQURLGraphic>(registry);
 }
 
 } // namespace quillray

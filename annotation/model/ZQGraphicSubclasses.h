@@ -1,9 +1,9 @@
 #pragma once
 // Registers the class ids of the graphic subclasses of the drawing model (path, pen, line,
-// group, shape and the fixed-outline shapes) with the class registry. Each subclass also
-// registers itself when its code is linked in; calling this makes sure an archive can name
-// a class that no other code of the program uses (the fixed-outline shapes). Repeating it is
-// harmless.
+// group, shape, the fixed-outline shapes, text and link text) with the class registry. Each
+// subclass also registers itself when its code is linked in; calling this makes sure an archive
+// can name a class that no other code of the program uses (the fixed-outline shapes). Repeating
+// it is harmless.
 namespace quillray {
 
 class ZQClassRegistry;

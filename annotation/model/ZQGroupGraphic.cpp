@@ -1,5 +1,6 @@
 #include "annotation/model/ZQGroupGraphic.h"
 
+#include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQLocalizedString.h"
 #include "annotation/model/ZQShapeGraphic.h"
@@ -8,6 +9,7 @@
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillray {
@@ -383,6 +385,119 @@ void ZQGroupGraphic::removeGroupedSubgraphic(const std::shared_ptr<ZQGraphic>& g
 std::string ZQGroupGraphic::xmlClassName() const
 {
     return "group_graphic";
+}
+
+// ---- Lifting to the top level ---------------------------------------------------------------
+
+namespace {
+
+struct Placement {
+    Rect frame;
+    float angle = 0;
+    bool flippedHorizontally = false;
+    bool flippedVertically = false;
+};
+
+Placement placementOf(const ZQGraphic& g)
+{
+    return Placement{g.frame(), g.angle(), g.flippedHorizontally(), g.flippedVertically()};
+}
+
+void restorePlacement(ZQGraphic& g, const Placement& p)
+{
+    g.setFrame(p.frame);
+    g.setAngle(p.angle);
+    g.setFlippedHorizontally(p.flippedHorizontally);
+    g.setFlippedVertically(p.flippedVertically);
+}
+
+// Gives a graphic whose frame is in the container's local space the frame, angle and flips
+// in the container's parent space under which it shows where it did: its centre goes through
+// the container's transform, and the container's turn and mirroring add to its own.
+void placeInSpaceAbove(ZQGraphic& g, const ZQGraphic& container)
+{
+    const Rect f = g.frame();
+    const Point c = container.transform().transformPoint(centreOf(f));
+    const bool oneFlip = container.flippedHorizontally() != container.flippedVertically();
+    if (oneFlip)
+        g.setAngle(container.angle() - g.angle());
+    else if (container.angle() != 0)
+        g.setAngle(g.angle() + container.angle());
+    if (container.flippedHorizontally())
+        g.setFlippedHorizontally(!g.flippedHorizontally());
+    if (container.flippedVertically())
+        g.setFlippedVertically(!g.flippedVertically());
+    g.setFrameOrigin(Point{c.x - f.size.width / 2, c.y - f.size.height / 2});
+}
+
+ZQGraphic* topLevelOf(const ZQGraphic& g)
+{
+    if (ZQCanvas* page = g.canvas())
+        if (ZQGraphic* content = page->contentGraphic())
+            return content;
+    ZQGraphic* root = g.supergraphic();
+    while (root && root->supergraphic())
+        root = root->supergraphic();
+    return root;
+}
+
+// The move itself, one undo step whose undo puts the graphic back and whose redo moves it again.
+void liftGraphic(const std::shared_ptr<ZQGraphic>& graphic)
+{
+    ZQGraphic* parent = graphic->supergraphic();
+    ZQGraphic* root = topLevelOf(*graphic);
+    if (!parent || !root || parent == root)
+        return;
+    const std::shared_ptr<ZQGraphic> formerParent = parent->sharedSelf();
+    if (!formerParent)
+        return;
+    platform::UndoManager* undo = graphic->undoManager();
+    const std::size_t index = parent->indexOfSubgraphic(graphic.get()).value_or(parent->subgraphicCount());
+    const Placement before = placementOf(*graphic);
+    {
+        platform::UndoRegistrationPause pause(undo);
+        std::vector<const ZQGraphic*> ancestors;
+        for (const ZQGraphic* a = parent; a && a != root; a = a->supergraphic())
+            ancestors.push_back(a);
+        graphic->removeFromSupergraphic();
+        for (const ZQGraphic* a : ancestors)
+            placeInSpaceAbove(*graphic, *a);
+        root->addSubgraphic(graphic);
+    }
+    if (!undo)
+        return;
+    undo->registerUndo(graphic.get(), [graphic, formerParent, index, before] {
+        platform::UndoManager* manager = graphic->undoManager();
+        {
+            platform::UndoRegistrationPause pause(manager);
+            graphic->removeFromSupergraphic();
+            restorePlacement(*graphic, before);
+            formerParent->insertSubgraphicAtIndex(graphic, std::min(index, formerParent->subgraphicCount()));
+        }
+        if (manager)
+            manager->registerUndo(graphic.get(), [graphic] { liftGraphic(graphic); });
+    });
+}
+
+} // namespace
+
+void ZQLiftGraphicToTopLevel(const std::shared_ptr<ZQGraphic>& graphic)
+{
+    if (!graphic)
+        return;
+    ZQGraphic* parent = graphic->supergraphic();
+    ZQGraphic* root = topLevelOf(*graphic);
+    if (!parent || parent == root)
+        return;
+    liftGraphic(graphic);
+    // Groups left empty go with it; their removal is undone by the tree itself.
+    while (parent && parent != root && parent->subgraphicCount() == 0
+           && dynamic_cast<ZQGroupGraphic*>(parent)) {
+        ZQGraphic* above = parent->supergraphic();
+        const std::shared_ptr<ZQGraphic> keep = parent->sharedSelf();
+        parent->removeFromSupergraphic();
+        parent = above;
+    }
 }
 
 } // namespace quillray

@@ -36,6 +36,7 @@ public:
     // The first child's, in list order, that has a shape style; 0 when none has.
     int shapeStyle() const;
 
+    bool isGroupGraphic() const override { return true; }
     bool drawsStroke() const override { return false; }
     bool drawsFill() const override { return false; }
     bool wantsLayer() const override { return false; }
@@ -88,5 +89,12 @@ private:
     bool SizingToFit_ = false;
     bool IsDecoding_ = false;
 };
+
+// Moves a graphic held below the page's top level (in a group nested in another, say) to the
+// top of the page's content graphic, where it shows where it did: its frame, angle and flips
+// are carried through every former ancestor's space into the page's. Groups the move leaves
+// empty are taken off the page. Undoable (the graphic goes back into its former parent at its
+// former index); a graphic already at the top level is left alone.
+void ZQLiftGraphicToTopLevel(const std::shared_ptr<ZQGraphic>& graphic);
 
 } // namespace quillray

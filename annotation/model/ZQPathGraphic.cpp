@@ -111,6 +111,7 @@ void ZQPathGraphic::setPath(const std::optional<BezierPath>& newPath)
     {
         std::lock_guard lock(LayerMutex_);
         OriginalPath_ = std::move(stored);
+        ArchivedOutlineSize_.reset();
         Path_.reset();
     }
     invalidateLayer();
@@ -365,18 +366,11 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
         painter.strokePath(qpath, pen.strokePen(color->toQColor()));
     }
 
-    if (drawHighlightPath_) {
-        const QColor white(Qt::white);
-        if (width - 2 > 0) {
-            pen.setLineWidth(width - 2);
-            painter.strokePath(qpath, pen.strokePen(white));
-        }
-        QPen thin(white, BezierPath::defaultLineWidth);
-        painter.setPen(thin);
-        for (const auto& e : outline->elements()) {
-            if (e.type == PathElementType::CurveTo)
-                painter.drawLine(platform::toQPointF(e.points[0]), platform::toQPointF(e.points[1]));
-        }
+    // The highlight is a white core over the stroke only. (Lines between each curve's control
+    // points would cross the corners of a round shape's selection box: they are not drawn.)
+    if (drawHighlightPath_ && width - 2 > 0) {
+        pen.setLineWidth(width - 2);
+        painter.strokePath(qpath, pen.strokePen(QColor(Qt::white)));
     }
 }
 
@@ -477,10 +471,24 @@ void ZQPathGraphic::encodeWithCoder(KeyedEncoder& coder) const
 {
     ZQGraphic::encodeWithCoder(coder);
     const float w = m_StrokeWidth;
-    const Rect inset = platform::makeRect(m_Frame.origin.x + w, m_Frame.origin.y + w,
-                                          m_Frame.size.width - 2 * w, m_Frame.size.height - 2 * w);
+    Rect inset = platform::makeRect(m_Frame.origin.x + w, m_Frame.origin.y + w,
+                                    m_Frame.size.width - 2 * w, m_Frame.size.height - 2 * w);
+    if (ArchivedFrame_ && ArchivedFrame_->frame == m_Frame && ArchivedFrame_->strokeWidth == w)
+        inset = ArchivedFrame_->inset;
     coder.encodeString(platform::toString(inset), "zqi_frame");
-    if (const auto stretched = path()) {
+    // An outline read from an archive and not resized since is written as it was read:
+    // stretching it again would move its points by the rounding of the printed decimals
+    // (most where control points lie far outside the bounds), so every copy and paste
+    // would move it a little. Reading stretches it into the frame either way.
+    std::optional<BezierPath> asRead;
+    {
+        std::lock_guard lock(LayerMutex_);
+        if (OriginalPath_ && ArchivedOutlineSize_ == m_Frame.size)
+            asRead = OriginalPath_;
+    }
+    if (asRead) {
+        coder.encodePath(*asRead, "zqi_path");
+    } else if (const auto stretched = path()) {
         const Rect b = stretched->bounds();
         AffineTransform toOrigin;
         toOrigin.translate(-b.origin.x, -b.origin.y);
@@ -497,14 +505,21 @@ void ZQPathGraphic::initWithCoder(KeyedDecoder& coder)
     const bool wasResizable = resizable(), wasMovable = movable();
     storeFlag(Resizable, true);
     storeFlag(Movable, true);
+    const Rect inset = m_Frame;
     setFrame(platform::makeRect(m_Frame.origin.x - w, m_Frame.origin.y - w,
                                 m_Frame.size.width + 2 * w, m_Frame.size.height + 2 * w));
+    ArchivedFrame_ = ArchivedFrame{inset, m_Frame, w};
     storeFlag(Resizable, wasResizable);
     storeFlag(Movable, wasMovable);
     setHeadStyle(coder.decodeInt("head_style"));
     setTailStyle(coder.decodeInt("tail_style"));
     setWantsLayer(true);
     setPath(coder.decodePath("zqi_path"));
+    {
+        std::lock_guard lock(LayerMutex_);
+        if (OriginalPath_)
+            ArchivedOutlineSize_ = m_Frame.size;
+    }
     drawHighlightPath_ = false;
 }
 

@@ -128,6 +128,21 @@ protected:
     std::vector<float> DashLineStyle_;
     std::optional<platform::BezierPath> OriginalPath_;
     bool drawHighlightPath_ = false;
+
+private:
+    // The frame size under which OriginalPath_ was read from an archive; none once the outline
+    // is set anew. While the size is the same, writing gives the outline exactly as it was
+    // read, so an archive read and written again keeps every printed decimal.
+    std::optional<platform::Size> ArchivedOutlineSize_;
+    // The inset frame as read and the frame and stroke width it was grown to: while both are
+    // the same, the frame is written as read (adding and taking off a width such as 3.0666667
+    // does not always give the same float back).
+    struct ArchivedFrame {
+        platform::Rect inset;
+        platform::Rect frame;
+        float strokeWidth = 0;
+    };
+    std::optional<ArchivedFrame> ArchivedFrame_;
 };
 
 } // namespace quillray

@@ -5,6 +5,7 @@
 #include "platform/foundation/Services.h"
 
 #include <QColorDialog>
+#include <QWindow>
 
 namespace platform {
 
@@ -19,6 +20,8 @@ ColorPanel::ColorPanel() : dialog_(new QColorDialog())
     dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
     dialog_->setWindowTitle(QStringLiteral("Colours"));
     setColor(color_);
+    // The size it shows at, so that it can be placed on the screen before it first shows.
+    dialog_->adjustSize();
     QObject::connect(dialog_, &QColorDialog::currentColorChanged, dialog_, [this](const QColor& chosen) {
         const Color colour = Color::fromQColor(chosen);
         if (!settingFromCode_ && colour != color_)
@@ -53,7 +56,11 @@ QWidget& ColorPanel::window()
 
 QRect ColorPanel::frame() const
 {
-    return dialog_->frameGeometry();
+    QRect frame = dialog_->frameGeometry();
+    // Until the window manager has framed the panel, room for a title bar above it.
+    if (frame == dialog_->geometry() && !dialog_->isVisible())
+        frame.setTop(frame.top() - titleBarAllowance);
+    return frame;
 }
 
 void ColorPanel::setFrameOrigin(const QPoint& topLeft)
@@ -64,6 +71,13 @@ void ColorPanel::setFrameOrigin(const QPoint& topLeft)
 void ColorPanel::setLevel(WindowLevel level)
 {
     WindowStack::shared().setLevel(*dialog_, level);
+}
+
+void ColorPanel::setTransientParent(QWindow* parent)
+{
+    dialog_->winId();
+    if (QWindow* handle = dialog_->windowHandle())
+        handle->setTransientParent(parent);
 }
 
 void ColorPanel::orderFront()

@@ -13,6 +13,7 @@
 #include <QRect>
 
 class QColorDialog;
+class QWindow;
 class QWidget;
 
 namespace platform {
@@ -34,11 +35,16 @@ public:
 
     // The panel's window, for placement.
     QWidget& window();
+    // Where the panel is on the screen, with the window manager's frame once it has one; the
+    // panel has its own size from the start, before it is first shown.
     QRect frame() const;
     void setFrameOrigin(const QPoint& topLeft);
 
     // Levels go through the program's WindowStack.
     void setLevel(WindowLevel level);
+    // The window the panel belongs to: window managers keep the panel above it (the program's
+    // overlay, which lies above ordinary windows). Null: none.
+    void setTransientParent(QWindow* parent);
     void orderFront();
     void orderOut();
     bool isVisible() const;
@@ -53,6 +59,9 @@ public:
     void simulatePick(const Color& color);
 
 private:
+    // The height left for the window manager's title bar before the panel first shows.
+    static constexpr int titleBarAllowance = 30;
+
     void picked(const Color& color);
 
     QColorDialog* dialog_;

@@ -11,7 +11,8 @@
 //
 // Backends (makeDefault picks one):
 //   - X11 (Qt on xcb): an empty XShape input region for click-through, _NET_WM_STATE and
-//     _NET_WM_DESKTOP client messages to the root window, the _NET_WM_CM_S<n> selection owner;
+//     _NET_WM_DESKTOP client messages to the root window, the functions of _MOTIF_WM_HINTS for
+//     a fixed window (also before its first map), the _NET_WM_CM_S<n> selection owner;
 //   - Qt: any other Qt platform (offscreen, Wayland): click-through by
 //     Qt::WindowTransparentForInput on the window, the other hints only remembered.
 #include <memory>
@@ -27,6 +28,8 @@ enum class WindowHint {
     Above,        // kept above ordinary windows (_NET_WM_STATE_ABOVE)
     Sticky,       // shown on every virtual desktop
     SkipTaskbar,  // neither in the task bar nor in the pager
+    Fixed,        // the window manager neither moves nor resizes it (no Alt+drag, no resize
+                  // grips); the program still places it
 };
 
 class DesktopWindows {

@@ -2,13 +2,13 @@
 
 #include "platform/desktop/GifEncoder.h"
 #include "platform/desktop/Jpeg2000Codec.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <array>
 #include <atomic>
@@ -101,23 +101,6 @@ DecodedImage readImageFile(const std::string& path)
     return decoded;
 }
 
-ImageWriteResult writeFileAtomically(const std::string& path, const QByteArray& bytes)
-{
-    if (path.empty())
-        return {"no file to write to"};
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return {"cannot write " + path + ": " + file.errorString().toStdString()};
-    if (file.write(bytes) != bytes.size()) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        return {"cannot write " + path + ": " + why};
-    }
-    if (!file.commit())
-        return {"cannot write " + path + ": " + file.errorString().toStdString()};
-    return {};
-}
-
 struct QtImageFileWriter::Workers {
     struct Job {
         std::thread thread;
@@ -156,7 +139,9 @@ ImageWriteResult QtImageFileWriter::write(const QImage& image, int typeIndex, co
     const EncodedImage encoded = encodeImage(image, *type);
     if (!encoded.ok())
         return {encoded.error};
-    return writeFileAtomically(path, encoded.data);
+    return {writeFileAtomically(path, std::string_view(encoded.data.constData(),
+                                                       static_cast<std::size_t>(encoded.data.size())))
+                .error};
 }
 
 void QtImageFileWriter::writeInBackground(QImage image, int typeIndex, std::string path, Completion done)

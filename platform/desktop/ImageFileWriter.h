@@ -78,7 +78,7 @@ public:
     static std::unique_ptr<ImageFileWriter> makeDefault();
 };
 
-// The encoders above and QSaveFile.
+// The encoders above and writeFileAtomically.
 class QtImageFileWriter final : public ImageFileWriter {
 public:
     QtImageFileWriter();
@@ -91,8 +91,5 @@ private:
     struct Workers;
     std::unique_ptr<Workers> workers_;
 };
-
-// Writes bytes to `path` atomically (QSaveFile). Any thread.
-ImageWriteResult writeFileAtomically(const std::string& path, const QByteArray& bytes);
 
 } // namespace platform

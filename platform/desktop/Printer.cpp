@@ -33,8 +33,8 @@ public:
         const QPageLayout::Orientation orientation = request.orientation == PaperOrientation::Landscape
                                                          ? QPageLayout::Landscape
                                                          : QPageLayout::Portrait;
-        printer.setPageLayout(QPageLayout(pageSize, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        printer.setFullPage(true);
+        const QPageLayout layout(pageSize, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        printer.setPageLayout(layout);
         if (!request.jobName.empty())
             printer.setDocName(QString::fromStdString(request.jobName));
 
@@ -45,18 +45,30 @@ public:
             QPrintDialog dialog(&printer);
             if (execAtLevel(dialog, WindowLevel::Maximum) != QDialog::Accepted)
                 return {PrintResult::Status::Cancelled, {}};
+            // The dialog hands the printer the chosen device's own default paper: the job
+            // keeps the paper and orientation asked for, on whatever device was chosen. The
+            // device may keep margins it cannot print in.
+            printer.setPageLayout(layout);
+            printer.setPageOrientation(orientation);
         }
 
         QPainter painter;
         if (!painter.begin(&printer))
             return PrintResult::failure("the printer could not be started");
-        // Points on the sheet: the picture at its view's size, centred.
-        const QRectF sheet = printer.pageLayout().fullRectPoints();
+        // In points on the sheet: the picture at its view's size, centred in the printable
+        // area; a picture larger than that area is scaled down to fit it whole.
+        const QPageLayout used = printer.pageLayout();
+        const QRectF printable = used.paintRectPoints();
         const double scale = printer.resolution() / 72.0;
         painter.scale(scale, scale);
-        const QRectF target((sheet.width() - request.viewSize.width()) / 2,
-                            (sheet.height() - request.viewSize.height()) / 2, request.viewSize.width(),
-                            request.viewSize.height());
+        // The painter's origin is the printable area's top left unless the printer prints
+        // the full page.
+        const QPointF origin = printer.fullPage() ? printable.topLeft() : QPointF(0, 0);
+        QSizeF size = request.viewSize;
+        if (size.width() > printable.width() || size.height() > printable.height())
+            size = size.scaled(printable.size(), Qt::KeepAspectRatio);
+        const QRectF target(origin.x() + (printable.width() - size.width()) / 2,
+                            origin.y() + (printable.height() - size.height()) / 2, size.width(), size.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, request.image);
         if (!painter.end())

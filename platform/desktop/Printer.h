@@ -1,6 +1,7 @@
 #pragma once
-// Printing a picture: the print panel, then one page of the paper size asked for, with the
-// picture drawn at the size of the view that shows it, centred on the paper.
+// Printing a picture: the print panel, then one page of the paper size and orientation asked
+// for (whatever device the panel chose), with the picture drawn at the size of the view that
+// shows it, centred in the page's printable area (scaled down to fit it when it is larger).
 #include <QImage>
 #include <QSizeF>
 

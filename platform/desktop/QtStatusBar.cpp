@@ -1,6 +1,7 @@
 #include "platform/desktop/QtStatusBar.h"
 
 #include "platform/desktop/DesktopWindows.h"
+#include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 
@@ -39,6 +40,7 @@ StandInStatusWindow::StandInStatusWindow()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(side, side);
     placeAtCorner();
+    WindowStack::shared().setLevel(*this, WindowLevel::Cursor);
     winId(); // the native window exists from now on, so its hints can be given
     if (QWindow* handle = windowHandle()) {
         DesktopWindows& windows = Services::get<DesktopWindows>();
@@ -60,13 +62,13 @@ void StandInStatusWindow::placeAtCorner()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    move(area.right() - side - 8 + 1, area.top() + 8);
+    move(area.right() - side - 8 + 1, area.bottom() - side - 8 + 1);
 }
 
 void StandInStatusWindow::openMenu()
 {
     if (menu_)
-        menu_->popup(mapToGlobal(QPoint(0, height())));
+        menu_->popup(mapToGlobal(QPoint(0, -menu_->sizeHint().height())));
 }
 
 void StandInStatusWindow::paintEvent(QPaintEvent*)
@@ -89,7 +91,7 @@ void StandInStatusWindow::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-StandInStatusItem::StandInStatusItem() { window_.show(); }
+StandInStatusItem::StandInStatusItem() { WindowStack::shared().orderFront(window_); }
 
 namespace {
 

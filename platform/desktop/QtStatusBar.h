@@ -24,7 +24,9 @@ private:
 };
 
 // A small frameless window, above the others and on every desktop, showing the icon; a press
-// opens the menu under it.
+// opens the menu beside it. It sits at the cursor level of the program's window stack, so it
+// stays above the program's overlay, and at the bottom right corner, clear of the title bars
+// (and their buttons) of other windows.
 class StandInStatusWindow final : public QWidget {
 public:
     StandInStatusWindow();
@@ -33,7 +35,7 @@ public:
     QMenu* menu() const { return menu_; }
     // Opens the menu below the window (what a click does).
     void openMenu();
-    // Puts the window at the top right corner of the main screen's available area.
+    // Puts the window at the bottom right corner of the main screen's available area.
     void placeAtCorner();
 
     static constexpr int side = 32;

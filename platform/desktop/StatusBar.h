@@ -1,6 +1,6 @@
 #pragma once
 // The program's status item: an icon that opens the program's menu. In the desktop's system
-// tray when there is one; else a small always-on-top window near the top right corner of the
+// tray when there is one; else a small always-on-top window near the bottom right corner of the
 // main screen that shows the same icon and opens the same menu when clicked (so the menu is
 // always reachable).
 #include <QIcon>

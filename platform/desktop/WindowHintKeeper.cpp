@@ -46,7 +46,7 @@ void WindowHintKeeper::setHint(QWindow& window, WindowHint hint, bool on)
     const auto index = static_cast<std::size_t>(hint);
     entry.set[index] = true;
     entry.wanted[index] = on;
-    if (window.isVisible())
+    if (window.isVisible() || (window.handle() && appliesToHiddenWindows(hint)))
         applyHint(window, hint, on);
 }
 

@@ -25,9 +25,12 @@ protected:
     // Applies one hint to a window that is visible. Called for every hint that was ever set
     // on the window, each time the window has been shown and exposed again.
     virtual void applyHint(QWindow& window, WindowHint hint, bool on) = 0;
+    // Whether the hint is a property of the window that can be given before the window is
+    // shown (the window manager then reads it when it first manages the window).
+    virtual bool appliesToHiddenWindows(WindowHint) const { return false; }
 
 private:
-    static constexpr std::size_t hintCount = 4;
+    static constexpr std::size_t hintCount = 5;
     struct Entry {
         QPointer<QWindow> window;
         std::array<bool, hintCount> set{};    // the hint was given at least once

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -135,8 +136,36 @@ void X11DesktopWindows::applyHint(QWindow& window, WindowHint hint, bool on)
     case WindowHint::SkipTaskbar:
         setNetWmState(id, on, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
         break;
+    case WindowHint::Fixed:
+        setFixed(id, on);
+        break;
     }
     xcb_flush(connection_);
+}
+
+void X11DesktopWindows::setFixed(std::uint32_t window, bool on) const
+{
+    // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status. The window's frame
+    // stays as Qt made it (no decorations for a frameless window): only the functions change.
+    // Window managers that read the functions drop "move" and "resize" from the window's
+    // allowed actions (_NET_WM_ALLOWED_ACTIONS), which ends Alt+drag moving and resizing.
+    constexpr std::uint32_t functionsGiven = 1u << 0;
+    constexpr std::uint32_t decorationsGiven = 1u << 1;
+    constexpr std::uint32_t functionAll = 1u << 0;
+    const std::uint32_t property = atom("_MOTIF_WM_HINTS");
+    if (property == XCB_ATOM_NONE)
+        return;
+    std::uint32_t hints[5] = {0, 0, 0, 0, 0};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, property, 0, 5), nullptr);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 20)
+        std::memcpy(hints, xcb_get_property_value(reply), sizeof hints);
+    std::free(reply);
+    hints[0] |= functionsGiven;
+    hints[1] = on ? 0 : functionAll; // fixed: no function at all (not even closing)
+    if (!(hints[0] & decorationsGiven))
+        hints[2] = 0;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, property, 32, 5, hints);
 }
 
 void X11DesktopWindows::raise(QWindow& window) { window.raise(); }

@@ -24,6 +24,7 @@ public:
 
 protected:
     void applyHint(QWindow& window, WindowHint hint, bool on) override;
+    bool appliesToHiddenWindows(WindowHint hint) const override { return hint == WindowHint::Fixed; }
 
 private:
     X11DesktopWindows(xcb_connection_t* connection, std::uint32_t root, int screenNumber, bool hasShape);
@@ -33,6 +34,7 @@ private:
                     std::uint32_t d2) const;
     void setNetWmState(std::uint32_t window, bool on, const char* first, const char* second = nullptr) const;
     std::uint32_t currentDesktop() const;
+    void setFixed(std::uint32_t window, bool on) const;
 
     xcb_connection_t* connection_;
     std::uint32_t root_;

@@ -1,11 +1,11 @@
 #include "platform/desktop/XdgAutostart.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -226,11 +226,8 @@ LoginItemResult XdgAutostart::add(const std::string& name, const std::string& ex
                                  "Name=" + escapeString(name) + "\n"
                                  "Exec=" + escapeString(execValue(executable)) + "\n"
                                  "Terminal=false\n";
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(contents.data(), static_cast<qint64>(contents.size())) != static_cast<qint64>(contents.size()) ||
-        !file.commit())
-        return {"cannot write the login item " + path + ": " + file.errorString().toStdString()};
+    if (const FileWriteResult written = writeFileAtomically(path, contents); !written.ok())
+        return {written.error};
     log::info("Login item added: " + path);
     return {};
 }

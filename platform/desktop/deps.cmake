@@ -8,3 +8,6 @@ pkg_check_modules(GIFLIB REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
 target_link_libraries(${TARGET} PRIVATE PkgConfig::GIFLIB PkgConfig::OPENJPEG Qt6::PrintSupport)
+# Edit keys over the overlay: passive key grabs through Qt's xcb connection, keycodes from Xlib.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(${TARGET} PRIVATE PkgConfig::X11)

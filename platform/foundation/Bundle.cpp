@@ -32,12 +32,19 @@ std::string withoutTrailingSlash(std::string path)
 std::string joined(const std::string& folder, const std::string& subfolder, const std::string& name,
                    const std::string& ext)
 {
+    // Each piece appended on its own ("/" + a temporary draws a false GCC 12 -Wrestrict
+    // warning from the library's inlined string code).
     std::string path = folder;
-    if (!subfolder.empty())
-        path += "/" + withoutTrailingSlash(subfolder);
-    path += "/" + name;
-    if (!ext.empty())
-        path += "." + ext;
+    if (!subfolder.empty()) {
+        path += '/';
+        path += withoutTrailingSlash(subfolder);
+    }
+    path += '/';
+    path += name;
+    if (!ext.empty()) {
+        path += '.';
+        path += ext;
+    }
     return path;
 }
 

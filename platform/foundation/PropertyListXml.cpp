@@ -1,4 +1,5 @@
 // The XML property-list reader and writer, on QXmlStreamReader / QXmlStreamWriter.
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Utf8.h"
@@ -6,7 +7,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -518,17 +518,10 @@ PropertyListWriteResult writePropertyList(const PropertyList& value, const std::
     PropertyListWriteResult result = serializePropertyList(value);
     if (!result.ok)
         return result;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
+    const FileWriteResult written = writeFileAtomically(path, result.text);
+    if (!written.ok()) {
         result.ok = false;
-        result.error = path + ": " + file.errorString().toStdString();
-        return result;
-    }
-    const qint64 written = file.write(result.text.data(), static_cast<qint64>(result.text.size()));
-    if (written != static_cast<qint64>(result.text.size()) || !file.commit()) {
-        result.ok = false;
-        result.error = path + ": " + file.errorString().toStdString();
-        file.cancelWriting();
+        result.error = written.error;
         return result;
     }
     result.text.clear();

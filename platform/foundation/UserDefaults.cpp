@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -169,6 +170,46 @@ const PropertyList* UserDefaults::lookupLocked(std::string_view key) const
     if (const auto it = registered_.find(key); it != registered_.end())
         return &it->second;
     return nullptr;
+}
+
+namespace {
+
+std::string numberText(double value) { return numbers::shortest(value); }
+std::string numberText(std::int64_t value) { return std::to_string(value); }
+
+} // namespace
+
+template <typename T>
+T UserDefaults::checkedNumber(std::string_view key, const std::function<bool(T)>& valid,
+                              T (PropertyList::*read)() const) const
+{
+    const T value = (object(key).*read)();
+    const bool good = valid(value);
+    std::lock_guard lock(mutex_);
+    const auto logged = std::find(badNumberLogged_.begin(), badNumberLogged_.end(), key);
+    if (good) {
+        if (logged != badNumberLogged_.end())
+            badNumberLogged_.erase(logged);
+        return value;
+    }
+    const auto it = registered_.find(key);
+    const T fallback = it != registered_.end() ? (it->second.*read)() : T{};
+    if (logged == badNumberLogged_.end()) {
+        badNumberLogged_.emplace_back(key);
+        log::warning("user defaults: " + std::string(key) + " = " + numberText(value)
+                     + " is out of range; using " + numberText(fallback));
+    }
+    return fallback;
+}
+
+double UserDefaults::checkedReal(std::string_view key, const std::function<bool(double)>& valid) const
+{
+    return checkedNumber<double>(key, valid, &PropertyList::real);
+}
+
+std::int64_t UserDefaults::checkedInteger(std::string_view key, const std::function<bool(std::int64_t)>& valid) const
+{
+    return checkedNumber<std::int64_t>(key, valid, &PropertyList::integer);
 }
 
 void UserDefaults::registerDefaults(const PropertyList::Dictionary& values)

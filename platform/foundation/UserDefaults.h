@@ -84,6 +84,12 @@ public:
     }
     PropertyList::Data data(std::string_view key) const { return object(key).data(); }
 
+    // A number for a key whose stored value comes from a file anyone may edit: the stored
+    // number when `valid` accepts it, else the registered one. The first bad value of a key is
+    // logged once (until a good one shows again).
+    double checkedReal(std::string_view key, const std::function<bool(double)>& valid) const;
+    std::int64_t checkedInteger(std::string_view key, const std::function<bool(std::int64_t)>& valid) const;
+
     // Stores the value in the persistent domain and tells the key's observers (every set,
     // even of an equal value). Setting the null value removes the key.
     void set(const std::string& key, PropertyList value);
@@ -107,11 +113,14 @@ private:
     void saveLocked();
     void notify(const std::vector<std::string>& keys);
     const PropertyList* lookupLocked(std::string_view key) const;
+    template <typename T>
+    T checkedNumber(std::string_view key, const std::function<bool(T)>& valid, T (PropertyList::*read)() const) const;
 
     const std::string filePath_;
     mutable std::mutex mutex_;
     mutable bool persistenceBroken_ = false; // the file could not be read: never overwrite it
     bool writeFailureLogged_ = false;
+    mutable std::vector<std::string> badNumberLogged_; // keys whose bad value is logged
     mutable PropertyList::Dictionary stored_;
     PropertyList::Dictionary registered_;
     PropertyList::Dictionary initialValues_;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ostream>
 
+#include <string_view>
+
 namespace platform {
 
 bool isEmpty(const Rect& r)
@@ -82,9 +84,23 @@ Rect integral(const Rect& r)
 
 namespace {
 
+// "{a, b}", built by appending: GCC 12 at -O2 gives a false -Wrestrict warning from inside the
+// library's inlined string code for "{" + a temporary string.
+std::string braced(std::string_view a, std::string_view b)
+{
+    std::string out;
+    out.reserve(a.size() + b.size() + 4);
+    out += '{';
+    out += a;
+    out += ", ";
+    out += b;
+    out += '}';
+    return out;
+}
+
 std::string pair(float a, float b)
 {
-    return "{" + numbers::shortest(a) + ", " + numbers::shortest(b) + "}";
+    return braced(numbers::shortest(a), numbers::shortest(b));
 }
 
 // A cursor over the text of a brace form; every step skips blanks first.
@@ -154,7 +170,7 @@ std::string toString(Size s) { return pair(s.width, s.height); }
 
 std::string toString(const Rect& r)
 {
-    return "{" + toString(r.origin) + ", " + toString(r.size) + "}";
+    return braced(toString(r.origin), toString(r.size));
 }
 
 std::optional<Point> parsePoint(std::string_view text)

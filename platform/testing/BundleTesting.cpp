@@ -1,7 +1,8 @@
 #include "platform/testing/BundleTesting.h"
 
+#include "platform/foundation/AtomicFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -13,10 +14,8 @@ std::string writeInto(const std::string& folder, const std::string& relativePath
 {
     const QString path = QString::fromStdString(folder + "/" + relativePath);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(contents.data(), static_cast<qint64>(contents.size())) != static_cast<qint64>(contents.size()))
-        throw std::runtime_error("cannot write " + path.toStdString());
+    if (const FileWriteResult written = writeFileAtomically(path.toStdString(), contents); !written.ok())
+        throw std::runtime_error(written.error);
     return path.toStdString();
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/usb/LinuxUsbRegistry.h"
+#include "platform/usb/UdevPropertyText.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/usb/LinuxHidDevice.h"
@@ -28,64 +29,18 @@ namespace platform {
 
 namespace {
 
+using udevtext::parseHex16;
+using udevtext::parseHidId;
+using udevtext::parseProductProperty;
+
 using SteadyTime = std::chrono::steady_clock::time_point;
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
-// "1c4d" -> 0x1c4d; nullopt for anything that is not 1 to 4 hex digits.
-std::optional<std::uint16_t> parseHex16(std::string_view s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.remove_suffix(1);
-    if (s.empty() || s.size() > 8)
-        return std::nullopt;
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
-    if (ec != std::errc() || end != s.data() + s.size() || value > 0xFFFF)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
 std::uint16_t hexAttribute(udev_device* d, const char* name)
 {
     return parseHex16(text(udev_device_get_sysattr_value(d, name))).value_or(0);
-}
-
-// "1c4d/501/100" (the PRODUCT property of a USB device event) -> vendor, product, release.
-bool parseProductProperty(std::string_view s, UsbDeviceInfo& info)
-{
-    const auto a = s.find('/');
-    if (a == std::string_view::npos)
-        return false;
-    const auto b = s.find('/', a + 1);
-    auto vendor = parseHex16(s.substr(0, a));
-    auto product = parseHex16(s.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1));
-    if (!vendor || !product)
-        return false;
-    info.vendorId = *vendor;
-    info.productId = *product;
-    if (b != std::string_view::npos)
-        info.bcdDevice = parseHex16(s.substr(b + 1)).value_or(0);
-    return true;
-}
-
-// "0003:00001C4D:00000501" (HID_ID of a hid device) -> vendor and product.
-bool parseHidId(std::string_view s, std::uint16_t& vendor, std::uint16_t& product)
-{
-    const auto a = s.find(':');
-    if (a == std::string_view::npos)
-        return false;
-    const auto b = s.find(':', a + 1);
-    if (b == std::string_view::npos)
-        return false;
-    auto v = parseHex16(s.substr(a + 1, b - a - 1));
-    auto p = parseHex16(s.substr(b + 1));
-    if (!v || !p)
-        return false;
-    vendor = *v;
-    product = *p;
-    return true;
 }
 
 UsbDeviceInfo readUsbDevice(udev_device* d)

@@ -27,8 +27,10 @@ MaskScale maskScale(int sensorWidth, int sensorHeight, double screenWidth, doubl
         s.rx = 1;
         s.ry = 1;
     } else {
-        s.rx = static_cast<float>(screenWidth / 1920.0);
-        s.ry = static_cast<float>(screenHeight / 1080.0);
+        // Divided in single precision: a double quotient rounded to float and then used as a
+        // double again (invRx below) loses that rounding under GCC 12 at -O2.
+        s.rx = static_cast<float>(screenWidth) / 1920.0f;
+        s.ry = static_cast<float>(screenHeight) / 1080.0f;
     }
     s.invRx = kReferenceWidth / (kReferenceWidth * s.rx);
     s.invRy = kReferenceHeight / (kReferenceHeight * s.ry);

@@ -148,7 +148,12 @@ bool applyPanelMode(const EditionConfig& config, int edition, int hardwareVarian
 const std::string& MenuTitleKey::update(bool newerModel, const EditionConfig& config, int edition)
 {
     if (newerModel && !fixed_) {
-        key_ = " " + config.textAt("AppNameType", edition);
+        // Copied into place, not " " + a temporary: GCC 12 at -O2 gives a false -Wrestrict
+        // warning from the library's inlined string code for that (and for appending).
+        const std::string name = config.textAt("AppNameType", edition);
+        std::string key(name.size() + 1, ' ');
+        name.copy(key.data() + 1, name.size());
+        key_ = std::move(key);
         fixed_ = true;
     }
     return key_;

@@ -17,6 +17,7 @@
 // setup/calibration/CalibrationState.h (tessivane::calib).
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/TouchAreaState.h"
+#include "setup/device/DelegateCalls.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/ZQIOServiceMatchingServer.h"
@@ -117,7 +118,9 @@ public:
 
     // ---- Delegates and controller services ---------------------------------------------
     // Every setter keeps the new object alive while it is registered, drops the old one and
-    // does nothing when the object is unchanged.
+    // does nothing when the object is unchanged. Setting nullptr returns only once no other
+    // thread is inside a call of one of the link's delegates (DelegateCalls), so an owner may
+    // free a delegate the link holds without owning as soon as it has detached it.
     //
     // The calibration delegate: while set, the points thread hands calibration points to it
     // instead of posting mouse events. Set under the instance lock; the points thread reads
@@ -293,6 +296,13 @@ public:
     // The touch-area editor's live view; the points thread has it redrawn on the main thread.
     void setTouchAreaEditorView(std::function<void()> redraw);
 
+    // ---- Automatic forms and the pattern windows (setup/calibration/EventGeneratorVQ3Pending.cpp
+    // until they are built) ----------------------------------------------------------------
+    void setImageQueue(int a, int type);
+    void Touchwindowrelease();
+    void TouchAdjwindowrelease();
+    void MouseCenter();
+
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.
     struct PointsThreadState {
@@ -366,6 +376,8 @@ private:
     std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> apDelegate_;
     std::shared_ptr<KVLCalibrationProtocol> calibrationCenter_;
     platform::HidReport inputReportBuffer_{};
+    // Every delegate getter leases its delegate here; detaching waits for the calls in progress.
+    DelegateCalls delegateCalls_;
 
     // The HID service (interface 1 of the edition's device) and its opened interface.
     mutable std::mutex deviceMutex_;

@@ -54,7 +54,7 @@ void parseCameraRegister(const platform::HidReport& command, const platform::Hid
     if (reg == 0x4) {
         rb.registerCache[17] = r[2];
         rb.registerCache[18] = r[3];
-        link::mountingMode = r[2] != 0 ? 3 : 1;
+        link::mountingMode = mountingModeForCeiling(r[2]);
     } else if (reg == 0xE) {
         rb.registerCache[14] = r[2];
     } else if (reg == 0xF) {
@@ -306,6 +306,8 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
         platform::exitProgram(1, exitReason);
     }
 }
+
+int mountingModeForCeiling(int ceiling) { return ceiling != 0 ? 3 : 1; }
 
 void MaskConError(double width, double height)
 {

@@ -94,6 +94,9 @@ FirmwareVersion firmwareVersion(const std::array<int, 64>& area);
 // May end the program: a firmware whose FPGA main version does not fit the edition.
 void parseCommandReply(const platform::HidReport& command, const platform::HidReport& reply);
 
+// The mounting mode a read-back ceiling value gives: 3 for a ceiling mounting (non-zero), else 1.
+int mountingModeForCeiling(int ceiling);
+
 // Fills the device mask table with the default rectangle; the arguments are in mask units
 // (sensor pixels x 16). Clears `maskValid`.
 void MaskConError(double width, double height);

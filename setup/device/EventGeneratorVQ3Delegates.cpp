@@ -33,12 +33,17 @@ void EventGeneratorVQ3::setDelegate(std::shared_ptr<EventGeneratorVQ3CallbackPro
         std::lock_guard lock(delegateMutex_);
         if (delegate_.load() == delegate)
             return;
-        old = delegate_.exchange(std::move(delegate));
+        old = delegate_.exchange(delegate);
     }
+    if (!delegate)
+        delegateCalls_.waitUntilIdle();
     // `old` goes here, outside the lock: its destructor may call back into the link.
 }
 
-std::shared_ptr<EventGeneratorVQ3CallbackProtocol> EventGeneratorVQ3::delegate() const { return delegate_.load(); }
+std::shared_ptr<EventGeneratorVQ3CallbackProtocol> EventGeneratorVQ3::delegate() const
+{
+    return delegateCalls_.lease(delegate_.load());
+}
 
 void EventGeneratorVQ3::open_delegate() { setDelegate(nullptr); }
 
@@ -53,6 +58,8 @@ void EventGeneratorVQ3::setDeviceDelegate(std::shared_ptr<EventGeneratorVQ3Devic
     }
     if (delegate)
         reportPendingNoise(*delegate);
+    else
+        delegateCalls_.waitUntilIdle();
 }
 
 // Noise the points thread saw while the device started goes to the controller once. The
@@ -69,7 +76,7 @@ void EventGeneratorVQ3::reportPendingNoise(EventGeneratorVQ3DeviceCallbackProtoc
 std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> EventGeneratorVQ3::deviceDelegate() const
 {
     std::lock_guard lock(delegateMutex_);
-    return deviceDelegate_;
+    return delegateCalls_.lease(deviceDelegate_);
 }
 
 void EventGeneratorVQ3::setInfoMessage(std::shared_ptr<QuillrayVQ3CallbackProtocol> vornDelegate)
@@ -79,8 +86,10 @@ void EventGeneratorVQ3::setInfoMessage(std::shared_ptr<QuillrayVQ3CallbackProtoc
         std::lock_guard lock(delegateMutex_);
         if (vornDelegate_ == vornDelegate)
             return;
-        old = std::exchange(vornDelegate_, std::move(vornDelegate));
+        old = std::exchange(vornDelegate_, vornDelegate);
     }
+    if (!vornDelegate)
+        delegateCalls_.waitUntilIdle();
     old.reset();
     platform::sleepFor(kControllerChangePause);
 }
@@ -88,35 +97,45 @@ void EventGeneratorVQ3::setInfoMessage(std::shared_ptr<QuillrayVQ3CallbackProtoc
 std::shared_ptr<QuillrayVQ3CallbackProtocol> EventGeneratorVQ3::VornDelegate() const
 {
     std::lock_guard lock(delegateMutex_);
-    return vornDelegate_;
+    return delegateCalls_.lease(vornDelegate_);
 }
 
 void EventGeneratorVQ3::setApDelegate(std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> delegate)
 {
     std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> old;
-    std::lock_guard lock(delegateMutex_);
-    if (apDelegate_ != delegate)
-        old = std::exchange(apDelegate_, std::move(delegate));
+    {
+        std::lock_guard lock(delegateMutex_);
+        if (apDelegate_ == delegate)
+            return;
+        old = std::exchange(apDelegate_, delegate);
+    }
+    if (!delegate)
+        delegateCalls_.waitUntilIdle();
 }
 
 std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> EventGeneratorVQ3::apDelegate() const
 {
     std::lock_guard lock(delegateMutex_);
-    return apDelegate_;
+    return delegateCalls_.lease(apDelegate_);
 }
 
 void EventGeneratorVQ3::setCalibrationCenter(std::shared_ptr<KVLCalibrationProtocol> centre)
 {
     std::shared_ptr<KVLCalibrationProtocol> old;
-    std::lock_guard lock(delegateMutex_);
-    if (calibrationCenter_ != centre)
-        old = std::exchange(calibrationCenter_, std::move(centre));
+    {
+        std::lock_guard lock(delegateMutex_);
+        if (calibrationCenter_ == centre)
+            return;
+        old = std::exchange(calibrationCenter_, centre);
+    }
+    if (!centre)
+        delegateCalls_.waitUntilIdle();
 }
 
 std::shared_ptr<KVLCalibrationProtocol> EventGeneratorVQ3::calibrationCenter() const
 {
     std::lock_guard lock(delegateMutex_);
-    return calibrationCenter_;
+    return delegateCalls_.lease(calibrationCenter_);
 }
 
 void EventGeneratorVQ3::setInputReportBuffer(const platform::HidReport& buffer)

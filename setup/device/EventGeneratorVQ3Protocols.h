@@ -123,6 +123,8 @@ public:
     virtual void CPDataArray(const std::vector<std::uint8_t>& /*calibrationReadBuffer*/, EventGeneratorVQ3&) {}
     // Stops the camera capture.
     virtual void closePreview() {}
+    // Whether touch and pen work together (the setting of this edition).
+    virtual int ReadtouchAndPen() { return 1; }
 };
 
 } // namespace tessivane

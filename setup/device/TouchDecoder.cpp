@@ -173,8 +173,16 @@ void TouchDecoder::dump(const TouchReport& report, long logLevel)
     for (int k = 0; k < report.count; ++k) {
         const TouchRecord& r = report.records[static_cast<std::size_t>(k)];
         slots_[static_cast<std::size_t>(k)].point = devicePoint(r);
-        line += " " + std::to_string(k) + " ->(" + std::to_string(r.x) + " , " + std::to_string(r.y) + " [" +
-                std::to_string(r.state) + "])";
+        // Appended piece by piece (" " + a temporary draws a false GCC 12 -Wrestrict warning).
+        line += ' ';
+        line += std::to_string(k);
+        line += " ->(";
+        line += std::to_string(r.x);
+        line += " , ";
+        line += std::to_string(r.y);
+        line += " [";
+        line += std::to_string(r.state);
+        line += "])";
     }
     if (logLevel == 1 || logLevel == 5)
         platform::log::info(line);

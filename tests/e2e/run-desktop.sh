@@ -2,7 +2,15 @@
 # Runs a command on a desktop of its own: a fresh X server (xvfb-run -a, 1280x1024), the
 # openbox window manager, the xcompmgr compositor and a D-Bus session bus. Answers the
 # command's exit status.
+#
+#     run-desktop.sh [--no-compositor] command [args...]
+#
+# --no-compositor leaves the compositor out, as on a plain window manager without one.
 set -u
+if [ "${1:-}" = --no-compositor ]; then
+    export E2E_NO_COMPOSITOR=1
+    shift
+fi
 if [ "${E2E_DESKTOP_INSIDE:-}" != 1 ]; then
     export E2E_DESKTOP_INSIDE=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
@@ -15,13 +23,16 @@ for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
-xcompmgr >/dev/null 2>&1 &
-compositor=$!
+compositor=
+if [ "${E2E_NO_COMPOSITOR:-}" != 1 ]; then
+    xcompmgr >/dev/null 2>&1 &
+    compositor=$!
+fi
 sleep 0.2
 
 "$@"
 status=$?
 
-kill "$compositor" "$wm" 2>/dev/null
-wait "$compositor" "$wm" 2>/dev/null
+kill $compositor "$wm" 2>/dev/null
+wait $compositor "$wm" 2>/dev/null
 exit $status

@@ -21,16 +21,21 @@ function(e2e_add_command name)
   set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
 endfunction()
 
-# A GoogleTest program (with the common test main) registered as one test on the desktop.
+# A GoogleTest program (with the common test main) registered as one test on the desktop;
+# NO_COMPOSITOR runs it on a desktop without a compositing manager.
 function(e2e_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_COMPOSITOR" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} platform_testing test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
       PROJECT_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
       PROJECT_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   project_warnings(${name})
-  e2e_add_command(${name} $<TARGET_FILE:${name}>)
+  if(ARG_NO_COMPOSITOR)
+    e2e_add_command(${name} --no-compositor $<TARGET_FILE:${name}>)
+  else()
+    e2e_add_command(${name} $<TARGET_FILE:${name}>)
+  endif()
 endfunction()
 
 file(GLOB _e2e_fragments CONFIGURE_DEPENDS ${E2E_DIR}/*.e2e.cmake)

@@ -4,6 +4,7 @@
 // login item.
 #include "Quillray3AppDelegateFixture.h"
 
+#include "annotation/app/ScreenAreaChooser.h"
 #include "annotation/app/UWPanel.h"
 #include "annotation/model/ZQGraphic.h"
 
@@ -16,15 +17,20 @@
 #include "platform/testing/FakePrinter.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QImageReader>
 
 #include <ctime>
+#include <functional>
 
 namespace apptest {
 namespace {
 
 using platform::WindowLevel;
+using quillray::ScreenAreaChooser;
 
 // 2024-03-05 14:07:09 local time.
 std::chrono::system_clock::time_point fixedDate()
@@ -166,6 +172,64 @@ TEST_F(CommandsTest, FailedCaptureWritesNothingAndSaysSoThenThePanelsComeBack)
     EXPECT_TRUE(shown(delegate->settingPanel));
     EXPECT_TRUE(shown(delegate->mainToolBar));
     EXPECT_TRUE(delegate->pendingScreenshotURL.empty());
+}
+
+// The interactive capture: the user drags out an area on a chooser over the overlay's screen
+// (here from its bottom-right to its top-left), and that area is captured and saved; Escape
+// captures and writes nothing and brings the panels back, without an error.
+TEST_F(CommandsTest, InteractiveCaptureTakesTheDraggedAreaAndEscapeTakesNothing)
+{
+    setDefault("exportFormat", std::int64_t{4});
+    const auto onChooser = [](const std::function<void(ScreenAreaChooser&)>& act) {
+        auto* poke = new QTimer;
+        QObject::connect(poke, &QTimer::timeout, [poke, act] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* chooser = qobject_cast<ScreenAreaChooser*>(w); chooser && chooser->isVisible()) {
+                    poke->stop();
+                    poke->deleteLater();
+                    act(*chooser);
+                    return;
+                }
+        });
+        poke->start(5);
+    };
+    const auto send = [](QWidget& w, QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+
+    platform::WindowStack::shared().orderFront(*delegate->settingPanel);
+    delegate->savePanelDidEnd(1); // the panels are off the screen, as after the save panel
+    delegate->pendingScreenshotURL = pictures.file("area.png");
+    onChooser([&](ScreenAreaChooser& chooser) {
+        EXPECT_EQ(chooser.geometry(), mainFrame);
+        send(chooser, QEvent::MouseButtonPress, {500, 400});
+        send(chooser, QEvent::MouseMove, {300, 300});
+        send(chooser, QEvent::MouseButtonRelease, {200, 250});
+    });
+    delegate->startScreenShot(true);
+    ASSERT_EQ(screenCapture.requests().size(), 1u);
+    EXPECT_FALSE(screenCapture.requests()[0].screenIndex) << "an area, not a screen";
+    EXPECT_EQ(screenCapture.requests()[0].area, QRect(200, 250, 300, 150));
+    EXPECT_TRUE(testsupport::waitFor([&] { return QFile::exists(QString::fromStdString(pictures.file("area.png"))); }));
+    EXPECT_EQ(QImage(QString::fromStdString(pictures.file("area.png"))).size(), QSize(300, 150));
+    EXPECT_TRUE(shown(delegate->settingPanel));
+    EXPECT_TRUE(shown(delegate->mainToolBar));
+
+    delegate->savePanelDidEnd(1);
+    delegate->pendingScreenshotURL = pictures.file("cancelled.png");
+    onChooser([](ScreenAreaChooser& chooser) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&chooser, &escape);
+    });
+    delegate->startScreenShot(true);
+    EXPECT_EQ(screenCapture.requests().size(), 1u) << "nothing captured";
+    EXPECT_EQ(writer.writes().size(), 1u) << "nothing written";
+    EXPECT_TRUE(alert.shown().empty());
+    EXPECT_TRUE(delegate->pendingScreenshotURL.empty());
+    EXPECT_TRUE(shown(delegate->settingPanel));
+    EXPECT_TRUE(shown(delegate->mainToolBar));
 }
 
 TEST_F(CommandsTest, FailedWriteIsReported)
@@ -394,6 +458,22 @@ TEST_F(CommandsWithLoginItemSwitchedOff, ItIsNotAddedAgain)
     EXPECT_EQ(loginItems.addCalls(), 0);
     ASSERT_EQ(loginItems.items().size(), 1u);
     EXPECT_TRUE(loginItems.items()[0].hidden);
+}
+
+class CommandsWithUnwritableAutostart : public CommandsTest {
+    void beforeStartUp() override { loginItems.setFailure("cannot write /autostart/Quillray3.desktop: read-only"); }
+};
+
+TEST_F(CommandsWithUnwritableAutostart, TheFailureIsLoggedOnceWhileEveryWindowUpdateRetries)
+{
+    delegate->updateWindowStatus();
+    delegate->updateWindowStatus();
+    delegate->processLaunchAtStartUp();
+    EXPECT_GE(loginItems.addCalls(), 3);
+    int warnings = 0;
+    for (const auto& line : log.lines())
+        warnings += line.text.find("the login item could not be added") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
 }
 
 } // namespace

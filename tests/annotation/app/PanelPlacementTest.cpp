@@ -16,26 +16,6 @@ using platform::Size;
 
 const Rect mainScreen = makeRect(0, 0, 1440, 900);
 
-TEST(PanelPlacement, ConvertsBetweenQtAndScreenCoordinates)
-{
-    const ScreenCoordinates coords(QRect(0, 0, 1440, 900));
-    // A panel 200 x 100 whose bottom is 300 above the screen's bottom has its top 500 below
-    // the screen's top.
-    EXPECT_EQ(coords.toQt(makeRect(1170, 300, 200, 100)), QRect(1170, 500, 200, 100));
-    EXPECT_EQ(coords.fromQt(QRect(1170, 500, 200, 100)), makeRect(1170, 300, 200, 100));
-    EXPECT_EQ(coords.topLeftForOrigin({1170, 300}, {200, 100}), QPoint(1170, 500));
-    // The main screen itself is at the origin.
-    EXPECT_EQ(coords.fromQt(QRect(0, 0, 1440, 900)), mainScreen);
-
-    // A second screen above the main one, and a main screen not at the desktop's origin.
-    EXPECT_EQ(coords.fromQt(QRect(0, -768, 1024, 768)), makeRect(0, 900, 1024, 768));
-    const ScreenCoordinates shifted(QRect(100, 50, 1440, 900));
-    EXPECT_EQ(shifted.fromQt(QRect(100, 50, 1440, 900)), mainScreen);
-    EXPECT_EQ(shifted.fromQt(QRect(1540, 50, 1024, 768)), makeRect(1440, 132, 1024, 768));
-    for (const QRect& r : {QRect(7, 9, 60, 400), QRect(-300, 1000, 33, 44)})
-        EXPECT_EQ(shifted.toQt(shifted.fromQt(r)), r);
-}
-
 TEST(PanelPlacement, DocksBarsCentredOnTheScreenEdges)
 {
     const Size bar{60, 400};
@@ -113,6 +93,25 @@ TEST(PanelPlacement, ColourPanelOpensBesideTheBarInUse)
     const Rect extended = makeRect(1440, 0, 1024, 768);
     const Rect extendedLeftBar = makeRect(1440, 184, 60, 400);
     EXPECT_EQ(colorPanelOrigin(f, extended, extendedLeftBar, lowBar, false), (Point{1380, 300}));
+}
+
+TEST(PanelPlacement, KeptOnScreenMovesAWindowBackOnlyAsFarAsNeeded)
+{
+    using quillray::keptOnScreen;
+    const Rect screen{{0, 0}, {1440, 900}};
+    const struct {
+        Rect frame;
+        Point origin;
+    } cases[] = {
+        {{{100, 100}, {300, 200}}, {100, 100}},   // on the screen: stays
+        {{{1200, 100}, {300, 200}}, {1140, 100}}, // past the right edge
+        {{{-40, 100}, {300, 200}}, {0, 100}},     // past the left edge
+        {{{100, -30}, {300, 200}}, {100, 0}},     // below the bottom (y up)
+        {{{100, 800}, {300, 200}}, {100, 700}},   // above the top
+        {{{-10, -10}, {2000, 1000}}, {0, -100}},  // larger: its top left corner on the screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keptOnScreen(c.frame, screen), c.origin) << c.frame.origin.x << "," << c.frame.origin.y;
 }
 
 TEST(PanelPlacement, SideTestsAreRelativeToTheScreen)

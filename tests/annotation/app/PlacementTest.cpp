@@ -13,6 +13,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
+
 namespace apptest {
 namespace {
 
@@ -125,6 +127,35 @@ TEST_F(PlacementTest, PanelsBesideTheBarAtTheLeftAndAboveTheBottomBar)
     EXPECT_EQ(settingTop.bottom() + 1, top.top());
     EXPECT_EQ(delegate->widthPanel->geometry().x(), top.x() + 120);
     EXPECT_EQ(delegate->shapePanel->geometry().x(), top.x() + 80);
+}
+
+TEST_F(PlacementTest, TheColourPanelOpensWithThePenColourFullyOnTheScreenInEveryDock)
+{
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    panel.setColor(platform::Color::white()); // as a fresh program has it
+    const struct {
+        const char* dock;
+        std::function<void()> place;
+    } docks[] = {
+        {"right", [&] { delegate->movePanelToRight(); }},
+        {"left", [&] { delegate->movePanelToLeft(); }},
+        {"bottom", [&] {
+             delegate->isRLTBpanelMode = true;
+             delegate->movePanelToButtom();
+         }},
+    };
+    setDefault(quillray::SelectedToolKey, std::int64_t{3}); // the green pen
+    for (const auto& d : docks) {
+        SCOPED_TRACE(d.dock);
+        d.place();
+        delegate->orderFrontColorAndWidthPanel(nullptr);
+        ASSERT_TRUE(colorPanelShown());
+        EXPECT_EQ(panel.color(), platform::Color::green());
+        const QRect frame = panel.frame();
+        EXPECT_TRUE(mainFrame.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                               << frame.height();
+        panel.orderOut();
+    }
 }
 
 TEST_F(PlacementTest, DebounceAndGate)

@@ -20,6 +20,7 @@
 
 #include "platform/desktop/DesktopGeometry.h"
 #include "platform/desktop/DesktopWindows.h"
+#include "platform/desktop/GlobalShortcuts.h"
 #include "platform/desktop/KeyboardViewer.h"
 #include "platform/desktop/LoginItems.h"
 #include "platform/desktop/ScreenCapture.h"
@@ -40,6 +41,7 @@
 #include "platform/testing/FakeDesktopGeometry.h"
 #include "platform/testing/FakeDesktopWindows.h"
 #include "platform/testing/FakeFilePanels.h"
+#include "platform/testing/FakeGlobalShortcuts.h"
 #include "platform/testing/FakeImageFileWriter.h"
 #include "platform/testing/FakeKeyboardViewer.h"
 #include "platform/testing/FakeLoginItems.h"
@@ -96,6 +98,7 @@ protected:
     platform::testing::FakePasteboard fakePasteboard;
     platform::testing::FakePrinter fakePrinter;
     platform::testing::FakeImageFileWriter fakeImageFileWriter;
+    platform::testing::FakeGlobalShortcuts shortcuts;
     QTemporaryDir dataFolder;
     platform::Bundle bundle{PROJECT_SOURCE_ROOT "/annotation/resources",
                             dataFolder.path().toStdString()};
@@ -121,6 +124,7 @@ protected:
     platform::Services::Override<platform::Pasteboard> useFakePasteboard{fakePasteboard};
     platform::Services::Override<platform::Printer> useFakePrinter{fakePrinter};
     platform::Services::Override<platform::ImageFileWriter> useFakeImageFileWriter{fakeImageFileWriter};
+    platform::Services::Override<platform::GlobalShortcuts> useShortcuts{shortcuts};
 
     // The delegate under test (made by startUp; destroyed before every backend above).
     std::unique_ptr<Delegate> delegate;

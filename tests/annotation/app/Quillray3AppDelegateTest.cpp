@@ -2,6 +2,7 @@
 // click-through, and its answers to the editor and the creation tools.
 #include "tests/annotation/app/Quillray3AppDelegateFixture.h"
 
+#include "annotation/app/EditKeyBindings.h"
 #include "annotation/editor/ZQBoxGraphicHandle.h"
 #include "annotation/editor/ZQMouseEventSource.h"
 #include "annotation/editor/ZQPathEraserTool.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -37,17 +39,18 @@ class StartUpTest : public Quillray3AppDelegateFixture {};
 
 TEST_F(StartUpTest, SetsUpOnceEvenWhenAwakeFromNibRunsAgain)
 {
-    // The constructor's page-less document got page 1 from the switch in awakeFromNib and
-    // page 2 from the follower's first pass (the mouse lies in the main screen's band).
+    // The constructor's page-less document got its one page from the switch in awakeFromNib;
+    // the follower's first pass (the mouse lies in the main screen's band) switches to the
+    // screen already shown, which changes nothing.
     EXPECT_EQ(statusBar.itemsMade(), 1);
-    EXPECT_EQ(pageCount(), 2u);
+    EXPECT_EQ(pageCount(), 1u);
     EXPECT_EQ(delegate->awakeCount, 1);
 
     delegate->awakeFromNib();
     delegate->applicationDidFinishLaunching();
     runMainThread();
     EXPECT_EQ(statusBar.itemsMade(), 1);
-    EXPECT_EQ(pageCount(), 2u);
+    EXPECT_EQ(pageCount(), 1u);
     EXPECT_EQ(delegate->awakeCount, 1);
 }
 
@@ -94,6 +97,10 @@ TEST_F(StartUpTest, EndState)
     EXPECT_EQ(platform::WindowStack::shared().level(platform::ColorPanel::shared().window()),
               platform::WindowLevel::ScreenSaver);
     EXPECT_FALSE(platform::ColorPanel::shared().hidesOnDeactivate());
+    // The window manager keeps the colour panel above the overlay, as it keeps the bars.
+    QWindow* panel = platform::ColorPanel::shared().window().windowHandle();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->transientParent(), overlay().windowHandle());
 }
 
 TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)
@@ -109,10 +116,14 @@ class NoCompositorTest : public Quillray3AppDelegateFixture {
     void beforeStartUp() override { desktopWindows.setCompositingManagerRunning(false); }
 };
 
-TEST_F(NoCompositorTest, SaysSoOnce)
+TEST_F(NoCompositorTest, SaysSoOnceWithTheOverlayOutOfTheWayUntilAnswered)
 {
     ASSERT_NE(delegate->compositorWarning(), nullptr);
     EXPECT_FALSE(delegate->compositorWarning()->isModal());
+    EXPECT_TRUE(delegate->compositorWarning()->isVisible());
+    EXPECT_FALSE(overlay().isVisible()) << "the black overlay would cover the message";
+    delegate->compositorWarning()->done(QMessageBox::Ok);
+    EXPECT_TRUE(overlay().isVisible());
     EXPECT_TRUE(log.contains("No compositing manager"));
     log.clear();
     delegate->awakeFromNib();
@@ -144,20 +155,46 @@ TEST_F(TwoScreensTest, MenuOffersTheExtendedScreenAndKeepsItAfterASwitch)
 
 // ---- Screen switches ---------------------------------------------------------------------
 
-TEST_F(TwoScreensTest, EachSwitchAddsOnePageOfTheNewScreensSizeAndShowsIt)
+TEST_F(TwoScreensTest, EachScreenHasOnePageMadeAtTheFirstSwitchToIt)
 {
     const std::size_t before = pageCount();
+    const auto mainPage = document().canvases().back();
+    ASSERT_EQ(editor().canvas(), mainPage.get());
+    mainPage->contentGraphic()->addSubgraphic(
+        quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::Rect{10, 10, 50, 50}));
+
+    // A switch to the screen shown changes nothing: the drawing stays.
+    delegate->mainScreen_SW(nullptr);
+    EXPECT_EQ(pageCount(), before);
+    EXPECT_EQ(editor().canvas(), mainPage.get());
+
     delegate->extendedScreen_SW(nullptr);
     ASSERT_EQ(pageCount(), before + 1);
-    EXPECT_EQ(editor().canvas(), document().canvases().back().get());
+    const auto extendedPage = document().canvases().back();
+    EXPECT_EQ(editor().canvas(), extendedPage.get());
     EXPECT_EQ(editor().canvas()->size(), (platform::Size{1024, 768}));
     EXPECT_EQ(editor().width(), 1024);
     EXPECT_EQ(overlay().frame(), extendedFrame);
 
+    // Back: the main screen's page with its drawing; and forth: the extended one's.
     delegate->mainScreen_SW(nullptr);
-    ASSERT_EQ(pageCount(), before + 2);
-    EXPECT_EQ(editor().canvas()->size(), (platform::Size{1440, 900}));
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), mainPage.get());
+    EXPECT_EQ(editor().canvas()->contentGraphic()->subgraphicCount(), 1u);
+    EXPECT_EQ(overlay().frame(), mainFrame);
     EXPECT_EQ(delegate->currentScreenIndex, 0);
+    delegate->extendedScreen_SW(nullptr);
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), extendedPage.get());
+
+    // A screen that changed size gets a page of its new size.
+    const QRect larger(1440, 0, 1280, 1024);
+    geometry.setScreenFrames({mainFrame, larger});
+    delegate->mainScreen_SW(nullptr);
+    delegate->extendedScreen_SW(nullptr);
+    EXPECT_EQ(pageCount(), before + 2);
+    EXPECT_EQ(editor().canvas()->size(), (platform::Size{1280, 1024}));
+    EXPECT_EQ(overlay().frame(), larger);
 }
 
 TEST_F(TwoScreensTest, UndoNeverRemovesThePageASwitchShows)
@@ -232,7 +269,7 @@ TEST(ScreenFollowerDecision, ScreensThatDoNotStartAtTheTop)
 TEST_F(TwoScreensTest, FollowerSwitchesOncePerScreenAndReadsTheScreensEveryPass)
 {
     const std::size_t before = pageCount();
-    runFollowerPass(); // still on the main screen: nothing
+    runFollowerPass(); // the first pass "switches" to the main screen shown: nothing
     EXPECT_EQ(pageCount(), before);
 
     geometry.setMouseLocation({2000, 400});
@@ -250,12 +287,12 @@ TEST_F(TwoScreensTest, FollowerSwitchesOncePerScreenAndReadsTheScreensEveryPass)
     geometry.setMouseLocation({700, 450});
     runFollowerPass();
     EXPECT_EQ(delegate->currentScreenIndex, 0);
-    EXPECT_EQ(pageCount(), before + 2);
+    EXPECT_EQ(pageCount(), before + 1); // the main screen's page again
     geometry.setMouseLocation({500, 1300});
     runFollowerPass();
     EXPECT_EQ(delegate->currentScreenIndex, 1);
     EXPECT_EQ(overlay().frame(), below);
-    EXPECT_EQ(pageCount(), before + 3);
+    EXPECT_EQ(pageCount(), before + 1);
 }
 
 TEST_F(TwoScreensTest, FollowerSwitchesNoPageWhileAGestureIsTracked)
@@ -279,8 +316,11 @@ TEST_F(TwoScreensTest, SetDockScreenInAppKeepsOneFollower)
     EXPECT_EQ(delegate->screenFollower(), follower);
     EXPECT_TRUE(follower->isRunning());
     const std::size_t before = pageCount();
-    runMainThread(); // the restarted follower's first passes: one switch to the main screen
-    EXPECT_EQ(pageCount(), before + 1);
+    const quillray::ZQCanvas* shown = editor().canvas();
+    // The restarted follower's first passes: one switch to the main screen, which is shown.
+    runMainThread();
+    EXPECT_EQ(pageCount(), before);
+    EXPECT_EQ(editor().canvas(), shown);
 }
 
 // ---- Click-through -----------------------------------------------------------------------
@@ -509,6 +549,107 @@ TEST_F(PrototypeTest, TriangleProposalsKeepTheOriginAndConstrainTheSize)
         EXPECT_EQ(r.origin, proposed.origin);
         EXPECT_EQ(r.size, constrained);
     }
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// ---- Edit keys ---------------------------------------------------------------------------
+
+class EditKeysTest : public Quillray3AppDelegateFixture {
+protected:
+    // The pointer over the overlay or off it, as the window system reports a crossing.
+    void pointerOverOverlay(bool over)
+    {
+        overlay().setAttribute(Qt::WA_UnderMouse, over);
+        QEvent crossing(over ? QEvent::Enter : QEvent::Leave);
+        QCoreApplication::sendEvent(&overlay(), &crossing);
+    }
+    std::size_t graphicCount() const { return editor().canvas()->contentGraphic()->subgraphicCount(); }
+    // A shape added as a step of its own (the way a creation tool adds it).
+    std::shared_ptr<quillray::ZQGraphic> addShape()
+    {
+        auto shape = quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::Rect{10, 10, 50, 50});
+        editor().canvas()->contentGraphic()->addSubgraphic(shape);
+        delegate->undoManager()->runLoopWillBlock();
+        return shape;
+    }
+    static platform::KeyChord chord(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { return {key, modifiers}; }
+};
+
+TEST_F(EditKeysTest, OneTableOfChordsForTheEditCommands)
+{
+    using quillray::EditKeyCommand;
+    const struct {
+        platform::KeyChord chord;
+        std::optional<EditKeyCommand> command;
+    } cases[] = {
+        {chord(Qt::Key_Z, Qt::ControlModifier), EditKeyCommand::Undo},
+        {chord(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), EditKeyCommand::Redo},
+        {chord(Qt::Key_Y, Qt::ControlModifier), EditKeyCommand::Redo},
+        {chord(Qt::Key_Delete), EditKeyCommand::Delete},
+        {chord(Qt::Key_Backspace), EditKeyCommand::Delete},
+        {chord(Qt::Key_Z), std::nullopt},
+        {chord(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quillray::editKeyCommandFor(c.chord), c.command) << platform::keyChordText(c.chord);
+    // The program grabs exactly the table's chords.
+    EXPECT_EQ(shortcuts.chords(), quillray::editKeyChords());
+}
+
+TEST_F(EditKeysTest, TakenOnlyWhileTheOverlayTakesInputUnderThePointer)
+{
+    EXPECT_FALSE(shortcuts.isEnabled());
+    pointerOverOverlay(true);
+    EXPECT_FALSE(shortcuts.isEnabled()) << "with the mouse tool the keys belong to the window beneath";
+    setDefault("SelectedTool", std::int64_t{2});
+    EXPECT_TRUE(shortcuts.isEnabled());
+    pointerOverOverlay(false);
+    EXPECT_FALSE(shortcuts.isEnabled());
+    pointerOverOverlay(true);
+    overlay().orderOut();
+    EXPECT_FALSE(shortcuts.isEnabled());
+    overlay().orderFront();
+    EXPECT_TRUE(shortcuts.isEnabled());
+    setDefault("SelectedTool", std::int64_t{1});
+    EXPECT_FALSE(shortcuts.isEnabled());
+    // Choosing a drawing tool leaves the keyboard focus where it was.
+    setDefault("SelectedTool", std::int64_t{7});
+    EXPECT_FALSE(overlay().isActiveWindow());
+    EXPECT_TRUE(overlay().windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}
+
+TEST_F(EditKeysTest, UndoRedoAndDeleteKeysWithTheValidationOfTheirButtons)
+{
+    setDefault("SelectedTool", std::int64_t{2});
+    pointerOverOverlay(true);
+    // Nothing to undo or redo: the keys are taken and change nothing.
+    EXPECT_TRUE(shortcuts.press(chord(Qt::Key_Z, Qt::ControlModifier)));
+    EXPECT_TRUE(shortcuts.press(chord(Qt::Key_Y, Qt::ControlModifier)));
+    EXPECT_EQ(graphicCount(), 0u);
+
+    addShape();
+    ASSERT_EQ(graphicCount(), 1u);
+    shortcuts.press(chord(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(graphicCount(), 0u);
+    shortcuts.press(chord(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(graphicCount(), 1u);
+    shortcuts.press(chord(Qt::Key_Z, Qt::ControlModifier));
+    shortcuts.press(chord(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(graphicCount(), 1u);
+    shortcuts.press(chord(Qt::Key_Y, Qt::ControlModifier)); // nothing more to redo
+    EXPECT_EQ(graphicCount(), 1u);
+
+    // Delete takes the selection only.
+    shortcuts.press(chord(Qt::Key_Delete));
+    EXPECT_EQ(graphicCount(), 1u);
+    editor().selectGraphicNoExtend(editor().canvas()->contentGraphic()->subgraphics().front().get());
+    shortcuts.press(chord(Qt::Key_Delete));
+    EXPECT_EQ(graphicCount(), 0u);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <cmath>
+
 namespace apptest {
 namespace {
 
@@ -147,6 +149,26 @@ TEST_F(ToolStateTest, AWidthFromOutsideThePanelCountsAsTwenty)
     EXPECT_EQ(delegate->currentCursor->hotSpot(), QPoint(15, 15));
 }
 
+TEST_F(ToolStateTest, AWidthNoPenCanDrawReadsAsTheRegisteredWidthLoggedOnce)
+{
+    setDefault(SelectedToolKey, std::int64_t{2});
+    for (const double stored : {std::nan(""), 1e300, -4.0, 0.0, 21.0}) {
+        log.clear();
+        setDefault(SelectedWidthKey, stored);
+        EXPECT_EQ(delegate->currentStrokePenWidth(), 10.0f) << stored;
+        EXPECT_EQ(delegate->currentStrokePenWidth(), 10.0f) << stored;
+        EXPECT_EQ(title(delegate->colorButton), "10") << stored;
+        EXPECT_EQ(delegate->currentEraserWidth(), 40.0f) << stored;
+        int warnings = 0;
+        for (const auto& line : log.lines())
+            warnings += line.text.find("SelectedWidth") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << stored;
+        // A good width in between lets the next bad one be logged again.
+        setDefault(SelectedWidthKey, 4.0);
+        EXPECT_EQ(delegate->currentStrokePenWidth(), 4.0f);
+    }
+}
+
 TEST_F(ToolStateTest, AWidthChoiceClosesTheWidthAndColourPanels)
 {
     delegate->orderFrontColorAndWidthPanel(nullptr);
@@ -199,10 +221,10 @@ TEST_F(ToolStateTest, CursorOfEachTool)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         setDefault(SelectedToolKey, c.tool);
-        // A tool change takes the cursor away until the next press asks for it.
-        EXPECT_FALSE(delegate->currentCursor);
-        EXPECT_FALSE(overlayHasCursor());
-        delegate->refreshCursor();
+        // The tool's cursor shows as soon as the tool is chosen, before any press.
+        EXPECT_EQ(delegate->currentCursor.has_value(), c.shape.has_value());
+        EXPECT_EQ(overlayHasCursor(), c.shape.has_value());
+        delegate->refreshCursor(); // what every press does
         if (!c.shape) {
             EXPECT_FALSE(delegate->currentCursor);
             EXPECT_FALSE(overlayHasCursor());

@@ -125,12 +125,14 @@ TEST(ZQGraphicHandle, ResizeMovesTheSameAnchorOfEverySelectedGraphic)
         f.select({a, b, c});
         const std::shared_ptr<ZQGraphic> all[] = {a, b, c};
         const platform::Size sizes[] = {a->frame().size, b->frame().size, c->frame().size};
-        // Where each anchor is to go: the pointer less its offset at the press, on the grid.
+        // Where each bounds corner is to go: the pointer less its offset at the press, on the grid.
+        const auto& handle = *ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle();
         const Point p0 = b->bottomRight();
         const Point pointer{p0.x + 15, p0.y + 5};
         std::vector<std::shared_ptr<ZQGraphic>> twins;
         for (const auto& g : all) {
-            const Point o{p0.x - g->bottomRight().x, p0.y - g->bottomRight().y};
+            const Point corner = handle.draggedPoint(*g);
+            const Point o{p0.x - corner.x, p0.y - corner.y};
             Point target{pointer.x - o.x, pointer.y - o.y};
             if (grid)
                 target = Point{std::round(target.x / 10) * 10, std::round(target.y / 10) * 10};
@@ -150,6 +152,82 @@ TEST(ZQGraphicHandle, ResizeMovesTheSameAnchorOfEverySelectedGraphic)
         f.page.endEvent();
         EXPECT_EQ(f.page.undo->undoStepCount(), 1u);
     }
+}
+
+// The six resize handles over stroke widths, angles and flips. The square sits on the anchor
+// (on the drawing bounds, outside the stroke); what moves is the bounds point the setter
+// places: a press and a drag that does not move change nothing, and a drag by (dx, dy) moves
+// that point by the travel (an edge handle by the travel along its own axis).
+TEST(ZQGraphicHandle, ResizeHandlesMoveTheBoundsPointByThePointersTravel)
+{
+    struct HandleCase {
+        const char* name;
+        std::shared_ptr<ZQBoxGraphicHandle> handle;
+        float fx, fy; // the dragged point as fractions of the bounds
+    };
+    const HandleCase handles[] = {
+        {"TL", ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle(), 0, 0},
+        {"CL", ZQCenterLeftGraphicHandle::sharedCenterLeftGraphicHandle(), 0, 0.5f},
+        {"BL", ZQBottomLeftGraphicHandle::sharedBottomLeftGraphicHandle(), 0, 1},
+        {"CB", ZQCenterBottomGraphicHandle::sharedCenterBottomGraphicHandle(), 0.5f, 1},
+        {"CR", ZQCenterRightGraphicHandle::sharedCenterRightGraphicHandle(), 1, 0.5f},
+        {"BR", ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle(), 1, 1},
+    };
+    const auto boundsPoint = [](const ZQGraphic& g, float fx, float fy) {
+        const Rect b = g.bounds();
+        return g.convertPointToGraphic(Point{b.origin.x + fx * b.size.width, b.origin.y + fy * b.size.height},
+                                       nullptr);
+    };
+    const auto near = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) < 2e-3f; };
+    const Rect frame = makeRect(200, 150, 100, 50);
+    const Point travel{6, 4};
+    for (const HandleCase& h : handles)
+        for (float width : {0.0f, 4.0f, 20.0f})
+            for (float angle : {0.0f, 30.0f, 90.0f})
+                for (int flips = 0; flips < 4; ++flips) {
+                    SCOPED_TRACE(std::string(h.name) + " width " + std::to_string(width) + " angle "
+                                 + std::to_string(angle) + " flips " + std::to_string(flips));
+                    HandleFixture f(h.handle);
+                    auto g = f.add(frame);
+                    g->setStrokeWidth(width);
+                    g->setAngle(angle);
+                    g->setFlippedHorizontally(flips & 1);
+                    g->setFlippedVertically(flips & 2);
+                    f.select({g});
+                    const Rect before = g->frame();
+                    const Point p0 = h.handle->anchor(*g);
+                    f.source->drag(p0.x, p0.y);
+                    f.source->up(p0.x, p0.y);
+                    f.press(p0);
+                    EXPECT_NEAR(g->frame().origin.x, before.origin.x, 1e-3);
+                    EXPECT_NEAR(g->frame().origin.y, before.origin.y, 1e-3);
+                    EXPECT_NEAR(g->frame().size.width, before.size.width, 1e-3);
+                    EXPECT_NEAR(g->frame().size.height, before.size.height, 1e-3);
+
+                    // The travel along the handle's own axes: both for a corner, one for an edge.
+                    const Point origin = g->convertPointToGraphic(Point{0, 0}, nullptr);
+                    const Point xAxis = g->convertPointToGraphic(Point{1, 0}, nullptr);
+                    const Point yAxis = g->convertPointToGraphic(Point{0, 1}, nullptr);
+                    const Point ux{xAxis.x - origin.x, xAxis.y - origin.y};
+                    const Point uy{yAxis.x - origin.x, yAxis.y - origin.y};
+                    Point expectedTravel{0, 0};
+                    if (h.fx != 0.5f) {
+                        const float along = travel.x * ux.x + travel.y * ux.y;
+                        expectedTravel = Point{expectedTravel.x + along * ux.x, expectedTravel.y + along * ux.y};
+                    }
+                    if (h.fy != 0.5f) {
+                        const float along = travel.x * uy.x + travel.y * uy.y;
+                        expectedTravel = Point{expectedTravel.x + along * uy.x, expectedTravel.y + along * uy.y};
+                    }
+                    const Point start = boundsPoint(*g, h.fx, h.fy);
+                    f.source->drag(p0.x + travel.x, p0.y + travel.y);
+                    f.source->up(p0.x + travel.x, p0.y + travel.y);
+                    f.press(p0);
+                    const Point moved = boundsPoint(*g, h.fx, h.fy);
+                    EXPECT_TRUE(near(moved, Point{start.x + expectedTravel.x, start.y + expectedTravel.y}))
+                        << "moved to (" << moved.x << ", " << moved.y << ") from (" << start.x << ", "
+                        << start.y << ")";
+                }
 }
 
 TEST(ZQGraphicHandle, RotationTurnsEachGraphicByThePointersTurn)

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,26 @@ TEST(ZQCanvasView, PdfOfPage)
     const QByteArray pdf = ZQCanvasView::PDFDataOfCanvas(p.page);
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_TRUE(ZQCanvasView::PDFDataOfCanvas(nullptr).isEmpty());
+}
+
+TEST_F(ViewFixture, ManyRectsMarkTheDiagonalSquaresThatMeetTheVisibleRectangle)
+{
+    view.resize(200, 130);
+    view.show();
+    view.takeMarkedRects();
+    view.setNeedsDisplayInManyRects();
+    const std::vector<Rect> squares{makeRect(0, 0, 50, 50), makeRect(60, 60, 50, 50), makeRect(120, 120, 50, 50)};
+    EXPECT_EQ(view.takeMarkedRects(), squares);
+
+    // The timer repeats every 0.1 s and belongs to the view.
+    const auto timers = view.findChildren<QTimer*>().size();
+    view.setNeedsDisplayInManyRectsWithTimer();
+    std::vector<Rect> marked;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        for (const Rect& r : view.takeMarkedRects())
+            marked.push_back(r);
+        return marked.size() >= 2 * squares.size();
+    }));
+    EXPECT_EQ(std::vector<Rect>(marked.begin(), marked.begin() + 3), squares);
+    EXPECT_EQ(view.findChildren<QTimer*>().size(), timers + 1);
 }

@@ -6,6 +6,10 @@
 #include "annotation/model/ZQPenGraphic.h"
 #include "tests/annotation/editor/PenTestSupport.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 using namespace quillray;
@@ -198,4 +202,46 @@ TEST(ZQFreehandCreationTool, WarpIsIdentityOutsideAScrollView)
                                                                           &source),
               QPointF(-50, 900));
     EXPECT_TRUE(source.warps().empty());
+}
+
+// The stroke drawn straight into the editor shows only inside the canvas frame and the clip
+// rectangle, and never under a shown child widget; a hidden child cuts nothing out.
+TEST(ZQFreehandCreationTool, SubpathIsDrawnInsideTheCanvasFrameAndClipAroundChildren)
+{
+    editortest::TestPage p{{100, 100}};
+    ZQCanvasEditor editor;
+    editor.resize(200, 100);
+    editor.setCanvas(p.page);
+    ASSERT_EQ(editor.canvasFrame(), makeRect(50, 0, 100, 100));
+    QWidget shown(&editor);
+    shown.setGeometry(100, 0, 20, 100);
+    shown.show();
+    QWidget hidden(&editor);
+    hidden.setGeometry(60, 0, 10, 100);
+    hidden.hide();
+
+    BezierPath line; // page coordinates: beyond both sides of the page
+    line.moveTo({-50, 50});
+    line.lineTo({150, 50});
+    line.setLineWidth(4);
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ZQFreehandCreationTool::drawSubpathWithColorInEditorClipRect(painter, line, platform::Color::red(), &editor,
+                                                                     makeRect(0, 0, 140, 100));
+    }
+    for (int x = 0; x < 200; x += 2) {
+        const bool inked = image.pixel(x, 50) != qRgb(255, 255, 255);
+        const bool expected = (x >= 50 && x < 100) || (x >= 120 && x < 140);
+        EXPECT_EQ(inked, expected) << "x = " << x;
+    }
+    EXPECT_EQ(image.pixel(75, 40), qRgb(255, 255, 255)) << "the stroke is 4 wide, not more";
+
+    QImage untouched = image;
+    QPainter painter(&image);
+    ZQFreehandCreationTool::drawSubpathWithColorInEditorClipRect(painter, line, platform::Color::red(), nullptr,
+                                                                 makeRect(0, 0, 200, 100));
+    painter.end();
+    EXPECT_EQ(image, untouched) << "no editor, nothing drawn";
 }

@@ -22,10 +22,13 @@ using platform::Point;
 namespace {
 
 struct LiveFixture : ::testing::Test {
+    // Declared so that each object outlives what holds a raw pointer to it: the tool calls
+    // its pen delegate when it goes (the editor's delegate keeps the tool), and the editor
+    // holds its delegate.
     editortest::TestPage p;
-    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
-    editortest::TestDelegate delegate;
     editortest::PenDelegate pen;
+    editortest::TestDelegate delegate;
+    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
     std::shared_ptr<ZQFreehandCreationTool> tool = std::make_shared<ZQFreehandCreationTool>();
     QWindow* window = nullptr;
 

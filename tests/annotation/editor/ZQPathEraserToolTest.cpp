@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace quillray;
 using platform::BezierPath;
@@ -147,7 +148,7 @@ TEST(ZQPathEraser, MiddleCutPlacesTwoTopLevelCopiesAsOneUndoStep)
     ZQGraphic& root = *t.page->contentGraphic();
     auto pen = stroke(root, {{0, 0}, {100, 0}});
     pen->setOwnerID(7);
-    pen->setStrokeColor(platform::Color(1, 0, 0, 1));
+    pen->setStrokeColor(platform::Color{1, 0, 0, 1});
     t.settle();
 
     t.undo->beginGesture();
@@ -353,5 +354,94 @@ TEST(ZQPathEraser, GraphicsThatDrawTheirBackgroundAreTestedWithHalfTheWidth)
         t.settle();
         // 7 units from the outline: within the width 10, beyond half of it.
         EXPECT_EQ(separateWithPath(root, ZQEraserDab{0, dab({49, 7.5f}, {50, 7.5f}, 10), nullptr}), !background);
+    }
+}
+
+// A stroke cut inside a group nested two deep: its pieces land on the page's top level where
+// the stroke was, the uncut sibling keeps its place, the outer group left empty is gone, and
+// one undo step gives back the page as it was.
+TEST(ZQPathEraserTool, CutInsideNestedGroupsMovesNothingOnScreen)
+{
+    struct Case {
+        const char* name;
+        float outerAngle;
+        bool outerFlipV;
+        float innerAngle;
+        bool innerFlipH;
+    };
+    const Case cases[] = {
+        {"moved only", 0, false, 0, false},
+        {"outer turned, inner mirrored", 30, false, 0, true},
+        {"outer mirrored, inner turned", 0, true, 90, false},
+    };
+    const auto near = [](const platform::Rect& a, const platform::Rect& b) {
+        return std::fabs(a.origin.x - b.origin.x) < 0.05f && std::fabs(a.origin.y - b.origin.y) < 0.05f
+            && std::fabs(a.size.width - b.size.width) < 0.05f && std::fabs(a.size.height - b.size.height) < 0.05f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editortest::TestPage page;
+        auto editor = editortest::makeEditor(page);
+        tooltest::RecordingApplication app;
+        ZQGraphic& root = *page.page->contentGraphic();
+        auto outer = ZQGraphic::create<ZQGroupGraphic>(makeRect(0, 0, 10, 10));
+        root.addSubgraphic(outer);
+        auto inner = ZQGraphic::create<ZQGroupGraphic>(makeRect(0, 0, 10, 10));
+        outer->addSubgraphic(inner);
+        auto cut = stroke(*inner, {{0, 20}, {100, 20}});
+        auto sibling = stroke(*inner, {{0, 60}, {100, 60}});
+        inner->sizeToFit();
+        outer->sizeToFit();
+        inner->setFrameOrigin(Point{20, 30});
+        inner->setAngle(c.innerAngle);
+        inner->setFlippedHorizontally(c.innerFlipH);
+        outer->setFrameOrigin(Point{200, 150});
+        outer->setAngle(c.outerAngle);
+        outer->setFlippedVertically(c.outerFlipV);
+        page.settle();
+        const platform::Rect cutFrame = cut->drawingFrameInCanvas();
+        const platform::Rect siblingFrame = sibling->drawingFrameInCanvas();
+        const auto line = pagePoints(*cut);
+        ASSERT_EQ(line.size(), 2u);
+
+        // A short drag across the middle of the stroke, square to it.
+        const Point m{(line[0].x + line[1].x) / 2, (line[0].y + line[1].y) / 2};
+        const float len = std::hypot(line[1].x - line[0].x, line[1].y - line[0].y);
+        const Point n{-(line[1].y - line[0].y) / len, (line[1].x - line[0].x) / len};
+        app.widths = {3, 3};
+        auto tool = std::make_shared<ZQPathEraserTool>();
+        auto source = std::make_shared<ZQScriptedEventSource>();
+        source->drag(m.x + 8 * n.x, m.y + 8 * n.y);
+        source->up(m.x + 8 * n.x, m.y + 8 * n.y);
+        tooltest::runGesture(*editor, tool, source, editortest::press(m.x - 8 * n.x, m.y - 8 * n.y));
+
+        EXPECT_EQ(cut->supergraphic(), nullptr);
+        EXPECT_EQ(outer->supergraphic(), nullptr) << "the emptied outer group is gone";
+        const auto top = root.subgraphics();
+        ASSERT_EQ(top.size(), 3u); // two pieces and the sibling
+        int pieces = 0;
+        for (const auto& g : top) {
+            if (g == sibling) {
+                EXPECT_TRUE(near(g->drawingFrameInCanvas(), siblingFrame)) << "the sibling stays";
+                continue;
+            }
+            ++pieces;
+            for (const Point p : pagePoints(*std::dynamic_pointer_cast<ZQPathGraphic>(g))) {
+                // On the stroke's line, within its length.
+                const float across = (p.x - line[0].x) * n.x + (p.y - line[0].y) * n.y;
+                EXPECT_NEAR(across, 0, 0.05f);
+                EXPECT_TRUE(platform::containsPoint(platform::insetBy(cutFrame, -0.05f, -0.05f), p));
+            }
+        }
+        EXPECT_EQ(pieces, 2);
+
+        page.endEvent();
+        EXPECT_EQ(page.undo->undoStepCount(), 1u);
+        page.undo->undo();
+        ASSERT_EQ(root.subgraphics(), (std::vector<std::shared_ptr<ZQGraphic>>{outer}));
+        ASSERT_EQ(outer->subgraphics(), (std::vector<std::shared_ptr<ZQGraphic>>{inner}));
+        EXPECT_EQ(inner->subgraphics(), (std::vector<std::shared_ptr<ZQGraphic>>{cut, sibling}));
+        EXPECT_TRUE(near(cut->drawingFrameInCanvas(), cutFrame));
+        EXPECT_TRUE(near(sibling->drawingFrameInCanvas(), siblingFrame));
     }
 }

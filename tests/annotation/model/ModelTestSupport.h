@@ -13,6 +13,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QTextDocument>
+
 #include "tests/support/TestSupport.h"
 
 #include <map>
@@ -35,6 +37,8 @@ struct MemoryArchive {
         std::string classId;
         std::vector<std::string> keyOrder;
         std::map<std::string, Value, std::less<>> values;
+        // Rich texts (copies), beside the other values.
+        std::map<std::string, std::shared_ptr<QTextDocument>, std::less<>> richTexts;
     };
 };
 
@@ -73,6 +77,7 @@ public:
     void encodeFloat(float v, std::string_view key) override { put(key, v); }
     void encodeDouble(double v, std::string_view key) override { put(key, v); }
     void encodeBool(bool v, std::string_view key) override { put(key, v); }
+    void encodeNumber(double v, std::string_view key) override { put(key, v); }
     void encodeColor(const std::optional<platform::Color>& v, std::string_view key) override
     {
         if (v)
@@ -85,6 +90,13 @@ public:
     }
     void encodeData(const QByteArray& v, std::string_view key) override { put(key, v); }
     void encodePath(const platform::BezierPath& v, std::string_view key) override { put(key, v); }
+    void encodeRichText(const QTextDocument* v, std::string_view key) override
+    {
+        if (!v)
+            return;
+        object_.keyOrder.emplace_back(key);
+        object_.richTexts[std::string(key)] = std::shared_ptr<QTextDocument>(v->clone());
+    }
 
 private:
     void put(std::string_view key, MemoryArchive::Value value)
@@ -112,7 +124,8 @@ public:
 
     bool containsValueForKey(std::string_view key) const override
     {
-        return object_.values.find(key) != object_.values.end();
+        return object_.values.find(key) != object_.values.end()
+            || object_.richTexts.find(key) != object_.richTexts.end();
     }
     std::shared_ptr<quillray::ZQArchivable> decodeObject(std::string_view key) override
     {
@@ -137,7 +150,13 @@ public:
         return std::nullopt;
     }
     int decodeInt(std::string_view key) override { return value<int>(key); }
-    float decodeFloat(std::string_view key) override { return value<float>(key); }
+    // A number written as a double reads as a float too, as the archive reads it.
+    float decodeFloat(std::string_view key) override
+    {
+        if (const double* number = get<double>(key))
+            return static_cast<float>(*number);
+        return value<float>(key);
+    }
     double decodeDouble(std::string_view key) override { return value<double>(key); }
     bool decodeBool(std::string_view key) override { return value<bool>(key); }
     std::optional<platform::Color> decodeColor(std::string_view key) override
@@ -158,6 +177,11 @@ public:
         if (auto* v = get<platform::BezierPath>(key))
             return *v;
         return std::nullopt;
+    }
+    std::shared_ptr<QTextDocument> decodeRichText(std::string_view key) override
+    {
+        const auto it = object_.richTexts.find(key);
+        return it == object_.richTexts.end() ? nullptr : std::shared_ptr<QTextDocument>(it->second->clone());
     }
 
 private:

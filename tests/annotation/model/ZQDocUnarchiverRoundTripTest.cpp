@@ -15,10 +15,13 @@
 #include "annotation/model/ZQRectGraphic.h"
 #include "annotation/model/ZQRhombusGraphic.h"
 #include "annotation/model/ZQRightTriangleGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
+#include "annotation/model/ZQURLGraphic.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -93,6 +96,16 @@ std::shared_ptr<ZQGraphic> makeGraphic(const std::string& classId)
         {"rect_graphic", [&] { return ZQGraphic::create<ZQRectGraphic>(frame); }},
         {"rhombus_graphic", [&] { return ZQGraphic::create<ZQRhombusGraphic>(frame); }},
         {"right_triangle_graphic", [&] { return ZQGraphic::create<ZQRightTriangleGraphic>(frame); }},
+        {"text_graphic", [&] {
+             auto text = ZQGraphic::create<ZQTextGraphic>(frame);
+             text->setTextStorage(ZQGraphic::attributeStringForAudio("A caption"));
+             return std::shared_ptr<ZQGraphic>(text);
+         }},
+        {"url_graphic", [&] {
+             auto link = ZQGraphic::create<ZQURLGraphic>(frame);
+             link->setTextStorage(ZQGraphic::attributeStringForURL(QUrl("https://example.org/")));
+             return std::shared_ptr<ZQGraphic>(link);
+         }},
         {"group_graphic", [&] {
              auto group = ZQGraphic::create<ZQGroupGraphic>(frame);
              group->addSubgraphic(styled(ZQGraphic::create<ZQPenGraphic>(platform::makeRect(0, 0, 20, 10))));
@@ -110,7 +123,8 @@ TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
     const std::set<std::string> modelIds{"graphic", "path_graphic", "pen_graphic", "line_graphic", "shape_graphic",
                                          "ellipse_graphic", "isosceles_graphic", "parallelogram_graphic",
                                          "pentagon_graphic", "rect_graphic", "rhombus_graphic",
-                                         "right_triangle_graphic", "group_graphic"};
+                                         "right_triangle_graphic", "group_graphic", "text_graphic",
+                                         "url_graphic"};
     for (const std::string& id : modelIds) {
         SCOPED_TRACE(id);
         auto g = makeGraphic(id);
@@ -179,6 +193,107 @@ TEST(ZQDocUnarchiver, GoldenPageReadsBackAndWritesTheSameBytes)
     ASSERT_EQ(graphics[3]->subgraphicCount(), 2u);
     EXPECT_TRUE(graphics[3]->subgraphics()[1]->flippedHorizontally());
     EXPECT_FALSE(graphics[3]->subgraphics()[1]->movable());
+    EXPECT_EQ(rewritten(*page), golden);
+}
+
+// A pen stroke whose curve's control points lie far outside its bounds, in a frame of odd
+// sizes: written, read and written again it gives the same bytes, so a copy and paste never
+// moves it. The archive is also a seed of the reader's fuzz target.
+TEST(ZQDocUnarchiver, PathWithControlPointsOutsideItsBoundsDoesNotDrift)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(platform::makeRect(10.3f, 20.7f, 97.1f, 43.9f));
+    BezierPath curve;
+    curve.moveTo({0, 0});
+    curve.curveTo({100, 50}, {-300, 200}, {400, -150});
+    curve.curveTo({37.25f, 81.5f}, {1250.5f, -900.125f}, {-777.75f, 333.3f});
+    pen->setPath(curve);
+    pen->setStrokeWidth(3);
+    pen->setStrokeColor(Color::red());
+    const std::string first = rewritten(*pen);
+    const std::string seed = PROJECT_SOURCE_ROOT "/tests/fuzz/archive/corpus/path-drift.zqg";
+    if (std::getenv("QUILLRAY_UPDATE_GOLDEN"))
+        testsupport::writeFile(seed, first);
+    EXPECT_EQ(testsupport::readFile(seed), first) << "the fuzz seed is this archive";
+
+    std::string xml = first;
+    for (int round = 1; round <= 3; ++round) {
+        const auto back = read(xml);
+        ASSERT_NE(back, nullptr);
+        xml = rewritten(*back);
+        EXPECT_EQ(xml, first) << "round " << round;
+    }
+    // A stroke width with every bit of its float in use: the frame, grown by it on reading,
+    // is written back as it was read.
+    const std::string wide = testsupport::readFile(PROJECT_SOURCE_ROOT "/tests/fuzz/archive/corpus/frame-drift.zqg");
+    const std::string once = rewritten(*read(wide));
+    EXPECT_EQ(rewritten(*read(once)), once);
+
+    // A resized stroke is stretched and moved to the origin again, once.
+    auto resized = std::dynamic_pointer_cast<ZQPathGraphic>(read(first));
+    ASSERT_NE(resized, nullptr);
+    resized->setFrame(platform::makeRect(10, 20, 150.5f, 60));
+    const std::string grown = rewritten(*resized);
+    EXPECT_NE(grown, first);
+    EXPECT_EQ(rewritten(*read(grown)), grown);
+}
+
+// An audio note's text in an archive, read and written three times: the note the first read
+// gives is the note every later round gives, so copy and paste never loses or moves it.
+TEST(ZQDocUnarchiver, AudioNoteKeepsItsFileOverRoundTrips)
+{
+    struct Case {
+        const char* text;
+        QUrl first;
+    };
+    const Case cases[] = {
+        {"/home/u/My memo.wav", QUrl::fromLocalFile("/home/u/My memo.wav")},
+        {"/tmp/a^b.wav", QUrl::fromLocalFile("/tmp/a^b.wav")},
+        {"/x/plain.wav", QUrl::fromLocalFile("/x/plain.wav")},
+        {"file:///x/y.wav", QUrl::fromLocalFile("/x/y.wav")},
+        {"C:\\notes\\memo.wav", QUrl::fromLocalFile("/memo.wav")},
+        {"memo.wav", QUrl::fromLocalFile("/memo.wav")},
+        {"http://example.org/notes/a.wav", QUrl("http://example.org/notes/a.wav")},
+    };
+    const QString placeholder = QStringLiteral("/placeholder.wav");
+    auto template_ = ZQGraphic::create(platform::makeRect(0, 0, 10, 10));
+    template_->setAudioFile(QUrl::fromLocalFile(placeholder));
+    const std::string archived = rewritten(*template_);
+    const std::size_t at = archived.find(placeholder.toStdString());
+    ASSERT_NE(at, std::string::npos);
+    for (const Case& c : cases) {
+        std::string xml = archived;
+        xml.replace(at, placeholder.size(), c.text);
+        std::vector<QUrl> rounds;
+        for (int round = 0; round < 3; ++round) {
+            const auto g = std::dynamic_pointer_cast<ZQGraphic>(read(xml));
+            ASSERT_NE(g, nullptr) << c.text;
+            rounds.push_back(g->audioFile());
+            xml = rewritten(*g);
+        }
+        EXPECT_EQ(rounds[0], c.first) << c.text;
+        EXPECT_EQ(rounds[1], rounds[0]) << c.text;
+        EXPECT_EQ(rounds[2], rounds[0]) << c.text;
+        if (c.first.isLocalFile()) {
+            EXPECT_NE(xml.find(std::string(">").append(c.first.toLocalFile().toStdString()).append("<")), std::string::npos)
+                << "written as the local path itself: " << xml;
+        }
+    }
+}
+
+// Pages written before the shade opacity became a number element carry it as an attribute of
+// the page; both forms read the same opacity, and the page is written back in the new form.
+TEST(ZQDocUnarchiver, ShadeOpacityReadsFromTheAttributeAndTheNumberElement)
+{
+    const std::string golden = testsupport::readFile(testsupport::fixturePath("archive/golden-page.zqg"));
+    const std::string element = "<zqi_shade_opacity class_id=\"number\">0.25</zqi_shade_opacity>";
+    ASSERT_NE(golden.find(element), std::string::npos);
+    std::string old = golden;
+    old.erase(old.find(element), element.size());
+    const std::string canvas = "<zqi_canvas class_id=\"canvas\"";
+    old.insert(old.find(canvas) + canvas.size(), " zqi_shade_opacity=\"0.250000\"");
+    const auto page = std::dynamic_pointer_cast<ZQCanvas>(read(old));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shadeOpacity(), 0.25f);
     EXPECT_EQ(rewritten(*page), golden);
 }
 

@@ -73,6 +73,11 @@ TEST(ZQGraphicAttachments, PlayerIsMadeOnDemandForAnExistingFile)
     EXPECT_FALSE(g->player());
     EXPECT_TRUE(factory.paths.empty());
 
+    // A note on another machine has no player, even when its path names a local file.
+    g->setAudioFile(QUrl("http://example.org" + QString::fromStdString(dir.file("memo.wav"))));
+    EXPECT_FALSE(g->player());
+    EXPECT_TRUE(factory.paths.empty());
+
     g->setAudioFile(QUrl::fromLocalFile(QString::fromStdString(dir.file("memo.wav"))));
     const auto player = g->player();
     ASSERT_TRUE(player);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <cmath>
 
 using namespace quillray;
@@ -275,4 +277,37 @@ TEST(ZQGroupGraphic, FontChangeGrowsTheGroupInOneChangeTextStep)
     t.undo->undo();
     expectRectNear(group->frame(), makeRect(0, 0, 100, 100));
     expectRectNear(child->frame(), makeRect(50, 50, 40, 40));
+}
+
+// A linked graphic shows its link icon at the top level of the page, and none inside a group.
+TEST(ZQGroupGraphic, ChildrenDrawNoCornerIcons)
+{
+    modeltest::TestPage t;
+    EXPECT_TRUE(ZQGraphic::create<ZQGroupGraphic>()->isGroupGraphic());
+    const auto linked = [] {
+        auto g = ZQGraphic::create(makeRect(0, 0, 100, 50));
+        g->setURL(QUrl("https://example.org/"));
+        return g;
+    };
+    auto top = linked();
+    top->setFrame(makeRect(100, 100, 100, 50));
+    t.page->contentGraphic()->addSubgraphic(top);
+    auto group = t.add<ZQGroupGraphic>(makeRect(300, 300, 200, 100));
+    auto inner = linked();
+    group->addSubgraphic(inner);
+
+    const QImage page = t.page->imageRepresentation();
+    ASSERT_FALSE(page.isNull());
+    // How many pixels of the icon's square on the page are not the white of the page.
+    const auto inked = [&page](const ZQGraphic& g) {
+        const Rect icon = g.URLCornerIconRect();
+        const Point at = g.convertPointToGraphic(icon.origin, nullptr);
+        int count = 0;
+        for (int y = 0; y < int(icon.size.height); ++y)
+            for (int x = 0; x < int(icon.size.width); ++x)
+                count += page.pixel(int(at.x) + x, int(at.y) + y) != qRgb(255, 255, 255);
+        return count;
+    };
+    EXPECT_GT(inked(*top), 20) << "the top-level graphic shows its link icon";
+    EXPECT_EQ(inked(*inner), 0) << "the grouped graphic shows none";
 }

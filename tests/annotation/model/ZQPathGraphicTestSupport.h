@@ -12,6 +12,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QTextDocument>
+
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,8 @@ public:
                                QByteArray, platform::BezierPath, Object, std::vector<Object>>;
 
     std::map<std::string, Value, std::less<>> values;
+    // Rich texts (copies), beside the other values.
+    std::map<std::string, std::shared_ptr<QTextDocument>, std::less<>> richTexts;
 
     static Object encode(const quillray::ZQArchivable& object)
     {
@@ -105,6 +109,7 @@ public:
     void encodeFloat(float v, std::string_view key) override { values[std::string(key)] = v; }
     void encodeDouble(double v, std::string_view key) override { values[std::string(key)] = v; }
     void encodeBool(bool v, std::string_view key) override { values[std::string(key)] = v; }
+    void encodeNumber(double v, std::string_view key) override { values[std::string(key)] = v; }
     void encodeColor(const std::optional<platform::Color>& v, std::string_view key) override
     {
         if (v)
@@ -123,6 +128,11 @@ public:
     {
         values[std::string(key)] = v;
     }
+    void encodeRichText(const QTextDocument* v, std::string_view key) override
+    {
+        if (v)
+            richTexts[std::string(key)] = std::shared_ptr<QTextDocument>(v->clone());
+    }
 
     // Reading.
     template <class T>
@@ -133,7 +143,7 @@ public:
     }
     bool containsValueForKey(std::string_view key) const override
     {
-        return values.find(key) != values.end();
+        return values.find(key) != values.end() || richTexts.find(key) != richTexts.end();
     }
     std::shared_ptr<quillray::ZQArchivable> decodeObject(std::string_view key) override
     {
@@ -160,6 +170,8 @@ public:
     }
     float decodeFloat(std::string_view key) override
     {
+        if (const auto* number = get<double>(key)) // a number reads as a float too
+            return static_cast<float>(*number);
         const auto* v = get<float>(key);
         return v ? *v : 0.0f;
     }
@@ -192,6 +204,11 @@ public:
     {
         const auto* v = get<platform::BezierPath>(key);
         return v ? std::optional<platform::BezierPath>(*v) : std::nullopt;
+    }
+    std::shared_ptr<QTextDocument> decodeRichText(std::string_view key) override
+    {
+        const auto it = richTexts.find(key);
+        return it == richTexts.end() ? nullptr : std::shared_ptr<QTextDocument>(it->second->clone());
     }
 };
 

@@ -66,7 +66,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (event.type != platform::MouseEventType::Moved && event.type != platform::MouseEventType::LeftDragged)
-                notes_ += " " + std::string(platform::mouseEventTypeName(event.type)) + "(" + std::to_string(event.location.x)
+                notes_ += std::string(" ").append(platform::mouseEventTypeName(event.type)) + "(" + std::to_string(event.location.x)
                           + ", " + std::to_string(event.location.y) + ")";
             else
                 ++moves_;
@@ -90,7 +90,7 @@ private:
     int moves_ = 0;
 };
 
-std::string text(QPoint p) { return "(" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")"; }
+std::string text(QPoint p) { return std::string("(").append(std::to_string(p.x())).append(", ").append(std::to_string(p.y())).append(")"); }
 
 // What the window received from an index on, for failure messages.
 std::string receivedText(const ClickWindow& window, std::size_t from)

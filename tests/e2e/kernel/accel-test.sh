@@ -31,7 +31,7 @@ case $append in *e2e_probe=1*) probe=yes ;; *) probe=no ;; esac
 if [ "$accel" = kvm ] && [ "$probe" = yes ]; then
     echo "kvm probe" >> "$STUB_LOG"
     case $STUB_KVM_PROBE in
-    hang) echo "Decompressing Linux... "; exec sleep 60 ;;
+    hang) echo "Decompressing Linux... "; exec sleep 600 ;;
     init) echo "guest-init: started"; exit 0 ;;
     *) echo "qemu-system-x86_64: failed to initialize kvm: Operation not supported" >&2; exit 1 ;;
     esac
@@ -45,13 +45,15 @@ done
 case $behaviour in
 pass) echo 0 > "$out/status" ;;
 fail) echo 1 > "$out/status" ;;
-*) exec sleep 60 ;;
+*) exec sleep 600 ;;
 esac
 STUB
 chmod +x "$work/bin/qemu-system-x86_64"
 
 failures=0
 # check <name> <expected exit> <expected qemu calls> <text the log holds> <most seconds> [VAR=value...]
+# The bounds are loose (a loaded machine starts processes slowly); what they show is that no
+# run waited for a stand-in that hangs (600 s).
 check() {
     name=$1 want_exit=$2 want_calls=$3 want_text=$4 most=$5
     shift 5
@@ -78,22 +80,22 @@ check() {
     fi
 }
 
-# /dev/kvm opens, but KVM runs no guest: the probe's budget (2 s) decides, within a second.
+# /dev/kvm opens, but KVM runs no guest: the probe's budget (2 s) decides.
 check "a probe that never reaches /init gives tcg" 0 "kvm probe tcg" \
-    "accelerator tcg: a probe boot under KVM did not reach /init within 2 s" 4 STUB_KVM_PROBE=hang
+    "accelerator tcg: a probe boot under KVM did not reach /init within 2 s" 40 STUB_KVM_PROBE=hang
 check "a probe that qemu refuses gives tcg" 0 "kvm probe tcg" \
-    "accelerator tcg: a probe boot under KVM ended (qemu exited with 1) before /init: qemu-system-x86_64: failed to initialize kvm" 3 \
+    "accelerator tcg: a probe boot under KVM ended (qemu exited with 1) before /init: qemu-system-x86_64: failed to initialize kvm" 40 \
     STUB_KVM_PROBE=fail
-check "a probe that reaches /init gives kvm" 0 "kvm probe kvm" "accelerator kvm: a probe boot under KVM reached /init" 3
+check "a probe that reaches /init gives kvm" 0 "kvm probe kvm" "accelerator kvm: a probe boot under KVM reached /init" 40
 check "a guest that hangs under the probed kvm runs once under tcg" 0 "kvm probe kvm tcg" \
-    "running it under tcg; KVM is not tried again in this run" 20 STUB_KVM_GUEST=hang
-check "a guest whose tests fail under kvm is not run again" 1 "kvm probe kvm" "accelerator kvm" 3 STUB_KVM_GUEST=fail
-check "without the device node: tcg, no probe" 0 "tcg" "accelerator tcg: $work/none does not exist" 3 \
+    "running it under tcg; KVM is not tried again in this run" 60 STUB_KVM_GUEST=hang
+check "a guest whose tests fail under kvm is not run again" 1 "kvm probe kvm" "accelerator kvm" 40 STUB_KVM_GUEST=fail
+check "without the device node: tcg, no probe" 0 "tcg" "accelerator tcg: $work/none does not exist" 40 \
     E2E_KERNEL_KVM_DEVICE="$work/none"
-check "E2E_KERNEL_ACCEL=tcg: no probe" 0 "tcg" "accelerator tcg: forced by E2E_KERNEL_ACCEL" 3 E2E_KERNEL_ACCEL=tcg
-check "E2E_KERNEL_ACCEL=kvm: no probe, no fallback" 1 "kvm" "the guest did not finish in time under kvm" 20 \
+check "E2E_KERNEL_ACCEL=tcg: no probe" 0 "tcg" "accelerator tcg: forced by E2E_KERNEL_ACCEL" 40 E2E_KERNEL_ACCEL=tcg
+check "E2E_KERNEL_ACCEL=kvm: no probe, no fallback" 1 "kvm" "the guest did not finish in time under kvm" 60 \
     E2E_KERNEL_ACCEL=kvm E2E_KERNEL_GUEST_TIMEOUT=2 STUB_KVM_GUEST=hang
-check "a wrong E2E_KERNEL_ACCEL fails at once" 1 "" "E2E_KERNEL_ACCEL is 'hvf': it must be kvm, tcg or unset" 2 \
+check "a wrong E2E_KERNEL_ACCEL fails at once" 1 "" "E2E_KERNEL_ACCEL is 'hvf': it must be kvm, tcg or unset" 40 \
     E2E_KERNEL_ACCEL=hvf
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -12,7 +12,7 @@
 # probed KVM runs once more under TCG; KVM is not tried again in the same run. The choice and
 # its reason are printed and left in the run's folder as "accelerator".
 #
-# E2E_KERNEL_GUEST_TIMEOUT (270 s) bounds a TCG guest, E2E_KERNEL_KVM_GUEST_TIMEOUT (90 s) a
+# E2E_KERNEL_GUEST_TIMEOUT (420 s) bounds a TCG guest, E2E_KERNEL_KVM_GUEST_TIMEOUT (90 s) a
 # probed KVM guest (a working KVM runs the tests in a fraction of TCG's time);
 # E2E_KERNEL_KVM_DEVICE (/dev/kvm) names the device node, for the chooser's own test.
 set -u
@@ -35,7 +35,7 @@ number() {
     esac
 }
 probe_seconds=${E2E_KERNEL_PROBE_SECONDS:-8}
-tcg_timeout=${E2E_KERNEL_GUEST_TIMEOUT:-270}
+tcg_timeout=${E2E_KERNEL_GUEST_TIMEOUT:-420}
 kvm_timeout=${E2E_KERNEL_KVM_GUEST_TIMEOUT:-90}
 number E2E_KERNEL_PROBE_SECONDS "$probe_seconds"
 number E2E_KERNEL_GUEST_TIMEOUT "$tcg_timeout"

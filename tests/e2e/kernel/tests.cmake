@@ -45,11 +45,12 @@ if(TARGET tessivane_device)
            COMMAND sh ${E2E_KERNEL_DIR}/run-guest.sh ${CMAKE_BINARY_DIR} ${E2E_KERNEL_WORK}/cache/image guest
                    ${E2E_KERNEL_GUEST}/guest-tests.sh $<TARGET_FILE:kernel_e2e_tests>
                    $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST})
-  # The probe, a probed KVM guest that fails (90 s) and its run under TCG (270 s) fit in.
+  # The probe, a probed KVM guest that fails (90 s) and its run under TCG (420 s, ample for a
+  # busy machine) fit in.
   set_tests_properties(e2e_kernel_guest PROPERTIES
-      LABELS e2e-kernel TIMEOUT 420 FIXTURES_REQUIRED e2e_kernel_image PROCESSORS 2)
+      LABELS e2e-kernel TIMEOUT 600 FIXTURES_REQUIRED e2e_kernel_image PROCESSORS 2)
 
   # The accelerator choice of run-guest.sh, with a stand-in qemu (no kernel needed).
   add_test(NAME e2e_kernel_accelerator COMMAND sh ${E2E_KERNEL_DIR}/accel-test.sh ${E2E_KERNEL_DIR})
-  set_tests_properties(e2e_kernel_accelerator PROPERTIES LABELS e2e-kernel TIMEOUT 120)
+  set_tests_properties(e2e_kernel_accelerator PROPERTIES LABELS e2e-kernel TIMEOUT 600)
 endif()

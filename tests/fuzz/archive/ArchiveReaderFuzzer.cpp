@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the graphic archive reader. It must answer an object or an error,
 // never both and never neither; an object it accepts must write an archive that reads back to
-// an object writing the same archive again.
+// an object writing the same archive again, byte for byte.
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
 
@@ -17,9 +17,10 @@
 #include "annotation/model/ZQRectGraphic.h"
 #include "annotation/model/ZQRhombusGraphic.h"
 #include "annotation/model/ZQRightTriangleGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
+#include "annotation/model/ZQURLGraphic.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,16 +45,8 @@ void linkModelClasses()
     (void)ZQGraphic::create<ZQRectGraphic>()->xmlClassName();
     (void)ZQGraphic::create<ZQRhombusGraphic>()->xmlClassName();
     (void)ZQGraphic::create<ZQRightTriangleGraphic>()->xmlClassName();
-}
-
-// An audio path that does not parse as a URL reads back as "/" and its last component, so a
-// path such as "/tmp/a^b.wav" gains a leading "/" on every trip (the file it names stays the
-// same). The comparison leaves those texts out.
-QByteArray withoutAudioPaths(QByteArray text)
-{
-    static const QRegularExpression audio(
-        QStringLiteral("<zqi_embedded_audio_URL class_id=\"string\">[^<]*</zqi_embedded_audio_URL>"));
-    return QString::fromUtf8(text).replace(audio, QString()).toUtf8();
+    (void)ZQGraphic::create<ZQTextGraphic>()->xmlClassName();
+    (void)ZQGraphic::create<ZQURLGraphic>()->xmlClassName();
 }
 
 } // namespace
@@ -82,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort(); // the writer wrote something the reader refuses
     }
     const QByteArray rewritten = quillray::ZQDocArchiver::archivedDataWithRootObject(*again.object);
-    if (withoutAudioPaths(rewritten) != withoutAudioPaths(written)) {
+    if (rewritten != written) { // byte for byte: a copy and paste changes nothing
         std::fprintf(stderr, "first archive:\n%s\nsecond archive:\n%s\n", written.constData(),
                      rewritten.constData());
         std::abort();

@@ -5,6 +5,7 @@
 #include "platform/desktop/QtStatusBar.h"
 #include "platform/desktop/ScreenCapture.h"
 #include "platform/desktop/SystemSound.h"
+#include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Services.h"
 #include "platform/testing/FakeDesktopWindows.h"
 #include "platform/testing/FakeScreenCapture.h"
@@ -88,6 +89,9 @@ TEST(StatusBar, WithoutATrayTheStandInWindowOpensTheMenu)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(stand->geometry())) << "inside the main screen";
     EXPECT_GT(stand->x(), area.center().x()) << "at the right";
+    EXPECT_GT(stand->y(), area.center().y()) << "at the bottom, clear of other windows' title bars";
+    EXPECT_EQ(platform::WindowStack::shared().level(*stand), platform::WindowLevel::Cursor)
+        << "above the program's overlay";
     QWindow* handle = stand->windowHandle();
     ASSERT_NE(handle, nullptr);
     for (const WindowHint hint : {WindowHint::Above, WindowHint::Sticky, WindowHint::SkipTaskbar})

@@ -243,7 +243,12 @@ TEST(UserDefaults, ConcurrentSettersLoseNothing)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kKeys; ++k) {
-                defaults.set("t" + std::to_string(t) + "k" + std::to_string(k), k);
+                // Appended ("t" + a temporary draws a false GCC 12 -Wrestrict warning).
+                std::string key = "t";
+                key += std::to_string(t);
+                key += 'k';
+                key += std::to_string(k);
+                defaults.set(key, k);
                 defaults.set("shared", t);
                 (void)defaults.integer("shared");
             }

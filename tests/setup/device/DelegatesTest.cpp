@@ -7,7 +7,10 @@
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,53 @@ TEST_F(DelegatesTest, EveryDelegateIsKeptAliveWhileRegistered)
     l.setDelegate(centre);
     l.open_delegate();
     EXPECT_EQ(l.delegate(), nullptr);
+}
+
+// A delegate the link holds without owning (as a controller or a test fixture registers a
+// member): detaching it returns only once a call on a link thread is over, so the owner can
+// free it at once; a call that detaches its own delegate does not wait for itself.
+TEST_F(DelegatesTest, DetachingWaitsForACallInProgressOnAnotherThread)
+{
+    struct Blocking final : EventGeneratorVQ3DeviceCallbackProtocol {
+        void Command_outValue(const std::uint8_t*) override
+        {
+            entered.set_value();
+            release.get_future().wait();
+        }
+        std::promise<void> entered;
+        std::promise<void> release;
+    };
+    auto delegate = std::make_unique<Blocking>();
+    linkObject.setDeviceDelegate(unowned(*delegate));
+    std::thread linkThread([&] {
+        const std::uint8_t reply[64] = {};
+        if (auto d = linkObject.deviceDelegate())
+            d->Command_outValue(reply);
+    });
+    delegate->entered.get_future().wait();
+    std::atomic<bool> detached{false};
+    std::thread owner([&] {
+        linkObject.setDeviceDelegate(nullptr);
+        detached = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(detached.load());
+    delegate->release.set_value();
+    owner.join();
+    EXPECT_TRUE(detached.load());
+    delegate.reset(); // the owner frees it at once: nothing calls it any more
+    linkThread.join();
+
+    struct SelfDetaching final : EventGeneratorVQ3DeviceCallbackProtocol {
+        explicit SelfDetaching(EventGeneratorVQ3& l) : link(l) {}
+        void Command_outValue(const std::uint8_t*) override { link.setDeviceDelegate(nullptr); }
+        EventGeneratorVQ3& link;
+    };
+    SelfDetaching self(linkObject);
+    linkObject.setDeviceDelegate(unowned(self));
+    const std::uint8_t reply[64] = {};
+    linkObject.deviceDelegate()->Command_outValue(reply);
+    EXPECT_EQ(linkObject.deviceDelegate(), nullptr);
 }
 
 TEST_F(DelegatesTest, ANewControllerCostsOnePauseTheSameOneNone)

@@ -140,6 +140,9 @@ protected:
         link::resetLinkState();
         calib::resetCalibrationState();
     }
+    // The shared link's threads call delegates that derived fixtures keep as members: the link
+    // is discarded (its threads joined) here, before those members go.
+    void TearDown() override { EventGeneratorVQ3::discardSharedInstanceForTests(); }
     ~LinkEnvironment() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();

@@ -1,11 +1,11 @@
-// The device read-out the setup program runs for every attached device, command by command,
-// against the simulated device: it completes, fills the register cache and the firmware
-// record, re-chooses the edition from the FPGA version and does not end the program.
+// The device read-out the setup program runs for every attached device, run by the controller
+// against the simulated device: it completes in order, fills the register cache and the
+// firmware record, re-chooses the edition from the FPGA version, and ends the program, with a
+// failure status and nothing written, for a device of another product line.
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
-#include "tests/setup/device/LinkTestSupport.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
+#include "tests/setup/app/ControllerTestSupport.h"
 
 #include <vector>
 
@@ -14,21 +14,16 @@ namespace {
 
 using platform::PropertyList;
 
-class ReadOutSequenceTest : public LinkEnvironment {
+class ReadOutSequenceTest : public ControllerEnvironment {
 protected:
     static constexpr std::uint16_t kPid = 1280;
     static constexpr int kCurtain = 192;
 
-    ReadOutSequenceTest() : device(usb, kPid)
+    ReadOutSequenceTest()
     {
-        commands::resetReadBack();
-        link::devicePid = kPid;
-        link::pidRangeLimit = 1296;
-        link::sensorWidth = 1280;
-        link::sensorHeight = 720;
         // Thirteen editions; this build is edition 12, which a device with FPGA main version 4
-        // turns into edition 6 (hardware variant 3: the read-out writes the mask).
-        PropertyList vq, fpga, variants, hdmi, offsets;
+        // turns into edition 6 (hardware variant 3, a four-corner touch area).
+        PropertyList fpga, variants, hdmi, offsets, pids, widths, heights;
         for (int i = 0; i < 13; ++i) {
             fpga.append(i == 6 ? 4 : 9);
             variants.append(i == 6 ? 3 : 1);
@@ -37,107 +32,71 @@ protected:
             o.set("x", 20.0);
             o.set("y", 20.0);
             offsets.append(o);
+            pids.append(kPid);
+            widths.append(1280);
+            heights.append(720);
         }
         vq.set("ControlNumberType", 12);
         vq.set("fpgaVerMain", fpga);
         vq.set("TessivaneType", variants);
         vq.set("Projector_with_HDMI3", hdmi);
         vq.set("MaskManucalOffset", offsets);
-        {
-            std::lock_guard lock(link::tablesMutex());
-            link::tablesUnlocked().editionSettings = vq;
-        }
-        link::linkEditionIndex = 12;
+        vq.set("pidTypesum", pids);
+        PropertyList size;
+        size.set("IMAGE_WIDTH", widths);
+        size.set("IMAGE_HEIGHT", heights);
+        vq.set("ImageSize", size);
+        writeLists();
+    }
+
+    // The link started with the device, and the controller's edition and model as start-up
+    // leaves them.
+    EventGeneratorVQ3& start()
+    {
         device.setFpgaMain(4);
-        EXPECT_EQ(linkObject.startHIDMode(), 0);
+        auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        controller();
+        ui::devicePid = kPid;
+        ui::uiReady = 1;
         device.hid().clearWrites();
-    }
-    ~ReadOutSequenceTest() override
-    {
-        linkObject.stopLinkThreads();
-        commands::resetReadBack();
+        return l;
     }
 
-    bool editionFlag(const char* key)
-    {
-        std::lock_guard lock(link::tablesMutex());
-        return link::tablesUnlocked().editionSettings.get(key).at(static_cast<std::size_t>(link::linkEditionIndex.load())).boolean();
-    }
-
-    // The read-out's commands, in the controller's order; their results are not looked at.
-    void readOut()
-    {
-        auto& l = linkObject;
-        ASSERT_NE(l.HidStart(), 0);
-        l.GetFWVersion();
-        ASSERT_FALSE(exit.status().has_value());
-        const bool newer = link::devicePid.load() >= 1280 && link::devicePid.load() <= link::pidRangeLimit.load();
-        const int variant = link::hardwareVariant.load();
-
-        l.UpdateExposureTime(16, 0);
-        l.ADGAGC(32, 64);
-        l.AWBGain(48, 0);
-        if (newer) {
-            l.SnrGain(96, 0);
-            l.gainMain(112, 0);
-            if (editionFlag("Projector_with_HDMI3"))
-                l.Projector_with_HDMI3();
-            l.SW_INFO(0, 0);
-        }
-        l.UpdatePhotoMode(240, 0, 0, 0);
-        l.CeilingFrontProjection(64, 0, 0);
-        l.ExposureTrigger(0, 0, kCurtain);
-        if (variant >= 3 && variant <= 6) {
-            l.ImageMask(1, 1, 0, nullptr);
-            EventGeneratorVQ3::sleepTime(44.95);
-            l.SaveActiveSetting(1);
-            EventGeneratorVQ3::sleepTime(44.95);
-        }
-        l.ImageMask(0, 1, 0, nullptr);
-        l.QuantizerSetting(0, 0, 0, 0, 0);
-        l.RegionGain(0, 0);
-        l.DeviceModeTP(0, 0, 1);
-        l.BackgroundRenoval(0, 0, 0);
-        l.PixelThreshold(0, 4);
-        l.LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0);
-        l.Projector_Features(0);
-    }
-
-    SimulatedVQ3Device device;
-    EventGeneratorVQ3 linkObject;
+    SimulatedVQ3Device device{usb, kPid};
 };
 
 TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
 {
-    readOut();
+    start();
+    EXPECT_EQ(controller().ReadDefValue(), 1);
     EXPECT_FALSE(exit.status().has_value());
-    EXPECT_EQ(link::linkEditionIndex.load(), 6);   // FPGA main version 4
-    EXPECT_EQ(link::hardwareVariant.load(), 3);
+    EXPECT_EQ(ui::editionIndex.load(), 6);   // FPGA main version 4
+    EXPECT_EQ(ui::hardwareVariant.load(), 3);
+    EXPECT_EQ(link::linkEditionIndex.load(), 6);
 
-    // Group, rw or register code and sub-command of every command the device received.
-    std::vector<std::vector<int>> sent;
-    for (const auto& w : device.hid().writes())
-        sent.push_back({w[0], w[1], w[2]});
+    // The touch area had not been read from this device: it is read first, then written back
+    // and saved.
     const std::vector<std::vector<int>> expected = {
         {0x04, 0x00, 0x00},   // firmware version
         {0x03, 0x10, 0x00}, {0x03, 0x20, 0x40}, {0x03, 0x30, 0x00},
         {0x03, 0x60, 0x00}, {0x03, 0x70, 0x00}, {0x05, 0x00, 0x0D}, {0xFE, 0x00, 0x28},
         {0x03, 0xF0, 0x00}, {0x03, 0x40, 0x00}, {0x04, 0x00, 0x01},
+        {0x04, 0x00, 0x04},   // the touch area read before anything is written
         {0x04, 0x01, 0x04}, {0xFE, 0x01, 0x30},   // the mask written, the settings saved
         {0x04, 0x00, 0x04}, {0x04, 0x00, 0x10}, {0x04, 0x00, 0x0C}, {0xFE, 0x00, 0x05},
         {0x04, 0x00, 0x1C}, {0x04, 0x00, 0x12}, {0xFE, 0x00, 0x10}, {0x05, 0x00, 0x01},
     };
-    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(signatures(device.hid().writes()), expected);
 
     // What the controller takes over afterwards.
     const auto readBack = commands::readBack();
     EXPECT_EQ(readBack.firmwareArea[9], 4);
+    EXPECT_EQ(ui::snapshot().firmwareVersionRecord[9], 4);
     EXPECT_EQ(readBack.registerCache[39], kCurtain);
-    EXPECT_EQ(readBack.registerCache[20], 1280 / 8);   // the device's mask points
     EXPECT_EQ(link::mountingMode.load(), 1);
     // The simulated device lays its mask out for eight points: on this four-corner model its
     // P2 sits on the top edge's middle, so the check fails and the default rectangle takes
-    // the table's place. Later commands report 0, which the read-out does not look at.
+    // the table's place on the host.
     EXPECT_EQ(link::maskValid.load(), 0);
     std::array<std::uint8_t, 60> table;
     {
@@ -145,17 +104,18 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
         table = link::tablesUnlocked().maskTable;
     }
     EXPECT_EQ((std::vector<int>(table.begin(), table.begin() + 4)), (std::vector<int>{1024 & 0xFF, 1024 >> 8, 576 & 0xFF, 576 >> 8}));
-    EXPECT_EQ(commands::send(linkObject, commands::PixelThreshold(0, 4)), 0);
-    EXPECT_EQ(device.hid().writes().back()[2], 0x12);   // sent and answered all the same
 }
 
-TEST_F(ReadOutSequenceTest, ADeviceOfAnotherProductLineEndsTheReadOutAtTheFirmwareVersion)
+TEST_F(ReadOutSequenceTest, ADeviceOfAnotherProductLineEndsTheProgramAtTheFirmwareVersion)
 {
+    start();
     device.setFpgaMain(7);   // edition 12, whose FPGA main version is 9
-    commands::readFirmwareVersion(linkObject);
+    EXPECT_EQ(controller().ReadDefValue(), 0);
     ASSERT_TRUE(exit.status().has_value());
-    EXPECT_NE(*exit.status(), 0);
+    EXPECT_EQ(*exit.status(), 1);
+    EXPECT_EQ(exit.calls(), 1);
     EXPECT_EQ(device.hid().writeCount(), 1u);   // nothing was written into the device
+    EXPECT_EQ(ui::uiReady.load(), 0);
 }
 
 } // namespace

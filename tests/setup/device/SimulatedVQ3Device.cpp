@@ -60,6 +60,12 @@ void SimulatedVQ3Device::setOnCommand(std::function<void(const HidReport&)> hook
     onCommand_ = std::move(hook);
 }
 
+void SimulatedVQ3Device::setReplyEdit(std::function<void(const HidReport&, HidReport&)> edit)
+{
+    std::lock_guard l(mutex_);
+    replyEdit_ = std::move(edit);
+}
+
 void SimulatedVQ3Device::holdNextReply()
 {
     std::lock_guard l(mutex_);
@@ -104,6 +110,8 @@ HidReport SimulatedVQ3Device::answerFor(const HidReport& c) const
             r[7 + 4 * k] = static_cast<std::uint8_t>(ys[k] >> 8);
         }
     }
+    if (replyEdit_)
+        replyEdit_(c, r);
     return r;
 }
 

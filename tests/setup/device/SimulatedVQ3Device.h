@@ -51,6 +51,9 @@ public:
 
     // Runs first for every command, on the writer's thread.
     void setOnCommand(std::function<void(const platform::HidReport&)> hook);
+    // Changes the reply to a command after the script made it (settings a test needs the
+    // device to report).
+    void setReplyEdit(std::function<void(const platform::HidReport& command, platform::HidReport& reply)> edit);
 
     // The reply the device gives to a command (without faults).
     platform::HidReport answerFor(const platform::HidReport& command) const;
@@ -77,6 +80,7 @@ private:
     bool held_ = false;
     bool released_ = false;
     std::function<void(const platform::HidReport&)> onCommand_;
+    std::function<void(const platform::HidReport&, platform::HidReport&)> replyEdit_;
 };
 
 } // namespace tessivane::testing

@@ -22,6 +22,13 @@ protected:
         clock.clear();
         log.clear();
     }
+    ~TransportTest() override
+    {
+        // The link's threads may still be inside the delegate: detach it and join them before
+        // the members go.
+        linkObject.setDeviceDelegate(nullptr);
+        linkObject.stopLinkThreads();
+    }
 
     signed char send(std::initializer_list<int> bytes)
     {

@@ -1,0 +1,749 @@
+#include "platform/foundation/Rtf.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace platform::rtf {
+
+namespace {
+
+// ============================================================================================
+// Formats
+// ============================================================================================
+
+// The character attributes RTF carries, each unset unless the format sets it.
+struct Attributes {
+    std::optional<QString> family;
+    std::optional<double> pointSize;
+    std::optional<bool> bold, italic, underline, strike;
+    std::optional<QColor> foreground, background;
+
+    static Attributes of(const QTextCharFormat& format)
+    {
+        Attributes a;
+        if (format.hasProperty(QTextFormat::FontFamilies)) {
+            const QStringList families = format.fontFamilies().toStringList();
+            if (!families.isEmpty() && !families.first().isEmpty())
+                a.family = families.first();
+        }
+        if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+            a.pointSize = format.fontPointSize();
+        if (format.hasProperty(QTextFormat::FontWeight))
+            a.bold = format.fontWeight() >= QFont::DemiBold;
+        if (format.hasProperty(QTextFormat::FontItalic))
+            a.italic = format.fontItalic();
+        if (format.hasProperty(QTextFormat::TextUnderlineStyle)
+            || format.hasProperty(QTextFormat::FontUnderline))
+            a.underline = format.fontUnderline();
+        if (format.hasProperty(QTextFormat::FontStrikeOut))
+            a.strike = format.fontStrikeOut();
+        if (format.hasProperty(QTextFormat::ForegroundBrush)
+            && format.foreground().style() != Qt::NoBrush)
+            a.foreground = format.foreground().color().toRgb();
+        if (format.hasProperty(QTextFormat::BackgroundBrush)
+            && format.background().style() != Qt::NoBrush)
+            a.background = format.background().color().toRgb();
+        return a;
+    }
+
+    QTextCharFormat format() const
+    {
+        QTextCharFormat f;
+        if (family)
+            f.setFontFamilies(QStringList{*family});
+        if (pointSize)
+            f.setFontPointSize(*pointSize);
+        if (bold)
+            f.setFontWeight(*bold ? QFont::Bold : QFont::Normal);
+        if (italic)
+            f.setFontItalic(*italic);
+        if (underline)
+            f.setFontUnderline(*underline);
+        if (strike)
+            f.setFontStrikeOut(*strike);
+        if (foreground)
+            f.setForeground(*foreground);
+        if (background)
+            f.setBackground(*background);
+        return f;
+    }
+};
+
+// Colour table entries compare by their 8-bit components.
+std::uint32_t colorKey(const QColor& c)
+{
+    return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8)
+        | static_cast<std::uint32_t>(c.blue());
+}
+
+// ============================================================================================
+// Writer
+// ============================================================================================
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& document)
+        : document_(document)
+    {
+    }
+
+    std::string run()
+    {
+        // First pass: the families and colours in order of first use.
+        forEachFormat([this](const Attributes& a) {
+            if (a.family)
+                fontIndex(*a.family);
+            if (a.foreground)
+                colorIndex(*a.foreground);
+            if (a.background)
+                colorIndex(*a.background);
+        });
+
+        std::string body;
+        bool firstBlock = true;
+        for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+            if (!firstBlock) {
+                // The paragraph break carries the format of the paragraph it opens.
+                const std::string attributes = attributeWords(Attributes::of(block.charFormat()));
+                if (attributes.empty())
+                    body += "\\par\n";
+                else
+                    body += "{" + attributes + "\\par}\n";
+            }
+            firstBlock = false;
+            body += "\\pard" + alignmentWord(block.blockFormat().alignment());
+            // Neighbouring fragments that write the same words are one run.
+            std::string runWords;
+            QString runText;
+            const auto endRun = [&] {
+                if (runText.isEmpty())
+                    return;
+                body += "{" + runWords;
+                if (!runWords.empty())
+                    body += ' ';
+                appendText(body, runText);
+                body += '}';
+                runText.clear();
+            };
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid() || fragment.length() == 0)
+                    continue;
+                std::string words = attributeWords(Attributes::of(fragment.charFormat()));
+                if (words != runWords)
+                    endRun();
+                runWords = std::move(words);
+                runText += fragment.text();
+            }
+            endRun();
+        }
+
+        std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+        for (std::size_t i = 0; i < fonts_.size(); ++i) {
+            out += "{\\f" + std::to_string(i) + "\\fnil ";
+            appendText(out, fontName(fonts_[i]));
+            out += ";}";
+        }
+        out += "}\n{\\colortbl;";
+        for (const QColor& c : colors_)
+            out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green())
+                + "\\blue" + std::to_string(c.blue()) + ';';
+        out += "}\n";
+        out += body;
+        out += "}";
+        return out;
+    }
+
+private:
+    template <class F>
+    void forEachFormat(F f) const
+    {
+        bool firstBlock = true;
+        for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+            if (!firstBlock)
+                f(Attributes::of(block.charFormat()));
+            firstBlock = false;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().isValid())
+                    f(Attributes::of(it.fragment().charFormat()));
+        }
+    }
+
+    std::size_t fontIndex(const QString& family)
+    {
+        const auto found = std::find(fonts_.begin(), fonts_.end(), family);
+        if (found != fonts_.end())
+            return static_cast<std::size_t>(found - fonts_.begin());
+        fonts_.push_back(family);
+        return fonts_.size() - 1;
+    }
+
+    // Entry 0 of the table is the automatic colour; ours start at 1.
+    std::size_t colorIndex(const QColor& color)
+    {
+        const std::uint32_t key = colorKey(color);
+        for (std::size_t i = 0; i < colors_.size(); ++i)
+            if (colorKey(colors_[i]) == key)
+                return i + 1;
+        colors_.push_back(color);
+        return colors_.size();
+    }
+
+    // A family name cannot hold the table's separator.
+    static QString fontName(QString family) { return family.remove(QLatin1Char(';')); }
+
+    std::string attributeWords(const Attributes& a)
+    {
+        std::string w;
+        if (a.family)
+            w += "\\f" + std::to_string(fontIndex(*a.family));
+        if (a.pointSize) {
+            const double half = std::clamp(*a.pointSize, minimumPointSize, maximumPointSize) * 2;
+            w += "\\fs" + std::to_string(std::max(1L, std::lround(half)));
+        }
+        if (a.bold)
+            w += *a.bold ? "\\b" : "\\b0";
+        if (a.italic)
+            w += *a.italic ? "\\i" : "\\i0";
+        if (a.underline)
+            w += *a.underline ? "\\ul" : "\\ulnone";
+        if (a.strike)
+            w += *a.strike ? "\\strike" : "\\strike0";
+        if (a.foreground)
+            w += "\\cf" + std::to_string(colorIndex(*a.foreground));
+        if (a.background)
+            w += "\\cb" + std::to_string(colorIndex(*a.background));
+        return w;
+    }
+
+    static std::string alignmentWord(Qt::Alignment alignment)
+    {
+        const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+        if (h & Qt::AlignHCenter)
+            return "\\qc";
+        if (h & Qt::AlignJustify)
+            return "\\qj";
+        if (h & Qt::AlignRight)
+            return "\\qr";
+        return "\\ql";
+    }
+
+    static void appendText(std::string& out, const QString& text)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == '\\' || u == '{' || u == '}') {
+                out += '\\';
+                out += static_cast<char>(u);
+            } else if (u == '\t') {
+                out += "\\tab ";
+            } else if (u == QChar::LineSeparator) {
+                out += "\\line ";
+            } else if (u >= 32 && u <= 126) {
+                out += static_cast<char>(u);
+            } else {
+                out += "\\u" + std::to_string(static_cast<std::int16_t>(u)) + '?';
+            }
+        }
+    }
+
+    const QTextDocument& document_;
+    std::vector<QString> fonts_;
+    std::vector<QColor> colors_;
+};
+
+// ============================================================================================
+// Reader
+// ============================================================================================
+
+// Windows-1252 from 0x80 to 0x9F; the other bytes are Latin-1. Undefined bytes map to
+// themselves, as Windows' own conversion does.
+constexpr std::array<char16_t, 32> cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t fromCodePage(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return cp1252High[byte - 0x80];
+    return byte;
+}
+
+// Destinations whose content is not text of the document.
+bool isSkippedDestination(std::string_view word)
+{
+    static constexpr std::string_view skipped[] = {
+        "stylesheet", "info",     "pict",     "object",  "header",     "headerl",   "headerr",
+        "headerf",    "footer",   "footerl",  "footerr", "footerf",    "footnote",  "fldinst",
+        "listtable",  "listoverridetable",    "revtbl",  "rsidtbl",    "xmlnstbl",  "themedata",
+        "colorschememapping", "latentstyles", "datastore", "generator", "filetbl",   "pgdsctbl",
+        "bkmkstart",  "bkmkend",  "shp",      "shpinst", "nonshppict", "annotation", "atnid",
+        "atnauthor",  "template", "userprops", "docvar", "private"};
+    return std::find(std::begin(skipped), std::end(skipped), word) != std::end(skipped);
+}
+
+enum class Destination { Text, Skip, FontTable, ColorTable };
+
+struct GroupState {
+    Destination destination = Destination::Text;
+    Attributes attributes;
+    int unicodeSkip = 1; // \ucN
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : text_(text)
+        , document_(std::make_unique<QTextDocument>())
+        , cursor_(document_.get())
+    {
+    }
+
+    ReadResult run()
+    {
+        ReadResult result;
+        if (text_.size() > maximumInputSize) {
+            result.error = "The RTF text is larger than " + std::to_string(maximumInputSize) + " bytes";
+            return result;
+        }
+        if (text_.substr(0, 5) != "{\\rtf") {
+            result.error = "The text is no RTF: it does not begin with {\\rtf";
+            return result;
+        }
+        stack_.reserve(16);
+        while (pos_ < text_.size() && !finished_) {
+            const char c = text_[pos_++];
+            if (c == '{') {
+                if (!openGroup()) {
+                    result.error = "RTF groups are nested deeper than "
+                        + std::to_string(maximumGroupDepth) + " levels";
+                    return result;
+                }
+            } else if (c == '}') {
+                closeGroup();
+            } else if (c == '\\') {
+                controlSequence();
+            } else if (c == '\r' || c == '\n' || c == '\0') {
+                // Line ends in the RTF text are no content.
+            } else if (!stack_.empty()) {
+                character(static_cast<unsigned char>(c));
+            }
+        }
+        // An input cut inside open groups keeps what was read.
+        flush();
+        finishParagraph();
+        result.document = std::move(document_);
+        return result;
+    }
+
+private:
+    GroupState& state() { return stack_.back(); }
+
+    bool openGroup()
+    {
+        if (static_cast<int>(stack_.size()) >= maximumGroupDepth)
+            return false;
+        flush();
+        pendingSkip_ = 0;
+        stack_.push_back(stack_.empty() ? GroupState{} : stack_.back());
+        return true;
+    }
+
+    void closeGroup()
+    {
+        flush();
+        pendingSkip_ = 0;
+        if (stack_.empty()) {
+            finished_ = true;
+            return;
+        }
+        if (stack_.back().destination == Destination::FontTable)
+            endFontEntry();
+        stack_.pop_back();
+        if (stack_.empty())
+            finished_ = true; // the document's own group is closed
+    }
+
+    void controlSequence()
+    {
+        if (pos_ >= text_.size())
+            return;
+        const char c = text_[pos_];
+        if (!isLetter(c)) {
+            ++pos_;
+            controlSymbol(c);
+            return;
+        }
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && isLetter(text_[pos_]) && pos_ - start < 32)
+            ++pos_;
+        const std::string_view word = text_.substr(start, pos_ - start);
+        while (pos_ < text_.size() && isLetter(text_[pos_]))
+            ++pos_; // an overlong word is cut, its tail ignored
+        std::optional<int> parameter;
+        bool negative = false;
+        if (pos_ < text_.size() && text_[pos_] == '-' && pos_ + 1 < text_.size()
+            && isDigit(text_[pos_ + 1])) {
+            negative = true;
+            ++pos_;
+        }
+        if (pos_ < text_.size() && isDigit(text_[pos_])) {
+            long long value = 0;
+            while (pos_ < text_.size() && isDigit(text_[pos_])) {
+                if (value < static_cast<long long>(INT_MAX) + 1)
+                    value = value * 10 + (text_[pos_] - '0');
+                ++pos_;
+            }
+            value = negative ? -value : value;
+            parameter = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+        }
+        if (pos_ < text_.size() && text_[pos_] == ' ')
+            ++pos_;
+        controlWord(word, parameter);
+    }
+
+    void controlSymbol(char c)
+    {
+        if (stack_.empty())
+            return;
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            unicodeCharacter(static_cast<char16_t>(c));
+            break;
+        case '~':
+            unicodeCharacter(0x00A0);
+            break;
+        case '_':
+            unicodeCharacter(0x2011);
+            break;
+        case '-':
+            unicodeCharacter(0x00AD);
+            break;
+        case '\'': {
+            const int high = pos_ < text_.size() ? hexValue(text_[pos_]) : -1;
+            const int low = pos_ + 1 < text_.size() ? hexValue(text_[pos_ + 1]) : -1;
+            if (high < 0 || low < 0) {
+                // A cut or malformed \'hh: the digits that are there are dropped.
+                while (pos_ < text_.size() && hexValue(text_[pos_]) >= 0 && pos_ < text_.size())
+                    ++pos_;
+                break;
+            }
+            pos_ += 2;
+            unicodeCharacter(fromCodePage(static_cast<unsigned char>(high * 16 + low)));
+            break;
+        }
+        case '*':
+            state().destination = Destination::Skip;
+            break;
+        case '\n':
+        case '\r':
+            controlWord("par", std::nullopt);
+            break;
+        default:
+            break; // \|, \:, and anything unknown
+        }
+    }
+
+    void controlWord(std::string_view word, std::optional<int> parameter)
+    {
+        if (stack_.empty())
+            return;
+        GroupState& s = state();
+        const int n = parameter.value_or(1);
+
+        // Destinations.
+        if (word == "fonttbl") {
+            s.destination = Destination::FontTable;
+            return;
+        }
+        if (word == "colortbl") {
+            s.destination = Destination::ColorTable;
+            return;
+        }
+        if (isSkippedDestination(word)) {
+            s.destination = Destination::Skip;
+            return;
+        }
+        if (word == "bin") {
+            // Binary data: its bytes are skipped whatever they are.
+            const std::size_t count = parameter && *parameter > 0 ? static_cast<std::size_t>(*parameter) : 0;
+            pos_ += std::min(count, text_.size() - pos_);
+            return;
+        }
+        if (s.destination == Destination::Skip)
+            return;
+        // A word among the fallback characters of \uN counts as one of them.
+        if (pendingSkip_ > 0) {
+            --pendingSkip_;
+            return;
+        }
+        if (s.destination == Destination::FontTable) {
+            if (word == "f" && parameter)
+                fontNumber_ = *parameter;
+            else if (word == "u" && parameter)
+                unicodeValue(*parameter);
+            return;
+        }
+        if (s.destination == Destination::ColorTable) {
+            const int component = std::clamp(parameter.value_or(0), 0, 255);
+            if (word == "red")
+                colorEntry_.setRed(component), colorEntrySet_ = true;
+            else if (word == "green")
+                colorEntry_.setGreen(component), colorEntrySet_ = true;
+            else if (word == "blue")
+                colorEntry_.setBlue(component), colorEntrySet_ = true;
+            return;
+        }
+
+        Attributes& a = s.attributes;
+        if (word == "ansicpg" || word == "deff" || word == "ansi" || word == "rtf") {
+            // Windows-1252 is the only code page read; any other reads as it.
+            return;
+        }
+        if (word == "uc") {
+            s.unicodeSkip = std::clamp(parameter.value_or(1), 0, 16);
+        } else if (word == "u") {
+            if (parameter)
+                unicodeValue(*parameter);
+        } else if (word == "plain") {
+            changeAttributes([&] { a = Attributes{}; });
+        } else if (word == "f") {
+            changeAttributes([&] {
+                const auto found = fonts_.find(n);
+                if (found != fonts_.end())
+                    a.family = found->second;
+                else
+                    a.family.reset();
+            });
+        } else if (word == "fs") {
+            if (n > 0)
+                changeAttributes([&] { a.pointSize = std::clamp(n / 2.0, minimumPointSize, maximumPointSize); });
+        } else if (word == "b") {
+            changeAttributes([&] { a.bold = n != 0; });
+        } else if (word == "i") {
+            changeAttributes([&] { a.italic = n != 0; });
+        } else if (word == "ul" || word == "uld" || word == "uldb" || word == "uldash" || word == "uldashd"
+                   || word == "uldashdd" || word == "ulth" || word == "ulw" || word == "ulwave"
+                   || word == "uldb" || word == "ulhwave" || word == "ululdbwave") {
+            changeAttributes([&] { a.underline = n != 0; });
+        } else if (word == "ulnone") {
+            changeAttributes([&] { a.underline = false; });
+        } else if (word == "strike" || word == "striked") {
+            changeAttributes([&] { a.strike = n != 0; });
+        } else if (word == "cf") {
+            changeAttributes([&] { a.foreground = tableColor(n); });
+        } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
+            changeAttributes([&] { a.background = tableColor(n); });
+        } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
+            paragraphBreak();
+        } else if (word == "pard") {
+            alignment_.reset();
+        } else if (word == "ql") {
+            alignment_ = Qt::AlignLeft;
+        } else if (word == "qc") {
+            alignment_ = Qt::AlignHCenter;
+        } else if (word == "qr") {
+            alignment_ = Qt::AlignRight;
+        } else if (word == "qj") {
+            alignment_ = Qt::AlignJustify;
+        } else if (word == "line") {
+            unicodeCharacter(QChar::LineSeparator);
+        } else if (word == "tab" || word == "cell") {
+            unicodeCharacter(u'\t');
+        } else if (word == "emdash") {
+            unicodeCharacter(0x2014);
+        } else if (word == "endash") {
+            unicodeCharacter(0x2013);
+        } else if (word == "bullet") {
+            unicodeCharacter(0x2022);
+        } else if (word == "lquote") {
+            unicodeCharacter(0x2018);
+        } else if (word == "rquote") {
+            unicodeCharacter(0x2019);
+        } else if (word == "ldblquote") {
+            unicodeCharacter(0x201C);
+        } else if (word == "rdblquote") {
+            unicodeCharacter(0x201D);
+        } else if (word == "emspace" || word == "enspace" || word == "qmspace") {
+            unicodeCharacter(u' ');
+        }
+        // Every other word (\rtlch, \loch, \lang, \field, \fldrslt, ...) changes nothing.
+    }
+
+    std::optional<QColor> tableColor(int index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= colors_.size())
+            return std::nullopt;
+        return colors_[static_cast<std::size_t>(index)];
+    }
+
+    // A change of the character attributes ends the pending text of the old ones.
+    template <class F>
+    void changeAttributes(F change)
+    {
+        flush();
+        change();
+    }
+
+    // \uN: a UTF-16 unit as a signed or unsigned 16-bit number; the next \ucN characters
+    // are the fallback for readers without Unicode.
+    void unicodeValue(int value)
+    {
+        char16_t unit = 0xFFFD;
+        if (value >= -32768 && value < 0)
+            unit = static_cast<char16_t>(value + 65536);
+        else if (value >= 0 && value <= 65535)
+            unit = static_cast<char16_t>(value);
+        const int skip = state().unicodeSkip;
+        unicodeCharacter(unit);
+        pendingSkip_ = skip;
+    }
+
+    // A raw byte of the text: code page 1252.
+    void character(unsigned char byte)
+    {
+        if (byte < 32)
+            return; // control bytes are no text
+        unicodeCharacter(fromCodePage(byte));
+    }
+
+    void unicodeCharacter(char16_t unit)
+    {
+        if (pendingSkip_ > 0) {
+            --pendingSkip_;
+            return;
+        }
+        switch (state().destination) {
+        case Destination::Text:
+            // The text document's own frame marks are no characters of a text.
+            if (unit == 0xFDD0 || unit == 0xFDD1)
+                unit = QChar::ReplacementCharacter;
+            pending_ += QChar(unit);
+            break;
+        case Destination::FontTable:
+            if (unit == u';')
+                endFontEntry();
+            else if (fontName_.size() < 256)
+                fontName_ += QChar(unit);
+            break;
+        case Destination::ColorTable:
+            if (unit == u';') {
+                // An entry without components is the automatic colour (entry 0, usually).
+                if (colors_.size() < maximumTableSize)
+                    colors_.push_back(colorEntrySet_ ? std::optional<QColor>(colorEntry_) : std::nullopt);
+                colorEntry_ = QColor(0, 0, 0);
+                colorEntrySet_ = false;
+            }
+            break;
+        case Destination::Skip:
+            break;
+        }
+    }
+
+    void endFontEntry()
+    {
+        const QString name = fontName_.trimmed();
+        if (fontNumber_ && !name.isEmpty() && fonts_.size() < maximumTableSize)
+            fonts_[*fontNumber_] = name;
+        fontName_.clear();
+        fontNumber_.reset();
+    }
+
+    void flush()
+    {
+        if (pending_.isEmpty())
+            return;
+        cursor_.insertText(validUtf16(pending_), stack_.empty() ? QTextCharFormat() : state().attributes.format());
+        pending_.clear();
+    }
+
+    // Unpaired surrogates become U+FFFD.
+    static QString validUtf16(QString text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                text[i] = QChar(QChar::ReplacementCharacter);
+        }
+        return text;
+    }
+
+    void finishParagraph()
+    {
+        if (alignment_) {
+            QTextBlockFormat format = cursor_.blockFormat();
+            format.setAlignment(*alignment_);
+            cursor_.setBlockFormat(format);
+        }
+    }
+
+    void paragraphBreak()
+    {
+        flush();
+        finishParagraph();
+        cursor_.insertBlock(QTextBlockFormat(), state().attributes.format());
+    }
+
+    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    static constexpr std::size_t maximumTableSize = 4096;
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::unique_ptr<QTextDocument> document_;
+    QTextCursor cursor_;
+    std::vector<GroupState> stack_;
+    bool finished_ = false;
+    int pendingSkip_ = 0;
+    QString pending_;
+    std::optional<Qt::Alignment> alignment_;
+
+    std::map<int, QString> fonts_;
+    std::optional<int> fontNumber_;
+    QString fontName_;
+
+    std::vector<std::optional<QColor>> colors_;
+    QColor colorEntry_ = QColor(0, 0, 0);
+    bool colorEntrySet_ = false;
+};
+
+} // namespace
+
+std::string write(const QTextDocument& document)
+{
+    return Writer(document).run();
+}
+
+ReadResult read(std::string_view text)
+{
+    return Reader(text).run();
+}
+
+} // namespace platform::rtf

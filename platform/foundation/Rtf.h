@@ -1,0 +1,50 @@
+#pragma once
+// Rich text in RTF, the text system's exchange form: the graphic archive stores a text in it,
+// and other programs put it on the clipboard and in drops.
+//
+// The writer covers what a QTextDocument holds for the drawing model: per paragraph the
+// alignment; per run the font family, point size (in half points), bold, italic, underline,
+// strike-through, foreground and background colour; tabs, line and paragraph breaks. Its
+// output is ASCII: every character above 126 (and every control character but the tab) is
+// written as \uN? with a signed 16-bit N, two of them for a character outside the BMP. A run
+// writes only the attributes its format sets, in a group of its own, so a text read back
+// carries the same formats; sizes between half points are rounded, so
+// write(read(write(x))) == write(x).
+//
+// The reader is tolerant, for word processors' output too: it understands what the writer
+// writes, plus \plain, \'hh under \ansicpgN (Windows-1252 when absent or unknown), \ucN,
+// \~, \_, \-, \emdash, \endash, \bullet, the quote words, \highlight and a field's result;
+// it skips {\*...} destinations, the style sheet, info, pictures, objects, headers and
+// footers, and every word it does not know. The input is outside input: its size and group
+// nesting are bounded, numbers are clamped, and an input that ends inside open groups keeps
+// what was read.
+#include <QTextDocument>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::rtf {
+
+// Largest input the reader takes, and deepest nesting of groups it follows.
+inline constexpr std::size_t maximumInputSize = 64u * 1024u * 1024u;
+inline constexpr int maximumGroupDepth = 256;
+// Font sizes are clamped into this range (points).
+inline constexpr double minimumPointSize = 0.5;
+inline constexpr double maximumPointSize = 1638.0;
+
+// The RTF form of the whole document, beginning with "{\rtf1".
+std::string write(const QTextDocument& document);
+
+struct ReadResult {
+    std::unique_ptr<QTextDocument> document;
+    std::string error; // empty on success
+    bool ok() const { return document != nullptr; }
+};
+
+// A text that does not begin with "{\rtf" is no RTF; neither is one larger than
+// maximumInputSize or nesting groups deeper than maximumGroupDepth.
+ReadResult read(std::string_view text);
+
+} // namespace platform::rtf

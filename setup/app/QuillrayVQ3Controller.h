@@ -1,0 +1,250 @@
+#pragma once
+// The setup program's controller: owner of its windows, the status item and the calibration
+// centre; the device link's device delegate and its `VornDelegate`.
+//
+// The class is defined over several files, one per topic:
+//   QuillrayVQ3ControllerStartup.cpp          class initialiser, start-up, screens, placement
+//   QuillrayVQ3ControllerDeviceCallbacks.cpp  the read-out, device added and removed, echoes
+//   QuillrayVQ3ControllerMonitor.cpp          the monitor thread and the display step
+//   QuillrayVQ3ControllerProfiles.cpp         camera profiles, sensitivity, the settings copy
+//   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
+//
+// Program-wide state lives in ControllerState.h (tessivane::ui).
+//
+// Threads: the controller is made and started on the main thread. The link calls it back on
+// the main thread (arrival, removal) and on its own and the workers' threads (command echoes,
+// profile loads, the settings hand-over): device work runs on the calling thread, window and
+// menu work is posted to the main thread (run at once when the caller is the main thread).
+// The monitor thread never waits for the main thread.
+#include "setup/device/EventGeneratorVQ3Protocols.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/geometry/Geometry.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class QAbstractButton;
+class QMenu;
+class QWidget;
+
+namespace platform {
+class StatusItem;
+}
+
+namespace tessivane {
+
+class AboutWindows;
+class Coordwindow;
+class CurtainTouch;
+class DebugWindows;
+class EventGeneratorVQ3;
+class InfoWindow;
+class LanguageWindow;
+class Laseritem;
+class LightPanel;
+class PreviewPanel;
+class TouchAreaWindows;
+class minUI;
+class CeilingFrontPanel;
+
+// Major and minor of a "ProductVersion" text: the major is the integer value of the whole
+// text, the minor that of the (at most three) characters after the first three.
+struct OsVersion {
+    int major = 0;
+    int minor = 0;
+};
+OsVersion osVersionFromProductVersion(std::string_view productVersion);
+
+// A title in the font "Times": text, colour, alignment and point size.
+struct AttributedTitle {
+    QString text;
+    QColor colour;
+    Qt::Alignment alignment = Qt::AlignCenter;
+    double size = 14;
+    QFont font() const;
+};
+// Sets the title on a button or a label.
+void applyTitle(QWidget& control, const AttributedTitle& title);
+
+class QuillrayVQ3Controller final : public EventGeneratorVQ3DeviceCallbackProtocol,
+                                    public QuillrayVQ3CallbackProtocol,
+                                    public std::enable_shared_from_this<QuillrayVQ3Controller> {
+public:
+    // Runs the class initialiser once, then makes the one controller (the link keeps its
+    // delegates as shared pointers). Main thread only.
+    static std::shared_ptr<QuillrayVQ3Controller> make();
+    // The class initialiser: the screens, the three edition lists, the edition index and the
+    // registered "System Setting.plist" defaults.
+    static void initialize();
+
+    ~QuillrayVQ3Controller() override;
+    QuillrayVQ3Controller(const QuillrayVQ3Controller&) = delete;
+    QuillrayVQ3Controller& operator=(const QuillrayVQ3Controller&) = delete;
+
+    // ---- Start-up ------------------------------------------------------------------------
+    void awakeFromNib();
+    void chackScreen();
+    int appOpen() const;
+    void calibrationDidComplete(const platform::Notification& notification);
+    // At most this many passes of the start-up wait while a device's link does not come up.
+    static constexpr int kStartupWaitPasses = 3;
+
+    // ---- Device callbacks ----------------------------------------------------------------
+    // The device read-out: 1 when the device is ready, 0 when its link did not come up (or it
+    // belongs to another product line).
+    int ReadDefValue();
+    void deviceDidAddCallback(EventGeneratorVQ3& sender) override;
+    void deviceDidRemoveCallback(EventGeneratorVQ3& sender) override;
+    void noiseDetectedCallback(EventGeneratorVQ3& sender) override;
+    void Command_outValue(const std::uint8_t* reply64) override;
+    void ResetWindows() override;
+    std::optional<link::ScreenFrame> nsreencopy_() override;
+    void CurtainProgectorType();
+    // Blocks the calling thread for trunc(100 x) x 100 us.
+    static void sleepTwoTime(double x);
+    static std::chrono::microseconds sleepTwoTimeDuration(double x);
+    static platform::Rect GetRect(double a, double b, int n, double c, double d);
+    int GetMessagelength(const std::string& key) const;
+    int LampLaserProjectorType() const { return 0; }
+    void Leasecount(int value, EventGeneratorVQ3& sender) override;
+    // A title in the font "Times" (size 14 when none is given).
+    static AttributedTitle setFontColor(Qt::Alignment alignment, double size, const QColor& colour,
+                                        const QString& text);
+    // The text the debug window shows for a reply: its first 24 bytes in two lines.
+    static std::string commandOutText(const std::uint8_t* reply64);
+
+    // ---- Monitor -------------------------------------------------------------------------
+    // The monitor loop (the body of the monitor thread).
+    void TmessagtimeAdj();
+    // The popup time-out step (its arguments are not used).
+    void inTmInfo(int code, double width, double height);
+    // Waits for the automatic forms and the profile, then restarts the monitor.
+    void TouchUVCadj();
+    // Runs TouchUVCadj on a thread of its own (joined before the next one and at the end).
+    void startTouchUVCadj();
+    // Starts a monitor thread and the main-thread display step; joins a finished one first.
+    void startMonitor();
+    // Stops the monitor (the flag) and joins its thread.
+    void stopMonitor();
+    bool monitorRunning() const { return monitorRunning_.load(); }
+    // The display step: the screen set and the chosen screen's frame (main thread).
+    void followDisplays();
+
+    // ---- Camera profiles and sensitivity --------------------------------------------------
+    void PenModeType(int mode) override;
+    int readFixedThreshold(const std::string& mode, const std::string& variant, int edition, int level);
+    std::optional<std::vector<int>> readNsdataArray(const std::string& key, int edition) const;
+    int SmointNumber(int index) const;
+    int ReadArrayNsdata(int index) const;
+    void LansExposuretime(int level);
+    void Chelp_A_8_adj();
+    void Chelp_A_8_1_adj();
+    void TH17_1() { TH17(1); }
+    void TH17_2() { TH17(2); }
+    void TH17_3() { TH17(3); }
+    void TH17_4() { TH17(4); }
+    void TH17_5() { TH17(5); }
+    void OperationMode();
+    void USBReset();
+    void ReadAnalogGain(const std::array<int, 64>& block) override;
+    int ReadtouchAndPen() override;
+    void touchAndPen(int value);
+
+    // ---- Built with their windows (logged as not built yet until then) --------------------
+    QMenu* constructMenu();
+    void icon_name_type(const std::string& name, const std::string& type, QObject* target);
+    void About_name_type();
+    void tCLingOpen(int open);
+    void PopEnabled(bool enabled);
+    void ScreenHidden(bool hidden);
+    void LightPanelFrame();
+    void stopZrin();
+    void startProgressBar(int state);
+    void mainWin();
+    void Dwindow();
+    void closePreview() override;
+    void panel_minimize();
+    void extendedScreen_SW();
+    void mainScreen_SW();
+    void WriteRegionGainTData_();
+    void makeCalibrationCenter();
+
+    // ---- Windows (made by the controller; null before awakeFromNib) ------------------------
+    LightPanel* lightPanel() const { return LightPanel_.get(); }
+    InfoWindow* infoWindow() const { return InfoWindow_.get(); }
+    LanguageWindow* languageWindow() const { return LanguageWindow_.get(); }
+    AboutWindows* aboutWindows() const { return AboutWindows_.get(); }
+    Laseritem* laseritem() const { return Laseritem_.get(); }
+    minUI* smallWindow() const { return minUI_.get(); }
+    DebugWindows* debugWindows() const { return DebugWindows_.get(); }
+    TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
+    // Every window the controller owns.
+    std::vector<QWidget*> allWindows() const;
+    platform::StatusItem* statusItem() const { return statusItem_.get(); }
+
+    // Makes the windows (once); start-up does it first.
+    void makeWindows();
+
+private:
+    QuillrayVQ3Controller();
+    void placeWindows();
+    void placeMinUI();
+    void setStatusMenu();
+    bool driverlessExit();
+    void TH17(int level);
+    bool newerModel() const;
+    static EventGeneratorVQ3& deviceLink();
+    // Window and menu work: now on the main thread, else posted there.
+    void onMain(std::function<void()> work);
+    void orderOut(QWidget* window);
+    void loadTouchProfile(EventGeneratorVQ3& link);
+    void loadPenProfile(EventGeneratorVQ3& link);
+    void finishProfile();
+    int thresholdForVariant(int variant, int level);
+    void showSensitivity(QWidget* label, QWidget* slider, int value);
+    void monitorLoop();
+    void readOutCommands(EventGeneratorVQ3& link);
+
+    std::unique_ptr<LightPanel> LightPanel_;
+    std::unique_ptr<InfoWindow> InfoWindow_;
+    std::unique_ptr<LanguageWindow> LanguageWindow_;
+    std::unique_ptr<AboutWindows> AboutWindows_;
+    std::unique_ptr<Laseritem> Laseritem_;
+    std::unique_ptr<minUI> minUI_;
+    std::unique_ptr<DebugWindows> DebugWindows_;
+    std::unique_ptr<TouchAreaWindows> TouchAreaWindows_;
+    std::unique_ptr<tessivane::CeilingFrontPanel> CeilingFrontPanel_;
+    std::unique_ptr<Coordwindow> Coordwindow_;
+    std::unique_ptr<CurtainTouch> CurtainTouch_;
+    std::unique_ptr<PreviewPanel> PreviewPanel_;
+    std::unique_ptr<platform::StatusItem> statusItem_;
+    platform::ObserverToken calibrationCompleted_;
+
+    // The monitor: one thread at a time, joined before the next starts and before the
+    // controller goes; the display step is a main-thread timer.
+    std::mutex monitorMutex_;
+    std::thread monitorThread_;
+    std::atomic<bool> monitorRunning_{false};
+    std::mutex restartMutex_;
+    std::thread restartThread_;
+    std::atomic<bool> closing_{false};
+    std::unique_ptr<QTimer> displayTimer_;
+};
+
+} // namespace tessivane

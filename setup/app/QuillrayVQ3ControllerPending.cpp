@@ -1,0 +1,42 @@
+// Operations of the controller that belong to windows and panels not built yet: each logs
+// that at debug level and does nothing. They move to their own files as they are built.
+#include "setup/app/QuillrayVQ3Controller.h"
+
+#include "platform/foundation/Log.h"
+
+#include <string>
+
+namespace tessivane {
+
+namespace {
+void notBuiltYet(const char* operation)
+{
+    platform::log::debug(std::string(operation) + ": not built yet");
+}
+} // namespace
+
+QMenu* QuillrayVQ3Controller::constructMenu()
+{
+    notBuiltYet("constructMenu");
+    return nullptr;
+}
+void QuillrayVQ3Controller::icon_name_type(const std::string&, const std::string&, QObject*) { notBuiltYet("icon_name_type"); }
+void QuillrayVQ3Controller::About_name_type() { notBuiltYet("About_name_type"); }
+void QuillrayVQ3Controller::tCLingOpen(int) { notBuiltYet("tCLingOpen"); }
+void QuillrayVQ3Controller::PopEnabled(bool) { notBuiltYet("PopEnabled"); }
+void QuillrayVQ3Controller::ScreenHidden(bool) { notBuiltYet("ScreenHidden"); }
+void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
+void QuillrayVQ3Controller::stopZrin() { notBuiltYet("stopZrin"); }
+void QuillrayVQ3Controller::startProgressBar(int) { notBuiltYet("startProgressBar"); }
+void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
+void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
+void QuillrayVQ3Controller::closePreview() { notBuiltYet("closePreview"); }
+void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
+void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
+void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }
+void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
+// The calibration centre: the old one gets the manual inset and the target table, a new one
+// (mode 0, white, bezel style 2) is made on `uiScreen`.
+void QuillrayVQ3Controller::makeCalibrationCenter() { notBuiltYet("makeCalibrationCenter"); }
+
+} // namespace tessivane

@@ -1,0 +1,383 @@
+// The controller's class initialiser and start-up: the screens, the edition lists, the wait
+// for the device link, the windows' levels and places, the calibration centre and the ways
+// the program ends that begin here.
+#include "setup/app/QuillrayVQ3Controller.h"
+
+#include "setup/app/AboutWindows.h"
+#include "setup/app/CeilingFrontPanel.h"
+#include "setup/app/ControllerState.h"
+#include "setup/app/Coordwindow.h"
+#include "setup/app/CurtainTouch.h"
+#include "setup/app/DebugWindows.h"
+#include "setup/app/InfoWindow.h"
+#include "setup/app/LanguageWindow.h"
+#include "setup/app/Laseritem.h"
+#include "setup/app/LightPanel.h"
+#include "setup/app/PreviewPanel.h"
+#include "setup/app/SetupPlacement.h"
+#include "setup/app/TouchAreaWindows.h"
+#include "setup/app/minUI.h"
+#include "setup/device/EditionConfig.h"
+#include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/SetupDefaults.h"
+
+#include "platform/desktop/DesktopGeometry.h"
+#include "platform/desktop/DesktopWindows.h"
+#include "platform/desktop/ScreenCoordinates.h"
+#include "platform/desktop/StatusBar.h"
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ProgramExit.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/SystemVersion.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWindow>
+
+#include <algorithm>
+#include <charconv>
+
+namespace tessivane {
+
+namespace {
+
+// The integer value of a text: leading blanks, a sign and digits; 0 when there are none.
+int integerValue(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    (void)end;
+    return error == std::errc{} ? value : 0;
+}
+
+platform::ScreenCoordinates coordinatesForMainScreen(const std::vector<QRect>& screens)
+{
+    return platform::ScreenCoordinates(screens.empty() ? QRect() : screens.front());
+}
+
+platform::Size sizeOf(const QWidget& window)
+{
+    return {float(window.width()), float(window.height())};
+}
+
+} // namespace
+
+OsVersion osVersionFromProductVersion(std::string_view productVersion)
+{
+    OsVersion v;
+    v.major = integerValue(productVersion);
+    if (productVersion.size() > 3)
+        v.minor = integerValue(productVersion.substr(3, 3));
+    return v;
+}
+
+QFont AttributedTitle::font() const
+{
+    QFont f("Times");
+    f.setPointSizeF(size > 0 ? size : 14);
+    return f;
+}
+
+AttributedTitle QuillrayVQ3Controller::setFontColor(Qt::Alignment alignment, double size, const QColor& colour,
+                                                    const QString& text)
+{
+    return AttributedTitle{text, colour, alignment, size > 0 ? size : 14};
+}
+
+void applyTitle(QWidget& control, const AttributedTitle& title)
+{
+    control.setFont(title.font());
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::WindowText, title.colour);
+    palette.setColor(QPalette::ButtonText, title.colour);
+    control.setPalette(palette);
+    if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+        button->setText(title.text);
+    } else if (auto* label = qobject_cast<QLabel*>(&control)) {
+        label->setText(title.text);
+        label->setAlignment(title.alignment);
+    }
+}
+
+// ---- Class initialiser ---------------------------------------------------------------------
+
+std::shared_ptr<QuillrayVQ3Controller> QuillrayVQ3Controller::make()
+{
+    if (!ui::classInitialized.exchange(true))
+        initialize();
+    return std::shared_ptr<QuillrayVQ3Controller>(new QuillrayVQ3Controller);
+}
+
+void QuillrayVQ3Controller::initialize()
+{
+    // 1-2. The screens at start; the first is the one the windows go on.
+    const std::vector<QRect> screens = platform::Services::get<platform::DesktopGeometry>().screenFrames();
+    const auto coords = coordinatesForMainScreen(screens);
+    // 3-4. The three lists and the edition.
+    auto lists = std::make_shared<const EditionConfig>(EditionConfig::load());
+    ui::editionIndex = lists->controlNumberType();
+    ui::with([&](ui::Tables& t) {
+        t.screenList = screens;
+        t.screenCount = 0;
+        t.screenTable = {};
+        for (const QRect& frame : screens) {
+            if (t.screenCount == static_cast<int>(t.screenTable.size()))
+                break;   // room for three
+            t.screenTable[static_cast<std::size_t>(t.screenCount++)] = coords.fromQt(frame);
+        }
+        t.uiScreenFrame = t.screenTable[0];
+        t.uiScreen = screens.empty() ? QRect() : screens.front();
+        t.editionLists = lists;
+    });
+    // 5. "System Setting.plist" is the registration domain.
+    registerSystemSettingDefaults(*lists);
+}
+
+QuillrayVQ3Controller::QuillrayVQ3Controller() = default;
+
+QuillrayVQ3Controller::~QuillrayVQ3Controller()
+{
+    closing_ = true;
+    {
+        std::lock_guard lock(restartMutex_);
+        if (restartThread_.joinable())
+            restartThread_.join();
+    }
+    stopMonitor();
+}
+
+EventGeneratorVQ3& QuillrayVQ3Controller::deviceLink() { return EventGeneratorVQ3::sharedEventGeneratorVQ3(); }
+
+void QuillrayVQ3Controller::makeWindows()
+{
+    if (LightPanel_)
+        return;
+    LightPanel_ = std::make_unique<LightPanel>();
+    InfoWindow_ = std::make_unique<InfoWindow>();
+    LanguageWindow_ = std::make_unique<LanguageWindow>();
+    AboutWindows_ = std::make_unique<AboutWindows>();
+    Laseritem_ = std::make_unique<Laseritem>();
+    minUI_ = std::make_unique<minUI>();
+    DebugWindows_ = std::make_unique<DebugWindows>();
+    TouchAreaWindows_ = std::make_unique<TouchAreaWindows>();
+    CeilingFrontPanel_ = std::make_unique<tessivane::CeilingFrontPanel>();
+    Coordwindow_ = std::make_unique<Coordwindow>();
+    CurtainTouch_ = std::make_unique<CurtainTouch>();
+    PreviewPanel_ = std::make_unique<PreviewPanel>();
+}
+
+std::vector<QWidget*> QuillrayVQ3Controller::allWindows() const
+{
+    std::vector<QWidget*> all;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             LightPanel_.get(), InfoWindow_.get(), LanguageWindow_.get(), AboutWindows_.get(), Laseritem_.get(),
+             minUI_.get(), DebugWindows_.get(), TouchAreaWindows_.get(), CeilingFrontPanel_.get(), Coordwindow_.get(),
+             CurtainTouch_.get(), PreviewPanel_.get()})
+        if (w)
+            all.push_back(w);
+    return all;
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+void QuillrayVQ3Controller::awakeFromNib()
+{
+    // 1. The system version.
+    const OsVersion os = osVersionFromProductVersion(platform::Services::get<platform::SystemVersion>().productVersion());
+    ui::osMajorVersion = os.major;
+    ui::osMinorVersion = os.minor;
+
+    makeWindows();
+    // 2. The first start only.
+    if (ui::firstReadoutDone.load() == 0) {
+        for (const char* skin : {"S1_3_1", "S1_3", "S2_2_1", "S2_2", "S3_2_1", "S3_2", "S4_2_1", "S4_2", "S5_3_1",
+                                 "S5_3"})
+            icon_name_type(skin, "png", LightPanel_->findChild<QWidget*>(skin));
+        icon_name_type("btn-ok-n", "png", LightPanel_->findChild<QWidget*>("StartCalibration"));
+        icon_name_type("win-close-s-r", "png", LightPanel_->findChild<QWidget*>("win_close_s_r"));
+        icon_name_type("win-close-s-l", "png", LightPanel_->findChild<QWidget*>("win_close_s_l"));
+        icon_name_type("Source", "png", LightPanel_->control<QWidget>("HDMI1_SW"));
+        icon_name_type("About", "png", LightPanel_->findChild<QWidget*>("AboutLogo"));
+
+        if (!statusItem_)
+            statusItem_ = platform::Services::get<platform::StatusBar>().makeStatusItem();
+        ui::with([](ui::Tables& t) { t.launchScreenSize = t.uiScreenFrame.size; });
+
+        // The wait for the HID link: the first use of the link creates it and starts an
+        // attached device. A device whose link does not come up gets a few passes (each may
+        // wait about 5 s); then start-up goes on not ready, and its arrival finishes it.
+        for (int pass = 1;; ++pass) {
+            sleepTwoTime(0.5);
+            ReadDefValue();
+            if (pass >= kStartupWaitPasses || deviceLink().HidStart() != 0 || !deviceLink().isDevicePlugIn())
+                break;
+        }
+
+        auto& stack = platform::WindowStack::shared();
+        for (QWidget* w : std::initializer_list<QWidget*>{LightPanel_.get(), LanguageWindow_.get(), InfoWindow_.get(),
+                                                          AboutWindows_.get()})
+            stack.setLevel(*w, platform::WindowLevel::ScreenSaver);
+        placeWindows();
+
+        ui::monitorStopFlag = 0;
+        startMonitor();
+        About_name_type();
+        placeMinUI();
+        WrideStandDefautlts("Trouble-shooting Viewer", 4);
+    }
+
+    // 3. The status item shows "disconn" until a device is ready; the menu.
+    if (statusItem_)
+        icon_name_type("disconn", "png", nullptr);
+    setStatusMenu();
+    // 4-6.
+    chackScreen();
+    deviceLink().logMessageNumber(ui::logLevel.load());
+    ui::uiReady = 0;
+
+    // 7. A device of the edition is attached.
+    if (deviceLink().isDevicePlugIn()) {
+        const int edition = deviceLink().modeTypePid();
+        ui::editionIndex = edition;
+        const auto lists = ui::editionLists();
+        if (auto* label = LightPanel_->control<QLabel>("Glintmesh"))
+            label->setText(QString::fromStdString(lists->textAt("AppNameType", edition)));
+        deviceLink().screenRatio(static_cast<int>(lists->intAt("Calibration_Number", edition)));
+        ui::devicePid = static_cast<int>(lists->productIdAt(edition));
+        const auto& size = lists->vq().get("ImageSize");
+        ui::sensorWidth = static_cast<int>(EditionConfig::entry(size.get("IMAGE_WIDTH"), edition).integer());
+        ui::sensorHeight = static_cast<int>(EditionConfig::entry(size.get("IMAGE_HEIGHT"), edition).integer());
+        deviceDidAddCallback(deviceLink());
+    }
+
+    // 8. The engineering debug window.
+    if (platform::Services::get<platform::UserDefaults>().boolean("Debug Window")) {
+        ui::debugWindowEnabled = 1;
+        Dwindow();
+    }
+    // 9-10. Registration with the link.
+    deviceLink().setDeviceDelegate(shared_from_this());
+    if (ui::uiReady.load() != 0) {
+        deviceLink().setInfoMessage(shared_from_this());
+        if (ui::uiReady.load() == 1 && ui::debugWindowEnabled.load() == 1)
+            deviceLink().AllDataArray_(0);
+    }
+    // 11-12.
+    sleepTwoTime(5);
+    ui::appStarted = 1;
+    // 13. Hardware variants 1 and 2 open the settings panel.
+    if (const int variant = ui::hardwareVariant.load(); variant == 1 || variant == 2)
+        tCLingOpen(0);
+    // 14. A device in driverless mode goes back to host mode, and the program ends.
+    driverlessExit();
+}
+
+bool QuillrayVQ3Controller::driverlessExit()
+{
+    const auto block = ui::deviceSettingsBlock();
+    if (block[13] != 1)
+        return false;
+    auto& l = deviceLink();
+    l.LensCalibrationDriverlessModeEnable(1, block[12], 0, block[19], block[41]);
+    l.SaveActiveSetting(1);
+    l.ResetUSBDriver();
+    platform::exitProgram(0, "The device was switched back from driverless mode; it starts anew.");
+    return true;
+}
+
+int QuillrayVQ3Controller::appOpen() const { return ui::appStarted.load(); }
+
+void QuillrayVQ3Controller::placeWindows()
+{
+    const auto tables = ui::snapshot();
+    const auto coords = coordinatesForMainScreen(tables.screenList);
+    const platform::Rect screen = tables.uiScreenFrame;
+    const int edition = ui::editionIndex.load();
+    const auto lists = tables.editionLists;
+
+    const EditionFrame panel = lists->frameAt("LightPanel", edition);
+    platform::Size panelSize = sizeOf(*LightPanel_);
+    if (panel.width > 0 && panel.height > 0)
+        panelSize = {float(panel.width), float(panel.height)};
+    LightPanel_->setGeometry(coords.toQt(placement::centred(screen, panelSize)));
+    LightPanel_->update();
+
+    const float languageHeight = static_cast<float>(
+        EditionConfig::entry(lists->systemSetting().get("LanguagePanelHight"), edition).real());
+    const platform::Rect language = placement::languageWindow(screen, languageHeight);
+    LanguageWindow_->setGeometry(coords.toQt(language));
+    InfoWindow_->setGeometry(coords.toQt(placement::infoWindow(screen)));
+    AboutWindows_->setGeometry(coords.toQt(placement::aboutWindows(language, sizeOf(*AboutWindows_))));
+    Laseritem_->setGeometry(coords.toQt(placement::centred(screen, sizeOf(*Laseritem_))));
+    Laseritem_->update();
+}
+
+void QuillrayVQ3Controller::placeMinUI()
+{
+    const auto tables = ui::snapshot();
+    const auto coords = coordinatesForMainScreen(tables.screenList);
+    minUI_->setGeometry(coords.toQt(placement::minUI(tables.uiScreenFrame, sizeOf(*minUI_))));
+    // On every desktop, so it follows the one the user works on.
+    minUI_->winId();
+    if (QWindow* handle = minUI_->windowHandle())
+        platform::Services::get<platform::DesktopWindows>().setHint(*handle, platform::WindowHint::Sticky, true);
+}
+
+void QuillrayVQ3Controller::setStatusMenu()
+{
+    QMenu* menu = constructMenu();
+    if (statusItem_ && menu)
+        statusItem_->setMenu(menu);
+}
+
+void QuillrayVQ3Controller::chackScreen()
+{
+    if (ui::snapshot().screenCount < 2)
+        ScreenHidden(true);
+    const int edition = ui::editionIndex.load();
+    deviceLink().screenRatio(static_cast<int>(ui::editionLists()->intAt("Calibration_Number", edition)));
+    makeCalibrationCenter();
+    calibrationCompleted_ = platform::Services::get<platform::NotificationCenter>().addObserver(
+        "kCalibrationCompleted", nullptr,
+        [this](const platform::Notification& n) { calibrationDidComplete(n); });
+}
+
+// Observes "kCalibrationCompleted"; nothing follows from it.
+void QuillrayVQ3Controller::calibrationDidComplete(const platform::Notification&) {}
+
+std::optional<link::ScreenFrame> QuillrayVQ3Controller::nsreencopy_()
+{
+    const QRect screen = ui::with([](ui::Tables& t) { return t.uiScreen; });
+    if (screen.isEmpty())
+        return std::nullopt;
+    return link::ScreenFrame{double(screen.x()), double(screen.y()), double(screen.width()), double(screen.height()),
+                             true};
+}
+
+void QuillrayVQ3Controller::onMain(std::function<void()> work)
+{
+    if (platform::isMainThread()) {
+        work();
+        return;
+    }
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    platform::postToMainThread([self, work = std::move(work)] {
+        if (self.lock())
+            work();
+    });
+}
+
+void QuillrayVQ3Controller::orderOut(QWidget* window)
+{
+    if (window)
+        platform::WindowStack::shared().orderOut(*window);
+}
+
+} // namespace tessivane

@@ -1,0 +1,16 @@
+#include "setup/app/minUI.h"
+
+#include <QPushButton>
+#include <QSlider>
+
+namespace tessivane {
+
+minUI::minUI() : SetupWindow("minUI", QSize(80, 200))
+{
+    add<QPushButton>("openMaxUI");
+    add<QPushButton>("Chelp8_1");
+    add<QSlider>("Chelp_A_8_1");
+    control<QSlider>("Chelp_A_8_1")->setRange(1, 10);
+}
+
+} // namespace tessivane

@@ -1,0 +1,23 @@
+// Operations of the device link whose windows and forms are not built yet: each logs that at
+// debug level and does nothing. They move to their own files as they are built.
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/foundation/Log.h"
+
+#include <string>
+
+namespace tessivane {
+
+namespace {
+void notBuiltYet(const char* operation)
+{
+    platform::log::debug(std::string(operation) + ": not built yet");
+}
+} // namespace
+
+void EventGeneratorVQ3::setImageQueue(int, int) { notBuiltYet("setImageQueue"); }
+void EventGeneratorVQ3::Touchwindowrelease() { notBuiltYet("Touchwindowrelease"); }
+void EventGeneratorVQ3::TouchAdjwindowrelease() { notBuiltYet("TouchAdjwindowrelease"); }
+void EventGeneratorVQ3::MouseCenter() { notBuiltYet("MouseCenter"); }
+
+} // namespace tessivane

@@ -1,0 +1,401 @@
+// What a new user meets on a real desktop, each step by XTest and checked on screen captures:
+// a custom colour from the colour panel, printing through the real print dialog, a stroke that
+// survives the screen follower, page keys with a pen chosen, Alt+drag on the overlay, tool
+// tips, tool cursors, and the undo and redo keys.
+#include "tests/e2e/AnnotationSession.h"
+
+#include "platform/desktop/ColorPanel.h"
+#include "platform/foundation/UndoManager.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QScreen>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+// Keys and the cursor image through a connection of the test's own, as another client
+// (a keyboard) would press them.
+class X11Keyboard {
+public:
+    X11Keyboard() : display_(XOpenDisplay(nullptr)) {}
+    ~X11Keyboard()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    X11Keyboard(const X11Keyboard&) = delete;
+    X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+    // Presses the modifiers, taps the key, releases the modifiers.
+    void chord(std::initializer_list<KeySym> modifiers, KeySym sym)
+    {
+        for (KeySym m : modifiers)
+            key(m, true);
+        key(sym, true);
+        key(sym, false);
+        for (KeySym m : modifiers)
+            key(m, false);
+    }
+
+    // The cursor the X server shows now.
+    QImage cursorImage(QPoint* hotSpot = nullptr)
+    {
+        XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+        if (!cursor)
+            return {};
+        QImage image(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < cursor->height; ++y)
+            for (int x = 0; x < cursor->width; ++x)
+                image.setPixel(x, y, static_cast<QRgb>(cursor->pixels[y * cursor->width + x]));
+        if (hotSpot)
+            *hotSpot = QPoint(cursor->xhot, cursor->yhot);
+        XFree(cursor);
+        return image;
+    }
+
+private:
+    Display* display_;
+};
+
+// The coloured window beneath, which turns green when a Page Down reaches it.
+class PagedWindow : public ColouredWindow {
+public:
+    int pageDowns = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_PageDown) {
+            ++pageDowns;
+            colour = QColor(30, 200, 60);
+            update();
+        }
+        ColouredWindow::keyPressEvent(event);
+    }
+};
+
+class DesktopUseE2E : public AnnotationSession {
+protected:
+    X11Keyboard keys;
+
+    void SetUp() override
+    {
+        AnnotationSession::SetUp();
+        ASSERT_TRUE(keys.ok());
+    }
+
+    QRect screen() const { return QGuiApplication::primaryScreen()->geometry(); }
+};
+
+// ---- Colour panel --------------------------------------------------------------------------
+
+TEST_F(DesktopUseE2E, ACustomColourPickedInThePanelWithThePenChosenDrawsTheStroke)
+{
+    choosePen();
+    clickButton(delegate->mainToolBar, "orderFrontColorAndWidthPanel");
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    QWidget& dialog = panel.window();
+    ASSERT_TRUE(waitFor([&] { return exposed(&dialog); }, 3000));
+    settle(500);
+    // It opens with the pen's colour, fully on the screen.
+    EXPECT_EQ(panel.color(), platform::Color::red());
+    EXPECT_TRUE(screen().contains(dialog.frameGeometry())) << "colour panel partly off the screen";
+
+    // A basic colour cell (the first well array is the basic colours', 6 rows of 8).
+    QWidget* basic = nullptr;
+    for (QWidget* child : dialog.findChildren<QWidget*>())
+        if (QByteArray(child->metaObject()->className()).contains("WellArray") && child->isVisible()) {
+            basic = child;
+            break;
+        }
+    ASSERT_NE(basic, nullptr);
+    const QSize cell(basic->width() / 8, basic->height() / 6);
+    const QPoint target = basic->mapToGlobal(QPoint(cell.width() * 3 + cell.width() / 2, cell.height() * 4 + cell.height() / 2));
+    // The click lands on the panel, not on the overlay beneath it.
+    clickAt(target);
+    ASSERT_TRUE(waitFor([&] { return panel.color() != platform::Color::red(); }, 3000))
+        << "the click did not reach the colour panel";
+    const QColor picked = panel.color().toQColor();
+    ASSERT_FALSE(near(picked, kBeneathColor, 30));
+    EXPECT_TRUE(graphicsOnPage().empty()) << "the click drew on the overlay";
+    ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }, 3000));
+
+    drag(strokeFrom, strokeTo);
+    EXPECT_TRUE(waitFor([&] { return strokeShows(capture(), [&](QColor c) { return near(c, picked, 25); }); }, 3000))
+        << "no stroke of the picked colour " << picked.name().toStdString();
+}
+
+// ---- Printing ------------------------------------------------------------------------------
+
+// Chooses "Print to File (PDF)" in the print dialog once it is up, names the file, accepts it.
+void acceptPrintDialogToFile(const QString& path)
+{
+    QTimer* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QPrintDialog*>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            auto* printers = dialog->findChild<QComboBox*>("printers");
+            auto* fileName = dialog->findChild<QLineEdit*>("filename");
+            if (!printers || !fileName)
+                continue;
+            for (int i = 0; i < printers->count(); ++i)
+                if (printers->itemText(i).contains("PDF"))
+                    printers->setCurrentIndex(i);
+            fileName->setText(path);
+            dialog->accept();
+            poll->deleteLater();
+            return;
+        }
+    });
+    poll->start(200);
+}
+
+TEST_F(DesktopUseE2E, ThePrintDialogKeepsTheLandscapePageTwoHundredLargerWithTheWholePictureOnIt)
+{
+    // Green marks at the screen's four corners: the picture's corners on the page.
+    const QColor mark(30, 200, 60);
+    std::vector<std::unique_ptr<ColouredWindow>> corners;
+    const QRect whole = screen();
+    for (QPoint at : {whole.topLeft(), QPoint(whole.right() - 39, 0), QPoint(0, whole.bottom() - 39),
+                      QPoint(whole.right() - 39, whole.bottom() - 39)}) {
+        auto window = std::make_unique<ColouredWindow>();
+        window->setWindowFlags(Qt::FramelessWindowHint);
+        window->colour = mark;
+        window->setGeometry(QRect(at, QSize(40, 40)));
+        window->show();
+        corners.push_back(std::move(window));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& w : corners)
+            if (!exposed(w.get()))
+                return false;
+        return true;
+    }));
+    drawRedStroke();
+    const std::unique_ptr<platform::Printer> real = platform::Printer::makeDefault();
+    const platform::Services::Override<platform::Printer> useReal(*real);
+    const QString path = scratch.filePath("dialog.pdf");
+    acceptPrintDialogToFile(path);
+    clickButton(delegate->mainToolBar, "printJob");
+    const QByteArray pdf = waitForPdf(path, 20000);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the print dialog";
+    EXPECT_TRUE(alerts.shown().empty());
+
+    const auto boxes = pdfMediaBoxes(pdf);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QSize view = screen().size();
+    EXPECT_NEAR(boxes[0].first, view.width() + 200.0, 1.0);
+    EXPECT_NEAR(boxes[0].second, view.height() + 200.0, 1.0);
+
+    // The page as a picture at 72 dpi: one pixel a point.
+    const QString base = scratch.filePath("page");
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "72", "-png", "-singlefile", path, base}), 0);
+    const QImage page = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(page.size(), view + QSize(200, 200));
+    // White margins of 100 points around the picture, the marks at its four corners, and the
+    // stroke where it was on the screen.
+    const QRect picture(QPoint(100, 100), view);
+    for (QPoint margin : {QPoint(50, 50), QPoint(page.width() - 50, page.height() - 50)})
+        EXPECT_TRUE(near(page.pixelColor(margin), Qt::white, 8)) << margin.x() << "," << margin.y();
+    for (QPoint corner : {picture.topLeft(), picture.topRight(), picture.bottomLeft(), picture.bottomRight()}) {
+        const QPoint inside = corner + QPoint(corner.x() == picture.left() ? 5 : -5, corner.y() == picture.top() ? 5 : -5);
+        EXPECT_TRUE(near(page.pixelColor(inside), mark)) << "picture corner " << corner.x() << "," << corner.y() << ": "
+                                                         << page.pixelColor(inside).name().toStdString();
+    }
+    for (QPoint p : pathPoints())
+        EXPECT_TRUE(anyAround(page, p + QPoint(100, 100), 5, isRed)) << p.x() << "," << p.y();
+}
+
+// ---- Page keys and focus -------------------------------------------------------------------
+
+class PageKeysE2E : public DesktopUseE2E {
+protected:
+    PagedWindow paged;
+
+    void beforeStartUp() override
+    {
+        beneath.hide();
+        paged.setGeometry(beneath.geometry());
+        paged.show();
+        ASSERT_TRUE(waitFor([&] { return exposed(&paged); }));
+        paged.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return paged.isActiveWindow(); }, 3000)) << "the window beneath has no focus";
+    }
+};
+
+TEST_F(PageKeysE2E, PageDownWithThePenChosenReachesTheWindowBeneath)
+{
+    drawRedStroke();
+    EXPECT_TRUE(paged.isActiveWindow()) << "drawing took the focus from the window beneath";
+    const QPoint probe(paged.geometry().left() + 30, paged.geometry().bottom() - 30);
+    ASSERT_TRUE(near(capture().pixelColor(probe), kBeneathColor));
+    clickButton(delegate->mainToolBar, "pageDown");
+    EXPECT_TRUE(waitFor([&] { return near(capture().pixelColor(probe), QColor(30, 200, 60)); }, 3000))
+        << "Page Down did not reach the window beneath";
+    EXPECT_EQ(paged.pageDowns, 1);
+}
+
+// ---- Screen follower -----------------------------------------------------------------------
+
+class NearTheEdgeE2E : public DesktopUseE2E {
+protected:
+    void beforeStartUp() override { post(MouseEventType::Moved, QPoint(10, 500)); settle(200); }
+};
+
+TEST_F(NearTheEdgeE2E, AStrokeDrawnRightAfterStartWithThePointerNearAnEdgeStaysOnScreen)
+{
+    drawRedStroke();
+    ASSERT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 3000));
+    settle(5000); // two passes of the follower, the pointer now inside the screen's band
+    EXPECT_TRUE(strokeShows(capture(), isRed)) << "the stroke left the screen";
+    EXPECT_EQ(graphicsOnPage().size(), 1u);
+}
+
+// ---- Window manager ------------------------------------------------------------------------
+
+TEST_F(DesktopUseE2E, AnAltDragLeavesTheOverlayWhereItWas)
+{
+    drawRedStroke();
+    const QRect before = delegate->window->frameGeometry();
+    ASSERT_EQ(before, screen());
+    // The window manager offers no move or resize for it.
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(delegate->window->winId()), "_NET_WM_ALLOWED_ACTIONS"});
+    ASSERT_TRUE(xprop.waitForFinished(5000));
+    const QString actions = QString::fromLatin1(xprop.readAllStandardOutput());
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MOVE")) << actions.toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_RESIZE")) << actions.toStdString();
+
+    keys.key(XK_Alt_L, true);
+    settle(100);
+    drag(QPoint(700, 300), QPoint(800, 450));
+    keys.key(XK_Alt_L, false);
+    settle(500);
+    EXPECT_EQ(delegate->window->frameGeometry(), before);
+    EXPECT_TRUE(strokeShows(capture(), isRed)) << "the drawing moved with the overlay";
+}
+
+TEST_F(DesktopUseE2E, AToolTipShowsAfterHoveringAButton)
+{
+    const auto tipShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QAbstractButton* undo = buttonOn(delegate->mainToolBar, "undoClicked");
+    ASSERT_NE(undo, nullptr);
+    const QImage before = capture();
+    post(MouseEventType::Moved, undo->mapToGlobal(undo->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return tipShown() != nullptr; }, 5000)) << "no tool tip";
+    QWidget* tip = tipShown();
+    EXPECT_EQ(static_cast<QLabel*>(tip)->text(), undo->toolTip());
+    settle(300);
+    // On the screen: the tip's place no longer shows what it showed before.
+    const QImage after = capture();
+    const QPoint centre = tip->geometry().center();
+    EXPECT_NE(after.pixel(centre), before.pixel(centre));
+}
+
+TEST_F(DesktopUseE2E, TheToolsCursorShowsRightAfterTheToolIsChosen)
+{
+    const QPoint overCanvas(400, 400);
+    post(MouseEventType::Moved, overCanvas);
+    settle(300);
+    const QImage arrow = keys.cursorImage();
+    ASSERT_FALSE(arrow.isNull());
+
+    choosePen();
+    post(MouseEventType::Moved, overCanvas); // no press
+    QPoint hot;
+    QImage pen;
+    const QImage penPicture(PROJECT_SOURCE_ROOT "/annotation/resources/cursor_pen.png");
+    ASSERT_FALSE(penPicture.isNull());
+    EXPECT_TRUE(waitFor([&] {
+        pen = keys.cursorImage(&hot);
+        return pen.size() == penPicture.size() && hot == QPoint(0, 0) && pen != arrow;
+    }, 3000)) << "the cursor is not the pen's";
+
+    clickButton(delegate->mainToolBar, "tool-7"); // the eraser
+    post(MouseEventType::Moved, overCanvas);
+    EXPECT_TRUE(waitFor([&] {
+        const QImage now = keys.cursorImage();
+        return now != pen && now != arrow;
+    }, 3000)) << "the eraser's cursor did not show";
+}
+
+// ---- Status stand-in ------------------------------------------------------------------------
+
+TEST_F(DesktopUseE2E, TheStatusStandInIsAboveTheOverlayAndOffTheSavedPicture)
+{
+    QWidget* stand = delegate->statusStandInWindow();
+    ASSERT_NE(stand, nullptr) << "the test desktop has no tray, so the stand-in window is used";
+    const QRect place = stand->frameGeometry();
+    EXPECT_GT(place.top(), screen().center().y()) << "clear of the title bars at the top";
+    // A coloured window under the stand-in's place.
+    ColouredWindow under;
+    under.setWindowFlags(Qt::FramelessWindowHint);
+    under.setGeometry(place.adjusted(-30, -30, 30, 30).intersected(screen()));
+    under.show();
+    ASSERT_TRUE(waitFor([&] { return exposed(&under); }));
+    choosePen();
+    const QPoint probe = place.topLeft() + QPoint(3, 3);
+    EXPECT_TRUE(waitFor([&] { return near(capture().pixelColor(probe), QColor(40, 40, 40), 12); }, 3000))
+        << "the stand-in is not on the screen above the overlay";
+
+    defaults.set("exportFormat", platform::PropertyList(std::int64_t{4}));
+    const QString path = scratch.filePath("shot.png");
+    panels.answerSave(path.toStdString());
+    clickButton(delegate->mainToolBar, "saveCurrentCanvasToPic");
+    QImage saved;
+    ASSERT_TRUE(waitFor([&] {
+        saved = QImage(path, "PNG");
+        return !saved.isNull();
+    }, 15000)) << "nothing saved";
+    EXPECT_TRUE(near(saved.convertToFormat(QImage::Format_RGB32).pixelColor(probe), kBeneathColor))
+        << "the stand-in is in the saved picture";
+    EXPECT_TRUE(waitFor([&] { return exposed(stand); }, 3000)) << "the stand-in did not come back";
+}
+
+// ---- Edit keys ----------------------------------------------------------------------------
+
+TEST_F(DesktopUseE2E, CtrlZRemovesTheLastStrokeAndCtrlShiftZOrCtrlYBringItBack)
+{
+    drawRedStroke();
+    ASSERT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 3000));
+    post(MouseEventType::Moved, QPoint(700, 500)); // the pointer over the overlay
+    settle(300);
+
+    keys.chord({XK_Control_L}, XK_z);
+    EXPECT_TRUE(waitFor([&] { return strokeGone(capture()); }, 3000)) << "Ctrl+Z left the stroke";
+    keys.chord({XK_Control_L, XK_Shift_L}, XK_z);
+    EXPECT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 3000)) << "Ctrl+Shift+Z did not redo";
+    keys.chord({XK_Control_L}, XK_z);
+    ASSERT_TRUE(waitFor([&] { return strokeGone(capture()); }, 3000));
+    keys.chord({XK_Control_L}, XK_y);
+    EXPECT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 3000)) << "Ctrl+Y did not redo";
+}
+
+} // namespace

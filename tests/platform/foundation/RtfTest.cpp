@@ -1,0 +1,286 @@
+// The RTF writer and reader: round trips of every attribute the writer carries, a word
+// processor's clipboard text, and malformed input.
+#include "platform/foundation/Rtf.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct TextRun {
+    QString text;
+    QTextCharFormat format;
+};
+
+// The runs of a document in order, the paragraph breaks as "\n" runs of their block's format.
+std::vector<TextRun> runsOf(const QTextDocument& document)
+{
+    std::vector<TextRun> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            runs.push_back({QStringLiteral("\n"), block.charFormat()});
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            runs.push_back({it.fragment().text(), it.fragment().charFormat()});
+    }
+    return runs;
+}
+
+std::unique_ptr<QTextDocument> readOk(std::string_view text)
+{
+    rtf::ReadResult result = rtf::read(text);
+    EXPECT_TRUE(result.ok()) << result.error;
+    return std::move(result.document);
+}
+
+QTextCharFormat formatWith(const std::function<void(QTextCharFormat&)>& set)
+{
+    QTextCharFormat f;
+    set(f);
+    return f;
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::function<void(QTextDocument&)> build;
+};
+
+bool isAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 126 || (static_cast<unsigned char>(c) < 32 && c != '\n'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(Rtf, RoundTripsTextAndAttributes)
+{
+    const auto insert = [](QString text, QTextCharFormat format = {}) {
+        return [text, format](QTextDocument& d) { QTextCursor(&d).insertText(text, format); };
+    };
+    const RoundTripCase cases[] = {
+        {"ascii", insert(QStringLiteral("Plain ASCII text."))},
+        {"latin and euro", insert(QStringLiteral("Grüße, €"))},
+        {"outside the BMP", insert(QString::fromUtf8("note \xF0\x9F\x8E\xB5 here"))},
+        {"braces and backslashes", insert(QStringLiteral("{a\\b} \\par {"))},
+        {"tabs and line breaks", insert(QStringLiteral("a\tb") + QChar(QChar::LineSeparator) + "c")},
+        {"paragraphs",
+         [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.insertText(QStringLiteral("one"));
+             c.insertBlock();
+             c.insertBlock();
+             c.insertText(QStringLiteral("three"));
+         }},
+        {"families", insert(QStringLiteral("serif"),
+                            formatWith([](QTextCharFormat& f) { f.setFontFamilies({"DejaVu Serif"}); }))},
+        {"sizes", insert(QStringLiteral("big"), formatWith([](QTextCharFormat& f) { f.setFontPointSize(13.5); }))},
+        {"bold and not bold",
+         [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.insertText("b", formatWith([](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); }));
+             c.insertText("n", formatWith([](QTextCharFormat& f) { f.setFontWeight(QFont::Normal); }));
+         }},
+        {"italic", insert("i", formatWith([](QTextCharFormat& f) { f.setFontItalic(true); }))},
+        {"underline", insert("u", formatWith([](QTextCharFormat& f) { f.setFontUnderline(true); }))},
+        {"strike-through", insert("s", formatWith([](QTextCharFormat& f) { f.setFontStrikeOut(true); }))},
+        {"colours",
+         [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.insertText("red", formatWith([](QTextCharFormat& f) { f.setForeground(QColor(255, 0, 0)); }));
+             c.insertText("blue", formatWith([](QTextCharFormat& f) { f.setForeground(QColor(0, 0, 255)); }));
+             c.insertText("red", formatWith([](QTextCharFormat& f) { f.setForeground(QColor(255, 0, 0)); }));
+         }},
+        {"backgrounds", insert("hi", formatWith([](QTextCharFormat& f) { f.setBackground(QColor(255, 255, 0)); }))},
+        {"alignments",
+         [](QTextDocument& d) {
+             QTextCursor c(&d);
+             const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                                 Qt::AlignJustify};
+             for (const Qt::Alignment a : alignments) {
+                 if (a != Qt::AlignLeft)
+                     c.insertBlock();
+                 QTextBlockFormat block;
+                 block.setAlignment(a);
+                 c.setBlockFormat(block);
+                 c.insertText("line");
+             }
+         }},
+        {"paragraph break with a format",
+         [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.insertText("x");
+             c.insertBlock(QTextBlockFormat(), formatWith([](QTextCharFormat& f) { f.setFontPointSize(30); }));
+         }},
+    };
+    for (const RoundTripCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        QTextDocument original;
+        test.build(original);
+        const std::string written = rtf::write(original);
+        EXPECT_EQ(written.rfind("{\\rtf1", 0), 0u);
+        EXPECT_TRUE(isAscii(written)) << written;
+        const auto read = readOk(written);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->toPlainText(), original.toPlainText());
+        const std::vector<TextRun> before = runsOf(original), after = runsOf(*read);
+        ASSERT_EQ(after.size(), before.size()) << written;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].text, before[i].text);
+            EXPECT_EQ(after[i].format.properties(), before[i].format.properties()) << "run " << i << "\n" << written;
+        }
+        for (QTextBlock a = original.begin(), b = read->begin(); a.isValid() && b.isValid();
+             a = a.next(), b = b.next())
+            EXPECT_EQ(a.blockFormat().alignment() | Qt::AlignLeft, b.blockFormat().alignment() | Qt::AlignLeft);
+        EXPECT_EQ(rtf::write(*read), written);
+    }
+}
+
+TEST(Rtf, SizesAreRoundedToHalfPointsAndThenStable)
+{
+    QTextDocument original;
+    QTextCursor(&original).insertText("x", formatWith([](QTextCharFormat& f) { f.setFontPointSize(13.37); }));
+    const std::string written = rtf::write(original);
+    EXPECT_NE(written.find("\\fs27 "), std::string::npos) << written;
+    const auto read = readOk(written);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->begin().begin().fragment().charFormat().fontPointSize(), 13.5);
+    EXPECT_EQ(rtf::write(*read), written);
+}
+
+TEST(Rtf, WritesTheDecidedForms)
+{
+    QTextDocument d;
+    QTextCursor c(&d);
+    c.insertText(QString::fromUtf8("\xE2\x82\xAC\xF0\x9F\x8E\xB5"),
+                 formatWith([](QTextCharFormat& f) {
+                     f.setFontFamilies({"DejaVu Sans"});
+                     f.setFontPointSize(10);
+                     f.setFontWeight(QFont::Bold);
+                     f.setForeground(QColor(255, 0, 0));
+                 }));
+    const std::string written = rtf::write(d);
+    EXPECT_EQ(written.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0", 0), 0u) << written;
+    EXPECT_NE(written.find("{\\fonttbl{\\f0\\fnil DejaVu Sans;}}"), std::string::npos) << written;
+    EXPECT_NE(written.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos) << written;
+    // The euro sign, then the note as two signed surrogates.
+    EXPECT_NE(written.find("{\\f0\\fs20\\b\\cf1 \\u8364?\\u-10180?\\u-8267?}"), std::string::npos) << written;
+}
+
+TEST(Rtf, ReadsAWordProcessorsClipboardText)
+{
+    QFile file(QString::fromStdString(testsupport::fixturePath("rtf/word-processor-clipboard.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto read = readOk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    ASSERT_TRUE(read);
+    // The raw text keeps the no-break space (toPlainText turns it into a blank).
+    EXPECT_EQ(read->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).toStdString(),
+              std::string("Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 "
+                                "bold red\nSee the site.\n\xE2\x80\xA2\tItem\xC2\xA0one \xE2\x82\xAC"));
+
+    struct Expected {
+        QString text;
+        QString family;
+        double size;
+        bool bold, italic, underline;
+        QColor foreground;
+    };
+    // Fragments merge when their formats are equal, so each expected run is one fragment.
+    const Expected expected[] = {
+        {QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 "), "Times New Roman", 12,
+         false, false, false, QColor()},
+        {"bold red", "Times New Roman", 12, true, false, false, QColor(192, 0, 0)},
+        {"See the ", "Arial", 11, false, false, false, QColor()},
+        {"site", "Arial", 11, false, false, true, QColor(5, 99, 193)},
+        {".", "Arial", 11, false, false, false, QColor()},
+        {QString::fromUtf8("\xE2\x80\xA2\tItem\xC2\xA0one \xE2\x82\xAC"), "Arial", 11, false, true, false,
+         QColor()},
+    };
+    std::vector<TextRun> runs;
+    for (const TextRun& r : runsOf(*read))
+        if (r.text != "\n")
+            runs.push_back(r);
+    ASSERT_EQ(runs.size(), std::size(expected));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Expected& e = expected[i];
+        const QTextCharFormat& f = runs[i].format;
+        EXPECT_EQ(runs[i].text, e.text);
+        EXPECT_EQ(f.fontFamilies().toStringList().value(0), e.family);
+        EXPECT_EQ(f.fontPointSize(), e.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::Bold, e.bold);
+        EXPECT_EQ(f.fontItalic(), e.italic);
+        EXPECT_EQ(f.fontUnderline(), e.underline);
+        if (e.foreground.isValid())
+            EXPECT_EQ(f.foreground().color(), e.foreground);
+        else
+            EXPECT_FALSE(f.hasProperty(QTextFormat::ForegroundBrush));
+    }
+    EXPECT_EQ(read->begin().next().blockFormat().alignment(), Qt::AlignHCenter);
+}
+
+TEST(Rtf, MalformedInputGivesTheDecidedResult)
+{
+    const std::string deep = "{\\rtf1 " + std::string(100000, '{') + "x";
+    const std::string manyGroups = "{\\rtf1 " + std::string(200, '{') + "deep" + std::string(200, '}') + "}";
+    struct Case {
+        const char* name;
+        std::string input;
+        bool ok;
+        QString text; // when ok
+    };
+    const Case cases[] = {
+        {"not RTF", "Hello {\\b world}", false, {}},
+        {"empty", "", false, {}},
+        {"prefix only", "{\\rtf", true, ""},
+        {"unbalanced, unclosed", "{\\rtf1 one {\\b two", true, "one two"},
+        {"unbalanced, extra closing", "{\\rtf1 one}} two", true, "one"},
+        {"closing inside", "{\\rtf1 a}b}c", true, "a"},
+        {"nested 100,000 deep", deep, false, {}},
+        {"nested 200 deep", manyGroups, true, "deep"},
+        {"huge font size", "{\\rtf1\\fs99999999999999999999 x}", true, "x"},
+        {"negative font size", "{\\rtf1\\fs-40 x}", true, "x"},
+        {"huge unicode", "{\\rtf1 a\\u99999999999?b\\u-99999?c}", true, QString::fromUtf8("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c")},
+        {"lone surrogate", "{\\rtf1 a\\u-10180?b}", true, QString::fromUtf8("a\xEF\xBF\xBD" "b")},
+        {"cut hex escape", "{\\rtf1 a\\'", true, "a"},
+        {"half hex escape", "{\\rtf1 a\\'e}", true, "a"},
+        {"cut control word", "{\\rtf1 a\\", true, "a"},
+        {"stray bytes", std::string("{\\rtf1 a\x01\x80\xff\0b}", 14), true, QString::fromUtf8("a\xE2\x82\xAC\xC3\xBF" "b")},
+        {"huge binary", "{\\rtf1 a{\\*\\pict\\bin999999999 xyz", true, "a"},
+        {"unknown colour and font", "{\\rtf1{\\colortbl;\\red300\\green-5\\blue0;}\\cf7\\f9 x\\cf1 y}", true, "xy"},
+        {"overlong word", "{\\rtf1\\" + std::string(5000, 'a') + " x}", true, "x"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const rtf::ReadResult result = rtf::read(test.input);
+        EXPECT_EQ(result.ok(), test.ok) << result.error;
+        EXPECT_EQ(result.error.empty(), result.ok());
+        if (result.ok() && test.ok) {
+            EXPECT_EQ(result.document->toPlainText(), test.text);
+            for (const TextRun& r : runsOf(*result.document)) {
+                if (r.format.hasProperty(QTextFormat::FontPointSize)) {
+                    EXPECT_GE(r.format.fontPointSize(), rtf::minimumPointSize);
+                    EXPECT_LE(r.format.fontPointSize(), rtf::maximumPointSize);
+                }
+            }
+        }
+    }
+    // The colour table clamps its components.
+    const auto clamped = readOk("{\\rtf1{\\colortbl;\\red300\\green-5\\blue0;}\\cf1 y}");
+    ASSERT_TRUE(clamped);
+    EXPECT_EQ(clamped->begin().begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(rtf::read(std::string(rtf::maximumInputSize + 1, ' ').replace(0, 6, "{\\rtf1")).ok());
+}

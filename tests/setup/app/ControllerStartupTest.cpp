@@ -1,0 +1,169 @@
+// The controller's start-up against the simulated device: the wait for the HID link with and
+// without a device, the set-up of a device whose link comes up only after a re-plug, the
+// driverless exit, the second start, and the windows' places.
+#include "tests/setup/app/ControllerTestSupport.h"
+
+#include "setup/app/InfoWindow.h"
+#include "setup/app/LanguageWindow.h"
+#include "setup/app/LightPanel.h"
+#include "setup/app/minUI.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/desktop/WindowStack.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace tessivane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ControllerStartupTest : public ControllerEnvironment {
+protected:
+    int waitsOfThisThread(std::chrono::microseconds d) const
+    {
+        const auto sleeps = clock.sleepsOfThisThread();
+        return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), d));
+    }
+};
+
+TEST_F(ControllerStartupTest, WithoutADeviceOnePassEndsNotReady)
+{
+    controller().awakeFromNib();
+
+    EXPECT_EQ(waitsOfThisThread(5ms), 1);      // one pass: 5 ms, then the read-out's wait
+    EXPECT_EQ(waitsOfThisThread(100ms), 50);   // which gives up after 5 s
+    EXPECT_EQ(waitsOfThisThread(50ms), 1);
+    EXPECT_EQ(ui::uiReady.load(), 0);
+    EXPECT_EQ(ui::appStarted.load(), 1);
+    EXPECT_EQ(ui::firstReadoutDone.load(), 0);
+    EXPECT_EQ(statusBar.itemsMade(), 1);
+    EXPECT_EQ(pendingCalls("ScreenHidden"), 1);   // one screen: the display buttons go
+    EXPECT_FALSE(exit.status().has_value());
+    EXPECT_TRUE(controller().monitorRunning());
+    EXPECT_EQ(defaults.integer("Trouble-shooting Viewer"), 4);
+}
+
+TEST_F(ControllerStartupTest, ALinkThatNeverComesUpGetsThreePassesAndALaterArrivalFinishesTheSetUp)
+{
+    // The link is made before the device is plugged, so it does not start it; the device is
+    // there all the same.
+    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    SimulatedVQ3Device device(usb, 1280);
+    ASSERT_TRUE(l.isDevicePlugIn());
+    ASSERT_EQ(l.HidStart(), 0);
+
+    controller().awakeFromNib();
+    // Three passes, and the device-added call of the start-up waits once more.
+    EXPECT_EQ(waitsOfThisThread(5ms), 3);
+    EXPECT_EQ(waitsOfThisThread(100ms), 4 * 50);
+    EXPECT_EQ(ui::uiReady.load(), 0);
+    EXPECT_EQ(ui::profileLoaded.load(), 0);
+    EXPECT_EQ(device.hid().writeCount(), 0u);
+
+    device.unplug();
+    device.replug();
+    mainThread.runPending();
+    EXPECT_NE(l.HidStart(), 0);
+    EXPECT_EQ(ui::uiReady.load(), 1);
+    EXPECT_EQ(ui::firstReadoutDone.load(), 1);
+    EXPECT_EQ(ui::profileLoaded.load(), 1);
+    EXPECT_EQ(ui::fullReadbackRequested.load(), 1);
+    EXPECT_EQ(l.VornDelegate(), controllerPointer());
+    EXPECT_EQ(ui::editionIndex.load(), 1);
+    EXPECT_EQ(controller().lightPanel()->control<QLabel>("Glintmesh")->text(), "Test Board");
+    EXPECT_FALSE(controller().lightPanel()->isVisible());   // the first read-out hides the panel
+    EXPECT_FALSE(exit.status().has_value());
+}
+
+TEST_F(ControllerStartupTest, ADeviceInDriverlessModeIsSwitchedBackSavedResetAndTheProgramEnds)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    // The device reports lens calibration 1, driverless 1, smoothing 6 and anti-IR 3.
+    device.setReplyEdit([](const platform::HidReport& c, platform::HidReport& r) {
+        if (c[0] == 0xFE && c[1] == 0x00 && c[2] == 0x10) {
+            r[4] = 1;
+            r[5] = 1;
+            r[6] = 6;
+            r[8] = 3;
+        }
+    });
+    controller().awakeFromNib();
+
+    ASSERT_TRUE(exit.status().has_value());
+    EXPECT_EQ(*exit.status(), 0);
+    const auto writes = device.hid().writes();
+    ASSERT_GE(writes.size(), 3u);
+    const std::vector<platform::HidReport> last(writes.end() - 3, writes.end());
+    EXPECT_EQ(signatures(last), (std::vector<std::vector<int>>{{0xFE, 0x01, 0x10}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
+    // Lens calibration 1 and anti-IR 3 as the device reported them, driverless 0, and the
+    // smoothing the block holds (the pen profile of this newer model took the edition's 3).
+    const auto block = ui::deviceSettingsBlock();
+    EXPECT_EQ(block[13], 1);
+    EXPECT_EQ(block[19], 3);
+    EXPECT_EQ((std::vector<int>{last[0][4], last[0][5], last[0][6], last[0][8]}), (std::vector<int>{1, 0, 3, 3}));
+}
+
+TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemAndDoesNotWait)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    controller().awakeFromNib();
+    ASSERT_EQ(ui::firstReadoutDone.load(), 1);
+    ASSERT_EQ(ui::uiReady.load(), 1);
+    mainThread.runPending();
+    controller().languageWindow()->move(5, 6);
+    const int menus = pendingCalls("constructMenu");
+    const int centres = pendingCalls("makeCalibrationCenter");
+    clock.clear();
+
+    controller().awakeFromNib();
+    EXPECT_EQ(statusBar.itemsMade(), 1);
+    EXPECT_EQ(waitsOfThisThread(5ms), 0);
+    EXPECT_EQ(controller().languageWindow()->pos(), QPoint(5, 6));   // not placed again
+    EXPECT_GT(pendingCalls("constructMenu"), menus);
+    EXPECT_EQ(pendingCalls("makeCalibrationCenter"), centres + 1);
+    EXPECT_FALSE(exit.status().has_value());
+}
+
+TEST_F(ControllerStartupTest, WindowsArePlacedOnTheChosenScreenInItsCoordinates)
+{
+    // The main screen and a second one to its right; the windows go on the main one.
+    desktop.setScreenFrames({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
+    controller().awakeFromNib();
+    auto& c = controller();
+    // Placement rules are y up; Qt's frames y down from the top of the main screen.
+    EXPECT_EQ(c.languageWindow()->geometry(), QRect(790, 1080 - 410 - 300, 380, 300));
+    EXPECT_EQ(c.infoWindow()->geometry(), QRect(726, 1080 - 455 - 169, 460, 169));
+    EXPECT_EQ(c.lightPanel()->geometry(), QRect(660, 340, 600, 400));
+    EXPECT_EQ(c.smallWindow()->geometry(), QRect(1840, 1080 - 440 - 200, 80, 200));
+    EXPECT_FALSE(c.lightPanel()->isVisible());   // placed, not shown
+    ASSERT_NE(c.smallWindow()->windowHandle(), nullptr);
+    EXPECT_TRUE(desktopWindows.hint(*c.smallWindow()->windowHandle(), platform::WindowHint::Sticky));
+    EXPECT_EQ(platform::WindowStack::shared().level(*c.infoWindow()), platform::WindowLevel::ScreenSaver);
+    EXPECT_EQ(pendingCalls("ScreenHidden"), 0);   // two screens keep the display buttons
+    // The link asks for the chosen screen as a plain frame.
+    const auto chosen = c.nsreencopy_();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->width, 1920);
+    EXPECT_EQ(ui::snapshot().screenCount, 2);
+}
+
+TEST(OsVersion, MinorIsTheTextAfterTheFirstThreeCharacters)
+{
+    struct Case {
+        const char* text;
+        int major;
+        int minor;
+    };
+    for (const Case& c : {Case{"10.9.5", 10, 9}, Case{"10.10", 10, 10}, Case{"10.12.6", 10, 12},
+                          Case{"10.13.6", 10, 13}, Case{"10", 10, 0}, Case{"", 0, 0}}) {
+        const OsVersion v = osVersionFromProductVersion(c.text);
+        EXPECT_EQ(v.major, c.major) << c.text;
+        EXPECT_EQ(v.minor, c.minor) << c.text;
+    }
+}
+
+} // namespace
+} // namespace tessivane::testing
