@@ -80,8 +80,8 @@ struct PointsRun {
         // What the link reads at its start.
         const auto version = platform::dottedVersionNumbers(
             platform::Services::get<platform::SystemVersion>().productVersion());
-        tessivane::link::linkSystemMajor = version.major;
-        tessivane::link::linkSystemMinor = version.minor;
+        tessivane::link::device.linkSystemMajor = version.major;
+        tessivane::link::device.linkSystemMinor = version.minor;
         tessivane::link::setSelectedScreen({0, 0, 1920, 1080, true});
         link_.refreshScreenGeometry();
         thread_ = std::thread([this] {
