@@ -1,17 +1,26 @@
 // Archive throughput: writing and reading a page of 10,000 pen strokes (bytes per second of
-// archive text, both ways).
+// archive text, both ways). Reading also runs the same file through `xmllint --noout`, when
+// xmllint is installed, as a reference: its whole run in the counter xmllint_ms (median of
+// five) and our read's time over it in read_per_xmllint.
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQPenGraphic.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,13 +74,38 @@ void BM_WritePenStrokes(benchmark::State& state)
 }
 BENCHMARK(BM_WritePenStrokes)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Milliseconds of a whole `xmllint --noout` run over data (median of five), or -1 when
+// xmllint is not installed.
+double xmllintMilliseconds(const QByteArray& data)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    QTemporaryFile file;
+    if (xmllint.isEmpty() || !file.open() || file.write(data) != data.size() || !file.flush())
+        return -1;
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(xmllint, {QStringLiteral("--noout"), file.fileName()});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            return -1;
+        runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 void BM_ReadPenStrokes(benchmark::State& state)
 {
     application();
     const QByteArray data
         = quillray::ZQDocArchiver::archivedDataWithRootObject(*makePage(static_cast<int>(state.range(0))));
+    std::chrono::steady_clock::duration reading{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const auto result = quillray::ZQDocUnarchiver::unarchiveObjectWithData(data);
+        reading += std::chrono::steady_clock::now() - start;
         if (!result.ok()) {
             state.SkipWithError(result.error.c_str());
             break;
@@ -79,6 +113,13 @@ void BM_ReadPenStrokes(benchmark::State& state)
         benchmark::DoNotOptimize(result.object.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * data.size());
+    const double xmllint = xmllintMilliseconds(data);
+    if (xmllint > 0 && state.iterations() > 0) {
+        const double read = std::chrono::duration<double, std::milli>(reading).count()
+            / static_cast<double>(state.iterations());
+        state.counters["xmllint_ms"] = xmllint;
+        state.counters["read_per_xmllint"] = read / xmllint;
+    }
 }
 BENCHMARK(BM_ReadPenStrokes)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -64,6 +64,9 @@ void BM_EraserDabAcrossAPageOfStrokes(benchmark::State& state)
         dab.path.setLineWidth(10);
         state.ResumeTiming();
         benchmark::DoNotOptimize(separateWithPath(*page->contentGraphic(), dab));
+        state.PauseTiming();   // the page goes away outside the measured dab
+        page.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EraserDabAcrossAPageOfStrokes)->Unit(benchmark::kMillisecond);

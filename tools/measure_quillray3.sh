@@ -3,8 +3,21 @@
 # the start-up time until its tool bar window is shown, and the CPU it uses while it idles
 # with its overlay up, sampled from /proc/<pid>/stat over 10 s. Prints the numbers.
 # Usage: tools/measure_quillray3.sh [path/to/Quillray3]   (default: build/release, then build/debug)
+#
+# Peer mode: tools/measure_quillray3.sh --peer [path/to/Quillray3] [rounds, default 5]
+# On one 1920x1080 desktop, Quillray3 and gromit-mpx (started with -a) in turn: the time from
+# start until the program's full-screen window is mapped, and its resident memory after a
+# 500-point stroke dragged with XTest (Quillray3 starts with the selection tool, so its red pen
+# button is clicked first). gromit-mpx is started once before the rounds: its first start on a
+# server maps Mesa's LLVM once. Prints every round, the medians and their ratio.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
+peer=""
+if [ "${1:-}" = "--peer" ]; then
+    peer=1
+    shift
+fi
+rounds=${2:-5}
 program=${1:-}
 if [ -z "$program" ]; then
     for candidate in "$here/build/release/annotation/Quillray3" "$here/build/debug/annotation/Quillray3"; do
@@ -12,13 +25,15 @@ if [ -z "$program" ]; then
     done
 fi
 [ -n "$program" ] && [ -x "$program" ] || { echo "Quillray3 not found; give its path" >&2; exit 2; }
-for tool in xvfb-run openbox xdotool dbus-run-session; do
+for tool in xvfb-run openbox xdotool dbus-run-session ${peer:+gromit-mpx}; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 
 if [ "${MEASURE_INSIDE:-}" != 1 ]; then
     export MEASURE_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- "$0" "$program"
+    screen="1280x1024x24"
+    [ -n "$peer" ] && screen="1920x1080x24"
+    exec xvfb-run -a -s "-screen 0 $screen -nolisten tcp" dbus-run-session -- "$0" ${peer:+--peer} "$program" "$rounds"
 fi
 
 scratch=$(mktemp -d /tmp/quillray3-measure.XXXXXX)
@@ -47,6 +62,95 @@ if command -v xcompmgr >/dev/null; then
     xcompmgr >/dev/null 2>&1 &
     compositor=$!
     sleep 0.2
+fi
+
+if [ -n "$peer" ]; then
+    now_us() { echo "${EPOCHREALTIME/./}"; }
+    rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+    # Waits for a mapped window of the process that covers the screen; prints the microseconds
+    # since $2 (a now_us value). Polls without pausing, for a fine reading.
+    wait_full_screen() {
+        local p=$1 since=$2 w g
+        for _ in $(seq 1500); do
+            kill -0 "$p" 2>/dev/null || return 1
+            for w in $(xdotool search --onlyvisible --pid "$p" 2>/dev/null); do
+                g=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+                set -- $g
+                # gromit-mpx's window is one row short of the screen.
+                if [ "${1:-0}" -ge 1920 ] && [ "${2:-0}" -ge 1079 ]; then
+                    echo $(($(now_us) - since))
+                    return 0
+                fi
+            done
+        done
+        return 1
+    }
+    # A window of the process other than the full-screen one that is narrow and tall: the bar.
+    tool_bar() {
+        local w g
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+            g=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+            set -- $g
+            if [ "${1:-0}" -gt 20 ] && [ "${1:-0}" -lt 400 ] && [ "${2:-0}" -gt 100 ]; then
+                echo "$w"
+                return 0
+            fi
+        done
+        return 1
+    }
+    # 500 points along a wave, as one XTest drag.
+    stroke() {
+        local args=(mousemove 300 500 mousedown 1) k
+        for k in $(seq 500); do
+            args+=(mousemove $((300 + k * 2)) $((500 + (k % 40) * 3)))
+        done
+        args+=(mouseup 1)
+        xdotool "${args[@]}"
+    }
+    # One start of a program: prints "milliseconds-to-overlay rss-after-stroke".
+    one_round() {
+        local kind=$1 t0 us bar pos
+        t0=$(now_us)
+        if [ "$kind" = quillray ]; then
+            "$program" >>"$scratch/log" 2>&1 &
+        else
+            gromit-mpx -a >>"$scratch/peer-log" 2>&1 &
+        fi
+        pid=$!
+        us=$(wait_full_screen "$pid" "$t0") || { echo "$kind: no full-screen window" >&2; return 1; }
+        sleep 1.5
+        if [ "$kind" = quillray ]; then
+            # The red pen is the second button of the bar's first row.
+            bar=$(tool_bar "$pid") || { echo "no tool bar" >&2; return 1; }
+            pos=$(xdotool getwindowgeometry "$bar" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+            set -- $pos
+            xdotool mousemove $(($1 + 60)) $(($2 + 22)) click 1
+            sleep 0.5
+        fi
+        stroke
+        sleep 1
+        echo "$((us / 1000)).$(printf %03d $((us % 1000))) $(rss_mib "$pid")"
+        kill -TERM "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        pid=""
+        sleep 0.5
+    }
+    median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+    one_round gromit >/dev/null   # the peer's first start on this server, not counted
+    : >"$scratch/q" ; : >"$scratch/g"
+    for r in $(seq "$rounds"); do
+        q=$(one_round quillray) || exit 1
+        g=$(one_round gromit) || exit 1
+        echo "round $r: Quillray3 $q   gromit-mpx $g   (ms to full-screen window, MiB resident after the stroke)"
+        echo "$q" >>"$scratch/q"
+        echo "$g" >>"$scratch/g"
+    done
+    qs=$(cut -d' ' -f1 "$scratch/q" | median); qm=$(cut -d' ' -f2 "$scratch/q" | median)
+    gs=$(cut -d' ' -f1 "$scratch/g" | median); gm=$(cut -d' ' -f2 "$scratch/g" | median)
+    echo "median start to full-screen window: Quillray3 $qs ms, gromit-mpx $gs ms, ratio $(awk -v a="$qs" -v b="$gs" 'BEGIN { printf "%.2f", a / b }')"
+    echo "median resident memory after a 500-point stroke: Quillray3 $qm MiB, gromit-mpx $gm MiB"
+    exit 0
 fi
 
 ticks=$(getconf CLK_TCK)

@@ -133,13 +133,21 @@ Size ZQCanvasView::convertSizeToCanvas(Size s) const
     return t.transformSize(s);
 }
 
-Rect ZQCanvasView::transformRectFromCanvas(const Rect& r) const
+namespace {
+
+// The transform is a positive scale and a move: the mapped outline's box is the mapped
+// corners (computed directly; this runs for every graphic of every redraw).
+Rect mapRect(const platform::AffineTransform& t, const Rect& r)
 {
-    // The transform is a positive scale and a move: the mapped outline's box is the mapped
-    // corners (computed directly; this runs for every graphic of every redraw).
-    const auto t = transform();
     return platform::makeRect(float(r.origin.x * t.m11 + t.tx), float(r.origin.y * t.m22 + t.ty),
                               float(r.size.width * t.m11), float(r.size.height * t.m22));
+}
+
+} // namespace
+
+Rect ZQCanvasView::transformRectFromCanvas(const Rect& r) const
+{
+    return mapRect(transform(), r);
 }
 
 Rect ZQCanvasView::transformRectToCanvas(const Rect& r) const
@@ -477,6 +485,19 @@ bool ZQCanvasView::needsToDrawRect(const Rect& viewRect) const
     return platform::intersects(viewRect, currentDirtyRect_);
 }
 
+bool ZQCanvasView::needsToDrawCanvasRect(const Rect& canvasRect) const
+{
+    if (!drawing_)
+        return true;
+    // platform::intersects written out: this runs for every child of the page on every redraw.
+    const Rect r = mapRect(drawingTransform_, canvasRect);
+    const Rect& d = currentDirtyRect_;
+    if (!(r.size.width > 0 && r.size.height > 0) || !(d.size.width > 0 && d.size.height > 0))
+        return false;
+    return platform::minX(r) < platform::maxX(d) && platform::minX(d) < platform::maxX(r)
+        && platform::minY(r) < platform::maxY(d) && platform::minY(d) < platform::maxY(r);
+}
+
 void ZQCanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -521,6 +542,7 @@ void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
     painter.setRenderHint(QPainter::Antialiasing, options_.antialias != 0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, options_.interpolation != 1);
     currentDirtyRect_ = dirtyRect;
+    drawingTransform_ = transform();
     drawing_ = true;
     struct Reset {
         bool& flag;

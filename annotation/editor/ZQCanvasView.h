@@ -140,6 +140,8 @@ public:
     // DrawView.
     bool isCanvasView() const override { return true; }
     bool needsToDrawRect(const platform::Rect& viewRect) const override;
+    // While the view draws, maps with the transform taken when the drawing began.
+    bool needsToDrawCanvasRect(const platform::Rect& canvasRect) const override;
 
     // Diagnostics of the redraw: marks the square (0, 0, 50, 50) and each square moved on by
     // (60, 60) while it still meets the visible rectangle; the second does that every 0.1 s
@@ -184,6 +186,7 @@ private:
     std::vector<platform::Color> pendingColors_;
     bool forceDrawCanvas_ = false;
     platform::Rect currentDirtyRect_;
+    platform::AffineTransform drawingTransform_;
     bool drawing_ = false;
     bool recordsMarkedRects_ = false;
     std::vector<platform::Rect> markedRects_;

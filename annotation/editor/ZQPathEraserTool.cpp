@@ -70,6 +70,41 @@ struct EraseWalk {
 
 bool separateNode(ZQGraphic& graphic, EraseWalk& walk);
 
+// While one graphic is cut, its page announces no invalidation for each property the cut
+// changes; when the cut is done the page invalidates the area the graphic covered once (the
+// pieces lie inside it).
+class OneInvalidation {
+public:
+    explicit OneInvalidation(ZQGraphic& graphic)
+        : page_(graphic.canvas() && graphic.canvas()->isUpdateEnabled() ? graphic.canvas() : nullptr)
+    {
+        if (!page_)
+            return;
+        area_ = graphic.invalidRectInCanvas();
+        page_->disableUpdate();
+    }
+    ~OneInvalidation()
+    {
+        if (page_)
+            page_->enableUpdate();
+    }
+    OneInvalidation(const OneInvalidation&) = delete;
+    OneInvalidation& operator=(const OneInvalidation&) = delete;
+
+    void invalidate(ZQGraphic* in)
+    {
+        if (!page_)
+            return;
+        page_->enableUpdate();
+        page_->invalidateGraphicWithRect(in, area_);
+        page_ = nullptr;
+    }
+
+private:
+    ZQCanvas* page_;
+    Rect area_;
+};
+
 // The base behaviour: the dab goes to every child, back to front, over a copy of the list.
 bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
 {
@@ -124,6 +159,7 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
         return r0;
     platform::UndoManager* undo = g.undoManager();
     auto* parentGroup = dynamic_cast<ZQGroupGraphic*>(parent);
+    OneInvalidation invalidation(g);
 
     // Where the pieces go.
     std::shared_ptr<ZQGroupGraphic> holder;
@@ -142,7 +178,7 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     }
 
     for (const BezierPath& piece : cut.pieces) {
-        auto copy = std::dynamic_pointer_cast<ZQPathGraphic>(g.copyWithZone());
+        auto copy = g.copyWithoutPath();
         if (!copy)
             continue;
         copy->setClonerState(false);
@@ -167,6 +203,7 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     if (undo && !undo->isUndoing() && !undo->isRedoing())
         undo->setActionName(ZQLocalizedString("Remove Object"));
     g.setClonerState(false);
+    invalidation.invalidate(holder && holder->supergraphic() ? static_cast<ZQGraphic*>(holder.get()) : oldParent);
 
     if (holder && std::find(walk.holders.begin(), walk.holders.end(), holder) == walk.holders.end())
         walk.holders.push_back(holder);

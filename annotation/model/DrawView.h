@@ -15,6 +15,11 @@ public:
     virtual bool needsToDrawRect(const platform::Rect& viewRect) const = 0;
     // Canvas space to view coordinates.
     virtual platform::Rect transformRectFromCanvas(const platform::Rect& canvasRect) const = 0;
+    // needsToDrawRect of the area mapped from canvas space; a view may answer it faster.
+    virtual bool needsToDrawCanvasRect(const platform::Rect& canvasRect) const
+    {
+        return needsToDrawRect(transformRectFromCanvas(canvasRect));
+    }
     // Whether the painting goes to the screen (graphics that want a layer draw through it only
     // then).
     virtual bool drawsToScreen() const { return true; }

@@ -9,7 +9,7 @@ KeyValueAnnouncer::Token KeyValueAnnouncer::addObserver(std::string key, Callbac
     Token token;
     token.alive_ = std::make_shared<int>(0);
     std::lock_guard lock(mutex_);
-    observers_.push_back({std::move(key), std::move(callback), token.alive_});
+    observers_.push_back({std::move(key), std::make_shared<const Callback>(std::move(callback)), token.alive_});
     return token;
 }
 
@@ -19,33 +19,39 @@ void KeyValueAnnouncer::addDependency(std::string dependentKey, std::string onKe
     dependents_.emplace(std::move(onKey), std::move(dependentKey));
 }
 
-std::vector<std::string> KeyValueAnnouncer::keysFor(std::string_view key) const
+void KeyValueAnnouncer::collect(std::string_view key,
+                                std::vector<std::pair<std::string_view, std::shared_ptr<const Callback>>>& calls) const
 {
-    std::vector<std::string> keys{std::string(key)};
-    auto [first, last] = dependents_.equal_range(key);
-    for (auto it = first; it != last; ++it)
-        keys.push_back(it->second);
-    return keys;
+    for (const Observer& o : observers_)
+        if (o.key == key && !o.alive.expired())
+            calls.emplace_back(key, o.callback);
 }
 
 void KeyValueAnnouncer::announce(std::string_view key, Phase phase)
 {
-    std::vector<std::pair<std::string, Callback>> calls;
+    // The texts of the keys stay valid meanwhile: the caller's key, and the dependency table's
+    // entries, which are never removed.
+    std::vector<std::pair<std::string_view, std::shared_ptr<const Callback>>> calls;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(observers_, [](const Observer& o) { return o.alive.expired(); });
-        std::vector<std::string> keys = keysFor(key);
+        if (observers_.empty())
+            return;
         // The key itself first when the change begins; the dependents first when it ends.
-        if (phase == Phase::DidChange)
-            std::reverse(keys.begin(), keys.end());
-        for (const std::string& k : keys)
-            for (const Observer& o : observers_)
-                if (o.key == k)
-                    calls.emplace_back(k, o.callback);
+        const auto [first, last] = dependents_.equal_range(key);
+        if (phase == Phase::WillChange) {
+            collect(key, calls);
+            for (auto it = first; it != last; ++it)
+                collect(it->second, calls);
+        } else {
+            for (auto it = last; it != first;)
+                collect((--it)->second, calls);
+            collect(key, calls);
+        }
     }
     // Observers run outside the lock: they may read the object or add observers.
-    for (auto& [k, callback] : calls)
-        callback(k, phase);
+    for (const auto& [k, callback] : calls)
+        (*callback)(k, phase);
 }
 
 void KeyValueAnnouncer::willChange(std::string_view key) { announce(key, Phase::WillChange); }

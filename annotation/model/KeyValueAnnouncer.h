@@ -63,11 +63,13 @@ public:
 private:
     struct Observer {
         std::string key;
-        Callback callback;
+        std::shared_ptr<const Callback> callback;   // shared, so an announcement copies no function
         std::weak_ptr<int> alive;
     };
     void announce(std::string_view key, Phase phase);
-    std::vector<std::string> keysFor(std::string_view key) const;
+    // Adds the calls for one key's observers; the key's text outlives the announcement.
+    void collect(std::string_view key,
+                 std::vector<std::pair<std::string_view, std::shared_ptr<const Callback>>>& calls) const;
 
     mutable std::mutex mutex_;
     std::vector<Observer> observers_;

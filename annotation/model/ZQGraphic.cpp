@@ -673,13 +673,19 @@ void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect
     if (!(m_Supergraphic && m_Supergraphic->isGroupGraphic()))
         drawCornerIcons(painter, clipRect);
 
+    // The children are walked in place under the tree's lock (a page holds thousands and most
+    // lie outside a small dirty area); one that is drawn is held while it draws, and the count
+    // is read again each step, should a child's drawing change the list.
     const bool canvasView = view && view->isCanvasView();
-    for (const auto& child : subgraphics()) {
+    for (std::size_t i = 0; i < m_Subgraphics.size(); ++i) {
+        const ZQGraphic& candidate = *m_Subgraphics[i];
         const bool needed = canvasView
-            ? view->needsToDrawRect(view->transformRectFromCanvas(child->drawingFrameInCanvas()))
-            : platform::intersects(localClip, child->drawingFrame());
-        if (needed)
+            ? view->needsToDrawCanvasRect(candidate.drawingFrameInCanvas())
+            : platform::intersects(localClip, candidate.drawingFrame());
+        if (needed) {
+            const std::shared_ptr<ZQGraphic> child = m_Subgraphics[i];
             child->drawInViewClipRect(painter, view, localClip);
+        }
     }
 
     {
@@ -710,6 +716,8 @@ void ZQGraphic::draw(QPainter& painter, const Rect&)
 
 void ZQGraphic::drawCornerIcons(QPainter& painter, const Rect&)
 {
+    if (AudioFile_.isEmpty() && URL_.isEmpty())
+        return; // no icon to draw
     painter.save();
     painter.setOpacity(1.0);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

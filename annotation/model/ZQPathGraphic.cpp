@@ -49,6 +49,79 @@ private:
     QPainter& painter_;
 };
 
+// The part of a long outline that can reach into rect when stroked reach wide on each side:
+// every element whose points' box, grown by reach, meets rect, each run of them started where
+// the element before it ended. A round-capped, round-joined stroke is every point within reach
+// of the outline, so inside rect this part strokes exactly as the whole outline does, at a cost
+// that does not grow with the outline's length. Null when the whole outline is wanted anyway.
+std::optional<QPainterPath> partNear(const BezierPath& outline, const Rect& rect, float reach)
+{
+    constexpr std::size_t fewElements = 32;
+    if (outline.elementCount() <= fewElements || platform::isEmpty(rect) || !(reach >= 0))
+        return std::nullopt;
+    const Rect area = platform::insetBy(rect, -reach, -reach);
+    if (platform::containsRect(area, outline.bounds()))
+        return std::nullopt;
+    const float x0 = platform::minX(area), x1 = platform::maxX(area);
+    const float y0 = platform::minY(area), y1 = platform::maxY(area);
+    QPainterPath part;
+    Point current{};
+    Point subpathStart{};
+    bool joined = false; // the element before was taken
+    const auto take = [&](const platform::PathElement& e, Point from, int count) {
+        float minX = from.x, maxX = from.x, minY = from.y, maxY = from.y;
+        for (int k = 0; k < count; ++k) {
+            minX = std::min(minX, e.points[std::size_t(k)].x);
+            maxX = std::max(maxX, e.points[std::size_t(k)].x);
+            minY = std::min(minY, e.points[std::size_t(k)].y);
+            maxY = std::max(maxY, e.points[std::size_t(k)].y);
+        }
+        return !(maxX < x0 || minX > x1 || maxY < y0 || minY > y1);
+    };
+    for (std::size_t i = 0; i < outline.elementCount(); ++i) {
+        const platform::PathElement& e = outline.element(i);
+        switch (e.type) {
+        case platform::PathElementType::MoveTo:
+            current = subpathStart = e.points[0];
+            joined = false;
+            break;
+        case platform::PathElementType::LineTo:
+        case platform::PathElementType::CurveTo: {
+            const bool curve = e.type == platform::PathElementType::CurveTo;
+            const Point end = curve ? e.points[2] : e.points[0];
+            if (take(e, current, curve ? 3 : 1)) {
+                if (!joined)
+                    part.moveTo(platform::toQPointF(current));
+                if (curve)
+                    part.cubicTo(platform::toQPointF(e.points[0]), platform::toQPointF(e.points[1]),
+                                 platform::toQPointF(end));
+                else
+                    part.lineTo(platform::toQPointF(end));
+                joined = true;
+            } else {
+                joined = false;
+            }
+            current = end;
+            break;
+        }
+        case platform::PathElementType::ClosePath: {
+            platform::PathElement closing;
+            closing.type = platform::PathElementType::LineTo;
+            closing.points[0] = subpathStart;
+            if (take(closing, current, 1)) {
+                if (!joined)
+                    part.moveTo(platform::toQPointF(current));
+                part.lineTo(platform::toQPointF(subpathStart));
+            }
+            joined = false;
+            current = subpathStart;
+            break;
+        }
+        }
+    }
+    return part;
+}
+
 Point rotatedOffset(Point e, Point unit, float length, float degrees)
 {
     const float a = degrees * kPi / 180.0f;
@@ -360,17 +433,22 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
     BezierPath pen; // carries the stroke attributes only
     pen.setLineCapStyle(platform::LineCapStyle::Round);
     pen.setLineJoinStyle(platform::LineJoinStyle::Round);
-    pen.setLineDash(dashLengths(DashLineStyle_, width), 0);
+    const std::vector<float> dashes = dashLengths(DashLineStyle_, width);
+    pen.setLineDash(dashes, 0);
+    // A redraw of a small area of a long solid stroke (the growing end of a pen stroke) strokes
+    // only the outline near it; a dash pattern counts from the start, so a dashed one is whole.
+    const std::optional<QPainterPath> part = dashes.empty() ? partNear(*outline, rect, width / 2 + 1) : std::nullopt;
+    const QPainterPath& stroked = part ? *part : qpath;
     if (const auto color = strokeColor()) {
         pen.setLineWidth(width);
-        painter.strokePath(qpath, pen.strokePen(color->toQColor()));
+        painter.strokePath(stroked, pen.strokePen(color->toQColor()));
     }
 
     // The highlight is a white core over the stroke only. (Lines between each curve's control
     // points would cross the corners of a round shape's selection box: they are not drawn.)
     if (drawHighlightPath_ && width - 2 > 0) {
         pen.setLineWidth(width - 2);
-        painter.strokePath(qpath, pen.strokePen(QColor(Qt::white)));
+        painter.strokePath(stroked, pen.strokePen(QColor(Qt::white)));
     }
 }
 
@@ -525,13 +603,21 @@ void ZQPathGraphic::initWithCoder(KeyedDecoder& coder)
 
 std::shared_ptr<ZQGraphic> ZQPathGraphic::copyWithZone() const
 {
-    auto copy = ZQGraphic::copyWithZone();
-    if (auto* p = dynamic_cast<ZQPathGraphic*>(copy.get())) {
+    auto copy = copyWithoutPath();
+    if (copy) {
         const auto stretched = path();
-        p->setPath(stretched ? std::optional<BezierPath>(*stretched) : std::nullopt);
-        p->setHeadStyle(HeadStyle_);
-        p->setTailStyle(TailStyle_);
-        p->setWantsLayer(wantsLayer());
+        copy->setPath(stretched ? std::optional<BezierPath>(*stretched) : std::nullopt);
+    }
+    return copy;
+}
+
+std::shared_ptr<ZQPathGraphic> ZQPathGraphic::copyWithoutPath() const
+{
+    auto copy = std::dynamic_pointer_cast<ZQPathGraphic>(ZQGraphic::copyWithZone());
+    if (copy) {
+        copy->setHeadStyle(HeadStyle_);
+        copy->setTailStyle(TailStyle_);
+        copy->setWantsLayer(wantsLayer());
     }
     return copy;
 }

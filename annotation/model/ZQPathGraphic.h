@@ -32,6 +32,9 @@ public:
     void initWithCoder(KeyedDecoder& coder) override;
     void encodeWithCoder(KeyedEncoder& coder) const override;
     std::shared_ptr<ZQGraphic> copyWithZone() const override;
+    // A copy with every property but the outline, for a caller that gives it an outline of its
+    // own at once (the eraser's pieces): the outline is not copied only to be replaced.
+    std::shared_ptr<ZQPathGraphic> copyWithoutPath() const;
 
     // ---- Outline -----------------------------------------------------------------------
 

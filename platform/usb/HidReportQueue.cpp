@@ -1,5 +1,8 @@
 #include "platform/usb/HidReportQueue.h"
 
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Sleeper.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -45,7 +48,13 @@ bool HidReportQueue::waitNext(HidReport& out, std::chrono::microseconds timeout)
     if (beforePoll_)
         beforePoll_();
     std::unique_lock lock(mutex_);
-    ready_.wait_for(lock, timeout, [this] { return !reports_.empty() || closed_; });
+    Services::get<Sleeper>().waitFor(lock, ready_, timeout, [this] { return !reports_.empty() || closed_; });
+    if (reports_.empty() && beforePoll_ && !closed_) {
+        // Reports that came due while the simulated backend's clock ran.
+        lock.unlock();
+        beforePoll_();
+        lock.lock();
+    }
     if (reports_.empty())
         return false;
     out = reports_.front();

@@ -40,8 +40,9 @@ public:
 
     // Takes the oldest report without waiting; false when the queue is empty.
     bool tryNext(HidReport& out);
-    // Waits up to timeout for a report (real time); false when none came or the queue was
-    // closed (the device went away).
+    // Waits up to timeout for a report and takes it; false when none came or the queue was
+    // closed (the device went away). The wait is the Sleeper's: real time, where a push
+    // ends it at once, or virtual time in tests.
     bool waitNext(HidReport& out, std::chrono::microseconds timeout);
 
     std::size_t size() const;

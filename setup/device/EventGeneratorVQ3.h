@@ -314,6 +314,9 @@ public:
         int lastRedrawCount = 0;
         int redrawToggle = 0;
         double screenHeight = 0;
+        // A report that ended the last pass's wait, taken at the start of the next pass.
+        platform::HidReport arrived{};
+        bool hasArrived = false;
     };
     PointsThreadState beginPointsThread();
     bool pointsLoopPass(PointsThreadState& state, platform::HidReportQueue* queue);
@@ -407,7 +410,7 @@ private:
     // ---- Touch pipeline ------------------------------------------------------------------
     bool severalFingerMode() const;
     bool handleTouchReport(PointsThreadState& state, const platform::HidReport& report);
-    void sleepStep(PointsThreadState& state);
+    void sleepStep(PointsThreadState& state, platform::HidReportQueue* queue);
     void recordCalibrationPoint();
     void releasePen();
     void finishManualCalibration();

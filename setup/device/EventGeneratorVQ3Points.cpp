@@ -30,6 +30,9 @@ bool before1010()
 
 bool isPoint(const TouchPoint& p, double x, double y) { return p.x == x && p.y == y; }
 
+// Paused polling and a touch-area drag leave the reports in the queue.
+bool pollsPoints() { return link::points.pointsPollingPaused.load() == 0 && link::points.maskDragActive.load() == 0; }
+
 } // namespace
 
 bool EventGeneratorVQ3::severalFingerMode() const
@@ -133,8 +136,15 @@ bool EventGeneratorVQ3::pointsLoopPass(PointsThreadState& state, platform::HidRe
 {
     platform::HidReport report{};
     bool arrived = false;
-    if (queue && link::points.pointsPollingPaused.load() == 0 && link::points.maskDragActive.load() == 0)
-        arrived = queue->tryNext(report);
+    if (queue && pollsPoints()) {
+        if (state.hasArrived) {
+            report = state.arrived;
+            state.hasArrived = false;
+            arrived = true;
+        } else {
+            arrived = queue->tryNext(report);
+        }
+    }
     const link::PointsMode mode = link::points.pointsThreadMode.load();
 
     // The touch-area editor's live view: one redraw per change of the point count, every
@@ -180,7 +190,7 @@ bool EventGeneratorVQ3::pointsLoopPass(PointsThreadState& state, platform::HidRe
     }
 
     if (sleep)
-        sleepStep(state);
+        sleepStep(state, queue);
     return !stopThread_.load();
 }
 
@@ -253,10 +263,18 @@ bool EventGeneratorVQ3::handleTouchReport(PointsThreadState& state, const platfo
     return true;
 }
 
-void EventGeneratorVQ3::sleepStep(PointsThreadState& state)
+// The loop's period is spent waiting on the queue: a report that comes meanwhile ends the
+// wait and is handled by the next pass at once, so a pass is "a report came or a period went
+// by" and the counts below keep their meaning.
+void EventGeneratorVQ3::sleepStep(PointsThreadState& state, platform::HidReportQueue* queue)
 {
-    if (!link::transport.commandBusy.load())
-        platform::sleepFor(before1010() ? 5340us : 1500us);
+    if (!link::transport.commandBusy.load()) {
+        const auto period = before1010() ? 5340us : 1500us;
+        if (queue && pollsPoints() && !state.hasArrived)
+            state.hasArrived = queue->waitNext(state.arrived, period);
+        else
+            platform::sleepFor(period);
+    }
     if (state.emptyLoops >= kLiftedAfterEmptyLoops
         && mouse_.releaseLiftedFinger(state.lastSinglePoint.x, state.lastSinglePoint.y))
         state.emptyLoops = 0;

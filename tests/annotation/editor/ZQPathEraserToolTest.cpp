@@ -4,7 +4,9 @@
 #include "annotation/model/ZQGroupGraphic.h"
 #include "annotation/model/ZQPenGraphic.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/Services.h"
 
 #include "tests/annotation/editor/ToolTestSupport.h"
 #include "tests/annotation/model/ZQPathGraphicTestSupport.h"
@@ -172,6 +174,31 @@ TEST(ZQPathEraser, MiddleCutPlacesTwoTopLevelCopiesAsOneUndoStep)
     ASSERT_EQ(root.subgraphicCount(), 1u);
     EXPECT_EQ(root.subgraphics()[0], pen);
     modeltest::expectRectNear(pen->frame(), makeRect(0, 0, 100, 1));
+}
+
+// The view repaints what the page announces: everything the cut stroke covered.
+TEST(ZQPathEraser, ACutAnnouncesTheWholeAreaTheStrokeCovered)
+{
+    modeltest::TestPage t;
+    ZQGraphic& root = *t.page->contentGraphic();
+    auto pen = stroke(root, {{10, 10}, {200, 80}});
+    t.settle();
+    const platform::Rect covered = pen->invalidRectInCanvas();
+
+    auto& centre = platform::Services::get<platform::NotificationCenter>();
+    platform::Rect announced{};
+    const auto add = [&](const platform::Notification& n) {
+        if (const auto* rect = n.get<platform::Rect>(ZQCanvas::InvalidRectKey))
+            announced = platform::isEmpty(announced) ? *rect : platform::unionRect(announced, *rect);
+        else if (ZQGraphic* const* g = n.get<ZQGraphic*>(ZQCanvas::GraphicKey); g && *g)
+            announced = platform::isEmpty(announced) ? (*g)->invalidRectInCanvas()
+                                                     : platform::unionRect(announced, (*g)->invalidRectInCanvas());
+    };
+    const auto graphics = centre.addObserver(ZQCanvas::InvalidateGraphicNotification, t.page.get(), add);
+    const auto rects = centre.addObserver(ZQCanvas::InvalidateRectNotification, t.page.get(), add);
+    EXPECT_TRUE(separateWithPath(root, ZQEraserDab{0, dab({100, 0}, {100, 100}, 9.5f), nullptr}));
+    EXPECT_EQ(root.subgraphicCount(), 2u);
+    EXPECT_TRUE(platform::containsRect(announced, covered));
 }
 
 TEST(ZQPathEraser, WholeStrokeInAGroupTakesTheGroupAlong)

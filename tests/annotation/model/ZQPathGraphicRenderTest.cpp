@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace quillray;
 using platform::makeRect;
@@ -104,4 +107,77 @@ TEST(ZQPathGraphicRender, HighlightDrawsAWhiteCoreOverTheStroke)
     const QImage highlighted = render();
     EXPECT_TRUE(isWhite(highlighted.pixel(40, 20)));  // the core, 9 wide
     EXPECT_TRUE(isRed(highlighted.pixel(40, 15)));    // the rim of the stroke shows
+}
+
+namespace {
+
+// A long wavy stroke with curves and a closed loop: redrawn tile by tile, each tile clipped as
+// the view clips a dirty rectangle, it looks as it does drawn whole.
+QImage drawLongStroke(const platform::Color& color, bool highlight, const std::vector<platform::Rect>& tiles)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
+    pen->setStrokeColor(color);
+    pen->setStrokeWidth(9);
+    platform::BezierPath stroke;
+    stroke.moveTo({10, 100});
+    for (int k = 1; k <= 150; ++k) {
+        const float x = 10 + 2.5f * float(k);
+        const float y = 100 + 60 * std::sin(float(k) * 0.09f);
+        if (k % 5 == 0)
+            stroke.curveTo({x, y}, {x - 2, y - 9}, {x - 1, y + 9});
+        else
+            stroke.lineTo({x, y});
+    }
+    stroke.moveTo({200, 20});
+    stroke.lineTo({260, 30});
+    stroke.lineTo({230, 60});
+    stroke.closePath();
+    pen->updateWithPath(stroke);
+    pen->setDrawHighlightPath(highlight);
+
+    QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (const platform::Rect& tile : tiles) {
+        painter.save();
+        painter.setClipRect(platform::toQRectF(tile));
+        pen->drawInViewClipRect(painter, nullptr, tile);
+        painter.restore();
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(ZQPathGraphicRender, ALongStrokeRedrawnInSmallAreasLooksAsItDoesWhole)
+{
+    std::vector<platform::Rect> tiles;
+    for (int y = 0; y < 200; y += 23)
+        for (int x = 0; x < 400; x += 31)
+            tiles.push_back(makeRect(float(x), float(y), 31, 23));
+    const struct {
+        platform::Color color;
+        bool highlight;
+    } cases[] = {
+        {platform::Color{0.1f, 0.2f, 0.9f, 1}, false},
+        {platform::Color{0.9f, 0.6f, 0.1f, 0.4f}, false}, // translucent: no overlap shows darker
+        {platform::Color{0.2f, 0.7f, 0.2f, 1}, true},
+    };
+    for (const auto& c : cases) {
+        const QImage whole = drawLongStroke(c.color, c.highlight, {makeRect(0, 0, 400, 200)});
+        const QImage tiled = drawLongStroke(c.color, c.highlight, tiles);
+        int off = 0;
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = whole.pixel(x, y), b = tiled.pixel(x, y);
+                const int diff = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                           std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, diff);
+                if (diff > 8)
+                    ++off;
+            }
+        EXPECT_LE(off, 20) << "alpha " << c.color.a << ", worst difference " << worst;
+    }
 }

@@ -1,5 +1,8 @@
 #include "platform/usb/HidReportQueue.h"
 
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Sleeper.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,6 +91,33 @@ TEST(HidReportQueue, WaitNextEndsOnAReportOnCloseOrAfterItsTimeout)
     closer.join();
     EXPECT_TRUE(queue.isClosed());
     EXPECT_FALSE(queue.push(reportOf(8)));
+}
+
+// On a sleeper's virtual time the wait sleeps its whole timeout and then takes what the
+// backend delivered meanwhile.
+TEST(HidReportQueue, WaitNextOnVirtualTimeSleepsTheTimeoutThenTakesWhatCameDue)
+{
+    class CountingSleeper final : public Sleeper {
+    public:
+        void sleepFor(std::chrono::microseconds d) override { now += d; }
+        std::chrono::microseconds now{0};
+    } sleeper;
+    Services::Override<Sleeper> useSleeper(sleeper);
+    HidReportQueue* self = nullptr;
+    HidReportQueue queue(4, [&] {
+        if (sleeper.now >= 3ms && self->size() == 0)
+            self->push(reportOf(5));
+    });
+    self = &queue;
+    HidReport r;
+    EXPECT_FALSE(queue.waitNext(r, 2ms));
+    EXPECT_EQ(sleeper.now, 2ms);
+    ASSERT_TRUE(queue.waitNext(r, 2ms));
+    EXPECT_EQ(r[0], 5);
+    EXPECT_EQ(sleeper.now, 4ms);
+    queue.push(reportOf(6));
+    ASSERT_TRUE(queue.waitNext(r, 2ms));   // at once when a report is there
+    EXPECT_EQ(sleeper.now, 4ms);
 }
 
 } // namespace

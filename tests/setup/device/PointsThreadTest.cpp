@@ -131,6 +131,24 @@ TEST_F(PointsThreadTest, ASingleFingerDragsAndIsReleasedOnTheFifthEmptyLoop)
     EXPECT_EQ(clock.count(1500us), 1001 + 30 + 2 + 1 + 20);
 }
 
+TEST_F(PointsThreadTest, AReportThatComesWhileTheLoopWaitsIsHandledByTheNextPass)
+{
+    // The device's report comes due 1 ms into the loop's 1.5 ms wait.
+    quietPeriodOver();
+    const auto due = clock.now() + 1000us;
+    bool sent = false;
+    platform::HidReportQueue device(1, [&] {
+        if (!sent && clock.now() >= due)
+            sent = device.push(touch(0x32, 16384, 16384));
+    });
+    l.pointsLoopPass(state, &device);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(poster.count(), 0u);
+    EXPECT_EQ(device.size(), 0u);   // taken out of the queue by the wait
+    l.pointsLoopPass(state, &device);
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+}
+
 TEST_F(PointsThreadTest, LiftingRightAfterTheLongPressLeavesNoButtonDown)
 {
     quietPeriodOver();
