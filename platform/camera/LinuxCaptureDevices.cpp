@@ -32,6 +32,27 @@ std::string LinuxCaptureDevices::captureCardName(const std::string& path)
     return std::string(card, strnlen(card, sizeof cap.card));
 }
 
+std::vector<std::string> LinuxCaptureDevices::captureFormats(const std::string& path)
+{
+    std::vector<std::string> out;
+    auto channel = V4l2Channel::openNode(path, nullptr);
+    if (!channel)
+        return out;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        v4l2_fmtdesc d{};
+        d.index = i;
+        d.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (channel->control(VIDIOC_ENUM_FMT, &d) < 0)
+            break;
+        std::string text;
+        for (int k = 0; k < 4; ++k)
+            text += static_cast<char>((d.pixelformat >> (8 * k)) & 0xff);
+        const char* description = reinterpret_cast<const char*>(d.description);
+        out.push_back(text + " " + std::string(description, strnlen(description, sizeof d.description)));
+    }
+    return out;
+}
+
 std::vector<CaptureDeviceInfo> LinuxCaptureDevices::devices()
 {
     struct Node {

@@ -13,6 +13,8 @@ public:
 
     // The card name of a node that can capture video; empty when it cannot or is not readable.
     static std::string captureCardName(const std::string& path);
+    // The node's capture formats as "FOURCC description" (developer tools).
+    static std::vector<std::string> captureFormats(const std::string& path);
 };
 
 } // namespace platform
