@@ -347,23 +347,20 @@ int SimulatedCaptureDevices::deliverDueStills()
     return n;
 }
 
-int SimulatedCaptureDevices::opens(const std::string& id) const
+namespace {
+int counter(const Shared& shared, const std::string& id, int Shared::Device::*field)
 {
-    std::lock_guard lock(shared_->mutex);
-    auto* d = shared_->find(id);
-    return d ? d->opens : 0;
+    std::lock_guard lock(shared.mutex);
+    auto it = shared.devices.find(id);
+    return it == shared.devices.end() ? 0 : it->second.*field;
 }
-int SimulatedCaptureDevices::closes(const std::string& id) const
-{
-    std::lock_guard lock(shared_->mutex);
-    auto* d = shared_->find(id);
-    return d ? d->closes : 0;
-}
+} // namespace
+
+int SimulatedCaptureDevices::opens(const std::string& id) const { return counter(*shared_, id, &Shared::Device::opens); }
+int SimulatedCaptureDevices::closes(const std::string& id) const { return counter(*shared_, id, &Shared::Device::closes); }
 int SimulatedCaptureDevices::stillRequests(const std::string& id) const
 {
-    std::lock_guard lock(shared_->mutex);
-    auto* d = shared_->find(id);
-    return d ? d->requests : 0;
+    return counter(*shared_, id, &Shared::Device::requests);
 }
 int SimulatedCaptureDevices::waitingStills(const std::string& id) const
 {
