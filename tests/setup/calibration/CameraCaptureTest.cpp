@@ -198,6 +198,43 @@ TEST_F(CameraCaptureTest, AFrameHandedOutIsTheReadersOwnAndLaterStillsLeaveItAlo
     EXPECT_TRUE(allPixels(*cap().GetimageBuffer(), 90));
 }
 
+TEST_F(CameraCaptureTest, ASingleStillIsAwaitedInTenMillisecondStepsForAtMost300Ms)
+{
+    const auto id = addCamera(solid(20, 20, 20));
+    ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
+    struct Case {
+        std::chrono::microseconds delay;
+        int taken;
+        int polls;
+    };
+    const Case cases[] = {{55ms, 1, 6}, {400ms, 0, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay.count());
+        cameras.setStillDelay(id, c.delay);
+        clock.clear();
+        EXPECT_EQ(cap().starttakePicture(), c.taken);
+        EXPECT_EQ(clock.count(10ms), c.polls);
+        EXPECT_EQ(clock.sleeps().size(), static_cast<std::size_t>(c.polls));
+    }
+    // The late still lands after all and is decoded then.
+    clock.sleepFor(200ms);
+    EXPECT_EQ(cameras.deliverDueStills(), 1);
+    EXPECT_EQ(cap().takeGood(), 1);
+}
+
+TEST_F(CameraCaptureTest, ACameraTakenAwayGivesNoStillsAndDoesNotOpenAgain)
+{
+    const auto id = addCamera(solid(20, 20, 20));
+    ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
+    cameras.remove(id);
+    EXPECT_TRUE(log.contains("was removed"));
+    EXPECT_EQ(cap().starttakePicture(), 0);
+    cap().closePreview();
+    EXPECT_EQ(camera::cameraOpen.load(), 0);
+    EXPECT_FALSE(cap().applicationDidFinishLaunching(0));
+    EXPECT_FALSE(cap().ZANCameraName());
+}
+
 // ---- Faults --------------------------------------------------------------------------------
 
 TEST_F(CameraCaptureTest, AFailedWriteOfTheDebugFileStillGivesTheFrame)
