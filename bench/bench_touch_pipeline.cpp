@@ -59,15 +59,10 @@ std::int64_t threadCpuNanos()
 
 platform::HidReport touchReport(int x, int y)
 {
-    platform::HidReport r{};
-    r[0] = 0x32;
-    r[3] = 1;
-    r[5] = 7;
-    r[6] = static_cast<std::uint8_t>(x & 0xFF);
-    r[7] = static_cast<std::uint8_t>(x >> 8);
-    r[8] = static_cast<std::uint8_t>(y & 0xFF);
-    r[9] = static_cast<std::uint8_t>(y >> 8);
-    return r;
+    return tessivane::TouchReport::of(tessivane::TouchReport::kTouchKind,
+                                      {{0, tessivane::TouchReport::kTouching, static_cast<std::uint16_t>(x),
+                                        static_cast<std::uint16_t>(y)}})
+        .encode();
 }
 
 // Runs the points loop on its own thread over a queue of depth one, as the link does.

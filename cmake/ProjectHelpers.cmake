@@ -50,3 +50,32 @@ function(project_add_test_binary name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
+
+# A static library of the program code in the given folders of this directory (main.cpp of
+# app/ left out), with their deps.cmake. A listed folder that is missing fails the configure
+# step.
+function(project_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+  foreach(dir IN LISTS ARG_DIRS)
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "${name}: the folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} is missing")
+    endif()
+  endforeach()
+  project_collect_sources(srcs ${ARG_DIRS})
+  list(FILTER srcs EXCLUDE REGEX "/app/main\\.cpp$")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  project_warnings(${name})
+  project_include_deps(${name} ${ARG_DIRS})
+endfunction()
+
+# A program: app/main.cpp of this directory over its library, installed into bin/ with the
+# resource folder under share/<dest>.
+function(project_add_program name lib resources dest)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+  target_link_libraries(${name} PRIVATE ${lib})
+  project_warnings(${name})
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${resources}/ DESTINATION share/${dest})
+endfunction()

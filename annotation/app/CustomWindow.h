@@ -1,4 +1,5 @@
 #pragma once
+// The program has no caller for this class; only its tests use it.
 // A borderless panel that may take the keyboard, with a remembered initial location.
 #include <QPointF>
 #include <QWidget>

@@ -122,24 +122,24 @@ constexpr Control kNormalBarButtons[] = {
     {Kind::Action, 0, A::exit, "toolbar_exit", "Exit", "Exit"},
 };
 
-// The commands of the white-board bars: those of the normal bars and the background picture.
-constexpr Control kWhiteBoardBarButtons[] = {
-    {Kind::WidthButton, 0, A::orderFrontColorAndWidthPanel, nullptr, "10", "Pen width and colour"},
-    {Kind::Action, 0, A::undoClicked, "toolbar_undo", "Undo", "Undo"},
-    {Kind::Action, 0, A::clearAll, "toolbar_clear", "Clear", "Clear the page"},
-    {Kind::Action, 0, A::pageUp, "toolbar_pageup", "PgUp", "Page Up to the application below"},
-    {Kind::Action, 0, A::pageDown, "toolbar_pagedown", "PgDn", "Page Down to the application below"},
-    {Kind::Action, 0, A::enterWhiteBoard, "toolbar_whiteboard", "Board", "White board on or off"},
+// The white-board bars have the normal bars' commands and, after the white-board button, the
+// background picture's two.
+constexpr Control kBackgroundPictureButtons[] = {
     {Kind::Action, 0, A::insertBackgroundImage, "toolbar_background", "BgImg", "Background picture"},
     {Kind::Action, 0, A::clearBackground, "toolbar_nobackground", "NoBg", "Remove the background picture"},
-    {Kind::Action, 0, A::saveCurrentCanvasToPic, "toolbar_save", "Save", "Save the screen as a picture"},
-    {Kind::Action, 0, A::printJob, "toolbar_print", "Print", "Print the screen"},
-    {Kind::Action, 0, A::keybarodViewerButtonClick, "toolbar_keyboard", "Keys", "On-screen keyboard"},
-    {Kind::Action, 0, A::setting, "toolbar_settings", "Set", "Settings"},
-    {Kind::Action, 0, A::exit, "toolbar_exit", "Exit", "Exit"},
 };
 
-// The settings panels (beside a vertical bar, above a horizontal one).
+std::vector<Control> whiteBoardBarButtons()
+{
+    std::vector<Control> buttons;
+    for (const Control& c : kNormalBarButtons) {
+        buttons.push_back(c);
+        if (c.action == A::enterWhiteBoard)
+            buttons.insert(buttons.end(), std::begin(kBackgroundPictureButtons), std::end(kBackgroundPictureButtons));
+    }
+    return buttons;
+}
+
 constexpr Control kSettingButtons[] = {
     {Kind::Action, 0, A::ToolBarSide, nullptr, "Left / right side", "Move the tool bar to the other side"},
     {Kind::Action, 0, A::ToolBarTopSide, nullptr, "Other screen / side", "Vertical bar: other screen; bottom bar: back to a side"},
@@ -267,11 +267,11 @@ struct MainToolBar::Impl {
         switch (kind) {
         case Kind::Tool:
         case Kind::ToolAction:
-            return "SelectedTool";
+            return SelectedToolKey;
         case Kind::Width:
-            return "SelectedWidth";
+            return SelectedWidthKey;
         case Kind::Shape:
-            return "SelectedShape";
+            return SelectedShapeKey;
         case Kind::Action:
         case Kind::WidthButton:
             break;
@@ -284,7 +284,7 @@ struct MainToolBar::Impl {
         for (const Shown& s : shown) {
             if (!s.cell || key != s.key)
                 continue;
-            const double current = key == "SelectedWidth" ? defaults.checkedReal(key, usablePenWidth)
+            const double current = key == SelectedWidthKey ? defaults.checkedReal(key, usablePenWidth)
                                                           : static_cast<double>(defaults.integer(key));
             s.cell->setChecked(current == s.value);
         }
@@ -294,7 +294,7 @@ struct MainToolBar::Impl {
     {
         if (!formatChooser)
             return;
-        const std::int64_t format = defaults.integer("exportFormat");
+        const std::int64_t format = defaults.integer(exportFormatKey);
         const bool known = format >= 0 && format < static_cast<std::int64_t>(std::size(kExportFormats));
         const QSignalBlocker quiet(formatChooser.data());
         formatChooser->setCurrentIndex(known ? static_cast<int>(format) : 0);
@@ -505,7 +505,7 @@ struct MainToolBar::Impl {
         formatChooser = chooser;
         QObject::connect(chooser, &QComboBox::activated, chooser, [this](int index) {
             if (index >= 0)
-                defaults.set("exportFormat", platform::PropertyList(index));
+                defaults.set(exportFormatKey, platform::PropertyList(index));
         });
         return view;
     }
@@ -516,9 +516,10 @@ struct MainToolBar::Impl {
         CellMatrix* unusedTools = nullptr;
         o.mainToolBar = buildBar("mainToolBar", Qt::Vertical, kNormalBarButtons, &o.toolMatrix, &o.colorButton);
         o.TopToolBar = buildBar("TopToolBar", Qt::Horizontal, kNormalBarButtons, &unusedTools, &o.colorTopButton);
-        o.whiteBroadToolBar = buildBar("whiteBroadToolBar", Qt::Vertical, kWhiteBoardBarButtons, &unusedTools,
+        const std::vector<Control> whiteBoardButtons = whiteBoardBarButtons();
+        o.whiteBroadToolBar = buildBar("whiteBroadToolBar", Qt::Vertical, whiteBoardButtons, &unusedTools,
                                        &o.whiteBroadColorButton);
-        o.TopBroadToolBar = buildBar("TopBroadToolBar", Qt::Horizontal, kWhiteBoardBarButtons, &unusedTools,
+        o.TopBroadToolBar = buildBar("TopBroadToolBar", Qt::Horizontal, whiteBoardButtons, &unusedTools,
                                      &o.whiteTopBroadColorButton);
         o.widthPanel = buildWidthPanel();
         o.shapePanel = buildShapePanel();
@@ -527,11 +528,11 @@ struct MainToolBar::Impl {
         o.keyboardWarningPanel = buildKeyboardWarningPanel();
         o.savePanelAccessoryView = buildSavePanelAccessoryView();
 
-        for (const char* key : {"SelectedTool", "SelectedWidth", "SelectedShape"}) {
+        for (const char* key : {SelectedToolKey, SelectedWidthKey, SelectedShapeKey}) {
             observers.push_back(defaults.observe(key, [this](const std::string& changed) { refreshShown(changed); }));
             refreshShown(key);
         }
-        observers.push_back(defaults.observe("exportFormat", [this](const std::string&) { refreshFormat(); }));
+        observers.push_back(defaults.observe(exportFormatKey, [this](const std::string&) { refreshFormat(); }));
         refreshFormat();
     }
 };

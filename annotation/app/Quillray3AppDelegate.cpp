@@ -5,6 +5,7 @@
 #include "annotation/app/EditKeyBindings.h"
 #include "annotation/app/OverlayWindow.h"
 #include "annotation/app/ScreenFollower.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWPanel.h"
 #include "annotation/editor/ZQBoxGraphicHandle.h"
 #include "annotation/editor/ZQCanvasEditor.h"
@@ -379,8 +380,8 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
     movePanelToRight();
     lastRegionNotificationDate = clock().now();
     observeRegionNotifications();
-    userDefaults().set("SelectedShape", platform::PropertyList(std::int64_t{1}));
-    userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
+    userDefaults().set(SelectedShapeKey, platform::PropertyList(std::int64_t{1}));
+    userDefaults().set(SelectedToolKey, platform::PropertyList(std::int64_t{mouseToolID}));
     observeScreenChanges();
     canvasEditor->resetCursorRects();
     globalShortcuts().setChords(editKeyChords(), [this](const platform::KeyChord& chord) {
@@ -538,7 +539,7 @@ void Quillray3AppDelegate::switchToScreen(int index)
             screenPages_[slot] = document->canvases().back();
     }
     if (awakeCount == 0)
-        userDefaults().set("SelectedTool", platform::PropertyList(std::int64_t{mouseToolID}));
+        userDefaults().set(SelectedToolKey, platform::PropertyList(std::int64_t{mouseToolID}));
 }
 
 void Quillray3AppDelegate::CanvasFrame()

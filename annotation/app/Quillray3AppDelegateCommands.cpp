@@ -11,6 +11,7 @@
 #include "annotation/app/KVLAddition.h"
 #include "annotation/app/OverlayWindow.h"
 #include "annotation/app/ScreenAreaChooser.h"
+#include "annotation/app/ToolStateRules.h"
 #include "annotation/app/UWPanel.h"
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/model/ZQCanvas.h"
@@ -63,7 +64,7 @@ const char* const backgroundPictureTypes[] = {"bmp", "jpg", "png", "jp2", "tiff"
 
 platform::UserDefaults& defaults() { return Services::get<platform::UserDefaults>(); }
 
-void setSelectedTool(int tool) { defaults().set("SelectedTool", platform::PropertyList(std::int64_t{tool})); }
+void setSelectedTool(int tool) { defaults().set(SelectedToolKey, platform::PropertyList(std::int64_t{tool})); }
 
 QString localized(const char* key)
 {
@@ -82,16 +83,34 @@ void orderFront(QWidget* window)
         platform::WindowStack::shared().orderFront(*window);
 }
 
-// Marks a save or print as under way for its scope, also when it ends by an exception.
+// The opening of a save or print: the command state, made on first use, is marked as busy
+// for the scope (also when it ends by an exception) and kept alive meanwhile. Opens nothing
+// while another save or print is under way.
+template <class State>
 class BusyScope {
 public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
+    explicit BusyScope(std::shared_ptr<State>& slot)
+    {
+        if (!slot)
+            slot = std::make_shared<State>();
+        if (slot->busy)
+            return;
+        state_ = slot;
+        state_->busy = true;
+    }
+    ~BusyScope()
+    {
+        if (state_)
+            state_->busy = false;
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
+    explicit operator bool() const { return state_ != nullptr; }
+    const std::shared_ptr<State>& state() const { return state_; }
+
 private:
-    bool& busy_;
+    std::shared_ptr<State> state_;
 };
 
 bool isShown(const QWidget* window) { return window && window->isVisible(); }
@@ -126,7 +145,7 @@ std::string Quillray3AppDelegate::defaultScreenshotName(std::chrono::system_cloc
 
 int Quillray3AppDelegate::exportFormatIndex() const
 {
-    const std::int64_t index = userDefaults().integer("exportFormat");
+    const std::int64_t index = userDefaults().integer(exportFormatKey);
     if (platform::imageFileTypeFromIndex(static_cast<int>(index)) &&
         index == static_cast<int>(index))
         return static_cast<int>(index);
@@ -137,12 +156,10 @@ int Quillray3AppDelegate::exportFormatIndex() const
 
 void Quillray3AppDelegate::saveCurrentCanvasToPic(QObject*)
 {
-    if (!commandState_)
-        commandState_ = std::make_shared<CommandState>();
-    const std::shared_ptr<CommandState> state = commandState_;
-    if (state->busy)
+    const BusyScope busy(commandState_);
+    if (!busy)
         return;
-    const BusyScope busy(state->busy);
+    const std::shared_ptr<CommandState> state = busy.state();
 
     clearCursor();
     canvasEditor->unselectAllGraphics();
@@ -317,12 +334,10 @@ void Quillray3AppDelegate::screenshotTaken()
 
 void Quillray3AppDelegate::printJob(QObject*)
 {
-    if (!commandState_)
-        commandState_ = std::make_shared<CommandState>();
-    const std::shared_ptr<CommandState> state = commandState_;
-    if (state->busy)
+    const BusyScope busy(commandState_);
+    if (!busy)
         return;
-    const BusyScope busy(state->busy);
+    const std::shared_ptr<CommandState> state = busy.state();
 
     clearCursor();
     canvasEditor->unselectAllGraphics();

@@ -1,4 +1,5 @@
 #pragma once
+// The program has no caller for this class; only its tests use it.
 // A document of pages that can serve as a canvas editor's delegate: every selected graphic gets
 // seven box handles (no delete button), and the tool of a mouse-down comes from the document's
 // own delegate when that answers currentTool. The document keeps its delegate alive while it

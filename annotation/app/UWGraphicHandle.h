@@ -1,4 +1,5 @@
 #pragma once
+// The program has no caller for this class; only its tests use it.
 // Handles of the whole selection: one set of eight squares on the rectangle that encloses every
 // selected graphic (the editor's union rectangle of their drawing frames, grown by 2), with
 // operations that take the editor alone. The per-graphic operations of the handle interface

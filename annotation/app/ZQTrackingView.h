@@ -1,4 +1,5 @@
 #pragma once
+// The program has no caller for this class; only its tests use it.
 // A plain view: filled (white at first), framed by a one-point black line, and handing every
 // drag of the mouse inside it to its handler.
 #include "platform/geometry/Color.h"

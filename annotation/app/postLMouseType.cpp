@@ -3,7 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 #include "platform/input/EventPoster.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include <string>
 
@@ -25,14 +25,14 @@ void ServiceConnection::reset()
     connection_ = nullptr;
 }
 
-platform::EventPoster* serviceConnection(tessivane::ZQIOServiceMatchingServer& server)
+platform::EventPoster* serviceConnection(platform::ZQIOServiceMatchingServer& server)
 {
     return server.serviceConnection();
 }
 
 void resetServiceConnection()
 {
-    tessivane::ZQIOServiceMatchingServer::defaultServer().resetServiceConnection();
+    platform::ZQIOServiceMatchingServer::defaultServer().resetServiceConnection();
 }
 
 void postLMouseType(ServiceConnection& connection, platform::Point point, int type)
@@ -55,7 +55,7 @@ void postLMouseType(ServiceConnection& connection, platform::Point point, int ty
     poster->postMouseEvent(event);
 }
 
-void postLMouseType(tessivane::ZQIOServiceMatchingServer& server, platform::Point point, int type)
+void postLMouseType(platform::ZQIOServiceMatchingServer& server, platform::Point point, int type)
 {
     ServiceConnection connection([&server] { return server.serviceConnection(); });
     postLMouseType(connection, point, type);

@@ -12,9 +12,6 @@
 
 namespace platform {
 class EventPoster;
-}
-
-namespace tessivane {
 class ZQIOServiceMatchingServer;
 }
 
@@ -40,7 +37,7 @@ private:
 };
 
 // The process-wide connection over Services::get<EventPoster>(): connected posters only.
-platform::EventPoster* serviceConnection(tessivane::ZQIOServiceMatchingServer& server);
+platform::EventPoster* serviceConnection(platform::ZQIOServiceMatchingServer& server);
 // Forgets the process-wide connection (tests that swap the poster).
 void resetServiceConnection();
 
@@ -48,7 +45,7 @@ void resetServiceConnection();
 // types) at the point, moving the pointer there: event number 1, click count 1 (0 for an up),
 // pressure 255 (128 for an up), coordinates truncated to 16 bits. Nothing is posted without a
 // connection or for a type that is no mouse event.
-void postLMouseType(tessivane::ZQIOServiceMatchingServer& server, platform::Point point, int type);
+void postLMouseType(platform::ZQIOServiceMatchingServer& server, platform::Point point, int type);
 void postLMouseType(ServiceConnection& connection, platform::Point point, int type);
 
 } // namespace quillray

@@ -3,6 +3,7 @@
 
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
 #include "annotation/editor/ZQCanvasEditorTool.h"
+#include "annotation/editor/ZQToolDrag.h"
 #include "annotation/editor/ZQGraphicHandle.h"
 #include "annotation/editor/ZQMouseCoalescing.h"
 #include "annotation/editor/ZQMouseEventSource.h"
@@ -58,14 +59,6 @@ private:
     ZQMouseEventSource* live_;
     std::shared_ptr<platform::UndoManager> undo_;
 };
-
-namespace {
-void tellApplicationGenerateFunctionEvent(bool on)
-{
-    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
-        app->setShouldGenerateFunctionEvent(on);
-}
-} // namespace
 
 ZQGraphic* ZQCanvasEditor::trackingGraphic() const { return m_TrackingGraphic.lock().get(); }
 
@@ -251,7 +244,7 @@ void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& ev
     Point L;
     ZQEvent last = event;
     for (;;) {
-        tellApplicationGenerateFunctionEvent(false);
+        ZQToolDrag::setFunctionEventGate(false);
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
         last = e;
         const Point c = convertPointFromWindow(e.locationInWindow);
@@ -277,7 +270,7 @@ void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& ev
         }
         prev = c;
     }
-    tellApplicationGenerateFunctionEvent(true);
+    ZQToolDrag::setFunctionEventGate(true);
     lassoPath_.reset();
     ZQSetMouseCoalescingEnabled(true);
     setNeedsDisplay();

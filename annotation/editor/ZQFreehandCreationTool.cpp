@@ -1,4 +1,5 @@
 #include "annotation/editor/ZQFreehandCreationTool.h"
+#include "annotation/editor/ZQToolDrag.h"
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
@@ -17,7 +18,6 @@
 #include <QScrollArea>
 
 #include <cmath>
-#include <functional>
 
 namespace quillray {
 
@@ -29,32 +29,6 @@ using platform::Rect;
 namespace {
 
 using Op = ZQFreehandCreationToolDelegate::Operation;
-
-// Runs its call when it goes away, also when a stroke ends by an exception.
-class Finally {
-public:
-    explicit Finally(std::function<void()> call)
-        : call_(std::move(call))
-    {
-    }
-    ~Finally()
-    {
-        if (call_)
-            call_();
-    }
-    void dismiss() { call_ = nullptr; }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    std::function<void()> call_;
-};
-
-void tellApplicationGenerateFunctionEvent(bool on)
-{
-    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
-        app->setShouldGenerateFunctionEvent(on);
-}
 
 BezierPath roundPath()
 {
@@ -108,17 +82,9 @@ void ZQFreehandCreationTool::appendPathToPath(const BezierPath& source, BezierPa
     }
 }
 
+// The graphic's setters take themselves to the main thread when called from another one.
 void ZQFreehandCreationTool::updatesTheGraphicWithPathInView(ZQGraphic& graphic, const BezierPath& path)
 {
-    if (!platform::isMainThread()) {
-        auto keep = graphic.sharedSelf();
-        const BezierPath copy = path;
-        platform::postToMainThread([keep, copy] {
-            if (auto* g = dynamic_cast<ZQPathGraphic*>(keep.get()))
-                g->updateWithPath(copy);
-        });
-        return;
-    }
     Rect r = path.bounds();
     if (r.size.width == 0)
         r.size.width = 1.0f;
@@ -223,16 +189,9 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
     platform::UndoManager* undo = nullptr;
     if (delegate_->answers(Op::UndoManagerForCreationTool))
         undo = delegate_->undoManagerForCreationTool(*this);
-    if (undo)
-        undo->beginUndoGrouping();
-    Finally closeGroup([undo] {
-        if (undo)
-            undo->endUndoGrouping();
-    });
     // 6. Stroke and segment paths; the page stops asking for redraws.
+    ZQToolDrag drag(page.get(), undo, {.pageUpdates = true, .undoGroup = true});
     BezierPath stroke = roundPath();
-    page->disableUpdate();
-    Finally resumeUpdates([page] { page->enableUpdate(); });
     BezierPath segment = roundPath();
     stroke.moveTo(p);
     // 7. The graphic.
@@ -247,8 +206,7 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
     editor.saveRenderingOptions();
     editor.setShouldAntialias(false);
     editor.setImageInterpolation(1);
-    Finally restore([&editor, onMain, previousCoalescing] {
-        tellApplicationGenerateFunctionEvent(true);
+    drag.atEnd([&editor, onMain, previousCoalescing] {
         editor.restoreRenderingOptions();
         if (onMain)
             ZQSetMouseCoalescingEnabled(previousCoalescing);
@@ -263,7 +221,7 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
     Point q = p;
     ZQEvent e = event;
     for (;;) {
-        tellApplicationGenerateFunctionEvent(false);
+        drag.closeGate();
         e = source->nextTrackingEvent(ZQTrackingEventMask, e);
         const QPointF clamped = warpTheMouseCursorInViewEventSource(e.locationInWindow, editor, source);
         q = pagePoint(editor, clamped, true);
@@ -317,20 +275,13 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
     // The tail: wait for the next press without taking it.
     source->nextEventMatchingMaskUntilDateInModeDequeue(ZQLeftMouseDownMask, tailSeconds,
                                                         ZQRunLoopMode::EventTracking, false);
-    restore.dismiss();
-    tellApplicationGenerateFunctionEvent(true);
-    editor.restoreRenderingOptions();
-    if (onMain)
-        ZQSetMouseCoalescingEnabled(previousCoalescing);
-    resumeUpdates.dismiss();
-    page->enableUpdate();
+    drag.finish();
     g->setErasable(true);
     g->invalidate();
     if (delegate_ && delegate_->answers(Op::FreehandToolDidCreateGraphic))
         delegate_->freehandToolDidCreateGraphicInEditor(*this, *g, editor);
-    closeGroup.dismiss();
+    drag.endUndoGroup();
     if (undo) {
-        undo->endUndoGrouping();
         undo->setActionName(ZQLocalizedString("Create Pen"));
     }
 }

@@ -1,4 +1,5 @@
 #include "annotation/editor/ZQGraphicCreationTool.h"
+#include "annotation/editor/ZQToolDrag.h"
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
@@ -25,54 +26,6 @@ Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap)
     if (snap && editor.snapsToGrid())
         p = editor.snapsPointToGrid(p);
     return p;
-}
-
-// The drag's bookkeeping: registration off for the drag (on around the addition only), the
-// page's thumbnail purging off; both put back however the drag ends.
-class CreationDrag {
-public:
-    CreationDrag(platform::UndoManager* undo, std::shared_ptr<ZQCanvas> page)
-        : undo_(undo), page_(std::move(page)), purge_(page_->purgeThumbnailOnInvalidate())
-    {
-        if (undo_)
-            undo_->disableUndoRegistration();
-        page_->setPurgeThumbnailOnInvalidate(false);
-    }
-    ~CreationDrag() { restore(); }
-    CreationDrag(const CreationDrag&) = delete;
-    CreationDrag& operator=(const CreationDrag&) = delete;
-
-    void add(const std::shared_ptr<ZQGraphic>& graphic, const char* actionName)
-    {
-        if (undo_)
-            undo_->enableUndoRegistration();
-        page_->contentGraphic()->addSubgraphic(graphic);
-        if (undo_) {
-            undo_->setActionName(ZQLocalizedString(actionName));
-            undo_->disableUndoRegistration();
-        }
-    }
-    void restore()
-    {
-        if (restored_)
-            return;
-        restored_ = true;
-        if (undo_)
-            undo_->enableUndoRegistration();
-        page_->setPurgeThumbnailOnInvalidate(purge_);
-    }
-
-private:
-    platform::UndoManager* undo_;
-    std::shared_ptr<ZQCanvas> page_;
-    bool purge_;
-    bool restored_ = false;
-};
-
-void setGate(bool open)
-{
-    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
-        app->setShouldGenerateFunctionEvent(open);
 }
 
 } // namespace
@@ -102,12 +55,12 @@ void ZQGraphicCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const 
                                       : nullptr;
     std::shared_ptr<ZQGraphic> graphic;
     {
-        CreationDrag drag(undo, page);
+        ZQToolDrag drag(page.get(), undo, {.thumbnailPurging = true, .undoRegistration = true});
         ZQEvent last = event;
         while (ZQEventSource* source = eventSource().get()) {
             const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
             last = e;
-            setGate(false);
+            drag.closeGate();
             if (e.type == ZQEventType::LeftMouseUp)
                 break;
             if (e.type != ZQEventType::LeftMouseDragged)
@@ -128,7 +81,7 @@ void ZQGraphicCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const 
             graphic->setFrameOrigin(r.origin);
             graphic->setFrameSizeConstrain(r.size, true);
         }
-        setGate(true);
+        drag.openGate();
         if (!graphic) {
             graphic = prototype->copyWithZone();
             graphic->setFrameOrigin(a);

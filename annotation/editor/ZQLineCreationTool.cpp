@@ -1,4 +1,5 @@
 #include "annotation/editor/ZQLineCreationTool.h"
+#include "annotation/editor/ZQToolDrag.h"
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
@@ -22,48 +23,6 @@ Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap)
         p = editor.snapsPointToGrid(p);
     return p;
 }
-
-void setGate(bool open)
-{
-    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
-        app->setShouldGenerateFunctionEvent(open);
-}
-
-// Registration off and thumbnail purging off for the drag, put back however it ends.
-class DragState {
-public:
-    DragState(platform::UndoManager* undo, ZQCanvas& page)
-        : undo_(undo), page_(page), purge_(page.purgeThumbnailOnInvalidate())
-    {
-        if (undo_)
-            undo_->disableUndoRegistration();
-        page_.setPurgeThumbnailOnInvalidate(false);
-    }
-    ~DragState()
-    {
-        if (undo_)
-            undo_->enableUndoRegistration();
-        page_.setPurgeThumbnailOnInvalidate(purge_);
-    }
-    DragState(const DragState&) = delete;
-    DragState& operator=(const DragState&) = delete;
-
-    void add(const std::shared_ptr<ZQGraphic>& line)
-    {
-        if (undo_)
-            undo_->enableUndoRegistration();
-        page_.contentGraphic()->addSubgraphic(line);
-        if (undo_) {
-            undo_->setActionName(ZQLocalizedString("Create Line"));
-            undo_->disableUndoRegistration();
-        }
-    }
-
-private:
-    platform::UndoManager* undo_;
-    ZQCanvas& page_;
-    bool purge_;
-};
 
 } // namespace
 
@@ -94,12 +53,12 @@ void ZQLineCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
 
     std::shared_ptr<ZQGraphic> line;
     {
-        DragState drag(undo, *page);
+        ZQToolDrag drag(page.get(), undo, {.thumbnailPurging = true, .undoRegistration = true});
         ZQEvent last = event;
         while (ZQEventSource* source = eventSource().get()) {
             const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
             last = e;
-            setGate(false);
+            drag.closeGate();
             if (e.type == ZQEventType::LeftMouseUp)
                 break;
             if (e.type != ZQEventType::LeftMouseDragged)
@@ -110,17 +69,17 @@ void ZQLineCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
             if (!line) {
                 line = prototype->copyWithZone();
                 line->setStartPoint(a);
-                drag.add(line);
+                drag.add(line, "Create Line");
             }
             line->setEndPoint(q);
             line->setStartPoint(a);
         }
-        setGate(true);
+        drag.openGate();
         if (!line) {
             line = prototype->copyWithZone();
             line->setStartPoint(a);
             line->setEndPoint(Point{a.x + clickLength, a.y + clickLength});
-            drag.add(line);
+            drag.add(line, "Create Line");
         }
     }
     page->purgeThumbnail();

@@ -1,4 +1,5 @@
 #include "annotation/editor/ZQPathEraserTool.h"
+#include "annotation/editor/ZQToolDrag.h"
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
@@ -410,29 +411,6 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
 
 namespace {
 
-void setGate(bool open)
-{
-    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
-        app->setShouldGenerateFunctionEvent(open);
-}
-
-// The page does not drop its thumbnail at every redraw of the drag; the flag comes back however
-// the drag ends.
-class PurgeFlagPause {
-public:
-    explicit PurgeFlagPause(ZQCanvas& page) : page_(page), purge_(page.purgeThumbnailOnInvalidate())
-    {
-        page_.setPurgeThumbnailOnInvalidate(false);
-    }
-    ~PurgeFlagPause() { page_.setPurgeThumbnailOnInvalidate(purge_); }
-    PurgeFlagPause(const PurgeFlagPause&) = delete;
-    PurgeFlagPause& operator=(const PurgeFlagPause&) = delete;
-
-private:
-    ZQCanvas& page_;
-    bool purge_;
-};
-
 Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint)
 {
     return editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
@@ -462,13 +440,13 @@ void ZQPathEraserTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEve
         return;
     const std::shared_ptr<ZQGraphic> content = page->sharedContentGraphic();
     {
-        PurgeFlagPause pause(*page);
+        ZQToolDrag drag(page.get(), nullptr, {.thumbnailPurging = true});
         const Point p = pagePoint(editor, event.locationInWindow);
         applyDab(editor, *content, Point{p.x - 1, p.y}, p);
         Point last = p;
         ZQEvent lastEvent = event;
         while (ZQEventSource* source = eventSource().get()) {
-            setGate(false);
+            drag.closeGate();
             const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, lastEvent);
             lastEvent = e;
             if (e.type == ZQEventType::LeftMouseUp)
@@ -481,7 +459,7 @@ void ZQPathEraserTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEve
                 last = q;
             }
         }
-        setGate(true);
+        drag.openGate();
     }
     page->purgeThumbnail();
 }

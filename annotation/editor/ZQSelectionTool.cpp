@@ -1,4 +1,5 @@
 #include "annotation/editor/ZQSelectionTool.h"
+#include "annotation/editor/ZQToolDrag.h"
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
@@ -31,12 +32,6 @@ namespace {
 
 // A move undo group is open (shared by every selection tool).
 bool moveUndoGroupOpen = false;
-
-void setGate(bool open)
-{
-    if (ZQApplicationDelegate* app = ZQApplicationDelegate::shared())
-        app->setShouldGenerateFunctionEvent(open);
-}
 
 ZQSelectionTool::DragOperation performWithQDrag(ZQCanvasEditor& editor, QMimeData* mime, const QPixmap& image,
                                                 QPoint hotSpot)
@@ -125,8 +120,7 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
     if (!page)
         return;
-    const bool purge = page->purgeThumbnailOnInvalidate();
-    page->setPurgeThumbnailOnInvalidate(false);
+    ZQToolDrag drag(page.get(), nullptr, {.thumbnailPurging = true});
     const auto ordered = editor.orderedSelectedGraphics();
     std::vector<Point> origins;
     for (const auto& g : ordered)
@@ -138,9 +132,9 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
     std::optional<ZQEvent> last;
     ZQEvent latest = mouseDown;
     const auto dragOut = [&](const ZQEvent& e) {
-        page->setPurgeThumbnailOnInvalidate(purge);
+        drag.resumePurging();
         beginDragSelectedGraphicsInViewEvent(editor.orderedSelectedGraphics(), editor, e);
-        setGate(true);
+        drag.openGate();
         canvasEditorMouseUp(editor, e);
     };
     for (;;) {
@@ -163,13 +157,13 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
         }
         latest = *e;
         if (e->type == ZQEventType::LeftMouseUp) {
-            setGate(true);
+            drag.openGate();
             canvasEditorMouseUp(editor, *e);
             break;
         }
         if (e->type != ZQEventType::LeftMouseDragged)
             continue;
-        setGate(false);
+        drag.closeGate();
         if (e->hasOption()) {
             if (!main)
                 continue;
@@ -192,7 +186,7 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
     }
     if (main)
         ZQSetMouseCoalescingEnabled(coalescing);
-    page->setPurgeThumbnailOnInvalidate(purge);
+    drag.resumePurging();
     if (moved)
         page->purgeThumbnail();
 }

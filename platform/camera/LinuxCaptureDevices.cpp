@@ -45,8 +45,12 @@ std::vector<std::string> LinuxCaptureDevices::captureFormats(const std::string& 
         if (channel->control(VIDIOC_ENUM_FMT, &d) < 0)
             break;
         std::string text;
-        for (int k = 0; k < 4; ++k)
-            text += static_cast<char>((d.pixelformat >> (8 * k)) & 0xff);
+        for (int k = 0; k < 4; ++k) {
+            const auto c = static_cast<char>((d.pixelformat >> (8 * k)) & 0x7f);
+            text += c >= ' ' ? c : '?';
+        }
+        if (d.pixelformat & (1u << 31))   // big-endian variant
+            text += "-BE";
         const char* description = reinterpret_cast<const char*>(d.description);
         out.push_back(text + " " + std::string(description, strnlen(description, sizeof d.description)));
     }

@@ -392,7 +392,7 @@ void QuillrayVQ3Controller::ReadAnalogGain(const std::array<int, 64>& b)
         ui::curtainTypeCode = getStandDefautlts("CurtainType");
     const bool hdmi3 = b[40] != 0 || lists->boolAt("HDMI2JXProjector", e);
     ui::antiIrLevel = b[41] != 0 ? b[41] : 6;
-    link::mountingMode = commands::mountingModeForCeiling(b[17]);
+    link::device.mountingMode = commands::mountingModeForCeiling(b[17]);
     const bool showOperation = ui::mountingChanged.load() == 0;
     const int antiIr = ui::antiIrLevel.load();
 

@@ -9,13 +9,6 @@
 namespace tessivane::calib {
 
 namespace {
-CalibrationTables& tables()
-{
-    static CalibrationTables t;
-    return t;
-}
-
-constexpr std::array<int, kNineTargets> kNineSlotOrder{0, 4, 2, 7, 6, 5, 1, 8, 3};
 constexpr std::size_t kTokenLimit = 9;
 
 // The leading decimal number of a token, as a C-style conversion reads it (exponent
@@ -26,35 +19,11 @@ double leadingNumber(const std::string& token)
 }
 } // namespace
 
-std::mutex& calibrationMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-CalibrationTables& calibrationTablesUnlocked() { return tables(); }
-
-CalibrationTables calibrationSnapshot()
-{
-    std::lock_guard lock(calibrationMutex());
-    return tables();
-}
-
 void resetCalibrationState()
 {
     autoFormPassCount = 0;
     resetTouchAreaState();
-    std::lock_guard lock(calibrationMutex());
-    tables() = CalibrationTables{};
-}
-
-int calibrationSlotForTap(int tap, int count)
-{
-    if (tap < 0 || tap >= count || tap >= kMaxTargets)
-        return -1;
-    if (count == kNineTargets)
-        return kNineSlotOrder[static_cast<std::size_t>(tap)];
-    return tap;
+    calibrationTables().set(CalibrationTables{});
 }
 
 std::array<PercentPoint, kNineTargets> nineTargets(double d)

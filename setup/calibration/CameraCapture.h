@@ -7,7 +7,7 @@
 // (R + G + B) / 3 and published as snapshots (CameraState.h), so a reader owns the frame it
 // holds. Waits go through platform::Sleeper.
 #include "setup/calibration/CameraState.h"
-#include "setup/calibration/TouchAreaState.h"
+#include "setup/device/TouchAreaTypes.h"
 
 #include "platform/camera/CaptureDevice.h"
 

@@ -12,7 +12,7 @@ namespace {
 // dictionary for ceiling mounting (1), the second otherwise.
 const platform::PropertyList& offsetEntry(const platform::PropertyList& vq, int edition)
 {
-    const std::size_t mounting = link::mountingMode.load() == 1 ? 0 : 1;
+    const std::size_t mounting = link::device.mountingMode.load() == 1 ? 0 : 1;
     return vq.get("manucalibrationOffset").at(static_cast<std::size_t>(std::max(edition, 0))).at(mounting);
 }
 } // namespace
@@ -26,67 +26,67 @@ calib::PercentPoint EventGeneratorVQ3::screenRatio(int count)
     const double width = screen.valid ? screen.width : 0.0;
     const double height = screen.valid ? screen.height : 0.0;
 
-    const int edition = link::linkEditionIndex.load();
+    const int edition = link::device.linkEditionIndex.load();
     double autoInset = 0, manualInset = 0;
     if (edition >= 0) {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& vq = link::tablesUnlocked().editionSettings;
-        autoInset = vq.get("autoPatternXY").at(static_cast<std::size_t>(edition)).real();
-        manualInset = vq.get("manuPatternXY").at(static_cast<std::size_t>(edition)).real();
+        link::tables().with([&](const link::Tables& t) {
+            autoInset = t.editionSettings.get("autoPatternXY").at(static_cast<std::size_t>(edition)).real();
+            manualInset = t.editionSettings.get("manuPatternXY").at(static_cast<std::size_t>(edition)).real();
+        });
     }
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        auto& t = calib::calibrationTablesUnlocked();
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) {
         t.calibrationPointCount = count == 0 ? calib::kNineTargets : count;
         t.selectedScreenSize = {width, height};
         t.autoTargetSpotSize = {width / 800.0 * 31.25, height / 600.0 * 37.5};
         t.autoPatternInset = autoInset;
         t.manualPatternInset = manualInset;
-    }
+    });
     manuOfset(0);
     manuOfset(1);
 
-    std::lock_guard lock(calib::calibrationMutex());
-    auto& t = calib::calibrationTablesUnlocked();
-    if (t.calibrationPointCount == calib::kNineTargets) {
-        const auto autoTargets = calib::nineTargets(t.autoPatternInset);
-        const auto manualTargets = calib::nineTargets(t.manualPatternInset);
-        const auto displayed = calib::displayedTargets(t.manualPatternInset, t.manualTargetOffsets);
-        std::copy(autoTargets.begin(), autoTargets.end(), t.autoTargetTable.begin());
-        std::copy(manualTargets.begin(), manualTargets.end(), t.manualTargetTable.begin());
-        std::copy(displayed.begin(), displayed.end(), t.displayedTargetTable.begin());
-    }
-    const int spots = std::min(t.calibrationPointCount, calib::kMaxTargets);
-    for (int i = 0; i < spots; ++i) {
-        const auto& target = t.autoTargetTable[static_cast<std::size_t>(i)];
-        t.autoTargetSpots[static_cast<std::size_t>(i)] = {
-            width * target.x / 100.0 - t.autoTargetSpotSize.x / 2.0,
-            height - height * target.y / 100.0 - t.autoTargetSpotSize.y / 2.0};
-    }
-    return t.manualTargetOffsets[0];
+    return calib::calibrationTables().with([&](calib::CalibrationTables& t) {
+        if (t.calibrationPointCount == calib::kNineTargets) {
+            const auto autoTargets = calib::nineTargets(t.autoPatternInset);
+            const auto manualTargets = calib::nineTargets(t.manualPatternInset);
+            const auto displayed = calib::displayedTargets(t.manualPatternInset, t.manualTargetOffsets);
+            std::copy(autoTargets.begin(), autoTargets.end(), t.autoTargetTable.begin());
+            std::copy(manualTargets.begin(), manualTargets.end(), t.manualTargetTable.begin());
+            std::copy(displayed.begin(), displayed.end(), t.displayedTargetTable.begin());
+        }
+        const int spots = std::min(t.calibrationPointCount, calib::kMaxTargets);
+        for (int i = 0; i < spots; ++i) {
+            const auto& target = t.autoTargetTable[static_cast<std::size_t>(i)];
+            t.autoTargetSpots[static_cast<std::size_t>(i)] = {
+                width * target.x / 100.0 - t.autoTargetSpotSize.x / 2.0,
+                height - height * target.y / 100.0 - t.autoTargetSpotSize.y / 2.0};
+        }
+        return t.manualTargetOffsets[0];
+    });
 }
 
 void EventGeneratorVQ3::manuOfset(int axis)
 {
-    const int edition = link::linkEditionIndex.load();
+    const int edition = link::device.linkEditionIndex.load();
     std::string text;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& entry = offsetEntry(link::tablesUnlocked().editionSettings, edition);
-        const auto& value = entry.get(axis == 0 ? "x" : "y");
+    const bool listed = link::tables().with([&](const link::Tables& t) {
+        const auto& value = offsetEntry(t.editionSettings, edition).get(axis == 0 ? "x" : "y");
         if (edition < 0 || !value.isString())
-            return;   // no list: the offsets stay as they were
+            return false;
         text = value.string();
-    }
-    std::lock_guard lock(calib::calibrationMutex());
-    calib::parseOffsetList(text, axis, calib::calibrationTablesUnlocked().manualTargetOffsets);
+        return true;
+    });
+    if (!listed)
+        return;   // no list: the offsets stay as they were
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) {
+        calib::parseOffsetList(text, axis, t.manualTargetOffsets);
+    });
 }
 
 void EventGeneratorVQ3::calibNumber_()
 {
     // One target back, never before the first.
-    int index = link::calibrationPointIndex.load();
-    while (index > 0 && !link::calibrationPointIndex.compare_exchange_weak(index, index - 1)) {
+    int index = link::points.calibrationPointIndex.load();
+    while (index > 0 && !link::points.calibrationPointIndex.compare_exchange_weak(index, index - 1)) {
     }
     // The raw pen samples gathered for the abandoned target go; the points thread owns the
     // queue, so it empties it before its next use.
@@ -99,10 +99,7 @@ void EventGeneratorVQ3::saveCalibration()
 {
     sleepTime(0.05);
     int count = 0;
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        count = calib::calibrationTablesUnlocked().calibrationPointCount;
-    }
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) { count = t.calibrationPointCount; });
     WriteCalibrationPoints(count);
     ImageMask(1, 1, 0, nullptr);
     sleepTime(0.05);
@@ -119,9 +116,9 @@ void EventGeneratorVQ3::writeCalibrationRecordEntry(int slot, double sampleX, do
 {
     if (slot < 0 || slot >= calib::kMaxTargets)
         return;
-    std::lock_guard lock(calib::calibrationMutex());
-    calib::calibrationTablesUnlocked().calibrationRecord[static_cast<std::size_t>(slot)] =
-        calib::recordEntry(sampleX, sampleY, target);
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) {
+        t.calibrationRecord[static_cast<std::size_t>(slot)] = calib::recordEntry(sampleX, sampleY, target);
+    });
 }
 
 } // namespace tessivane

@@ -26,7 +26,7 @@ std::uint32_t EventGeneratorVQ3::TostarttakePicture(signed char retry)
             // Three empty pictures: the camera is opened afresh.
             controller->closePreview();
             sleepTime(1);
-            const long level = link::linkLogLevel.load();
+            const long level = link::device.linkLogLevel.load();
             if (level == 1 || level == 6 || level == 7) {
                 const std::string line = " countImage :" + std::to_string(pass + 1);
                 Logmessage(line);
@@ -36,7 +36,7 @@ std::uint32_t EventGeneratorVQ3::TostarttakePicture(signed char retry)
             controller->startapplicationDidFinishLaunching();
             sleepTime(13.485);
         }
-        if (link::autoFormMode.load() == 0 || (retry == 0 && controller->takeGood() == 1))
+        if (link::device.autoFormMode.load() == 0 || (retry == 0 && controller->takeGood() == 1))
             break;
     }
     controller->closePreview();

@@ -20,10 +20,10 @@ namespace {
 constexpr int kOpenEditor = 421;
 constexpr int kMaskSaveRunning = 201;
 
-bool newGeneration() { return isNewGeneration(link::devicePid.load(), link::pidRangeLimit.load()); }
+bool newGeneration() { return isNewGeneration(link::device.devicePid.load(), link::device.pidRangeLimit.load()); }
 bool variantIn(int low, int high)
 {
-    const int v = link::hardwareVariant.load();
+    const int v = link::device.hardwareVariant.load();
     return v >= low && v <= high;
 }
 
@@ -51,14 +51,14 @@ calib::MaskScale EventGeneratorVQ3::MaskPoint(int)
         if (auto chosen = dd->nsreencopy_())
             link::setSelectedScreen(*chosen);
     const link::ScreenFrame screen = link::selectedScreen();
-    const calib::MaskScale scale = calib::maskScale(link::sensorWidth.load(), link::sensorHeight.load(),
+    const calib::MaskScale scale = calib::maskScale(link::device.sensorWidth.load(), link::device.sensorHeight.load(),
                                                     screen.valid ? screen.width : 0.0,
                                                     screen.valid ? screen.height : 0.0);
-    std::lock_guard lock(calib::touchAreaMutex());
-    auto& t = calib::touchAreaTablesUnlocked();
-    t.maskEditorWidth = scale.editorWidth();
-    t.maskEditorHeight = scale.editorHeight();
-    return scale;
+    return calib::touchAreaTables().with([&](calib::TouchAreaTables& t) {
+        t.maskEditorWidth = scale.editorWidth();
+        t.maskEditorHeight = scale.editorHeight();
+        return scale;
+    });
 }
 
 void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
@@ -68,10 +68,7 @@ void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
     if (auto dd = deviceDelegate())
         area = dd->AreaImageNsRct();
     calib::MaskCells cells;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        cells = link::tablesUnlocked().maskTable;
-    }
+    link::tables().with([&](link::Tables& t) { cells = t.maskTable; });
 
     const bool four = fourPointMask();
     calib::PointSet<calib::EditorPtDown> down{};
@@ -83,12 +80,10 @@ void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
         for (int k = 0; k < calib::kTouchAreaPointCount; ++k)
             down[static_cast<std::size_t>(k)] = calib::editorFromMask(calib::maskPoint(cells, k + 1), scale);
     }
-    {
-        std::lock_guard lock(calib::touchAreaMutex());
-        auto& t = calib::touchAreaTablesUnlocked();
+    calib::touchAreaTables().with([&](calib::TouchAreaTables& t) {
         t.maskEditorOriginX = area.valid ? area.x : 0.0;
         t.maskEditorOriginY = area.valid ? area.y : 0.0;
-    }
+    });
 
     std::function<void()> openEditor, touchMake;
     {
@@ -108,7 +103,7 @@ void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
     calib::setTouchAreaPoints(up);
 
     if (mode == kOpenEditor) {
-        link::autoFormMode = 1;
+        link::device.autoFormMode = 1;
         if (touchMake)
             touchMake();
     }
@@ -127,7 +122,7 @@ void EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
         return;
     }
 
-    link::linkInfoCode = kMaskSaveRunning;
+    link::transport.linkInfoCode = kMaskSaveRunning;
     const calib::MaskScale scale = MaskPoint();
     std::array<calib::MaskUnits, calib::kTouchAreaPointCount> mask{};
     auto convert = [&](const auto& set) {
@@ -148,19 +143,18 @@ void EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
         for (std::size_t k = 0; k < mask.size(); ++k)
             mask[k] = calib::toMask(camera[k]);
     }
-    {
-        std::lock_guard lock(link::tablesMutex());
-        auto& cells = link::tablesUnlocked().maskTable;
+    link::tables().with([&](link::Tables& t) {
+        auto& cells = t.maskTable;
         for (int k = 0; k < calib::kTouchAreaPointCount; ++k)
             calib::storeMaskPoint(cells, k + 1, mask[static_cast<std::size_t>(k)]);
-    }
+    });
 
     ImageMask(1, 1, 0, nullptr);
     if (source == 1)
         if (auto controller = VornDelegate())
             controller->closePreview();
 
-    link::gainTableMode = gainMode;
+    link::device.gainTableMode = gainMode;
     std::function<void(EventGeneratorVQ3&)> upload;
     {
         std::lock_guard lock(touchAreaHooksMutex_);
@@ -174,10 +168,10 @@ void EventGeneratorVQ3::MaskConError(double width, double height) { commands::Ma
 
 void EventGeneratorVQ3::calibrationToMask()
 {
-    const double w = link::sensorWidth.load();
-    const double h = link::sensorHeight.load();
-    const std::string key = link::mountingMode.load() == 3 ? "calibrationToMask2" : "calibrationToMask";
-    const int edition = link::linkEditionIndex.load();
+    const double w = link::device.sensorWidth.load();
+    const double h = link::device.sensorHeight.load();
+    const std::string key = link::device.mountingMode.load() == 3 ? "calibrationToMask2" : "calibrationToMask";
+    const int edition = link::device.linkEditionIndex.load();
     const platform::PropertyList settings = link::editionSettings();
     const auto& entry = settings.get(key).at(static_cast<std::size_t>(std::max(edition, 0)));
     const auto& fxs = entry.get("x");
@@ -186,19 +180,20 @@ void EventGeneratorVQ3::calibrationToMask()
     // Mask point k takes the record point of the same place on the 3 x 3 target grid.
     constexpr std::array<std::size_t, 8> kRecordSlot{0, 5, 1, 8, 3, 7, 2, 4};
 
-    std::lock_guard lock(link::tablesMutex());
-    auto& cells = link::tablesUnlocked().maskTable;
-    for (std::size_t k = 0; k < kRecordSlot.size(); ++k) {
-        const double fx = edition >= 0 ? fxs.at(k).real() : 0.0;
-        const double fy = edition >= 0 ? fys.at(k).real() : 0.0;
-        const auto& slot = record[kRecordSlot[k]];
-        const double cx = slot[0] + 256 * slot[1];
-        const double cy = slot[2] + 256 * slot[3];
-        const double x = w / 2 - fx * (16384 - cx) * w / 32768;
-        const double y = h / 2 - fy * (16384 - cy) * h / 32768;
-        const calib::MaskUnits m{x < 1 ? 16 : std::min(w, x) * 16, y < 1 ? 16 : std::min(h, y) * 16};
-        calib::storeMaskPoint(cells, static_cast<int>(k) + 1, m);
-    }
+    link::tables().with([&](link::Tables& t) {
+        auto& cells = t.maskTable;
+        for (std::size_t k = 0; k < kRecordSlot.size(); ++k) {
+            const double fx = edition >= 0 ? fxs.at(k).real() : 0.0;
+            const double fy = edition >= 0 ? fys.at(k).real() : 0.0;
+            const auto& slot = record[kRecordSlot[k]];
+            const double cx = slot[0] + 256 * slot[1];
+            const double cy = slot[2] + 256 * slot[3];
+            const double x = w / 2 - fx * (16384 - cx) * w / 32768;
+            const double y = h / 2 - fy * (16384 - cy) * h / 32768;
+            const calib::MaskUnits m{x < 1 ? 16 : std::min(w, x) * 16, y < 1 ? 16 : std::min(h, y) * 16};
+            calib::storeMaskPoint(cells, static_cast<int>(k) + 1, m);
+        }
+    });
 }
 
 void EventGeneratorVQ3::setTouchAreaEditor(std::function<void()> openEditor, std::function<void()> touchMake)

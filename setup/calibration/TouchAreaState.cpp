@@ -75,34 +75,19 @@ void storeMaskPoint(MaskCells& cells, int k, MaskUnits m)
     cells[at + 3] = static_cast<std::uint8_t>((y >> 8) & 0xFF);
 }
 
-std::mutex& touchAreaMutex()
+platform::Guarded<TouchAreaTables>& touchAreaTables()
 {
-    static std::mutex m;
-    return m;
+    static platform::Guarded<TouchAreaTables> tables;
+    return tables;
 }
 
-TouchAreaTables& touchAreaTablesUnlocked()
-{
-    static TouchAreaTables t;
-    return t;
-}
-
-TouchAreaTables touchAreaSnapshot()
-{
-    std::lock_guard lock(touchAreaMutex());
-    return touchAreaTablesUnlocked();
-}
+TouchAreaTables touchAreaSnapshot() { return touchAreaTables().snapshot(); }
 
 void setTouchAreaPoints(TouchAreaPoints points)
 {
-    std::lock_guard lock(touchAreaMutex());
-    touchAreaTablesUnlocked().touchAreaPoints = std::move(points);
+    touchAreaTables().with([&](TouchAreaTables& t) { t.touchAreaPoints = std::move(points); });
 }
 
-void resetTouchAreaState()
-{
-    std::lock_guard lock(touchAreaMutex());
-    touchAreaTablesUnlocked() = TouchAreaTables{};
-}
+void resetTouchAreaState() { touchAreaTables().set(TouchAreaTables{}); }
 
 } // namespace tessivane::calib

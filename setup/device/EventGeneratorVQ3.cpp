@@ -84,7 +84,7 @@ EventGeneratorVQ3::EventGeneratorVQ3() = default;
 
 EventGeneratorVQ3::~EventGeneratorVQ3()
 {
-    ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
+    platform::ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
     stopLinkThreads();
     releaseHIDInterface();
 }
@@ -95,22 +95,20 @@ void EventGeneratorVQ3::init()
 {
     // 1. The edition lists.
     platform::PropertyList vq = loadEditionList("VQ.plist");
-    {
-        std::lock_guard lock(link::tablesMutex());
-        auto& t = link::tablesUnlocked();
+    link::tables().with([&](link::Tables& t) {
         t.editionSettings = vq;
         t.checkImagePoints = loadEditionList("checkImagePoints.plist");
         t.calibrationAndCurtainEnergy = loadEditionList("CalibrationAndCurtainEnergy.plist");
         t.autoForm9 = loadEditionList("AutoForm_9.plist");
         t.autoCalibView = loadEditionList("AutoCalibView.plist");
-    }
+    });
 
     // 2. "VQ.plist" becomes a registration domain; the product ids come from the defaults.
     platform::Services::get<platform::UserDefaults>().registerDefaults(vq.dictionary());
     link::setProductIdList(userProductIds());
-    link::pidRangeLimit = static_cast<int>(vq.integer("PIDrange"));
-    link::linkLogLevel = static_cast<long>(vq.integer("LogMessage"));
-    link::linkEditionIndex = static_cast<int>(vq.integer("ControlNumberType"));
+    link::device.pidRangeLimit = static_cast<int>(vq.integer("PIDrange"));
+    link::device.linkLogLevel = static_cast<long>(vq.integer("LogMessage"));
+    link::device.linkEditionIndex = static_cast<int>(vq.integer("ControlNumberType"));
 
     // 3. Screens.
     {
@@ -120,10 +118,10 @@ void EventGeneratorVQ3::init()
                 const QRect g = screen->geometry();
                 screens.push_back({double(g.x()), double(g.y()), double(g.width()), double(g.height()), true});
             }
-        std::lock_guard lock(link::tablesMutex());
-        auto& t = link::tablesUnlocked();
-        t.linkScreens = screens;
-        t.selectedScreen = screens.empty() ? link::ScreenFrame{} : screens.front();
+        link::tables().with([&](link::Tables& t) {
+            t.linkScreens = screens;
+            t.selectedScreen = screens.empty() ? link::ScreenFrame{} : screens.front();
+        });
     }
 
     // 4. No device yet.
@@ -139,30 +137,27 @@ void EventGeneratorVQ3::init()
     bool attached = false;
     {
         const auto ids = link::productIdList();
-        auto& server = ZQIOServiceMatchingServer::defaultServer();
+        auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
         for (auto i = ids.size(); i-- > 0;) {
-            link::devicePid = static_cast<int>(ids[i]);
+            link::device.devicePid = static_cast<int>(ids[i]);
             if (!validProductId(ids[i]))
                 continue;
-            const auto match = ZQIOServiceMatchingServer::matchingDictionaryForUSBDeviceWithVenderIDProductID(
+            const auto match = platform::ZQIOServiceMatchingServer::matchingDictionaryForUSBDeviceWithVenderIDProductID(
                 kVendorId, static_cast<std::uint16_t>(ids[i]));
-            auto onRemove = [this](ZQIOServiceIterator& it) { deviceDidRemove(it); };
-            auto onAdd = [this](ZQIOServiceIterator& it) { deviceDidAdd(it); };
+            auto onRemove = [this](platform::ZQIOServiceIterator& it) { deviceDidRemove(it); };
+            auto onAdd = [this](platform::ZQIOServiceIterator& it) { deviceDidAdd(it); };
             server.addServiceDidRemoveObserverSelectorMacthing(this, onRemove, match);
             server.addServiceDidAddObserverSelectorMacthing(this, onAdd, match);
             server.addServiceDidRemoveObserverSelectorMacthing(this, onRemove, match);
             if (server.addServiceDidAddObserverSelectorMacthing(this, onAdd, match)
-                == ZQIOServiceMatchingServer::kDeviceAttached) {
+                == platform::ZQIOServiceMatchingServer::kDeviceAttached) {
                 attached = true;
                 break;
             }
         }
     }
     readSystemVersion();
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().systemTable.fill(0);
-    }
+    link::tables().with([&](link::Tables& t) { t.systemTable.fill(0); });
 
     // 8. Start the attached device; a device of another edition (or one without its HID
     // interface) ends the program.
@@ -174,42 +169,39 @@ void EventGeneratorVQ3::readSystemVersion()
 {
     const auto numbers = platform::dottedVersionNumbers(
         platform::Services::get<platform::SystemVersion>().productVersion());
-    link::linkSystemMajor = numbers.major;
-    link::linkSystemMinor = numbers.minor;
+    link::device.linkSystemMajor = numbers.major;
+    link::device.linkSystemMinor = numbers.minor;
 }
 
-void EventGeneratorVQ3::logMessageNumber(long level) { link::linkLogLevel = level; }
-int EventGeneratorVQ3::modeTypePid() const { return link::linkEditionIndex.load(); }
-int EventGeneratorVQ3::getPIDnumber() const { return link::devicePid.load(); }
+void EventGeneratorVQ3::logMessageNumber(long level) { link::device.linkLogLevel = level; }
+int EventGeneratorVQ3::modeTypePid() const { return link::device.linkEditionIndex.load(); }
+int EventGeneratorVQ3::getPIDnumber() const { return link::device.devicePid.load(); }
 
 bool EventGeneratorVQ3::isDevicePlugIn()
 {
     const auto ids = link::productIdList();
-    const int edition = link::linkEditionIndex.load();
+    const int edition = link::device.linkEditionIndex.load();
     if (edition < 0 || static_cast<std::size_t>(edition) >= ids.size()) {
-        link::deviceRemoved = 1;
+        link::device.deviceRemoved = 1;
         endOnMismatch("The edition index " + std::to_string(edition) + " has no product id.");
         return false;
     }
     const std::int64_t pid = ids[static_cast<std::size_t>(edition)];
-    link::devicePid = static_cast<int>(pid);
+    link::device.devicePid = static_cast<int>(pid);
     bool present = false;
     if (validProductId(pid)) {
-        auto& server = ZQIOServiceMatchingServer::defaultServer();
+        auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
         for (std::size_t tries = 0; tries < ids.size() && !present; ++tries)
             present = server.matchUSBDeviceWithVenderIDProductID(kVendorId, static_cast<std::uint16_t>(pid));
     }
-    link::devicePresent = present;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& size = link::tablesUnlocked().editionSettings.get("ImageSize");
-        link::sensorWidth = static_cast<int>(size.get("IMAGE_WIDTH").at(static_cast<std::size_t>(edition)).integer());
-        link::sensorHeight = static_cast<int>(size.get("IMAGE_HEIGHT").at(static_cast<std::size_t>(edition)).integer());
-        shortFocalProject_ = link::tablesUnlocked()
-                                 .editionSettings.get("ThisIsShortFocalProject?")
-                                 .at(static_cast<std::size_t>(edition))
-                                 .boolean();
-    }
+    link::device.devicePresent = present;
+    link::tables().with([&](link::Tables& t) {
+        const auto& size = t.editionSettings.get("ImageSize");
+        link::device.sensorWidth = static_cast<int>(size.get("IMAGE_WIDTH").at(static_cast<std::size_t>(edition)).integer());
+        link::device.sensorHeight = static_cast<int>(size.get("IMAGE_HEIGHT").at(static_cast<std::size_t>(edition)).integer());
+        shortFocalProject_ =
+            t.editionSettings.get("ThisIsShortFocalProject?").at(static_cast<std::size_t>(edition)).boolean();
+    });
     return present;
 }
 
@@ -227,19 +219,19 @@ signed char EventGeneratorVQ3::startDevice()
 
 // ---- Hot plug --------------------------------------------------------------------------------
 
-void EventGeneratorVQ3::deviceDidAdd(ZQIOServiceIterator& iterator)
+void EventGeneratorVQ3::deviceDidAdd(platform::ZQIOServiceIterator& iterator)
 {
-    if (link::linkLogLevel.load() >= 1 && link::linkLogLevel.load() <= 3)
+    if (link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3)
         Logmessage("<deviceDidAdd> ");
     iterator.drain();
     // The second registration of the same match, and an arrival with no removal before it,
     // do nothing.
-    if (link::deviceRemoved.load() == 0)
+    if (link::device.deviceRemoved.load() == 0)
         return;
-    link::deviceRemoved = 0;
+    link::device.deviceRemoved = 0;
     sleepTime(89.9);
     link::setProductIdList(userProductIds());
-    link::autoFormMode = 100;
+    link::device.autoFormMode = 100;
     if (startDevice() != 0)
         return;
     deviceMode_ = 0;
@@ -252,15 +244,15 @@ void EventGeneratorVQ3::deviceDidAdd(ZQIOServiceIterator& iterator)
     }
 }
 
-void EventGeneratorVQ3::deviceDidRemove(ZQIOServiceIterator& iterator)
+void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
 {
-    if (link::linkLogLevel.load() >= 1 && link::linkLogLevel.load() <= 3)
+    if (link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3)
         Logmessage("<deviceDidRemove> ");
-    link::pointsPollingPaused = 0;
-    link::autoFormMode = 0;
-    link::pointsThreadMode = 0;
+    link::points.pointsPollingPaused = 0;
+    link::device.autoFormMode = 0;
+    link::points.pointsThreadMode = link::PointsMode::Touches;
     iterator.drain();
-    if (link::deviceRemoved.load() != 0)
+    if (link::device.deviceRemoved.load() != 0)
         return;
     stopThread_ = true;
     deviceMode_ = -1;
@@ -275,11 +267,11 @@ void EventGeneratorVQ3::deviceDidRemove(ZQIOServiceIterator& iterator)
         pointsQueue_.reset();
     }
     mainQueueExists_ = false;
-    link::devicePresent = false;
+    link::device.devicePresent = false;
     if (auto dd = deviceDelegate();
         dd && dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidRemoveCallback))
         dd->deviceDidRemoveCallback(*this);
-    link::deviceRemoved = 1;
+    link::device.deviceRemoved = 1;
     addRunApp(kRelaunchName);
 }
 

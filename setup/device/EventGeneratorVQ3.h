@@ -14,13 +14,13 @@
 //   ../calibration/EventGeneratorVQ3Calibration.cpp   target geometry, record, save
 //
 // Program-wide state lives in LinkState.h (tessivane::link) and, for the calibration,
-// setup/calibration/CalibrationState.h (tessivane::calib).
-#include "setup/calibration/CalibrationState.h"
-#include "setup/calibration/TouchAreaState.h"
+// CalibrationTables.h (tessivane::calib); the calibration's own operations on it are in
+// setup/calibration/.
+#include "setup/device/CalibrationTables.h"
 #include "setup/device/DelegateCalls.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 #include "setup/device/LinkState.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "setup/device/TouchAreaTypes.h"
 // Touch pipeline
 #include "setup/device/MouseEventInjector.h"
 #include "setup/device/TouchDecoder.h"
@@ -29,6 +29,7 @@
 #include "platform/usb/HidReportQueue.h"
 #include "platform/usb/IoReturn.h"
 #include "platform/usb/UsbDeviceInfo.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include <atomic>
 #include <chrono>
@@ -101,8 +102,8 @@ public:
     int getPIDnumber() const;
     bool isDevicePlugIn();
     signed char startDevice();
-    void deviceDidAdd(ZQIOServiceIterator& iterator);
-    void deviceDidRemove(ZQIOServiceIterator& iterator);
+    void deviceDidAdd(platform::ZQIOServiceIterator& iterator);
+    void deviceDidRemove(platform::ZQIOServiceIterator& iterator);
     void addRunApp(const std::string& name);
     bool ShortFocalProject() const;
     // The first screen's product name; empty when there is none.
@@ -290,7 +291,8 @@ public:
     // ---- Touch pipeline ------------------------------------------------------------------
     // Reports to points and the points thread (EventGeneratorVQ3Points.cpp), mouse events
     // (EventGeneratorVQ3Mouse.cpp), the selected screen's geometry (EventGeneratorVQ3Geometry.cpp).
-    TouchPoint pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length);
+    // Decodes one report; the several-finger events it makes are posted at once.
+    TouchFrame pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length);
     int Switch0x32or0x01ToONoff(int on);
     std::array<TouchPoint, TouchDecoder::kSlots> allPoint();
     int read_startCPG() const;
@@ -425,7 +427,7 @@ private:
     void waitInGeometryThread(std::chrono::microseconds duration);
 
     TouchDecoder touchDecoder_;
-    MouseEventInjector mouse_{&touchDecoder_};
+    MouseEventInjector mouse_;
     std::atomic<int> quillrayState_{0};
     std::atomic<bool> geometryPaused_{false};
     mutable std::atomic<int> deviceModeEdition_{-2};

@@ -54,7 +54,7 @@ void parseCameraRegister(const platform::HidReport& command, const platform::Hid
     if (reg == 0x4) {
         rb.registerCache[17] = r[2];
         rb.registerCache[18] = r[3];
-        link::mountingMode = mountingModeForCeiling(r[2]);
+        link::device.mountingMode = mountingModeForCeiling(r[2]);
     } else if (reg == 0xE) {
         rb.registerCache[14] = r[2];
     } else if (reg == 0xF) {
@@ -75,9 +75,9 @@ void parseFirmware(const platform::HidReport& r, ReadBack& rb, std::string& reas
     platform::PropertyList settings = link::editionSettings();
     const int configured = static_cast<int>(settings.get("ControlNumberType").integer());
     const int edition = editionForFpgaMain(configured, fpgaMain);
-    link::linkEditionIndex = edition;
+    link::device.linkEditionIndex = edition;
     const auto expected = settings.get("fpgaVerMain").at(static_cast<std::size_t>(std::max(edition, 0))).integer();
-    link::hardwareVariant = static_cast<int>(
+    link::device.hardwareVariant = static_cast<int>(
         settings.get("TessivaneType").at(static_cast<std::size_t>(std::max(edition, 0))).integer());
     if (edition < 0 || expected != fpgaMain) {
         reason = "The device's FPGA main version " + std::to_string(fpgaMain) + " does not fit edition "
@@ -87,7 +87,7 @@ void parseFirmware(const platform::HidReport& r, ReadBack& rb, std::string& reas
 
 bool editionFlag(const platform::PropertyList& settings, const char* key)
 {
-    const int edition = link::linkEditionIndex.load();
+    const int edition = link::device.linkEditionIndex.load();
     return edition >= 0 && settings.get(key).at(static_cast<std::size_t>(edition)).boolean();
 }
 
@@ -96,13 +96,12 @@ bool editionFlag(const platform::PropertyList& settings, const char* key)
 bool parseMask(const platform::HidReport& r, ReadBack& rb)
 {
     std::array<std::uint8_t, 60> table;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        auto& mask = link::tablesUnlocked().maskTable;
+    link::tables().with([&](link::Tables& t) {
+        auto& mask = t.maskTable;
         if (!rb.maskJustWritten)
             std::copy(r.begin() + 4, r.begin() + 40, mask.begin());
         table = mask;
-    }
+    });
     rb.maskJustWritten = false;
     int px[8], py[8];
     for (int j = 0; j < 16; ++j) {
@@ -113,9 +112,9 @@ bool parseMask(const platform::HidReport& r, ReadBack& rb)
     const platform::PropertyList settings = link::editionSettings();
     if (editionFlag(settings, "ThisCurtainForJX?") || editionFlag(settings, "ThisCurtainForZAN?"))
         return true;
-    const int w = link::sensorWidth.load() / 2;
-    const int h = link::sensorHeight.load() / 2;
-    const int variant = link::hardwareVariant.load();
+    const int w = link::device.sensorWidth.load() / 2;
+    const int h = link::device.sensorHeight.load() / 2;
+    const int variant = link::device.hardwareVariant.load();
     const bool fourCorners = variant >= 3 && variant <= 5;
     // Corners clockwise from the top left: points 1-4 of a four-corner mask, else 1, 3, 5, 7.
     const int corner[4] = {0, fourCorners ? 1 : 2, fourCorners ? 2 : 4, fourCorners ? 3 : 6};
@@ -192,29 +191,15 @@ Command SaveActiveSetting(int op) { return make(10, {0xFE, op, 0x30}); }
 Command ResetUSBDriver() { return make(10, {0xFE, 0x01, 0xE0}); }
 
 // ---- Read-back values --------------------------------------------------------------------
-std::mutex& readBackMutex()
+platform::Guarded<ReadBack>& readBackValues()
 {
-    static std::mutex m;
-    return m;
-}
-
-ReadBack& readBackUnlocked()
-{
-    static ReadBack values;
+    static platform::Guarded<ReadBack> values;
     return values;
 }
 
-ReadBack readBack()
-{
-    std::lock_guard lock(readBackMutex());
-    return readBackUnlocked();
-}
+ReadBack readBack() { return readBackValues().snapshot(); }
 
-void resetReadBack()
-{
-    std::lock_guard lock(readBackMutex());
-    readBackUnlocked() = ReadBack{};
-}
+void resetReadBack() { readBackValues().set(ReadBack{}); }
 
 FirmwareVersion firmwareVersion(const std::array<int, 64>& a)
 {
@@ -235,9 +220,7 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
 {
     bool maskFailed = false;
     std::string exitReason;
-    {
-        std::lock_guard lock(readBackMutex());
-        ReadBack& rb = readBackUnlocked();
+    readBackValues().with([&](ReadBack& rb) {
         const auto cache = [&rb](int i) -> int& { return rb.registerCache[static_cast<std::size_t>(i)]; };
         if (c[0] == 0x03) {
             parseCameraRegister(c, r, rb);
@@ -295,11 +278,11 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
                 cache(41) = r[8];
             }
         }
-    }
-    if (maskFailed || (c[0] == 0x04 && r[2] == 0x04 && link::maskValid.load() == 0)) {
+    });
+    if (maskFailed || (c[0] == 0x04 && r[2] == 0x04 && link::transport.maskValid.load() == 0)) {
         if (maskFailed)
             platform::log::warning("The touch area read from the device is implausible; the default rectangle replaces it.");
-        MaskConError(link::sensorWidth.load() * 16.0, link::sensorHeight.load() * 16.0);
+        MaskConError(link::device.sensorWidth.load() * 16.0, link::device.sensorHeight.load() * 16.0);
     }
     if (!exitReason.empty()) {
         platform::log::error(exitReason);
@@ -311,9 +294,9 @@ int mountingModeForCeiling(int ceiling) { return ceiling != 0 ? 3 : 1; }
 
 void MaskConError(double width, double height)
 {
-    link::maskValid = 0;
+    link::transport.maskValid = 0;
     const platform::PropertyList settings = link::editionSettings();
-    const int edition = link::linkEditionIndex.load();
+    const int edition = link::device.linkEditionIndex.load();
     const auto& offset = settings.get("MaskManucalOffset").at(static_cast<std::size_t>(std::max(edition, 0)));
     const double ox = edition >= 0 ? offset.real("x") : 0.0;
     const double oy = edition >= 0 ? offset.real("y") : 0.0;
@@ -325,23 +308,24 @@ void MaskConError(double width, double height)
     const double x0 = width / ox, y0 = height / oy;
     const double x1 = (ox - 1) * x0, y1 = (oy - 1) * y0;
     const double xm = (x0 + x1) * 0.5, ym = (y0 + y1) * 0.5;
-    const int variant = link::hardwareVariant.load();
-    std::lock_guard lock(link::tablesMutex());
-    auto& mask = link::tablesUnlocked().maskTable;
-    storePoint(mask, 1, x0, y0);
-    if (variant >= 3 && variant <= 5) {
-        storePoint(mask, 2, x1, y0);
-        storePoint(mask, 3, x1, y1);
-        storePoint(mask, 4, x0, y1);
-    } else {
-        storePoint(mask, 2, xm, y0);
-        storePoint(mask, 3, x1, y0);
-        storePoint(mask, 4, x1, ym);
-        storePoint(mask, 5, x1, y1);
-        storePoint(mask, 6, xm, y1);
-        storePoint(mask, 7, x0, y1);
-        storePoint(mask, 8, x0, ym);
-    }
+    const int variant = link::device.hardwareVariant.load();
+    link::tables().with([&](link::Tables& t) {
+        auto& mask = t.maskTable;
+        storePoint(mask, 1, x0, y0);
+        if (variant >= 3 && variant <= 5) {
+            storePoint(mask, 2, x1, y0);
+            storePoint(mask, 3, x1, y1);
+            storePoint(mask, 4, x0, y1);
+        } else {
+            storePoint(mask, 2, xm, y0);
+            storePoint(mask, 3, x1, y0);
+            storePoint(mask, 4, x1, ym);
+            storePoint(mask, 5, x1, y1);
+            storePoint(mask, 6, xm, y1);
+            storePoint(mask, 7, x0, y1);
+            storePoint(mask, 8, x0, ym);
+        }
+    });
 }
 
 // ---- Operations over a link --------------------------------------------------------------
@@ -352,30 +336,21 @@ signed char send(EventGeneratorVQ3& link, const Command& command)
 
 std::array<int, 64> readFirmwareVersion(EventGeneratorVQ3& link)
 {
-    {
-        std::lock_guard lock(readBackMutex());
-        readBackUnlocked().firmwareArea.fill(0);
-    }
+    readBackValues().with([&](ReadBack& t) { t.firmwareArea.fill(0); });
     send(link, GetFWVersion());
     return readBack().firmwareArea;
 }
 
 int sendRegionGain(EventGeneratorVQ3& link, int rw, int value)
 {
-    {
-        std::lock_guard lock(readBackMutex());
-        readBackUnlocked().regionGainByte = value;
-    }
+    readBackValues().with([&](ReadBack& t) { t.regionGainByte = value; });
     send(link, RegionGain(rw, value));
     return readBack().regionGainByte;
 }
 
 std::array<int, 32> readGainTableChunk(EventGeneratorVQ3& link, int offset)
 {
-    {
-        std::lock_guard lock(readBackMutex());
-        readBackUnlocked().gainReadChunk.fill(0);
-    }
+    readBackValues().with([&](ReadBack& t) { t.gainReadChunk.fill(0); });
     send(link, ReadGainTableOperationFeatures(offset));
     return readBack().gainReadChunk;
 }

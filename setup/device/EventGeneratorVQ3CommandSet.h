@@ -5,12 +5,12 @@
 // and the touch-area points of the mask read-back).
 //
 // The read-back values are written on the thread that ran the command and read by others;
-// they sit behind one mutex and are read through snapshots.
+// they are only reached under their lock and are read through snapshots.
+#include "platform/foundation/Guarded.h"
 #include "platform/usb/HidReportQueue.h"
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace tessivane {
 
@@ -73,8 +73,7 @@ struct ReadBack {
     bool maskJustWritten = false;
 };
 
-std::mutex& readBackMutex();
-ReadBack& readBackUnlocked();   // only with readBackMutex() held
+platform::Guarded<ReadBack>& readBackValues();
 ReadBack readBack();            // snapshot
 void resetReadBack();
 

@@ -16,8 +16,7 @@ constexpr std::array<int, 9> kReadBackOrder{0, 5, 1, 4, 6, 8, 2, 7, 3};
 
 int calibrationCount()
 {
-    std::lock_guard lock(calib::calibrationMutex());
-    return calib::calibrationTablesUnlocked().calibrationPointCount;
+    return calib::calibrationTables().with([](const calib::CalibrationTables& t) { return t.calibrationPointCount; });
 }
 } // namespace
 
@@ -36,7 +35,7 @@ std::vector<std::uint8_t> EventGeneratorVQ3::Read_calibrationPoints()
             if (i < 2) {
                 do
                     sleepTime(0.8999);
-                while (link::commandBusy.load());
+                while (link::transport.commandBusy.load());
             }
         }
     } else {
@@ -77,7 +76,7 @@ std::vector<link::DevicePoint> EventGeneratorVQ3::calibrationPointsFromFlash_()
     std::vector<link::DevicePoint> result(flash.size());
     for (std::size_t k = 0; k < flash.size(); ++k)
         result[k] = (n == 9) ? flash[static_cast<std::size_t>(kReadBackOrder[k])] : flash[k];
-    if (link::linkInfoCode.load() != 0) {
+    if (link::transport.linkInfoCode.load() != 0) {
         std::lock_guard lock(deviceMutex_);
         hidDevice_.reset();
     }
@@ -93,44 +92,39 @@ std::vector<link::DevicePoint> EventGeneratorVQ3::calibrationPointsFromFlash() c
 signed char EventGeneratorVQ3::WriteCalibrationPoints(int n)
 {
     std::uint8_t command[64] = {0xFE, 0x01, 0x20, static_cast<std::uint8_t>(n & 0xFF)};
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        const auto& t = calib::calibrationTablesUnlocked();
+    const bool nineTargets = calib::calibrationTables().with([&](const calib::CalibrationTables& t) {
         if (t.calibrationPointCount != 9)
-            return 0;   // a 25-target record stays on the host
+            return false;
         for (int v = 0; v < 60; ++v)
             command[4 + v] = static_cast<std::uint8_t>(
                 t.calibrationRecord[static_cast<std::size_t>(v / 6)][static_cast<std::size_t>(v % 6)] & 0xFF);
-    }
+        return true;
+    });
+    if (!nineTargets)
+        return 0;   // a 25-target record stays on the host
     return command_dataBytes(command, 64);
 }
 
 signed char EventGeneratorVQ3::ImageMask(int rw, int a, int type, const std::uint8_t* data64)
 {
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     if (rw == 1) {
         // The device's reply to a write leaves the table as written.
-        std::lock_guard lock(commands::readBackMutex());
-        commands::readBackUnlocked().maskJustWritten = true;
+        commands::readBackValues().with([](commands::ReadBack& rb) { rb.maskJustWritten = true; });
     }
     std::uint8_t command[64] = {0x04, static_cast<std::uint8_t>(rw & 0xFF), 0x04,
                                 static_cast<std::uint8_t>(a & 0xFF)};
     if (rw != 1)
         return command_dataBytes(command, 4);
     if (type == 0) {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& mask = link::tablesUnlocked().maskTable;
-        std::copy(mask.begin(), mask.end(), command + 4);
+        link::tables().with([&](const link::Tables& t) { std::copy(t.maskTable.begin(), t.maskTable.end(), command + 4); });
     } else if (type == 2 && data64) {
         std::copy(data64 + 4, data64 + 64, command + 4);
     }
     const signed char result = command_dataBytes(command, 64);
-    {
-        // An accepted reply has cleared the flag already; a write that got none must not
-        // leave it for the next read, which would then check the written table.
-        std::lock_guard lock(commands::readBackMutex());
-        commands::readBackUnlocked().maskJustWritten = false;
-    }
+    // An accepted reply has cleared the flag already; a write that got none must not leave it
+    // for the next read, which would then check the written table.
+    commands::readBackValues().with([](commands::ReadBack& rb) { rb.maskJustWritten = false; });
     return result;
 }
 
@@ -146,10 +140,11 @@ void EventGeneratorVQ3::parseReply(const platform::HidReport& command, const pla
             calibrationReadBuffer_[0] = 0xFE;
             std::copy(reply.begin() + 1, reply.end(), calibrationReadBuffer_.begin() + 1);
         }
-        std::lock_guard lock(calib::calibrationMutex());
-        auto& record = calib::calibrationTablesUnlocked().calibrationRecord;
-        for (int v = 0; v < 60; ++v)
-            record[static_cast<std::size_t>(v / 6)][static_cast<std::size_t>(v % 6)] = reply[4 + static_cast<std::size_t>(v)];
+        calib::calibrationTables().with([&](calib::CalibrationTables& t) {
+            for (int v = 0; v < 60; ++v)
+                t.calibrationRecord[static_cast<std::size_t>(v / 6)][static_cast<std::size_t>(v % 6)] =
+                    reply[4 + static_cast<std::size_t>(v)];
+        });
     } else if (reply[2] == 0x25) {
         std::lock_guard lock(readBackMutex_);
         if (calibrationReadBuffer_.size() < kTwentyFivePointBuffer)

@@ -3,8 +3,6 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
-#include "setup/calibration/CalibrationState.h"
-
 #include "platform/foundation/Sleeper.h"
 
 #include <algorithm>
@@ -168,7 +166,7 @@ int EventGeneratorVQ3::GetStandDefautltsID(int a, int b, int c)
 void EventGeneratorVQ3::ManualCalibrationIcoID()
 {
     if (const auto controller = VornDelegate())
-        controller->ManualCalibrationIco(link::calibrationPenPhase.load(), *this);
+        controller->ManualCalibrationIco(static_cast<int>(link::points.calibrationPenPhase.load()), *this);
 }
 
 int EventGeneratorVQ3::MashAutoID()
@@ -198,11 +196,10 @@ void EventGeneratorVQ3::AllDataArray_(int)
 
     // The mask words as the mask command carries them: its header, then the table.
     std::array<int, 64> words{0x04, 0x01, 0x04, 0x01};
-    {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& mask = link::tablesUnlocked().maskTable;
+    link::tables().with([&](link::Tables& t) {
+        const auto& mask = t.maskTable;
         std::copy(mask.begin(), mask.end(), words.begin() + 4);
-    }
+    });
     controller->MSDataArray(words, *this);
     controller->ReadAnalogGain(commands::readBack().registerCache);
     controller->CPDataArray(calibrationReadBuffer(), *this);
@@ -212,7 +209,7 @@ void EventGeneratorVQ3::AllDataArray_(int)
 
 EventGeneratorVQ3::InfoRecord EventGeneratorVQ3::InfoMessage(int) const
 {
-    const int code = link::linkInfoCode.load();
+    const int code = link::transport.linkInfoCode.load();
     if (code == 0)
         return {};
     const TouchPoint size = infoScreenSize();
@@ -221,7 +218,7 @@ EventGeneratorVQ3::InfoRecord EventGeneratorVQ3::InfoMessage(int) const
 
 void EventGeneratorVQ3::OutMessage(int)
 {
-    link::linkInfoCode = 0;
+    link::transport.linkInfoCode = 0;
     if (const auto controller = deviceDelegate())
         if (auto chosen = controller->nsreencopy_())
             link::setSelectedScreen(*chosen);
@@ -230,7 +227,7 @@ void EventGeneratorVQ3::OutMessage(int)
     infoScreenSize_ = screen.valid ? TouchPoint{screen.width, screen.height} : TouchPoint{};
 }
 
-void EventGeneratorVQ3::opmess1(int value) { link::opmessFlag = value; }
+void EventGeneratorVQ3::opmess1(int value) { link::transport.opmessFlag = value; }
 
 int EventGeneratorVQ3::Switch0x32or0x01(int) { return std::clamp(touchDecoder_.takeReportPointCount(), 0, 2); }
 

@@ -51,12 +51,11 @@ void EventGeneratorVQ3::beginScreenGeometry()
 {
     takeControllersScreen();
     link::ScreenFrame first;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& screens = link::tablesUnlocked().linkScreens;
+    link::tables().with([&](link::Tables& t) {
+        const auto& screens = t.linkScreens;
         if (!screens.empty())
             first = screens.front();
-    }
+    });
     std::lock_guard lock(touchMutex_);
     selectedScreenSize_ = {first.width, first.height};
     touchGeometry_ = TouchGeometry::forFrame(touchGeometry_.left, touchGeometry_.top, first.width, first.height);

@@ -23,14 +23,14 @@ signed char EventGeneratorVQ3::startHIDMode()
         std::lock_guard lock(deviceMutex_);
         hidDevice_ = service;
     }
-    link::calibrationPointIndex = 0;
-    link::gainTableMode = 0;
+    link::points.calibrationPointIndex = 0;
+    link::device.gainTableMode = 0;
 
     if (!service) {
         link::setLinkErrorMessage("error. HID device null.");
         platform::log::error("error. HID device null.");
-        link::linkInfoCode = kNoHidService;
-        link::linkFailed = 1;
+        link::transport.linkInfoCode = kNoHidService;
+        link::transport.linkFailed = 1;
         isStaring_ = false;
         return 1;
     }
@@ -66,7 +66,7 @@ signed char EventGeneratorVQ3::startHIDMode()
         std::lock_guard lock(readBackMutex_);
         calibrationPoints_ = std::move(points);
     }
-    if (link::linkInfoCode.load() != 0) {
+    if (link::transport.linkInfoCode.load() != 0) {
         std::lock_guard lock(deviceMutex_);
         hidDevice_.reset();
     }
@@ -82,16 +82,16 @@ int EventGeneratorVQ3::HidStart() const
 std::optional<platform::HidInterfaceInfo> EventGeneratorVQ3::getZanHWService()
 {
     auto& registry = platform::Services::get<platform::UsbRegistry>();
-    const int pid = link::devicePid.load();
+    const int pid = link::device.devicePid.load();
     if (pid < 0 || pid > 0xFFFF)
         return std::nullopt;
     for (const auto& service : registry.hidInterfaces(kVendorId)) {
-        if (ZQIOServiceMatchingServer::vidOfHIDIOService(service) != kVendorId
-            || ZQIOServiceMatchingServer::pidOfHIDIOService(service) != pid) {
+        if (platform::ZQIOServiceMatchingServer::vidOfHIDIOService(service) != kVendorId
+            || platform::ZQIOServiceMatchingServer::pidOfHIDIOService(service) != pid) {
             sleepTime(2.0);
             continue;
         }
-        if (ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(service) == kHidInterface)
+        if (platform::ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(service) == kHidInterface)
             return service;
     }
     // Right after an arrival the node may not be there yet: the registry waits for it.
@@ -168,7 +168,7 @@ void EventGeneratorVQ3::setToDefault() { deviceMode_ = 1; }
 void EventGeneratorVQ3::setUpPointQueue()
 {
     prepareEventPoster();
-    if (delegate() != nullptr || link::linkFailed.load() != 0)
+    if (delegate() != nullptr || link::transport.linkFailed.load() != 0)
         return;
     {
         std::lock_guard lock(threadMutex_);

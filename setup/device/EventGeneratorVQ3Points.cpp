@@ -9,8 +9,6 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
-#include "setup/calibration/CalibrationState.h"
-
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Sleeper.h"
 
@@ -26,8 +24,8 @@ constexpr int kLiftedAfterEmptyLoops = 5;
 
 bool before1010()
 {
-    const long major = link::linkSystemMajor.load();
-    return major < 10 || (major == 10 && link::linkSystemMinor.load() < 10);
+    const long major = link::device.linkSystemMajor.load();
+    return major < 10 || (major == 10 && link::device.linkSystemMinor.load() < 10);
 }
 
 bool isPoint(const TouchPoint& p, double x, double y) { return p.x == x && p.y == y; }
@@ -38,12 +36,13 @@ bool EventGeneratorVQ3::severalFingerMode() const
 {
     if (before1010())
         return false;
-    const int edition = link::linkEditionIndex.load();
+    const int edition = link::device.linkEditionIndex.load();
     if (deviceModeEdition_.load() != edition) {
         bool several = false;
         if (edition >= 0) {
-            std::lock_guard lock(link::tablesMutex());
-            several = link::tablesUnlocked().editionSettings.get("DeviceModeOS10").at(static_cast<std::size_t>(edition)).boolean();
+            link::tables().with([&](link::Tables& t) {
+                several = t.editionSettings.get("DeviceModeOS10").at(static_cast<std::size_t>(edition)).boolean();
+            });
         }
         deviceModeOS10_ = several;
         deviceModeEdition_ = edition;
@@ -51,21 +50,24 @@ bool EventGeneratorVQ3::severalFingerMode() const
     return deviceModeOS10_.load();
 }
 
-TouchPoint EventGeneratorVQ3::pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length)
+TouchFrame EventGeneratorVQ3::pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length)
 {
+    if (mouse_.takeSampleReset())
+        touchDecoder_.requestSampleReset();
     TouchDecodeContext context;
     context.geometry = touchGeometry();
     context.mouseTest = mouse_.mouseTest() != 0;
-    context.calibrationPenPhase = link::calibrationPenPhase.load();
+    context.calibrationPenPhase = static_cast<int>(link::points.calibrationPenPhase.load());
     context.severalFingers = severalFingerMode();
-    context.logLevel = link::linkLogLevel.load();
-    context.sink = &mouse_;
-    return touchDecoder_.pointFromHIDEvent(bytes, length, context);
+    context.logLevel = link::device.linkLogLevel.load();
+    const TouchFrame frame = touchDecoder_.pointFromHIDEvent(bytes, length, context);
+    mouse_.postFingerEvents(frame);
+    return frame;
 }
 
 int EventGeneratorVQ3::Switch0x32or0x01ToONoff(int on) { return touchDecoder_.Switch0x32or0x01ToONoff(on); }
 std::array<TouchPoint, TouchDecoder::kSlots> EventGeneratorVQ3::allPoint() { return touchDecoder_.allPoint(); }
-int EventGeneratorVQ3::read_startCPG() const { return link::pointsThreadMode.load(); }
+int EventGeneratorVQ3::read_startCPG() const { return static_cast<int>(link::points.pointsThreadMode.load()); }
 
 TouchPoint EventGeneratorVQ3::lastTouchPoint() const
 {
@@ -131,13 +133,14 @@ bool EventGeneratorVQ3::pointsLoopPass(PointsThreadState& state, platform::HidRe
 {
     platform::HidReport report{};
     bool arrived = false;
-    if (queue && link::pointsPollingPaused.load() == 0 && link::maskDragActive.load() == 0)
+    if (queue && link::points.pointsPollingPaused.load() == 0 && link::points.maskDragActive.load() == 0)
         arrived = queue->tryNext(report);
-    const int mode = link::pointsThreadMode.load();
+    const link::PointsMode mode = link::points.pointsThreadMode.load();
 
     // The touch-area editor's live view: one redraw per change of the point count, every
     // second loop while a point is dragged.
-    if (mode == 3 && (link::maskDragActive.load() == 1 || touchDecoder_.reportPointCount() != state.lastRedrawCount)) {
+    if (mode == link::PointsMode::TouchAreaView
+        && (link::points.maskDragActive.load() == 1 || touchDecoder_.reportPointCount() != state.lastRedrawCount)) {
         if (state.redrawToggle == 0) {
             redrawTouchAreaEditorView();
             state.redrawToggle = 1;
@@ -149,16 +152,16 @@ bool EventGeneratorVQ3::pointsLoopPass(PointsThreadState& state, platform::HidRe
 
     bool sleep = true;
     if (!arrived) {
-        if (mode == 3) {
+        if (mode == link::PointsMode::TouchAreaView) {
             touchDecoder_.setReportPointCount(0);
             redrawTouchAreaEditorView();
         }
         if (quillrayState_.load() != 0) {
             // The pen was lifted from a calibration target.
-            int phase = link::calibrationPenPhase.load();
-            if (phase == 1)
-                link::calibrationPenPhase = phase = 2;
-            if (phase == 2)
+            link::PenPhase phase = link::points.calibrationPenPhase.load();
+            if (phase == link::PenPhase::TargetPressed)
+                link::points.calibrationPenPhase = phase = link::PenPhase::Recording;
+            if (phase == link::PenPhase::Recording)
                 recordCalibrationPoint();
             releasePen();
         }
@@ -166,13 +169,13 @@ bool EventGeneratorVQ3::pointsLoopPass(PointsThreadState& state, platform::HidRe
             ++state.quietCounter;
         if (state.quietCounter >= kQuietEnd)
             mouse_.SetmouseTest(0);
-    } else if (mode == 3) {
+    } else if (mode == link::PointsMode::TouchAreaView) {
         pointFromHIDEvent(report.data(), report.size());
-    } else if (mode == 2) {
+    } else if (mode == link::PointsMode::ParkPointer) {
         setPreviousPoint({2000, 2000});
         postLMouseUp(2000, 2000);
         platform::sleepFor(2500us);
-    } else if (mode == 0) {
+    } else if (mode == link::PointsMode::Touches) {
         sleep = handleTouchReport(state, report);
     }
 
@@ -188,18 +191,19 @@ bool EventGeneratorVQ3::handleTouchReport(PointsThreadState& state, const platfo
         mouse_.SetmouseTest(1);
         --state.quietCounter;
     }
-    const TouchPoint p = pointFromHIDEvent(report.data(), report.size());
-    if (p == TouchDecoder::kHandledByMulti)
+    const TouchFrame frame = pointFromHIDEvent(report.data(), report.size());
+    if (frame.kind == TouchFrame::Kind::Fingers)
         return false;
-    if (p == TouchDecoder::kNothing) {
+    if (frame.kind == TouchFrame::Kind::Nothing) {
         setLastTouchPoint({-100, state.screenHeight / 2});
         return false;
     }
+    const TouchPoint p = frame.point;
     setLastTouchPoint(p);
 
     if (delegate() != nullptr) {
         if (p.x == -1 || p.y == -1) {
-            if (link::calibrationPenPhase.load() == 0) {
+            if (link::points.calibrationPenPhase.load() == link::PenPhase::Idle) {
                 quillrayState_ = 0;
                 setPreviousPoint({});
             }
@@ -209,11 +213,9 @@ bool EventGeneratorVQ3::handleTouchReport(PointsThreadState& state, const platfo
         if (quillrayState_.load() == 0) {
             quillrayState_ = 1;
             int count = 0;
-            {
-                std::lock_guard lock(calib::calibrationMutex());
-                count = calib::calibrationTablesUnlocked().calibrationPointCount;
-            }
-            link::calibrationPenPhase = link::calibrationPointIndex.load() <= count ? 1 : 0;
+            calib::calibrationTables().with([&](calib::CalibrationTables& t) { count = t.calibrationPointCount; });
+            link::points.calibrationPenPhase =
+                link::points.calibrationPointIndex.load() <= count ? link::PenPhase::TargetPressed : link::PenPhase::Idle;
             ManualCalibrationIcoID();
             // The sample is kept in device units: a touch report's first record (its screen
             // point would be recorded if the pen left after this one report), the raw pen
@@ -253,7 +255,7 @@ bool EventGeneratorVQ3::handleTouchReport(PointsThreadState& state, const platfo
 
 void EventGeneratorVQ3::sleepStep(PointsThreadState& state)
 {
-    if (!link::commandBusy.load())
+    if (!link::transport.commandBusy.load())
         platform::sleepFor(before1010() ? 5340us : 1500us);
     if (state.emptyLoops >= kLiftedAfterEmptyLoops
         && mouse_.releaseLiftedFinger(state.lastSinglePoint.x, state.lastSinglePoint.y))
@@ -269,7 +271,7 @@ void EventGeneratorVQ3::recordCalibrationPoint()
     if (centre && centre->answersQuillrayCallbackAtPoint()) {
         const calib::CalibrationTables tables = calib::calibrationSnapshot();
         const int count = tables.calibrationPointCount;
-        const int index = link::calibrationPointIndex.load();
+        const int index = link::points.calibrationPointIndex.load();
         const TouchPoint sample = touchDecoder_.calibrationSample();
         centre->Cnumber_(count, tables.displayedTargetTable);
         centre->quillrayCallbackAtPointFromObject(sample.x, sample.y, *this);
@@ -277,10 +279,10 @@ void EventGeneratorVQ3::recordCalibrationPoint()
             writeCalibrationRecordEntry(calib::calibrationSlotForTap(index, count), sample.x, sample.y,
                                         tables.manualTargetTable[static_cast<std::size_t>(index)]);
         touchDecoder_.setCalibrationSample({-1, -1});
-        link::calibrationPointIndex += 1;
+        link::points.calibrationPointIndex += 1;
         touchDecoder_.resetCalibrationPath();
     }
-    link::calibrationPenPhase = 0;
+    link::points.calibrationPenPhase = link::PenPhase::Idle;
     ManualCalibrationIcoID();
 }
 
@@ -294,16 +296,13 @@ void EventGeneratorVQ3::releasePen()
     setPreviousPoint({});
 
     int count = 0;
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        count = calib::calibrationTablesUnlocked().calibrationPointCount;
-    }
-    if (link::calibrationPointIndex.load() < count)
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) { count = t.calibrationPointCount; });
+    if (link::points.calibrationPointIndex.load() < count)
         return;
     // The last target is done: leave calibration and write the record.
     touchDecoder_.setCalibrationSample({0, 0});
-    link::pointsThreadMode = 0;
-    link::calibrationPointIndex = 0;
+    link::points.pointsThreadMode = link::PointsMode::Touches;
+    link::points.calibrationPointIndex = 0;
     finishManualCalibration();
     saveCalibration();
 }

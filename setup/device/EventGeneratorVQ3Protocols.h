@@ -8,7 +8,7 @@
 // Callbacks run on the thread that caused them: arrival and removal on the main thread,
 // Command_outValue on the thread that ran the command, the calibration callbacks on the
 // points thread. A delegate that touches windows hops to the main thread itself.
-#include "setup/calibration/CalibrationState.h"
+#include "setup/device/CalibrationTables.h"
 #include "setup/device/LinkState.h"
 
 #include "platform/camera/CameraFrames.h"

@@ -52,7 +52,7 @@ std::string bytesText(const std::uint8_t* bytes, int count)
     return text;
 }
 
-bool loggingTraffic() { return link::linkLogLevel.load() >= 1 && link::linkLogLevel.load() <= 3; }
+bool loggingTraffic() { return link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3; }
 
 } // namespace
 
@@ -98,7 +98,7 @@ signed char EventGeneratorVQ3::command_dataBytes(const std::uint8_t* bytes, int 
 signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>& pairs, int count)
 {
     // After the first USB error the command path stays closed: the command fails at once.
-    if (link::usbErrorCode.load() != 0)
+    if (link::transport.usbErrorCode.load() != 0)
         return 0;
 
     const int n = std::clamp(std::min(count, static_cast<int>(pairs.size())), 0,
@@ -109,7 +109,7 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
     // One command at a time: the flag is taken atomically, so two threads never share it.
     for (int waits = 0;; ++waits) {
         bool expected = false;
-        if (link::commandBusy.compare_exchange_strong(expected, true))
+        if (link::transport.commandBusy.compare_exchange_strong(expected, true))
             break;
         if (waits == kBusyPolls)
             return 0;   // dropped
@@ -117,26 +117,26 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
     }
 
     bool matched = false;
-    if (link::autoFormMode.load() != 0) {
+    if (link::device.autoFormMode.load() != 0) {
         platform::HidReport command{};
         for (int i = 0; i < n; ++i)
             if (pairs[static_cast<std::size_t>(i)].position == i)
                 command[static_cast<std::size_t>(i)] =
                     static_cast<std::uint8_t>(pairs[static_cast<std::size_t>(i)].value & 0xFF);
         if (command[0] == 0) {
-            link::commandBusy = false;
+            link::transport.commandBusy = false;
             return 0;
         }
         for (;;) {
             std::optional<platform::HidReport> reply;
-            if (link::usbErrorCode.load() != 0)
+            if (link::transport.usbErrorCode.load() != 0)
                 reply = platform::HidReport{};
             else
                 reply = MCUcommand(command.data());
-            if (!reply || link::autoFormMode.load() == 0) {
+            if (!reply || link::device.autoFormMode.load() == 0) {
                 sleepTime(0.1);
                 disposeReplyQueue();
-                link::commandBusy = false;
+                link::transport.commandBusy = false;
                 return 0;
             }
             if ((*reply)[0] == command[0]) {
@@ -145,17 +145,17 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
             }
             // A link that failed (or a USB error reported meanwhile) gives only empty
             // replies: the command ends instead of trying for ever.
-            if (link::linkFailed.load() != 0 || link::usbErrorCode.load() != 0)
+            if (link::transport.linkFailed.load() != 0 || link::transport.usbErrorCode.load() != 0)
                 break;
-            if (link::autoFormMode.load() == 0)
+            if (link::device.autoFormMode.load() == 0)
                 break;
         }
     }
 
     disposeReplyQueue();
     chackNcuStop();
-    const signed char result = (matched && link::maskValid.load() != 0) ? 1 : 0;
-    if (link::linkLogLevel.load() == 1)
+    const signed char result = (matched && link::transport.maskValid.load() != 0) ? 1 : 0;
+    if (link::device.linkLogLevel.load() == 1)
         platform::log::info("mode UpdataCommandCode " + std::to_string(result));
     return result;
 }
@@ -163,9 +163,9 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
 std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint8_t* cmd)
 {
     platform::HidReport reply{};
-    if (link::autoFormMode.load() == 0)
+    if (link::device.autoFormMode.load() == 0)
         return reply;
-    if (link::linkFailed.load() == 0)
+    if (link::transport.linkFailed.load() == 0)
         rebuildReplyQueue();
 
     const std::uint8_t c0 = cmd[0], c1 = cmd[1], c2 = cmd[2];
@@ -178,7 +178,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
         }
         if (loggingTraffic())
             Logmessage("command " + bytesText(cmd, 8) + " attempt " + std::to_string(attempt));
-        if (link::linkFailed.load() != 0)
+        if (link::transport.linkFailed.load() != 0)
             break;   // nothing is sent; the reply stays empty
 
         const std::uint32_t e = doFlashCommandFromOutputBuffer();
@@ -191,7 +191,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
         if (c0 == 0xFE && c2 == 0x30) {
             sleepTime(4.495);   // the device saves its settings
         } else if (c0 == 0x04 && c1 == 0x01 && c2 == 0x02) {
-            link::roiColumn = 0;
+            link::roi.roiColumn = 0;
             platform::HidReport scratch{};
             int calls = 0;
             int got = 1;
@@ -200,8 +200,8 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
                 ++calls;
             }
             if ((got == 0 && calls < kRoiCalls) || attempt >= 2) {
-                link::roiTileCount += 1;
-                link::roiByteCount = 0;
+                link::roi.roiTileCount += 1;
+                link::roi.roiByteCount = 0;
                 return std::nullopt;
             }
             reply = scratch;
@@ -228,7 +228,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
 
     if (auto delegate = deviceDelegate())
         delegate->Command_outValue(reply.data());
-    if (link::autoFormMode.load() != 0) {
+    if (link::device.autoFormMode.load() != 0) {
         platform::HidReport command{};
         std::copy(cmd, cmd + platform::kHidReportSize, command.begin());
         parseReply(command, reply);
@@ -256,10 +256,10 @@ bool EventGeneratorVQ3::pollReply(platform::HidReport& out)
 void EventGeneratorVQ3::GetMcuTOMacHIDData(std::uint8_t* dest)
 {
     for (int poll = 0; poll < kReplyPolls; ++poll) {
-        if (!replyQueue() || link::autoFormMode.load() == 0)
+        if (!replyQueue() || link::device.autoFormMode.load() == 0)
             return;
         bool found = false;
-        if (link::usbErrorLatch.load() == 0) {
+        if (link::transport.usbErrorLatch.load() == link::ErrorLatch::Free) {
             platform::HidReport report;
             if (pollReply(report)) {
                 std::copy(report.begin(), report.end(), dest);
@@ -279,7 +279,7 @@ int EventGeneratorVQ3::ROITable(std::uint8_t* scratch)
     std::chrono::microseconds idle{0};
     for (;;) {
         auto queue = replyQueue();
-        if (!queue || link::autoFormMode.load() == 0)
+        if (!queue || link::device.autoFormMode.load() == 0)
             return result;
         platform::HidReport report;
         if (!queue->tryNext(report)) {
@@ -292,11 +292,9 @@ int EventGeneratorVQ3::ROITable(std::uint8_t* scratch)
         }
         idle = std::chrono::microseconds{0};
         std::copy(report.begin(), report.end(), scratch);
-        {
-            std::lock_guard lock(link::tablesMutex());
-            auto& t = link::tablesUnlocked();
-            const long width = link::sensorWidth.load();
-            const long height = link::sensorHeight.load();
+        link::tables().with([&](link::Tables& t) {
+            const long width = link::device.sensorWidth.load();
+            const long height = link::device.sensorHeight.load();
             const std::size_t pixels = width > 0 && height > 0 ? static_cast<std::size_t>(width * height) : 0;
             if (t.roiImage.size() != pixels)
                 t.roiImage.assign(pixels, 0);
@@ -304,27 +302,27 @@ int EventGeneratorVQ3::ROITable(std::uint8_t* scratch)
                 const long x0 = static_cast<long>(std::trunc(t.roiX));
                 const long y0 = static_cast<long>(std::trunc(width * t.roiY));
                 for (std::size_t b = 4; b < platform::kHidReportSize; ++b) {
-                    const long column = link::roiColumn.load();
-                    const long row = link::roiRow.load();
+                    const long column = link::roi.roiColumn.load();
+                    const long row = link::roi.roiRow.load();
                     const long index = x0 + y0 + width * row + column;
                     // Tiles may reach past the sensor's edge: such bytes are counted, not stored.
                     if (x0 + column >= 0 && x0 + column < width && index >= 0
                         && static_cast<std::size_t>(index) < pixels)
                         t.roiImage[static_cast<std::size_t>(index)] = report[b];
-                    link::roiByteCount += 1;
-                    link::roiColumn += 1;
-                    if (link::roiColumn.load() >= t.roiWidth) {
-                        link::roiRow += 1;
-                        link::roiColumn = 0;
-                        if (link::roiRow.load() >= t.roiHeight)
-                            link::roiRow = 0;
+                    link::roi.roiByteCount += 1;
+                    link::roi.roiColumn += 1;
+                    if (link::roi.roiColumn.load() >= t.roiWidth) {
+                        link::roi.roiRow += 1;
+                        link::roi.roiColumn = 0;
+                        if (link::roi.roiRow.load() >= t.roiHeight)
+                            link::roi.roiRow = 0;
                     }
-                    if (link::roiByteCount.load() >= kRoiTileBytes)
+                    if (link::roi.roiByteCount.load() >= kRoiTileBytes)
                         break;
                 }
             }
-        }
-        if (link::roiByteCount.load() >= kRoiTileBytes)
+        });
+        if (link::roi.roiByteCount.load() >= kRoiTileBytes)
             return 0;
         result = 0;
     }
@@ -345,10 +343,10 @@ std::uint32_t EventGeneratorVQ3::sendOutputBuffer(bool bypassRepeatFilter)
     const bool ninePointRead = report[0] == 0xFE && report[1] == 0x00 && report[2] == 0x20 && report[3] == 0x09;
     if (ninePointRead && !bypassRepeatFilter) {
         // The nine-point calibration read is never sent twice in a row.
-        if (link::calibrationReadRepeat.fetch_add(1) >= 1)
+        if (link::transport.calibrationReadRepeat.fetch_add(1) >= 1)
             return kRepeatHeldBack;
     } else {
-        link::calibrationReadRepeat = 0;
+        link::transport.calibrationReadRepeat = 0;
     }
     return platform::code(dev->write(report.data()));
 }
@@ -361,14 +359,14 @@ platform::HidReport EventGeneratorVQ3::outputReportBuffer() const
 
 int EventGeneratorVQ3::chackNcuStop()
 {
-    link::commandBusy = false;
+    link::transport.commandBusy = false;
     return 0;
 }
 
 bool EventGeneratorVQ3::claimUsbErrorLatch()
 {
-    int expected = 0;
-    return link::usbErrorLatch.compare_exchange_strong(expected, 1);
+    link::ErrorLatch expected = link::ErrorLatch::Free;
+    return link::transport.usbErrorLatch.compare_exchange_strong(expected, link::ErrorLatch::Claimed);
 }
 
 void EventGeneratorVQ3::reportStepFailure(int code, std::uint32_t io)
@@ -382,11 +380,11 @@ void EventGeneratorVQ3::usbError(int code, std::uint32_t io, std::uint32_t /*low
     const bool projectorSwitch = code >= kSwitchFirst && code <= kSwitchLast;
     if (projectorSwitch) {
         // The switch's caller claimed the touch device's latch: give it back.
-        int claimed = 1;
-        link::usbErrorLatch.compare_exchange_strong(claimed, 0);
-        if (link::switchErrorLatch.exchange(2) > 1)
+        link::ErrorLatch claimed = link::ErrorLatch::Claimed;
+        link::transport.usbErrorLatch.compare_exchange_strong(claimed, link::ErrorLatch::Free);
+        if (link::transport.switchErrorLatch.exchange(link::ErrorLatch::Reported) == link::ErrorLatch::Reported)
             return;
-    } else if (link::usbErrorLatch.exchange(2) > 1) {
+    } else if (link::transport.usbErrorLatch.exchange(link::ErrorLatch::Reported) == link::ErrorLatch::Reported) {
         return;   // reported once per run
     }
     const std::string message = "USB error : " + platform::ioReturnText(io) + "\nCode : [ 0x" + hex(io)
@@ -396,11 +394,11 @@ void EventGeneratorVQ3::usbError(int code, std::uint32_t io, std::uint32_t /*low
                                 + " ]  \nVQ coding : [ " + std::to_string(code) + " ]";
     link::setLinkErrorMessage(message);
     platform::log::error(message);
-    link::linkInfoCode = code;
+    link::transport.linkInfoCode = code;
     if (projectorSwitch)
         return;
-    link::usbErrorCode = code;
-    link::linkFailed = 1;
+    link::transport.usbErrorCode = code;
+    link::transport.linkFailed = 1;
 }
 
 std::string EventGeneratorVQ3::ErrorMessage() const { return link::linkErrorMessage() + " "; }

@@ -4,106 +4,93 @@
 
 namespace tessivane::link {
 
-std::mutex& tablesMutex()
+platform::Guarded<Tables>& tables()
 {
-    static std::mutex m;
-    return m;
-}
-
-Tables& tablesUnlocked()
-{
-    static Tables t;
+    static platform::Guarded<Tables> t;
     return t;
 }
 
 platform::PropertyList editionSettings()
 {
-    std::lock_guard lock(tablesMutex());
-    return tablesUnlocked().editionSettings;
+    return tables().with([](const Tables& t) { return t.editionSettings; });
 }
 
 std::vector<std::int64_t> productIdList()
 {
-    std::lock_guard lock(tablesMutex());
-    return tablesUnlocked().productIdList;
+    return tables().with([](const Tables& t) { return t.productIdList; });
 }
 
 void setProductIdList(std::vector<std::int64_t> ids)
 {
-    std::lock_guard lock(tablesMutex());
-    tablesUnlocked().productIdList = std::move(ids);
+    tables().with([&](Tables& t) { t.productIdList = std::move(ids); });
 }
 
 std::string linkErrorMessage()
 {
-    std::lock_guard lock(tablesMutex());
-    return tablesUnlocked().linkErrorMessage;
+    return tables().with([](const Tables& t) { return t.linkErrorMessage; });
 }
 
 void setLinkErrorMessage(std::string text)
 {
-    std::lock_guard lock(tablesMutex());
-    tablesUnlocked().linkErrorMessage = std::move(text);
+    tables().with([&](Tables& t) { t.linkErrorMessage = std::move(text); });
 }
 
 ScreenFrame selectedScreen()
 {
-    std::lock_guard lock(tablesMutex());
-    return tablesUnlocked().selectedScreen;
+    return tables().with([](const Tables& t) { return t.selectedScreen; });
 }
 
 void setSelectedScreen(const ScreenFrame& screen)
 {
-    std::lock_guard lock(tablesMutex());
-    tablesUnlocked().selectedScreen = screen;
+    tables().with([&](Tables& t) { t.selectedScreen = screen; });
 }
 
 std::int64_t editionInteger(const std::string& key)
 {
-    const int edition = linkEditionIndex.load();
+    const int edition = device.linkEditionIndex.load();
     if (edition < 0)
         return 0;
-    std::lock_guard lock(tablesMutex());
-    return tablesUnlocked().editionSettings.get(key).at(static_cast<std::size_t>(edition)).integer();
+    return tables().with([&](const Tables& t) {
+        return t.editionSettings.get(key).at(static_cast<std::size_t>(edition)).integer();
+    });
 }
 
 void resetLinkState()
 {
-    autoFormMode = 100;
-    deviceRemoved = 0;
-    linkEditionIndex = 100;
-    devicePid = 0;
-    pidRangeLimit = 0;
-    hardwareVariant = 100;
-    sensorWidth = 0;
-    sensorHeight = 0;
-    linkLogLevel = 0;
-    linkSystemMajor = 0;
-    linkSystemMinor = 0;
-    devicePresent = false;
-    pointsPollingPaused = 0;
-    pointsThreadMode = 0;
-    calibrationPointIndex = 0;
-    maskDragActive = 0;
-    calibrationPenPhase = 0;
-    gainTableMode = 0;
-    mountingMode = 0;
-    commandBusy = false;
-    linkFailed = 0;
-    maskValid = 0;
-    usbErrorLatch = 0;
-    switchErrorLatch = 0;
-    usbErrorCode = 0;
-    linkInfoCode = 0;
-    calibrationReadRepeat = 0;
-    opmessFlag = 0;
-    roiColumn = 0;
-    roiRow = 0;
-    roiByteCount = 0;
-    roiTileCount = 0;
+    device.autoFormMode = 100;
+    device.deviceRemoved = 0;
+    device.linkEditionIndex = 100;
+    device.devicePid = 0;
+    device.pidRangeLimit = 0;
+    device.hardwareVariant = 100;
+    device.sensorWidth = 0;
+    device.sensorHeight = 0;
+    device.linkLogLevel = 0;
+    device.linkSystemMajor = 0;
+    device.linkSystemMinor = 0;
+    device.devicePresent = false;
+    device.gainTableMode = 0;
+    device.mountingMode = 0;
+    points.pointsPollingPaused = 0;
+    points.pointsThreadMode = PointsMode::Touches;
+    points.calibrationPointIndex = 0;
+    points.maskDragActive = 0;
+    points.calibrationPenPhase = PenPhase::Idle;
+    transport.commandBusy = false;
+    transport.linkFailed = 0;
+    transport.maskValid = 0;
+    transport.usbErrorLatch = ErrorLatch::Free;
+    transport.switchErrorLatch = ErrorLatch::Free;
+    transport.usbErrorCode = 0;
+    transport.linkInfoCode = 0;
+    transport.calibrationReadRepeat = 0;
+    transport.opmessFlag = 0;
+    roi.roiColumn = 0;
+    roi.roiRow = 0;
+    roi.roiByteCount = 0;
+    roi.roiTileCount = 0;
     commands::resetReadBack();
-    std::lock_guard lock(tablesMutex());
-    tablesUnlocked() = Tables{};
+    tables().set(Tables{});
 }
 
 } // namespace tessivane::link

@@ -3,19 +3,20 @@
 //
 // The link's flags and counters are shared by the main thread (creation, hot plug, panels),
 // the points and geometry threads, the controller's monitor thread and the calibration
-// workers. Flags and counters are atomics; tables sit behind a mutex and are read through
-// snapshots. The names are the ones the rest of the setup program knows them by.
+// workers. Flags and counters are atomics, grouped by topic in the state structs below;
+// tables sit in a platform::Guarded and are read through snapshots. The names are the ones
+// the rest of the setup program knows them by.
 //
 // Note on `autoFormMode`: it carries two meanings, as it always has. 0 means "no device"
 // (after a removal) and 100 "device present" (after creation and every arrival); the
 // automatic forms of the calibration code store their mode (1, 3, 5) in the same variable
 // while they run. The command path refuses to work only while it is 0.
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,51 +38,71 @@ struct DevicePoint {
     bool operator==(const DevicePoint&) const = default;
 };
 
-// ---- Device link object and start-up -----------------------------------------------------
-inline std::atomic<int> autoFormMode{100};
-inline std::atomic<int> deviceRemoved{0};
-inline std::atomic<int> linkEditionIndex{100};
-inline std::atomic<int> devicePid{0};
-inline std::atomic<int> pidRangeLimit{0};
-inline std::atomic<int> hardwareVariant{100};
-inline std::atomic<int> sensorWidth{0};
-inline std::atomic<int> sensorHeight{0};
-inline std::atomic<long> linkLogLevel{0};
-inline std::atomic<long> linkSystemMajor{0};
-inline std::atomic<long> linkSystemMinor{0};
-inline std::atomic<bool> devicePresent{false};
-inline std::atomic<int> pointsPollingPaused{0};
-inline std::atomic<int> pointsThreadMode{0};
-inline std::atomic<int> calibrationPointIndex{0};
-inline std::atomic<int> gainTableMode{0};
-inline std::atomic<int> mountingMode{0};       // 1 or 3 once the mounting register was read
+// The points thread's work (set by the controller): touches, the pointer parked out of the
+// way, or the touch-area editor's live view. Other values of the controller are passed on
+// as they are.
+enum class PointsMode : int { Touches = 0, ParkPointer = 2, TouchAreaView = 3 };
+// Where a manual calibration's pen is.
+enum class PenPhase : int { Idle = 0, TargetPressed = 1, Recording = 2 };
+// A one-shot error report: free, claimed by a thread about to report, reported.
+enum class ErrorLatch : int { Free = 0, Claimed = 1, Reported = 2 };
 
-// ---- Touch pipeline ----------------------------------------------------------------------
-inline std::atomic<int> maskDragActive{0};       // the touch-area editor drags a point: no polling
-inline std::atomic<int> calibrationPenPhase{0};  // 0 idle, 1 target pressed, 2 being recorded
+// The device link object and its start-up.
+struct DeviceState {
+    std::atomic<int> autoFormMode{100};
+    std::atomic<int> deviceRemoved{0};
+    std::atomic<int> linkEditionIndex{100};
+    std::atomic<int> devicePid{0};
+    std::atomic<int> pidRangeLimit{0};
+    std::atomic<int> hardwareVariant{100};
+    std::atomic<int> sensorWidth{0};
+    std::atomic<int> sensorHeight{0};
+    std::atomic<long> linkLogLevel{0};
+    std::atomic<long> linkSystemMajor{0};
+    std::atomic<long> linkSystemMinor{0};
+    std::atomic<bool> devicePresent{false};
+    std::atomic<int> gainTableMode{0};
+    std::atomic<int> mountingMode{0};       // 1 or 3 once the mounting register was read
+};
 
-// ---- Command transport -------------------------------------------------------------------
-inline std::atomic<bool> commandBusy{false};
-inline std::atomic<int> linkFailed{0};
-inline std::atomic<int> maskValid{0};
-inline std::atomic<int> usbErrorLatch{0};      // 0 free, 1 claimed, 2 reported
-inline std::atomic<int> switchErrorLatch{0};   // the projector switch's own: 0 free, 2 reported
-inline std::atomic<int> usbErrorCode{0};
-inline std::atomic<int> linkInfoCode{0};
-inline std::atomic<int> calibrationReadRepeat{0};
+// The touch pipeline.
+struct PointsState {
+    std::atomic<int> pointsPollingPaused{0};
+    std::atomic<PointsMode> pointsThreadMode{PointsMode::Touches};
+    std::atomic<int> calibrationPointIndex{0};
+    std::atomic<int> maskDragActive{0};       // the touch-area editor drags a point: no polling
+    std::atomic<PenPhase> calibrationPenPhase{PenPhase::Idle};
+};
 
-// ---- Controller services -----------------------------------------------------------------
-// Set by the controller's opmess1, the automatic calibration and the system-table read;
-// nothing depends on it.
-inline std::atomic<int> opmessFlag{0};
+// The command transport.
+struct TransportState {
+    std::atomic<bool> commandBusy{false};
+    std::atomic<int> linkFailed{0};
+    std::atomic<int> maskValid{0};
+    std::atomic<ErrorLatch> usbErrorLatch{ErrorLatch::Free};
+    std::atomic<ErrorLatch> switchErrorLatch{ErrorLatch::Free};   // the projector switch's own
+    std::atomic<int> usbErrorCode{0};
+    std::atomic<int> linkInfoCode{0};
+    std::atomic<int> calibrationReadRepeat{0};
+    // Set by the controller's opmess1, the automatic calibration and the system-table read;
+    // nothing depends on it.
+    std::atomic<int> opmessFlag{0};
+};
 
-// ---- ROI reception (the region is set by the ROI reader) ---------------------------------
-inline std::atomic<int> roiColumn{0};
-inline std::atomic<int> roiRow{0};
-inline std::atomic<int> roiByteCount{0};
-inline std::atomic<int> roiTileCount{0};
+// ROI reception (the region is set by the ROI reader).
+struct RoiState {
+    std::atomic<int> roiColumn{0};
+    std::atomic<int> roiRow{0};
+    std::atomic<int> roiByteCount{0};
+    std::atomic<int> roiTileCount{0};
+};
 
-// Tables and texts, guarded by one mutex. Read them through the snapshot getters.
+inline DeviceState device;
+inline PointsState points;
+inline TransportState transport;
+inline RoiState roi;
+
+// Tables and texts, reached only under their lock: tables().with(...) or a snapshot getter.
 struct Tables {
     platform::PropertyList editionSettings;          // mutable copy of "VQ.plist"
     platform::PropertyList checkImagePoints;
@@ -99,8 +120,7 @@ struct Tables {
     double roiX = 0, roiY = 0, roiWidth = 0, roiHeight = 0;
 };
 
-std::mutex& tablesMutex();
-Tables& tablesUnlocked();   // only with tablesMutex() held
+platform::Guarded<Tables>& tables();
 
 // Snapshots and setters of the guarded values.
 platform::PropertyList editionSettings();

@@ -1,7 +1,6 @@
 #include "setup/device/MouseEventInjector.h"
 
 #include "setup/device/LinkState.h"
-#include "setup/device/TouchDecoder.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
@@ -20,11 +19,7 @@ void MouseEventInjector::post(MouseEventType type, double x, double y, int numbe
     poster.postMouseEvent({type, platform::EventLocation::fromPoint(x, y), number, clicks, pressure});
 }
 
-void MouseEventInjector::resetSamples()
-{
-    if (decoder_)
-        decoder_->requestSampleReset();
-}
+void MouseEventInjector::resetSamples() { sampleResetDue_ = true; }
 
 void MouseEventInjector::postLMouseDown(double x, double y)
 {
@@ -132,7 +127,7 @@ bool MouseEventInjector::releaseLiftedFinger(double x, double y)
 void MouseEventInjector::mulitiMouseType(double x, double y, int identifier, int type, int count)
 {
     auto& poster = platform::Services::get<platform::EventPoster>();
-    const long level = link::linkLogLevel.load();
+    const long level = link::device.linkLogLevel.load();
     if (level == 1 || level == 5)
         platform::log::debug("serviceConnection = " + std::to_string(poster.isConnected() ? 1 : 0));
     if (multiEventBusy_.exchange(true))
@@ -161,6 +156,16 @@ void MouseEventInjector::mulitiMouseType(double x, double y, int identifier, int
         }
     }
     multiEventBusy_ = false;
+}
+
+void MouseEventInjector::postFingerEvents(const TouchFrame& frame)
+{
+    if (frame.kind != TouchFrame::Kind::Fingers)
+        return;
+    for (int k = 0; k < frame.fingerCount; ++k) {
+        const FingerEvent& e = frame.fingers[static_cast<std::size_t>(k)];
+        mulitiMouseType(e.point.x, e.point.y, e.identifier, static_cast<int>(e.phase), e.count);
+    }
 }
 
 } // namespace tessivane

@@ -7,8 +7,12 @@
 // the poster truncates them and keeps their low 16 bits. Without a connection nothing is
 // posted, but every state change happens all the same.
 //
-// Threads: the state machines run on the points thread. SetmouseTest, postLMouseClick and
-// clearHoldCount may be called from any thread.
+// The injector knows nothing of the decoder: it posts the TouchFrame the decoder made, and
+// a button up leaves a request to restart the calibration samples, which the link takes to
+// the decoder before the next report.
+//
+// Threads: the state machines run on the points thread. SetmouseTest, postLMouseClick,
+// clearHoldCount and takeSampleReset may be called from any thread.
 #include "setup/device/TouchDecoder.h"
 
 #include "platform/input/EventPoster.h"
@@ -18,7 +22,7 @@
 
 namespace tessivane {
 
-class MouseEventInjector final : public MultiTouchSink {
+class MouseEventInjector final {
 public:
     // Click states.
     static constexpr int kNoButton = 0;
@@ -31,10 +35,6 @@ public:
     static constexpr double kHoldReach = 6.0;
     static constexpr int kMultiHoldReports = 201;
     static constexpr double kMultiHoldReach = 30.0;
-
-    // decoder: the decoder whose sample count every button up resets (may be null).
-    explicit MouseEventInjector(TouchDecoder* decoder = nullptr) : decoder_(decoder) {}
-    void setDecoder(TouchDecoder* decoder) { decoder_ = decoder; }
 
     void postLMouseDown(double x, double y);
     void postLMouseDrag(double x, double y);
@@ -52,7 +52,12 @@ public:
 
     // One several-finger event: type 1 press, 2 drag, anything else release; count is the
     // report's point count.
-    void mulitiMouseType(double x, double y, int identifier, int type, int count) override;
+    void mulitiMouseType(double x, double y, int identifier, int type, int count);
+    // Posts the several-finger events of a frame in order (nothing for other kinds).
+    void postFingerEvents(const TouchFrame& frame);
+
+    // Whether a button went up since the last call (the calibration samples start over).
+    bool takeSampleReset() { return sampleResetDue_.exchange(false); }
 
     void SetmouseTest(int value) { mouseTest_ = value; }
     int mouseTest() const { return mouseTest_.load(); }
@@ -67,7 +72,6 @@ private:
     static void post(platform::MouseEventType type, double x, double y, int number, int clicks, int pressure);
     void resetSamples();
 
-    TouchDecoder* decoder_ = nullptr;
     std::atomic<int> mouseTest_{0};
     std::atomic<int> clickState_{kNoButton};
     std::atomic<int> holdCount_{0};
@@ -76,6 +80,7 @@ private:
     std::atomic<int> multiHoldCount_{0};
     platform::EventLocation multiHoldAnchor_;
     std::atomic<bool> multiEventBusy_{false};
+    std::atomic<bool> sampleResetDue_{false};
 };
 
 } // namespace tessivane

@@ -13,17 +13,27 @@ TouchGeometry TouchGeometry::forFrame(double left, double top, double width, dou
     return {left, top, width, height, width / kDeviceRange, height / kDeviceRange};
 }
 
+TouchFrame TouchFrame::at(Kind kind, TouchPoint point)
+{
+    TouchFrame frame;
+    if (point.x != 0 || point.y != 0) {
+        frame.kind = kind;
+        frame.point = point;
+    }
+    return frame;
+}
+
 namespace {
 TouchPoint devicePoint(const TouchRecord& r) { return {double(r.x), double(r.y)}; }
 bool isZero(const TouchPoint& p) { return p.x == 0 && p.y == 0; }
 } // namespace
 
-TouchPoint TouchDecoder::pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length,
+TouchFrame TouchDecoder::pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length,
                                            const TouchDecodeContext& context)
 {
     const TouchReport report = TouchReport::parse(bytes, length);
     if (!report.carriesPoints())
-        return kNothing;
+        return {};
 
     std::lock_guard lock(mutex_);
     applyRequests();
@@ -32,19 +42,21 @@ TouchPoint TouchDecoder::pointFromHIDEvent(const std::uint8_t* bytes, std::size_
     if (dumpSwitch_[0].load() || dumpSwitch_[1].load()) {
         if (dumpMode() && report.count != 0)
             dump(report, context.logLevel);
-        return kNothing;
+        return {};
     }
 
     if (report.kind == TouchReport::kTouchKind) {
         if (report.count == 0 || context.mouseTest)
-            return calibrationSample_;
+            return TouchFrame::at(TouchFrame::Kind::Sample, calibrationSample_);
         lastKind_ = report.kind;
         lastFirstRecord_ = devicePoint(report.records[0]);
-        TouchPoint result = kHandledByMulti;
-        if (context.severalFingers)
-            multiPath(report, context);
-        else
-            result = singlePath(report, context.geometry);
+        TouchFrame result;
+        if (context.severalFingers) {
+            result.kind = TouchFrame::Kind::Fingers;
+            multiPath(report, context.geometry, result);
+        } else {
+            result = TouchFrame::at(TouchFrame::Kind::Point, singlePath(report, context.geometry));
+        }
         if (context.calibrationPenPhase == 1) {
             pushUnlocked(lastFirstRecord_);
             calibrationSample_ = smoothedUnlocked(1);
@@ -64,9 +76,11 @@ TouchPoint TouchDecoder::singlePath(const TouchReport& report, const TouchGeomet
     return {double(platform::EventLocation::wrap16(x)), double(platform::EventLocation::wrap16(y))};
 }
 
-void TouchDecoder::multiPath(const TouchReport& report, const TouchDecodeContext& context)
+void TouchDecoder::multiPath(const TouchReport& report, const TouchGeometry& g, TouchFrame& frame)
 {
-    const TouchGeometry& g = context.geometry;
+    auto event = [&](TouchPoint p, int identifier, FingerPhase phase) {
+        frame.fingers[static_cast<std::size_t>(frame.fingerCount++)] = {p, identifier, phase, report.count};
+    };
     for (int k = 0; k < report.count; ++k) {
         const TouchRecord& r = report.records[static_cast<std::size_t>(k)];
         Slot& slot = slots_[static_cast<std::size_t>(k)];
@@ -76,13 +90,11 @@ void TouchDecoder::multiPath(const TouchReport& report, const TouchDecodeContext
             slot.age = 0;
             slot.state = TouchReport::kTouching;
             slot.previous = p;
-            if (context.sink)
-                context.sink->mulitiMouseType(p.x, p.y, r.identifier, 1, report.count);
+            event(p, r.identifier, FingerPhase::Press);
         } else if (std::abs(slot.previous.x - p.x) <= kMultiDragReach && std::abs(slot.previous.y - p.y) <= kMultiDragReach
                    && r.state == TouchReport::kTouching && slot.state == TouchReport::kTouching) {
             slot.previous = p;
-            if (context.sink)
-                context.sink->mulitiMouseType(p.x, p.y, r.identifier, 2, report.count);
+            event(p, r.identifier, FingerPhase::Drag);
             slot.age = 1;
         } else if (r.state == TouchReport::kReleased && slot.state == TouchReport::kTouching) {
             slot.age = 2;
@@ -92,11 +104,11 @@ void TouchDecoder::multiPath(const TouchReport& report, const TouchDecodeContext
     }
 }
 
-TouchPoint TouchDecoder::rawPenPath(const TouchReport& report)
+TouchFrame TouchDecoder::rawPenPath(const TouchReport& report)
 {
     lastKind_ = report.kind;
     if (report.declaredCount < 1 || report.declaredCount > TouchReport::kMaxRecords || report.count == 0)
-        return calibrationSample_;
+        return TouchFrame::at(TouchFrame::Kind::Sample, calibrationSample_);
     const int c = rawReportCount_;
     rawReportCount_ = c + 1;
     if (c >= kRawQueueStart && rawQueueFill_ < kRawQueueSize) {
@@ -105,13 +117,13 @@ TouchPoint TouchDecoder::rawPenPath(const TouchReport& report)
         ++rawQueueFill_;
     }
     if (c < kRawQueueDelay || rawQueueFill_ == 0)
-        return kNothing;
+        return {};
     const TouchPoint oldest = rawQueue_[static_cast<std::size_t>(rawQueueHead_)];
     rawQueueHead_ = (rawQueueHead_ + 1) % kRawQueueSize;
     --rawQueueFill_;
     pushUnlocked(oldest);
     calibrationSample_ = smoothedUnlocked(kRawWindow);
-    return calibrationSample_;
+    return TouchFrame::at(TouchFrame::Kind::Point, calibrationSample_);
 }
 
 // The running sum is only right while one window is used from one reset to the next, which

@@ -1,13 +1,8 @@
 #pragma once
 // The touch report decoder of the device link and the state it keeps between reports.
 //
-// pointFromHIDEvent() turns one report into one point for the points thread:
-//   (0, 0)          nothing to do (no touch data, dump mode, raw pen delay line filling)
-//   (-100, -100)    several-finger mode: the report was handled, events are already posted
-//   calibrationSample()   a touch report without points, any touch report while mouseTest
-//                   is set, a raw pen report with a count outside 1..10
-//   anything else   the first finger in desktop coordinates (single-finger mode) or the
-//                   delayed, smoothed raw pen position in device units
+// pointFromHIDEvent() turns one report into a TouchFrame that says what happened; the link
+// hands it to its MouseEventInjector, which posts it. The decoder posts nothing itself.
 //
 // Threads: decoding and everything not marked otherwise runs on the points thread. The
 // operations marked "any thread" only leave a request that the points thread carries out
@@ -45,11 +40,35 @@ struct TouchPoint {
     bool operator==(const TouchPoint&) const = default;
 };
 
-// Receives the several-finger path's events (the link's mulitiMouseType).
-class MultiTouchSink {
-public:
-    virtual ~MultiTouchSink() = default;
-    virtual void mulitiMouseType(double x, double y, int identifier, int type, int count) = 0;
+// One event of the several-finger path: a finger pressed, dragged or released. The values
+// are the `type` of the link's mulitiMouseType.
+enum class FingerPhase { Release = 0, Press = 1, Drag = 2 };
+
+struct FingerEvent {
+    TouchPoint point;        // desktop coordinates
+    int identifier = 0;
+    FingerPhase phase = FingerPhase::Press;
+    int count = 0;           // the report's point count
+    bool operator==(const FingerEvent&) const = default;
+};
+
+// What one report comes to.
+struct TouchFrame {
+    enum class Kind {
+        Nothing,   // no touch data, dump mode, the raw pen delay line filling
+        Fingers,   // several-finger mode: `fingers` holds the events to post, in order
+        Sample,    // the calibration sample: a touch report without points, any touch report
+                   // while mouseTest is set, a raw pen report with a count outside 1..10
+        Point,     // the first finger in desktop coordinates (single-finger mode) or the
+                   // delayed, smoothed raw pen position in device units
+    };
+    Kind kind = Kind::Nothing;
+    TouchPoint point;        // Sample and Point
+    std::array<FingerEvent, TouchReport::kMaxRecords> fingers{};
+    int fingerCount = 0;
+
+    // A sample or point at (0, 0) counts as nothing, as the link has always taken it.
+    static TouchFrame at(Kind kind, TouchPoint point);
 };
 
 struct TouchDecodeContext {
@@ -58,7 +77,6 @@ struct TouchDecodeContext {
     int calibrationPenPhase = 0;
     bool severalFingers = false;   // the edition's `DeviceModeOS10`
     long logLevel = 0;
-    MultiTouchSink* sink = nullptr;
 };
 
 class TouchDecoder {
@@ -70,10 +88,8 @@ public:
     static constexpr int kRawQueueDelay = 24;   // reports before the queue gives points out
     static constexpr int kRawWindow = 8;
     static constexpr double kMultiDragReach = 25.0;
-    static constexpr TouchPoint kNothing{0, 0};
-    static constexpr TouchPoint kHandledByMulti{-100, -100};
 
-    TouchPoint pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length, const TouchDecodeContext& context);
+    TouchFrame pointFromHIDEvent(const std::uint8_t* bytes, std::size_t length, const TouchDecodeContext& context);
 
     // The moving average over the last `window` samples of the sample ring (see the .cpp).
     TouchPoint smoothedCalibrationPoint(int window);
@@ -125,8 +141,8 @@ public:
 private:
     void applyRequests();   // with mutex_ held
     TouchPoint singlePath(const TouchReport& report, const TouchGeometry& g) const;
-    void multiPath(const TouchReport& report, const TouchDecodeContext& context);
-    TouchPoint rawPenPath(const TouchReport& report);
+    void multiPath(const TouchReport& report, const TouchGeometry& g, TouchFrame& frame);
+    TouchFrame rawPenPath(const TouchReport& report);
     TouchPoint smoothedUnlocked(int window);
     void pushUnlocked(TouchPoint sample);
     void dump(const TouchReport& report, long logLevel);

@@ -27,4 +27,36 @@ TouchReport TouchReport::parse(const std::uint8_t* bytes, std::size_t length)
     return report;
 }
 
+TouchReport::Bytes TouchReport::encode() const
+{
+    Bytes bytes{};
+    bytes[0] = kind;
+    bytes[3] = declaredCount;
+    const int records = std::clamp(count, 0, kMaxRecords);
+    for (int k = 0; k < records; ++k) {
+        std::uint8_t* r = bytes.data() + kFirstRecord + kRecordSize * static_cast<std::size_t>(k);
+        const TouchRecord& in = this->records[static_cast<std::size_t>(k)];
+        r[0] = in.identifier;
+        r[1] = in.state;
+        r[2] = static_cast<std::uint8_t>(in.x & 0xFF);
+        r[3] = static_cast<std::uint8_t>(in.x >> 8);
+        r[4] = static_cast<std::uint8_t>(in.y & 0xFF);
+        r[5] = static_cast<std::uint8_t>(in.y >> 8);
+    }
+    return bytes;
+}
+
+TouchReport TouchReport::of(std::uint8_t kind, std::initializer_list<TouchRecord> records)
+{
+    TouchReport report;
+    report.kind = kind;
+    for (const TouchRecord& r : records) {
+        if (report.count == kMaxRecords)
+            break;
+        report.records[static_cast<std::size_t>(report.count++)] = r;
+    }
+    report.declaredCount = static_cast<std::uint8_t>(report.count);
+    return report;
+}
+
 } // namespace tessivane

@@ -9,10 +9,13 @@
 //   8 + 6k, +9    y, unsigned 16-bit, 0..32767 top to bottom
 //
 // The count comes from the device and is not trusted: parse() decodes no more records than
-// the slot tables hold (ten) and no more than the bytes actually present carry.
+// the slot tables hold (ten) and no more than the bytes actually present carry. encode()
+// writes a report back as the device sends it, so that parse(encode(r)) == r for every report
+// parse() can give.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace tessivane {
 
@@ -21,6 +24,7 @@ struct TouchRecord {
     std::uint8_t state = 0;
     std::uint16_t x = 0;
     std::uint16_t y = 0;
+    bool operator==(const TouchRecord&) const = default;
 };
 
 struct TouchReport {
@@ -32,6 +36,8 @@ struct TouchReport {
     static constexpr int kMaxRecords = 10;
     static constexpr std::size_t kFirstRecord = 4;
     static constexpr std::size_t kRecordSize = 6;
+    static constexpr std::size_t kReportSize = 64;
+    using Bytes = std::array<std::uint8_t, kReportSize>;
 
     std::uint8_t kind = 0;
     // The count byte as the device sent it.
@@ -42,8 +48,13 @@ struct TouchReport {
 
     // Never reads bytes[length] or beyond; a null or empty buffer gives kind 0.
     static TouchReport parse(const std::uint8_t* bytes, std::size_t length);
+    // The 64 bytes: kind, the count byte, the first `count` records; the rest zero.
+    Bytes encode() const;
+    // A report of the given records (at most ten), its count byte their number.
+    static TouchReport of(std::uint8_t kind, std::initializer_list<TouchRecord> records);
 
     bool carriesPoints() const { return kind == kTouchKind || kind == kRawPenKind; }
+    bool operator==(const TouchReport&) const = default;
 };
 
 } // namespace tessivane

@@ -1,12 +1,8 @@
 # The annotation program on the test desktop: its delegate in process (overlay, click-through
 # with the mouse tool, a red pen stroke drawn with XTest), and the real executable started,
 # kept running and ended with SIGTERM.
-if(TARGET quillray_app)
-  e2e_add_gtest(e2e_quillray3
-      SOURCES ${E2E_DIR}/Quillray3E2E.cpp
-      LIBS quillray_app)
-endif()
-if(TARGET Quillray3)
-  find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
-  e2e_add_command(e2e_quillray3_program ${E2E_DIR}/Quillray3Program.sh $<TARGET_FILE:Quillray3>)
-endif()
+e2e_add_gtest(e2e_quillray3
+    SOURCES ${E2E_DIR}/Quillray3E2E.cpp
+    LIBS quillray_app)
+find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
+e2e_add_command(e2e_quillray3_program ${E2E_DIR}/Quillray3Program.sh $<TARGET_FILE:Quillray3>)

@@ -1,6 +1,4 @@
 # A touch stroke from device reports through the points thread to XTest on a real X server.
-if(TARGET tessivane_device)
-  e2e_add_gtest(e2e_touch_stroke
-      SOURCES ${E2E_DIR}/TouchStrokeE2E.cpp
-      LIBS tessivane_device)
-endif()
+e2e_add_gtest(e2e_touch_stroke
+    SOURCES ${E2E_DIR}/TouchStrokeE2E.cpp
+    LIBS tessivane_device)

@@ -59,15 +59,10 @@ private:
 
 platform::HidReport touch(int x, int y)
 {
-    platform::HidReport r{};
-    r[0] = 0x32;
-    r[3] = 1;
-    r[5] = 7;
-    r[6] = static_cast<std::uint8_t>(x & 0xFF);
-    r[7] = static_cast<std::uint8_t>(x >> 8);
-    r[8] = static_cast<std::uint8_t>(y & 0xFF);
-    r[9] = static_cast<std::uint8_t>(y >> 8);
-    return r;
+    return tessivane::TouchReport::of(tessivane::TouchReport::kTouchKind,
+                                      {{0, tessivane::TouchReport::kTouching, static_cast<std::uint16_t>(x),
+                                        static_cast<std::uint16_t>(y)}})
+        .encode();
 }
 
 } // namespace
@@ -92,8 +87,8 @@ TEST(TouchStroke, ThePointerFollowsAndTheWindowReceivesTheStroke)
     // Touches map onto the primary screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     tessivane::link::resetLinkState();
-    tessivane::link::linkSystemMajor = 10;
-    tessivane::link::linkSystemMinor = 15;
+    tessivane::link::device.linkSystemMajor = 10;
+    tessivane::link::device.linkSystemMinor = 15;
     tessivane::link::setSelectedScreen({double(screen.x()), double(screen.y()), double(screen.width()),
                                         double(screen.height()), true});
     tessivane::EventGeneratorVQ3 link;

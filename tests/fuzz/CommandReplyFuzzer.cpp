@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzzsupport::Bytes in(data, size);
     tessivane::commands::resetReadBack();
-    tessivane::link::maskValid = in.byte() & 1;
+    tessivane::link::transport.maskValid = in.byte() & 1;
     do {
         platform::HidReport command{};
         platform::HidReport reply{};

@@ -7,7 +7,7 @@
 #include "annotation/app/myColorSupport.h"
 #include "annotation/app/postLMouseType.h"
 
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Services.h"
@@ -210,7 +210,7 @@ TEST(postLMouseType, ThroughTheServerPostsOnlyWithAConnection)
 {
     platform::testing::RecordingEventPoster poster;
     platform::Services::Override<platform::EventPoster> usePoster(poster);
-    auto& server = tessivane::ZQIOServiceMatchingServer::defaultServer();
+    auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
 
     poster.setConnected(false);
     resetServiceConnection();

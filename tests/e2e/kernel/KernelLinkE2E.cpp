@@ -8,7 +8,7 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 #include "setup/device/LinkState.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/input/EventPoster.h"
 #include "platform/usb/UsbRegistry.h"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(gadget.configured()) << "run inside the test guest (E2E_GADGET_* not set)";
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
         commands::resetReadBack();
@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
 
@@ -106,8 +106,8 @@ TEST_F(KernelLink, StartsOnInterfaceOneAndReadsTheCalibrationPointsAndTheFirmwar
     EXPECT_EQ(l.modeTypePid(), 0);
     ASSERT_NE(l.HidStart(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 1);
-    EXPECT_EQ(link::linkInfoCode.load(), 0);
-    EXPECT_EQ(link::usbErrorCode.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 0);
     const auto service = l.getZanHWService();
     ASSERT_TRUE(service);
     EXPECT_EQ(service->interfaceNumber, 1);
@@ -171,7 +171,7 @@ TEST_F(KernelLink, UnplugAndReplugRestartTheLinkOnceAfterTheArrivalWait)
     ASSERT_TRUE(waitFor([&] { return delegate.removed.load() > 0; }, 20000)) << "no removal seen";
     EXPECT_EQ(l.HidStart(), 0);
     EXPECT_EQ(l.deviceMode(), -1);
-    EXPECT_EQ(link::deviceRemoved.load(), 1);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 1);
     EXPECT_TRUE(gadgetInterfaces().empty());
 
     const auto mark = gadget.mark();
@@ -186,7 +186,7 @@ TEST_F(KernelLink, UnplugAndReplugRestartTheLinkOnceAfterTheArrivalWait)
     EXPECT_EQ(l.pointsThreadStarts(), 2);
     EXPECT_NE(l.HidStart(), 0);
     EXPECT_EQ(l.deviceMode(), 0);
-    EXPECT_EQ(link::deviceRemoved.load(), 0);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 0);
     EXPECT_FALSE(services.exit.status()) << services.exit.reason();
 
     // One start: the last command sent again, then the calibration read; the first of them
@@ -211,14 +211,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(::geteuid(), 0u) << "this check means something only for a user who is not root";
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }
     void TearDown() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
     static bool expectAccess() { return environment("E2E_EXPECT_ACCESS") != "0"; }
@@ -253,7 +253,7 @@ TEST_F(UnprivilegedAccess, HidrawOfInterfaceOneAndUinputFollowTheSeatUser)
     auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
     ASSERT_FALSE(services.exit.status()) << services.exit.reason();
     ASSERT_NE(l.HidStart(), 0);
-    EXPECT_EQ(link::usbErrorCode.load(), 0);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 0);
     EXPECT_EQ(commands::firmwareVersion(commands::readFirmwareVersion(l)).fpgaMain, kFirmwareFpgaMain);
 }
 

@@ -8,7 +8,7 @@
 
 #include "setup/calibration/CalibrationState.h"
 #include "setup/device/LinkState.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/input/EventPoster.h"
 
@@ -110,14 +110,14 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under the guest's Xorg";
         ASSERT_TRUE(gadget.configured()) << "run inside the test guest (E2E_GADGET_* not set)";
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }
     void TearDown() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
 

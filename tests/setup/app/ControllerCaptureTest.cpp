@@ -48,7 +48,7 @@ TEST_F(ControllerCaptureTest, TheLinksPictureOperationIsAnsweredByTheControllers
 
     EventGeneratorVQ3 linkObject;
     linkObject.setInfoMessage(controllerPointer());
-    link::autoFormMode = 100;
+    link::device.autoFormMode = 100;
     EXPECT_EQ(linkObject.TostarttakePicture(1), 16u * 8u * 6u);
     linkObject.setInfoMessage(nullptr);
     EXPECT_EQ(cameras.stillRequests(kit), 1);

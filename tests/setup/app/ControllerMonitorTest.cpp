@@ -63,11 +63,11 @@ private:
 
 TEST_F(ControllerMonitorTest, ALinkCodeIsTakenOnceAndCleared)
 {
-    link::linkInfoCode = 24;
+    link::transport.linkInfoCode = 24;
     controller().startMonitor();
     // The record's wait, 5 ms, the time-out step, 5 ms; then passes without a code.
     EXPECT_EQ(nextSleeps(6), (std::vector<us>{224'700us, 5'000us, 3'146'400us, 5'000us, 224'700us, 224'700us}));
-    EXPECT_EQ(link::linkInfoCode.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
     EXPECT_EQ(ui::uiReady.load(), 0);   // no popup count was up
 }
 
@@ -104,11 +104,11 @@ TEST_F(ControllerMonitorTest, TheRestartWaitsForTheAutomaticFormAndTheProfileThe
 {
     ui::monitorStopFlag = 1;
     ui::popupCode = 11;
-    link::pointsThreadMode = 3;   // an automatic form runs
+    link::points.pointsThreadMode = link::PointsMode::TouchAreaView;   // an automatic form runs
     controller().startTouchUVCadj();
     EXPECT_EQ(nextSleeps(3), (std::vector<us>{449'500us, 53'400us, 53'400us}));
     ASSERT_TRUE(time.waitForSleepers(1));   // the third poll has read the mode
-    link::pointsThreadMode = 0;
+    link::points.pointsThreadMode = link::PointsMode::Touches;
     EXPECT_EQ(nextSleeps(3), (std::vector<us>{53'400us, 5'300us, 5'300us}));   // now the profile
     EXPECT_FALSE(controller().monitorRunning());
     ASSERT_TRUE(time.waitForSleepers(1));

@@ -238,7 +238,7 @@ TEST_F(ControllerProfilesTest, TheSettingsCopyFollowsItsRules)
     EXPECT_EQ(defaults.integer("CurtainType"), 193);        // 255: none reported
     EXPECT_EQ(ui::curtainTypeCode.load(), 193);             // neither curtain maker: the default
     EXPECT_EQ(ui::deviceSettingsBlock()[19], 6);            // smoothing is always 6
-    EXPECT_EQ(link::mountingMode.load(), 1);
+    EXPECT_EQ(link::device.mountingMode.load(), 1);
     const auto mask = ui::snapshot().cameraMask;
     EXPECT_EQ(mask[0], (ui::CameraMaskPoint{120, 121}));
     EXPECT_EQ(mask[3], (ui::CameraMaskPoint{126, 127}));
@@ -254,7 +254,7 @@ TEST_F(ControllerProfilesTest, TheSettingsCopyFollowsItsRules)
     mainThread.runPending();
     EXPECT_EQ(ui::antiIrLevel.load(), 4);
     EXPECT_EQ(defaults.integer("CurtainType"), 192);
-    EXPECT_EQ(link::mountingMode.load(), 3);                // a ceiling mounting
+    EXPECT_EQ(link::device.mountingMode.load(), 3);                // a ceiling mounting
     EXPECT_TRUE(controller().lightPanel()->control<QWidget>("HDMI3_SW")->isVisibleTo(controller().lightPanel()));
 }
 

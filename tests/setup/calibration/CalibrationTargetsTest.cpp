@@ -12,7 +12,7 @@ class CalibrationTargetsTest : public LinkEnvironment {
 protected:
     CalibrationTargetsTest()
     {
-        link::linkEditionIndex = 0;
+        link::device.linkEditionIndex = 0;
         link::setSelectedScreen({0, 0, 1920, 1080, true});
         setEdition(10, 10, "0,0,0,0,0,0,0,0,0,", "0,0,0,0,0,0,0,0,0,");
     }
@@ -27,18 +27,17 @@ protected:
         vq.set("manuPatternXY", PropertyList::Array{manualInset});
         vq.set("autoPatternXY", PropertyList::Array{autoInset});
         vq.set("manucalibrationOffset", PropertyList::Array{PropertyList(PropertyList::Array{offsets, offsets})});
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().editionSettings = vq;
+        link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
     }
 
     // What the points thread does for one accepted tap.
     void tap(double x, double y)
     {
         const auto t = calib::calibrationSnapshot();
-        const int index = link::calibrationPointIndex.load();
+        const int index = link::points.calibrationPointIndex.load();
         linkObject.writeCalibrationRecordEntry(calib::calibrationSlotForTap(index, t.calibrationPointCount), x, y,
                                                t.manualTargetTable[static_cast<std::size_t>(index)]);
-        link::calibrationPointIndex += 1;
+        link::points.calibrationPointIndex += 1;
     }
 
     EventGeneratorVQ3 linkObject;
@@ -95,15 +94,15 @@ TEST_F(CalibrationTargetsTest, SteppingBackMakesTheNextTapRewriteTheSameSlot)
     EXPECT_EQ(record[4][1], 300 >> 8);
     EXPECT_EQ(record[2], (calib::CalibrationRecordSlot{}));
 
-    link::calibrationPointIndex = 0;
+    link::points.calibrationPointIndex = 0;
     linkObject.calibNumber_();   // never before the first target
-    EXPECT_EQ(link::calibrationPointIndex.load(), 0);
+    EXPECT_EQ(link::points.calibrationPointIndex.load(), 0);
 }
 
 TEST_F(CalibrationTargetsTest, DisplayedTargetsMoveByTheirOffsetsExceptTheCentre)
 {
     setEdition(10, 12, "1,2,3,4,5,6,7,8,9,", "-1,-2,-3,-4,-5,-6,-7,-8,-9,");
-    link::mountingMode = 3;
+    link::device.mountingMode = 3;
     const PercentPoint first = linkObject.screenRatio(9);
     EXPECT_EQ(first, (PercentPoint{1, -1}));
     const auto t = calib::calibrationSnapshot();
@@ -159,10 +158,7 @@ TEST_F(CalibrationTargetsTest, MissingEditionEntriesLeaveTheOffsetsAsTheyWere)
 {
     setEdition(10, 10, "3,3,3,3,3,3,3,3,3,", "3,3,3,3,3,3,3,3,3,");
     linkObject.screenRatio(9);
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().editionSettings = PropertyList{};
-    }
+    link::tables().with([&](link::Tables& t) { t.editionSettings = PropertyList{}; });
     linkObject.screenRatio(9);
     const auto t = calib::calibrationSnapshot();
     EXPECT_EQ(t.manualTargetOffsets[0], (PercentPoint{3, 3}));
@@ -173,7 +169,7 @@ class CalibrationSaveTest : public CalibrationTargetsTest {
 protected:
     CalibrationSaveTest() : device(usb, 1280)
     {
-        link::devicePid = 1280;
+        link::device.devicePid = 1280;
         EXPECT_EQ(linkObject.startHIDMode(), 0);
         device.hid().clearWrites();
     }

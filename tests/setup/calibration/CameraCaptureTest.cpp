@@ -533,13 +533,13 @@ TEST_F(CameraCaptureTest, ThePictureOperationTakesPicturesUntilTheSumIsNotZero)
         {"retry 1, dark stills", 1, 100, 0, false, 4, 2, 0},
         {"retry 0, failing stills", 0, 100, 10, true, 4, 2, 0},
     };
-    link::linkLogLevel = 1;
+    link::device.linkLogLevel = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         capture.reset();
         camera::resetCameraState();
         log.clear();
-        link::autoFormMode = c.autoFormMode;
+        link::device.autoFormMode = c.autoFormMode;
         const auto id = addCamera(solid(c.level, c.level, c.level));
         if (c.failStills)
             cameras.failStills(id);
@@ -558,7 +558,7 @@ TEST_F(CameraCaptureTest, ThePictureOperationTakesPicturesUntilTheSumIsNotZero)
 
 TEST_F(CameraCaptureTest, ThePictureOperationWaitsAsItAlwaysHas)
 {
-    link::autoFormMode = 100;
+    link::device.autoFormMode = 100;
     addCamera(solid(10, 10, 10));
     EventGeneratorVQ3 linkObject;
     linkObject.setInfoMessage(std::make_shared<CaptureController>(cap()));

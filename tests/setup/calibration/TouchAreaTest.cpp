@@ -80,21 +80,18 @@ protected:
     TouchAreaTest() : device(usb, kPid)
     {
         commands::resetReadBack();
-        link::devicePid = kPid;
-        link::pidRangeLimit = 1296;
-        link::hardwareVariant = 1;
-        link::sensorWidth = 640;
-        link::sensorHeight = 480;
-        link::linkEditionIndex = 0;
+        link::device.devicePid = kPid;
+        link::device.pidRangeLimit = 1296;
+        link::device.hardwareVariant = 1;
+        link::device.sensorWidth = 640;
+        link::device.sensorHeight = 480;
+        link::device.linkEditionIndex = 0;
         platform::PropertyList vq, offsets, offset;
         offset.set("x", 20.0);
         offset.set("y", 20.0);
         offsets.append(offset);
         vq.set("MaskManucalOffset", offsets);
-        {
-            std::lock_guard lock(link::tablesMutex());
-            link::tablesUnlocked().editionSettings = vq;
-        }
+        link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
         EXPECT_EQ(linkObject.startHIDMode(), 0);
         link::setSelectedScreen({0, 0, 1920, 1080, true});
         device.hid().clearWrites();
@@ -112,13 +109,11 @@ protected:
 
     calib::MaskCells cells()
     {
-        std::lock_guard lock(link::tablesMutex());
-        return link::tablesUnlocked().maskTable;
+        return link::tables().with([&](link::Tables& t) { return t.maskTable; });
     }
     void setCells(const calib::MaskCells& c)
     {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().maskTable = c;
+        link::tables().with([&](link::Tables& t) { t.maskTable = c; });
     }
     MaskUnits maskPoint(int k) { return calib::maskPoint(cells(), k); }
     PointSet<EditorPtUp> editorPoints()
@@ -152,14 +147,14 @@ PointSet<EditorPtUp> eightEditorPoints()
 TEST_F(TouchAreaTest, EditorPointsSaveIntoTheDeviceAndReadBackTheSame)
 {
     calib::setTouchAreaPoints(eightEditorPoints());
-    link::linkInfoCode = 0;
+    link::transport.linkInfoCode = 0;
     linkObject.saveMasks(0, 1, 0);
 
     const auto c = cells();
     EXPECT_EQ((std::vector<int>(c.begin(), c.begin() + 4)), (std::vector<int>{0x00, 0x04, 0x00, 0x03}));   // (1024, 768)
     expectMaskWriteOfTheTable();
-    EXPECT_EQ(link::linkInfoCode.load(), 201);
-    EXPECT_EQ(link::maskValid.load(), 1);   // the written points pass the check
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 201);
+    EXPECT_EQ(link::transport.maskValid.load(), 1);   // the written points pass the check
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(writesAtUpload, device.hid().writeCount());   // the upload starts after the mask went out
     EXPECT_EQ(camera->closed, 0);                           // editor points: the camera is not involved
@@ -180,7 +175,7 @@ TEST_F(TouchAreaTest, EditorPointsSaveIntoTheDeviceAndReadBackTheSame)
 
 TEST_F(TouchAreaTest, AFourPointModelSavesTheCornersAndReadsThemBackIntoEveryPoint)
 {
-    link::hardwareVariant = 4;
+    link::device.hardwareVariant = 4;
     calib::MaskCells filled{};
     filled.fill(0x77);
     setCells(filled);
@@ -210,7 +205,7 @@ TEST_F(TouchAreaTest, AFourPointModelSavesTheCornersAndReadsThemBackIntoEveryPoi
 
 TEST_F(TouchAreaTest, TheAutomaticTouchAreaOfVariantFiveSavesEightPointsInCameraPixels)
 {
-    link::hardwareVariant = 5;
+    link::device.hardwareVariant = 5;
     PointSet<CameraPx> found{CameraPx{40, 30}, {600, 32}, {610, 450}, {35, 455}};   // P5 to P8 zero
     calib::setTouchAreaPoints(found);
     linkObject.saveMasks(1, 1, 1);
@@ -221,7 +216,7 @@ TEST_F(TouchAreaTest, TheAutomaticTouchAreaOfVariantFiveSavesEightPointsInCamera
         EXPECT_EQ(maskPoint(k), (MaskUnits{0, 0})) << k;
     expectMaskWriteOfTheTable();
     EXPECT_EQ(camera->closed, 1);
-    EXPECT_EQ(link::gainTableMode.load(), 1);
+    EXPECT_EQ(link::device.gainTableMode.load(), 1);
     EXPECT_EQ(uploads, 1);
 }
 
@@ -229,8 +224,8 @@ TEST_F(TouchAreaTest, TheOlderModelsAutomaticTouchAreaIsInEditorUnitsWithYDown)
 {
     device.unplug();
     SimulatedVQ3Device older(usb, 1100);
-    link::devicePid = 1100;
-    link::hardwareVariant = 3;   // four corners
+    link::device.devicePid = 1100;
+    link::device.hardwareVariant = 3;   // four corners
     ASSERT_EQ(linkObject.startHIDMode(), 0);
     older.hid().clearWrites();
     PointSet<EditorPtDown> found{};
@@ -262,11 +257,11 @@ TEST_F(TouchAreaTest, PointsOfAnotherSpaceThanTheSourceAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        link::linkInfoCode = 0;
+        link::transport.linkInfoCode = 0;
         calib::setTouchAreaPoints(c.points);
         linkObject.saveMasks(c.source, 1, 0);
         EXPECT_EQ(device.hid().writeCount(), 0u);
-        EXPECT_EQ(link::linkInfoCode.load(), 0);
+        EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
         EXPECT_EQ(uploads, 0);
         EXPECT_EQ(log.lines().size(), 1u);
     }
@@ -278,14 +273,14 @@ TEST_F(TouchAreaTest, OpeningTheEditorPlacesItAtTheControllersImageAndStartsTheE
     linkObject.setTouchAreaEditor([&] { calls.push_back("open"); }, [&] { calls.push_back("TouchMake"); });
     auto controller = std::make_shared<AreaController>();
     linkObject.setDeviceDelegate(controller);
-    link::autoFormMode = 100;
+    link::device.autoFormMode = 100;
     linkObject.TouchAdjectPriverMake(0);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(link::autoFormMode.load(), 100);
+    EXPECT_EQ(link::device.autoFormMode.load(), 100);
 
     linkObject.TouchAdjectPriverMake(421);
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "TouchMake"}));
-    EXPECT_EQ(link::autoFormMode.load(), 1);
+    EXPECT_EQ(link::device.autoFormMode.load(), 1);
     const auto state = calib::touchAreaSnapshot();
     EXPECT_EQ(state.maskEditorOriginX, 300);
     EXPECT_EQ(state.maskEditorOriginY, 200);
@@ -294,15 +289,15 @@ TEST_F(TouchAreaTest, OpeningTheEditorPlacesItAtTheControllersImageAndStartsTheE
 
 TEST_F(TouchAreaTest, TheDefaultRectangleInsetsByTheEditionsOffset)
 {
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     linkObject.MaskConError(20480, 11520);
-    EXPECT_EQ(link::maskValid.load(), 0);
+    EXPECT_EQ(link::transport.maskValid.load(), 0);
     EXPECT_EQ(maskPoint(1), (MaskUnits{1024, 576}));
     EXPECT_EQ(maskPoint(2), (MaskUnits{10240, 576}));
     EXPECT_EQ(maskPoint(5), (MaskUnits{19456, 10944}));
     EXPECT_EQ(maskPoint(8), (MaskUnits{1024, 5760}));
 
-    link::hardwareVariant = 3;
+    link::device.hardwareVariant = 3;
     calib::MaskCells c{};
     calib::storeMaskPoint(c, 6, {55, 66});
     setCells(c);
@@ -319,18 +314,14 @@ TEST_F(TouchAreaTest, TheCalibrationRecordGivesAMaskInsideTheSensor)
     entry.set("y", platform::PropertyList::Array{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
     factors.append(entry);
     vq.set("calibrationToMask", factors);
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().editionSettings = vq;
-    }
-    link::mountingMode = 1;
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        auto& record = calib::calibrationTablesUnlocked().calibrationRecord;
+    link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
+    link::device.mountingMode = 1;
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) {
+        auto& record = t.calibrationRecord;
         record[0] = {0x00, 0x40, 0x00, 0x40, 0, 0};   // the centre of the device range
         record[5] = {0x00, 0x00, 0x00, 0x00, 0, 0};   // the device's origin
         record[1] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0};   // beyond the far edge
-    }
+    });
     linkObject.calibrationToMask();
     EXPECT_EQ(maskPoint(1), (MaskUnits{320 * 16, 240 * 16}));
     EXPECT_EQ(maskPoint(2), (MaskUnits{16, 120 * 16}));   // x below 1 becomes 16

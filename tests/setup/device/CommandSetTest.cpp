@@ -90,8 +90,7 @@ protected:
 
     void setEditionSettings(PropertyList vq)
     {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().editionSettings = std::move(vq);
+        link::tables().with([&](link::Tables& t) { t.editionSettings = std::move(vq); });
     }
     // Per-edition entries 0..12 of "VQ.plist" for the keys the parsing reads.
     static PropertyList editionList(int controlNumber, const std::vector<int>& fpga, const std::vector<int>& variant)
@@ -174,10 +173,10 @@ TEST_F(ReplyParse, RepliesThatMissTheirConditionLeaveTheCache)
 TEST_F(ReplyParse, MountingModeFollowsTheCeilingByte)
 {
     parse({0x03, 0x40}, {0x03, 0x40, 0x00, 0x01});
-    EXPECT_EQ(link::mountingMode.load(), 1);
+    EXPECT_EQ(link::device.mountingMode.load(), 1);
     EXPECT_EQ(cache(18), 1);
     parse({0x03, 0x40}, {0x03, 0x40, 0x05, 0x00});
-    EXPECT_EQ(link::mountingMode.load(), 3);
+    EXPECT_EQ(link::device.mountingMode.load(), 3);
     EXPECT_EQ(cache(17), 5);
 }
 
@@ -210,11 +209,11 @@ TEST_F(ReplyParse, FirmwareRecordAndEditionChoice)
         std::vector<int> variant(13, 1);
         variant[static_cast<std::size_t>(c.edition)] = 5;
         setEditionSettings(editionList(c.controlNumber, fpga, variant));
-        link::hardwareVariant = 100;
+        link::device.hardwareVariant = 100;
         parse({0x04, 0x00, 0x00, 0x00},
               {0x04, 1, 0, 0, 0x14, 0x13, 0x12, 0x11, 0x02, c.fpga, 0, 0, 25, 12, 0xE8, 0x07});
-        EXPECT_EQ(link::linkEditionIndex.load(), c.edition);
-        EXPECT_EQ(link::hardwareVariant.load(), 5);
+        EXPECT_EQ(link::device.linkEditionIndex.load(), c.edition);
+        EXPECT_EQ(link::device.hardwareVariant.load(), 5);
         EXPECT_FALSE(exit.status().has_value());
         const auto area = commands::readBack().firmwareArea;
         EXPECT_EQ(area[0], 4);
@@ -246,10 +245,10 @@ protected:
     MaskReadBack()
     {
         setEditionSettings(editionList(3, std::vector<int>(13, 3), std::vector<int>(13, 1)));
-        link::linkEditionIndex = 3;
-        link::sensorWidth = 1280;
-        link::sensorHeight = 720;
-        link::maskValid = 1;
+        link::device.linkEditionIndex = 3;
+        link::device.sensorWidth = 1280;
+        link::device.sensorHeight = 720;
+        link::transport.maskValid = 1;
     }
     // A mask reply holding the points (in sensor pixels).
     static platform::HidReport maskReply(const std::vector<std::pair<int, int>>& points)
@@ -266,10 +265,11 @@ protected:
     }
     static std::pair<int, int> tablePoint(int k)
     {
-        std::lock_guard lock(link::tablesMutex());
-        const auto& m = link::tablesUnlocked().maskTable;
-        const auto at = static_cast<std::size_t>(4 * (k - 1));
-        return {m[at] + 256 * m[at + 1], m[at + 2] + 256 * m[at + 3]};
+        return link::tables().with([&](const link::Tables& t) -> std::pair<int, int> {
+            const auto& m = t.maskTable;
+            const auto at = static_cast<std::size_t>(4 * (k - 1));
+            return {m[at] + 256 * m[at + 1], m[at + 2] + 256 * m[at + 3]};
+        });
     }
     const std::vector<std::pair<int, int>> eight{{100, 50}, {640, 50}, {1200, 60}, {1210, 360},
                                                  {1200, 700}, {640, 690}, {90, 680}, {80, 360}};
@@ -278,7 +278,7 @@ protected:
 TEST_F(MaskReadBack, PlausiblePointsFillTheCacheAndKeepTheMaskValid)
 {
     commands::parseCommandReply(report({0x04, 0x00, 0x04, 0x01}), maskReply(eight));
-    EXPECT_EQ(link::maskValid.load(), 1);
+    EXPECT_EQ(link::transport.maskValid.load(), 1);
     EXPECT_EQ(cache(20), 100);
     EXPECT_EQ(cache(21), 50);
     EXPECT_EQ(cache(27), 360);
@@ -305,10 +305,10 @@ TEST_F(MaskReadBack, ImplausiblePointsGiveTheDefaultRectangle)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        link::hardwareVariant = c.variant;
-        link::maskValid = 1;
+        link::device.hardwareVariant = c.variant;
+        link::transport.maskValid = 1;
         commands::parseCommandReply(report({0x04, 0x00, 0x04, 0x01}), maskReply(c.points));
-        EXPECT_EQ(link::maskValid.load(), 0);
+        EXPECT_EQ(link::transport.maskValid.load(), 0);
         EXPECT_EQ(tablePoint(1), std::make_pair(1024, 576));
         if (c.variant == 4) {
             EXPECT_EQ(tablePoint(3), std::make_pair(19456, 10944));
@@ -322,10 +322,10 @@ TEST_F(MaskReadBack, ImplausiblePointsGiveTheDefaultRectangle)
 
 TEST_F(MaskReadBack, FourCornerModelsCheckPointsOneToFour)
 {
-    link::hardwareVariant = 4;
+    link::device.hardwareVariant = 4;
     commands::parseCommandReply(report({0x04, 0x00, 0x04, 0x01}),
                                 maskReply({{100, 50}, {1200, 50}, {1200, 700}, {100, 700}}));
-    EXPECT_EQ(link::maskValid.load(), 1);
+    EXPECT_EQ(link::transport.maskValid.load(), 1);
 }
 
 TEST_F(MaskReadBack, TheCurtainEditionsSkipTheCheck)
@@ -339,19 +339,16 @@ TEST_F(MaskReadBack, TheCurtainEditionsSkipTheCheck)
     auto centred = eight;
     centred[0] = {640, 360};
     commands::parseCommandReply(report({0x04, 0x00, 0x04, 0x01}), maskReply(centred));
-    EXPECT_EQ(link::maskValid.load(), 1);
+    EXPECT_EQ(link::transport.maskValid.load(), 1);
     EXPECT_EQ(tablePoint(1), std::make_pair(640 * 16, 360 * 16));
 }
 
 TEST_F(MaskReadBack, TheDefaultRectangleOfAFourCornerModelKeepsPointsFiveToEight)
 {
-    link::hardwareVariant = 3;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().maskTable.fill(0x5A);
-    }
+    link::device.hardwareVariant = 3;
+    link::tables().with([&](link::Tables& t) { t.maskTable.fill(0x5A); });
     commands::MaskConError(20480, 11520);
-    EXPECT_EQ(link::maskValid.load(), 0);
+    EXPECT_EQ(link::transport.maskValid.load(), 0);
     EXPECT_EQ(tablePoint(2), std::make_pair(19456, 576));
     EXPECT_EQ(tablePoint(4), std::make_pair(1024, 10944));
     EXPECT_EQ(tablePoint(5), std::make_pair(0x5A5A, 0x5A5A));
@@ -360,10 +357,7 @@ TEST_F(MaskReadBack, TheDefaultRectangleOfAFourCornerModelKeepsPointsFiveToEight
 TEST_F(MaskReadBack, WithoutAnOffsetTheTableIsLeftAsItIs)
 {
     setEditionSettings(PropertyList{});
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().maskTable.fill(7);
-    }
+    link::tables().with([&](link::Tables& t) { t.maskTable.fill(7); });
     commands::MaskConError(20480, 11520);
     EXPECT_EQ(tablePoint(1), std::make_pair(0x707, 0x707));
     EXPECT_FALSE(log.lines().empty());
@@ -376,10 +370,10 @@ protected:
     CommandSetOnDevice() : device(usb, kPid)
     {
         commands::resetReadBack();
-        link::devicePid = kPid;
-        link::sensorWidth = 1280;
-        link::sensorHeight = 720;
-        link::hardwareVariant = 1;
+        link::device.devicePid = kPid;
+        link::device.sensorWidth = 1280;
+        link::device.sensorHeight = 720;
+        link::device.hardwareVariant = 1;
         PropertyList vq;
         PropertyList offsets;
         for (int i = 0; i < 13; ++i) {
@@ -389,11 +383,8 @@ protected:
             offsets.append(o);
         }
         vq.set("MaskManucalOffset", offsets);
-        {
-            std::lock_guard lock(link::tablesMutex());
-            link::tablesUnlocked().editionSettings = vq;
-        }
-        link::linkEditionIndex = 3;
+        link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
+        link::device.linkEditionIndex = 3;
         EXPECT_EQ(linkObject.startHIDMode(), 0);
         device.hid().clearWrites();
     }
@@ -405,11 +396,11 @@ protected:
 
 TEST_F(CommandSetOnDevice, AMaskCommandComesFirstThenCommandsReportSuccess)
 {
-    link::maskValid = 0;
+    link::transport.maskValid = 0;
     EXPECT_EQ(commands::send(linkObject, commands::UpdateExposureTime(0x11, 0x1234)), 0);
     EXPECT_EQ(commands::readBack().registerCache[2], 0x1234);   // parsed even so
     EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
-    EXPECT_EQ(link::maskValid.load(), 1);
+    EXPECT_EQ(link::transport.maskValid.load(), 1);
     EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
     EXPECT_EQ(commands::send(linkObject, commands::ADGAGC(0x21, 0x0304)), 1);
     EXPECT_EQ(commands::readBack().registerCache[0], 0x0304);
@@ -419,9 +410,8 @@ TEST_F(CommandSetOnDevice, AMaskCommandComesFirstThenCommandsReportSuccess)
 
 TEST_F(CommandSetOnDevice, TheReplyToAMaskWriteLeavesTheTableAsWritten)
 {
-    {
-        std::lock_guard lock(link::tablesMutex());
-        auto& m = link::tablesUnlocked().maskTable;
+    link::tables().with([&](link::Tables& t) {
+        auto& m = t.maskTable;
         m.fill(0);
         // Points 1, 3, 5, 7 in their quadrants; the device's reply carries other points.
         const int pts[8][2] = {{320, 160}, {10240, 160}, {19000, 200}, {19000, 5760},
@@ -432,12 +422,12 @@ TEST_F(CommandSetOnDevice, TheReplyToAMaskWriteLeavesTheTableAsWritten)
             m[static_cast<std::size_t>(4 * k + 2)] = static_cast<std::uint8_t>(pts[k][1] & 0xFF);
             m[static_cast<std::size_t>(4 * k + 3)] = static_cast<std::uint8_t>(pts[k][1] >> 8);
         }
-    }
+    });
     EXPECT_EQ(linkObject.ImageMask(1, 1, 0, nullptr), 1);
     const auto written = device.hid().writes().back();
     EXPECT_EQ((std::vector<int>(written.begin(), written.begin() + 6)), (std::vector<int>{0x04, 0x01, 0x04, 0x01, 320 & 0xFF, 320 >> 8}));
     EXPECT_EQ(commands::readBack().registerCache[20], 20);   // 320 / 16, from the written table
-    EXPECT_EQ(link::maskValid.load(), 1);
+    EXPECT_EQ(link::transport.maskValid.load(), 1);
     // The next read takes the device's points again.
     EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
     EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
@@ -454,19 +444,15 @@ TEST_F(CommandSetOnDevice, AMaskWriteWithoutAnAcceptedReplyLeavesTheNextReadToTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            // A written table that fails the plausibility check: every point at the origin.
-            std::lock_guard lock(link::tablesMutex());
-            link::tablesUnlocked().maskTable.fill(0);
-        }
+        // A written table that fails the plausibility check: every point at the origin.
+        link::tables().with([](link::Tables& t) { t.maskTable.fill(0); });
         c.fault(device);
         EXPECT_EQ(linkObject.ImageMask(1, 1, 0, nullptr), 0);
         // The device's plausible mask is read and checked as the device sent it.
         EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
-        EXPECT_EQ(link::maskValid.load(), 1);
+        EXPECT_EQ(link::transport.maskValid.load(), 1);
         EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
-        std::lock_guard lock(link::tablesMutex());
-        const auto& m = link::tablesUnlocked().maskTable;
+        const auto m = link::tables().snapshot().maskTable;
         EXPECT_EQ(m[0] + 256 * m[1], 1280 / 8 * 16);
     }
 }
@@ -479,7 +465,7 @@ TEST_F(CommandSetOnDevice, NinePointReadBackIsInGridOrder)
         record[static_cast<std::size_t>(6 * s + 2)] = static_cast<std::uint8_t>(10 * s);
     }
     device.setRecordBytes(record);
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     // The link's start read the points already; the same read is not sent twice in a row.
     commands::send(linkObject, commands::PixelThreshold(0, 0));
     const auto points = linkObject.calibrationPointsFromFlash_();
@@ -499,12 +485,9 @@ TEST_F(CommandSetOnDevice, FirmwareAndGainReadsReturnTheirValues)
     for (int i = 0; i < 13; ++i)
         fpga.append(5);
     vq.set("fpgaVerMain", fpga);
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().editionSettings = vq;
-    }
+    link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
     device.setFpgaMain(5);
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     const auto area = commands::readFirmwareVersion(linkObject);
     EXPECT_EQ(area[0], 4);
     EXPECT_EQ(area[9], 5);

@@ -68,7 +68,7 @@ protected:
     DelegatesTest() : device(usb, kPid)
     {
         commands::resetReadBack();
-        link::devicePid = kPid;
+        link::device.devicePid = kPid;
     }
     ~DelegatesTest() override
     {
@@ -188,23 +188,23 @@ TEST_F(DelegatesTest, TheStatusRecordCarriesTheCodeAndTheSelectedScreensSize)
     link::setSelectedScreen({0, 0, 1920, 1080, true});
     controller->screen = link::ScreenFrame{1920, 0, 1280.7, 1024, true};
 
-    link::linkInfoCode = 201;
+    link::transport.linkInfoCode = 201;
     linkObject.OutMessage();
-    EXPECT_EQ(link::linkInfoCode.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
     EXPECT_EQ(linkObject.InfoMessage(), (EventGeneratorVQ3::InfoRecord{0, 0, 0}));   // right after OutMessage
     EXPECT_EQ(link::selectedScreen().x, 1920);                                       // the controller's choice
 
-    link::linkInfoCode = 21;
+    link::transport.linkInfoCode = 21;
     EXPECT_EQ(linkObject.InfoMessage(), (EventGeneratorVQ3::InfoRecord{21, 1280, 1024}));
 
     // Without a choice the selected screen stays; without any screen the size is 0 x 0.
     controller->screen.reset();
     linkObject.OutMessage();
-    link::linkInfoCode = 24;
+    link::transport.linkInfoCode = 24;
     EXPECT_EQ(linkObject.InfoMessage(), (EventGeneratorVQ3::InfoRecord{24, 1280, 1024}));
     link::setSelectedScreen({});
     linkObject.OutMessage();
-    link::linkInfoCode = 305;
+    link::transport.linkInfoCode = 305;
     EXPECT_EQ(linkObject.InfoMessage(), (EventGeneratorVQ3::InfoRecord{305, 0, 0}));
     linkObject.setDeviceDelegate(nullptr);
 }
@@ -216,16 +216,12 @@ TEST_F(DelegatesTest, TheReadBackGoesToTheControllerInItsOrder)
         record[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
     device.setRecordBytes(record);
     ASSERT_EQ(linkObject.startHIDMode(), 0);   // reads the calibration points back
-    {
-        std::lock_guard lock(link::tablesMutex());
-        auto& mask = link::tablesUnlocked().maskTable;
+    link::tables().with([&](link::Tables& t) {
+        auto& mask = t.maskTable;
         for (int i = 0; i < 60; ++i)
             mask[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(200 - i);
-    }
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        calib::calibrationTablesUnlocked().manualTargetTable[3] = {12.5, 87.5};
-    }
+    });
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) { t.manualTargetTable[3] = {12.5, 87.5}; });
     commands::parseCommandReply(report({0x03, 0x10}), report({0x03, 0x10, 0x34, 0x12}));
 
     auto controller = std::make_shared<RecordingController>();
@@ -262,12 +258,12 @@ TEST_F(DelegatesTest, RequestsReachTheControllerAndAnswerZeroWithoutOne)
     EXPECT_EQ(linkObject.EInfoage(), "Processing ");
     calib::autoFormPassCount = 4;
     linkObject.LeasecountInfo();
-    link::calibrationPenPhase = 2;
+    link::points.calibrationPenPhase = link::PenPhase::Recording;
     linkObject.ManualCalibrationIcoID();
     EXPECT_EQ(controller->calls,
               (std::vector<std::string>{"GetStandDefautltsNumber 1 2 3", "Leasecount 4", "ManualCalibrationIco 2"}));
     linkObject.opmess1(5);
-    EXPECT_EQ(link::opmessFlag.load(), 5);
+    EXPECT_EQ(link::transport.opmessFlag.load(), 5);
     linkObject.setInfoMessage(nullptr);
     linkObject.setDeviceDelegate(nullptr);
 }
@@ -289,7 +285,7 @@ TEST_F(DelegatesTest, EveryCommandIsEchoedToTheControllerAlsoWhenItReportsZero)
     linkObject.setDeviceDelegate(controller);
     ASSERT_EQ(linkObject.startHIDMode(), 0);
     controller->replies.clear();
-    link::maskValid = 0;   // no mask command yet: every command reports 0
+    link::transport.maskValid = 0;   // no mask command yet: every command reports 0
     EXPECT_EQ(commands::send(linkObject, commands::AWBGain(0x30, 0)), 0);
     std::lock_guard lock(controller->mutex);
     ASSERT_EQ(controller->replies.size(), 1u);

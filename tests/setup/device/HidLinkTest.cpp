@@ -23,7 +23,7 @@ TEST(SleepTime, TruncatesToUnitsOfFiftyMicroseconds)
 class HidLinkTest : public LinkEnvironment {
 protected:
     static constexpr std::uint16_t kPid = 1280;
-    HidLinkTest() { link::devicePid = kPid; }
+    HidLinkTest() { link::device.devicePid = kPid; }
     EventGeneratorVQ3 linkObject;
 };
 
@@ -38,11 +38,11 @@ TEST_F(HidLinkTest, ADeviceWithoutItsInterfaceOneOrWithOtherIdsHasNoService)
 
     for (const auto* spec : {&noInterfaceOne, &wrongIds}) {
         link::resetLinkState();
-        link::devicePid = kPid;
+        link::device.devicePid = kPid;
         const auto id = usb.plug(*spec);
         EXPECT_EQ(linkObject.startHIDMode(), 1);
-        EXPECT_EQ(link::linkInfoCode.load(), 310);
-        EXPECT_EQ(link::linkFailed.load(), 1);
+        EXPECT_EQ(link::transport.linkInfoCode.load(), 310);
+        EXPECT_EQ(link::transport.linkFailed.load(), 1);
         EXPECT_EQ(linkObject.HidStart(), 0);
         EXPECT_EQ(linkObject.ErrorMessage(), "error. HID device null. ");
         usb.unplug(id);
@@ -67,7 +67,7 @@ TEST_F(HidLinkTest, TheFirstStartResendsNothingAndALaterStartResendsTheLastComma
     EXPECT_EQ(writes[0], report({0xFE, 0x00, 0x20, 0x09}));
     EXPECT_EQ(writes[1], report({0xFE, 0x00, 0x20, 0x09}));
 
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     const auto command = report({0x03, 0x31, 0x20, 0x00});
     ASSERT_EQ(linkObject.command_dataBytes(command.data(), 4), 1);
     device.hid().clearWrites();
@@ -92,7 +92,7 @@ TEST_F(HidLinkTest, ARestartOnALiveLinkKeepsOneOpenNodeAndOnePointsThread)
 TEST_F(HidLinkTest, APendingStatusCodeLeavesHidStartAtZero)
 {
     SimulatedVQ3Device device(usb, kPid);
-    link::linkInfoCode = 21;   // a gain-table upload is running
+    link::transport.linkInfoCode = 21;   // a gain-table upload is running
     EXPECT_EQ(linkObject.startHIDMode(), 0);
     EXPECT_EQ(linkObject.HidStart(), 0);
 }
@@ -102,8 +102,8 @@ TEST_F(HidLinkTest, AnOpenFailureIsReportedOnceAndAnswersItsLowByte)
     SimulatedVQ3Device device(usb, kPid);
     device.hid().failOpen(platform::IoReturn::NoDevice);
     EXPECT_EQ(linkObject.startHIDMode(), -64);
-    EXPECT_EQ(link::linkInfoCode.load(), 307);
-    EXPECT_EQ(link::linkFailed.load(), 1);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 307);
+    EXPECT_EQ(link::transport.linkFailed.load(), 1);
     EXPECT_EQ(linkObject.startHIDMode(), -64);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(linkObject.pointsThreadStarts(), 0);
@@ -124,69 +124,6 @@ TEST_F(HidLinkTest, TheStartReadsTheCalibrationPointsBackInGridOrder)
     const int order[9] = {0, 5, 1, 4, 6, 8, 2, 7, 3};
     for (int k = 0; k < 9; ++k)
         EXPECT_EQ(points[static_cast<std::size_t>(k)], (link::DevicePoint{double(order[k]), double(100 + order[k])}));
-}
-
-// ---- Matching server --------------------------------------------------------------------
-
-class MatchingServerTest : public LinkEnvironment {
-protected:
-    ZQIOServiceMatchingServer& server = ZQIOServiceMatchingServer::defaultServer();
-    const platform::UsbMatch match{0x1C4D, 1280};
-    int calls = 0;
-    std::size_t drained = 0;
-    ZQIOServiceMatchingServer::Invocation counter()
-    {
-        return [this](ZQIOServiceIterator& it) {
-            ++calls;
-            drained += it.drain();
-        };
-    }
-};
-
-TEST_F(MatchingServerTest, ArrivalRegistrationTellsWhetherADeviceIsAttachedAndReportsOnlyLaterArrivals)
-{
-    EXPECT_EQ(server.addServiceDidAddObserverSelectorMacthing(this, counter(), match), 100);
-    SimulatedVQ3Device device(usb, 1280);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(drained, 1u);
-    EXPECT_EQ(server.addServiceDidAddObserverSelectorMacthing(this, counter(), match), 0);
-    EXPECT_EQ(calls, 1);   // what is attached at registration is not reported
-    EXPECT_TRUE(server.matchUSBDeviceWithVenderIDProductID(0x1C4D, 1280));
-    EXPECT_FALSE(server.matchUSBDeviceWithVenderIDProductID(0x1C4D, 1281));
-    device.unplug();
-    device.replug();
-    EXPECT_EQ(calls, 3);   // two registrations: two calls per event
-    EXPECT_EQ(server.arrivalRegistrations(this), 2u);
-}
-
-TEST_F(MatchingServerTest, RemovedObserversAreNoLongerCalled)
-{
-    SimulatedVQ3Device device(usb, 1280);
-    server.addServiceDidRemoveObserverSelectorMacthing(this, counter(), match);
-    server.addServiceDidAddObserverSelectorMacthing(this, counter(), match);
-    server.removeObserver(this);
-    device.unplug();
-    device.replug();
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(server.arrivalRegistrations(this), 0u);
-    EXPECT_EQ(server.removalRegistrations(this), 0u);
-}
-
-TEST_F(MatchingServerTest, PropertiesComeFromTheInterfaceAndTheDevice)
-{
-    SimulatedVQ3Device device(usb, 1280);
-    const auto interfaces = usb.hidInterfaces(0x1C4D);
-    ASSERT_EQ(interfaces.size(), 2u);
-    EXPECT_EQ(ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(interfaces[1]), 1);
-    EXPECT_EQ(ZQIOServiceMatchingServer::pidOfHIDIOService(interfaces[1]), 1280);
-    EXPECT_EQ(ZQIOServiceMatchingServer::vidOfHIDIOService(interfaces[1]), 0x1C4D);
-    platform::HidInterfaceInfo unknown;
-    EXPECT_EQ(ZQIOServiceMatchingServer::interfaceNumberOfHIDIOService(unknown), -1);
-    auto devices = server.createUSBDevicesWithVenderIDProductID(0x1C4D, 1280);
-    auto first = devices.next();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(ZQIOServiceMatchingServer::pidOfUSBIOService(*first), 1280);
-    EXPECT_FALSE(devices.next());
 }
 
 } // namespace

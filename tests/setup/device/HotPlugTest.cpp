@@ -47,14 +47,14 @@ TEST_F(HotPlugTest, CreationWithTheEditionsDeviceStartsIt)
     EXPECT_FALSE(exit.status());
     EXPECT_EQ(l.getPIDnumber(), 1280);
     EXPECT_EQ(l.modeTypePid(), 1);
-    EXPECT_EQ(link::sensorWidth.load(), 1280);
-    EXPECT_EQ(link::pidRangeLimit.load(), 1296);
+    EXPECT_EQ(link::device.sensorWidth.load(), 1280);
+    EXPECT_EQ(link::device.pidRangeLimit.load(), 1296);
     EXPECT_NE(l.HidStart(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 1);
     EXPECT_EQ(device.hid().openSessions(), 1);
     EXPECT_EQ(calib::calibrationSnapshot().calibrationPointCount, 9);
     // The ids after the attached one's index got no observers; its own got two of each.
-    auto& server = ZQIOServiceMatchingServer::defaultServer();
+    auto& server = platform::ZQIOServiceMatchingServer::defaultServer();
     EXPECT_EQ(server.arrivalRegistrations(&l), 4u);   // ids 1300 and 1280
     EXPECT_EQ(server.removalRegistrations(&l), 4u);
 }
@@ -66,8 +66,8 @@ TEST_F(HotPlugTest, RemovalAndArrivalDeliveredTwiceRestartOnceAfterTheirPause)
 
     device.unplug();
     EXPECT_EQ(delegate.removed.load(), 1);
-    EXPECT_EQ(link::deviceRemoved.load(), 1);
-    EXPECT_EQ(link::autoFormMode.load(), 0);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 1);
+    EXPECT_EQ(link::device.autoFormMode.load(), 0);
     EXPECT_EQ(l.deviceMode(), -1);
     EXPECT_EQ(l.HidStart(), 0);
     EXPECT_FALSE(l.mainQueueExists());
@@ -81,8 +81,8 @@ TEST_F(HotPlugTest, RemovalAndArrivalDeliveredTwiceRestartOnceAfterTheirPause)
     EXPECT_EQ(device.hid().openCount(), opensBefore + 1);
     ASSERT_FALSE(clock.sleeps().empty());
     EXPECT_EQ(clock.sleeps().front(), 449500us);   // the restart waits 449.5 ms after the arrival
-    EXPECT_EQ(link::autoFormMode.load(), 100);
-    EXPECT_EQ(link::deviceRemoved.load(), 0);
+    EXPECT_EQ(link::device.autoFormMode.load(), 100);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 0);
     EXPECT_EQ(l.deviceMode(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 2);
     EXPECT_FALSE(exit.status());
@@ -105,7 +105,7 @@ TEST_F(HotPlugTest, NoiseDuringARestartIsReportedAtTheArrival)
             return;
         std::this_thread::sleep_for(200ms);
         const TouchPoint before = l.lastTouchPoint();
-        device.hid().sendInput(report({0x32, 0, 0, 1, 0, 7, 0x00, 0x40, 0x00, 0x40}));
+        device.hid().sendInput(TouchReport::of(TouchReport::kTouchKind, {{0, TouchReport::kTouching, 0x4000, 0x4000}}).encode());
         for (int i = 0; i < 2000 && l.lastTouchPoint() == before; ++i)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(20ms);
@@ -120,7 +120,7 @@ TEST_F(HotPlugTest, AnArrivalWithoutARemovalBeforeItStartsNothing)
 {
     auto& l = create();
     EXPECT_FALSE(exit.status());
-    EXPECT_EQ(ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
+    EXPECT_EQ(platform::ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
     SimulatedVQ3Device device(usb, 1280);
     EXPECT_EQ(delegate.added.load(), 0);
     EXPECT_EQ(device.hid().openCount(), 0);
@@ -137,7 +137,7 @@ TEST_F(HotPlugTest, ADeviceOfAnotherEditionEndsTheProgramWithAFailure)
     EXPECT_EQ(other.hid().openCount(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 0);
     // The observer loop stopped at the attached id: edition 0's id is the last registered.
-    EXPECT_EQ(ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
+    EXPECT_EQ(platform::ZQIOServiceMatchingServer::defaultServer().arrivalRegistrations(&l), 6u);
 }
 
 TEST_F(HotPlugTest, AnEditionIndexWithoutAProductIdEndsTheProgram)
@@ -150,7 +150,7 @@ TEST_F(HotPlugTest, AnEditionIndexWithoutAProductIdEndsTheProgram)
     create();
     ASSERT_TRUE(exit.status());
     EXPECT_NE(*exit.status(), 0);
-    EXPECT_EQ(link::deviceRemoved.load(), 1);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 1);
     EXPECT_EQ(device.hid().openCount(), 0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(HotPlugTest, RemovalHandsOverToTheInstalledApplicationOnlyWhenItIsNotRunn
             EXPECT_FALSE(exit.status());
         }
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
     }
 }
@@ -202,10 +202,10 @@ TEST_F(HotPlugTest, TheSystemVersionGivesMajorAndMinor)
     for (const auto& c : cases) {
         version.setProductVersion(c.text);
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         create();
-        EXPECT_EQ(link::linkSystemMajor.load(), c.major) << c.text;
-        EXPECT_EQ(link::linkSystemMinor.load(), c.minor) << c.text;
+        EXPECT_EQ(link::device.linkSystemMajor.load(), c.major) << c.text;
+        EXPECT_EQ(link::device.linkSystemMinor.load(), c.minor) << c.text;
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(HotPlugTest, MissingEditionListsReadAsEmpty)
     platform::Services::Override<platform::Bundle> useEmpty(empty);
     auto& l = create();
     EXPECT_EQ(l.modeTypePid(), 0);
-    EXPECT_EQ(link::pidRangeLimit.load(), 0);
+    EXPECT_EQ(link::device.pidRangeLimit.load(), 0);
     EXPECT_TRUE(link::productIdList().empty());
     // No product ids: the first presence test ends the program.
     EXPECT_FALSE(exit.status());
@@ -242,7 +242,7 @@ TEST_F(LinkEnvironment, TheShippedListsStartTheDeviceOfTheDefaultEdition)
     EXPECT_FALSE(exit.status());
     EXPECT_NE(l.HidStart(), 0);
     EXPECT_EQ(l.getPIDnumber(), pid);
-    EXPECT_EQ(link::sensorWidth.load(), vq.get("ImageSize").get("IMAGE_WIDTH").at(static_cast<std::size_t>(edition)).integer());
+    EXPECT_EQ(link::device.sensorWidth.load(), vq.get("ImageSize").get("IMAGE_WIDTH").at(static_cast<std::size_t>(edition)).integer());
     EXPECT_EQ(calib::calibrationSnapshot().manualTargetTable[0], (calib::PercentPoint{10, 90}));
 }
 
@@ -257,7 +257,7 @@ TEST_F(HotPlugTest, AnUnplugDuringACommandFailsTheCommandAndTheRemovalClosesEver
     SimulatedVQ3Device device(usb, 1280);
     auto& l = create();
     ASSERT_NE(l.HidStart(), 0);
-    link::maskValid = 1;
+    link::transport.maskValid = 1;
     usb.setNotificationsDeferred(true);
     device.hid().unplugOnWrite(1);
     std::atomic<int> result{-1};
@@ -267,7 +267,7 @@ TEST_F(HotPlugTest, AnUnplugDuringACommandFailsTheCommandAndTheRemovalClosesEver
     });
     worker.join();
     EXPECT_EQ(result.load(), 0);
-    EXPECT_FALSE(link::commandBusy.load());
+    EXPECT_FALSE(link::transport.commandBusy.load());
 
     EXPECT_GE(usb.deliverNotifications(), 1u);   // the removal, on the main thread
     EXPECT_EQ(delegate.removed.load(), 1);

@@ -5,7 +5,7 @@
 #include "setup/device/ApplicationLauncher.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -136,7 +136,7 @@ protected:
           useVersion_(version), useExit_(exit), useLog_(log), useLauncher_(launcher)
     {
         usb.setClock([this] { return clock.now().count(); });
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }
@@ -146,7 +146,7 @@ protected:
     ~LinkEnvironment() override
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        ZQIOServiceMatchingServer::defaultServer().reset();
+        platform::ZQIOServiceMatchingServer::defaultServer().reset();
         link::resetLinkState();
         calib::resetCalibrationState();
     }

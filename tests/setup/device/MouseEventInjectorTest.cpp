@@ -19,11 +19,10 @@ using T = MouseEventType;
 
 class MouseEventInjectorTest : public ::testing::Test {
 protected:
-    MouseEventInjectorTest() : usePoster_(poster) { mouse.setDecoder(&decoder); }
+    MouseEventInjectorTest() : usePoster_(poster) {}
     std::vector<T> types() const { return poster.mouseEventTypes(); }
 
     platform::testing::RecordingEventPoster poster;
-    TouchDecoder decoder;
     MouseEventInjector mouse;
 
 private:
@@ -65,10 +64,11 @@ TEST_F(MouseEventInjectorTest, SilencedOperationsAndMissingConnection)
     poster.setConnected(false);
     mouse.postMousetest(100, 100);
     EXPECT_EQ(mouse.postLMouseClick(), MouseEventInjector::kLeftHeld);
-    decoder.pushSample({1, 1});
+    mouse.takeSampleReset();   // what the ups above asked for
     mouse.postLMouseUp(100, 100);
     EXPECT_EQ(mouse.postLMouseClick(), 0);
-    EXPECT_EQ(decoder.sampleCount(), 0);   // the up reset the sample ring all the same
+    EXPECT_TRUE(mouse.takeSampleReset());   // the up restarts the samples all the same
+    EXPECT_FALSE(mouse.takeSampleReset());
     EXPECT_EQ(poster.count(), 0u);
 }
 

@@ -18,7 +18,7 @@ using T = platform::MouseEventType;
 
 platform::HidReport touch(int kind, int x, int y, int state = 7, int id = 0)
 {
-    return report({kind, 0, 0, 1, id, state, x & 0xFF, x >> 8, y & 0xFF, y >> 8});
+    return TouchReport::of(static_cast<std::uint8_t>(kind), {{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(state), static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)}}).encode();
 }
 
 class FakeCentre final : public EventGeneratorVQ3CallbackProtocol {
@@ -50,10 +50,10 @@ class PointsThreadTest : public LinkEnvironment {
 protected:
     PointsThreadTest() : usePoster_(poster)
     {
-        link::maskDragActive = 0;
-        link::calibrationPenPhase = 0;
-        link::linkSystemMajor = 10;
-        link::linkSystemMinor = 15;
+        link::points.maskDragActive = 0;
+        link::points.calibrationPenPhase = link::PenPhase::Idle;
+        link::device.linkSystemMajor = 10;
+        link::device.linkSystemMinor = 15;
         link::setSelectedScreen({0, 0, 1920, 1080, true});
         l.refreshScreenGeometry();
         state = l.beginPointsThread();
@@ -72,11 +72,11 @@ protected:
     std::vector<T> types() const { return poster.mouseEventTypes(); }
     void setCalibrationTargets(int count)
     {
-        std::lock_guard lock(calib::calibrationMutex());
-        auto& t = calib::calibrationTablesUnlocked();
-        t.calibrationPointCount = count;
-        for (int i = 0; i < calib::kMaxTargets; ++i)
-            t.manualTargetTable[static_cast<std::size_t>(i)] = {10.0 + i, 90.0 - i};
+        calib::calibrationTables().with([&](calib::CalibrationTables& t) {
+            t.calibrationPointCount = count;
+            for (int i = 0; i < calib::kMaxTargets; ++i)
+                t.manualTargetTable[static_cast<std::size_t>(i)] = {10.0 + i, 90.0 - i};
+        });
     }
     // A tap of raw pen reports held for `reports` reports at (x, y), then lifted.
     void penTap(int x, int y, int reports = 30)
@@ -146,7 +146,7 @@ TEST_F(PointsThreadTest, LiftingRightAfterTheLongPressLeavesNoButtonDown)
 
 TEST_F(PointsThreadTest, ParkingModePostsALeftUpFarAwayForEveryReport)
 {
-    link::pointsThreadMode = 2;
+    link::points.pointsThreadMode = link::PointsMode::ParkPointer;
     feed(touch(0x32, 100, 100));
     feed(touch(0x32, 200, 100));
     pass(3);
@@ -202,11 +202,8 @@ TEST_F(PointsThreadTest, SeveralFingersReleaseOnTheTenthPassForTheLastSlotOnly)
 {
     platform::PropertyList vq;
     vq.set("DeviceModeOS10", platform::PropertyList::Array{true});
-    {
-        std::lock_guard lock(link::tablesMutex());
-        link::tablesUnlocked().editionSettings = vq;
-    }
-    link::linkEditionIndex = 0;
+    link::tables().with([&](link::Tables& t) { t.editionSettings = vq; });
+    link::device.linkEditionIndex = 0;
     quietPeriodOver();
     feed(touch(0x32, 3000, 3000));
     feed(touch(0x32, 3000, 3000, 0));
@@ -229,7 +226,7 @@ TEST_F(PointsThreadTest, SeveralFingersReleaseOnTheTenthPassForTheLastSlotOnly)
 TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWritesTheRecord)
 {
     SimulatedVQ3Device device(usb, 1280);
-    link::devicePid = 1280;
+    link::device.devicePid = 1280;
     FakeCentre centre;
     l.setDelegate(unowned(centre));   // before the start: no link threads
     ASSERT_EQ(l.startHIDMode(), 0);
@@ -242,7 +239,7 @@ TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWrite
     penTap(1000, 2000);
     ASSERT_EQ(centre.points.size(), 1u);
     EXPECT_EQ(centre.points[0], (TouchPoint{1000, 2000}));
-    EXPECT_EQ(link::calibrationPointIndex.load(), 1);
+    EXPECT_EQ(link::points.calibrationPointIndex.load(), 1);
     auto record = calib::calibrationSnapshot().calibrationRecord;
     EXPECT_EQ(record[0], (calib::CalibrationRecordSlot{1000 & 0xFF, 1000 >> 8, 2000 & 0xFF, 2000 >> 8, 10, 10}));
     EXPECT_EQ(poster.mouseEvents(), (std::vector<MouseEvent>{{T::LeftUp, {0, 0}, 1, 0, 128}}));
@@ -257,13 +254,13 @@ TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWrite
     l.calibNumber_();
     penTap(3100, 4100);
     EXPECT_EQ(calib::calibrationSnapshot().calibrationRecord[4][0], 3100 & 0xFF);
-    EXPECT_EQ(link::calibrationPointIndex.load(), 2);
+    EXPECT_EQ(link::points.calibrationPointIndex.load(), 2);
 
     for (int i = 2; i < 9; ++i)
         penTap(1000 * (i + 1), 1000 * (i + 1));
     EXPECT_EQ(centre.points.size(), 10u);
-    EXPECT_EQ(link::calibrationPointIndex.load(), 0);
-    EXPECT_EQ(link::pointsThreadMode.load(), 0);
+    EXPECT_EQ(link::points.calibrationPointIndex.load(), 0);
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
     EXPECT_EQ(l.delegate(), nullptr);
     for (const auto& e : poster.mouseEvents())
         EXPECT_EQ(e.type, T::LeftUp);

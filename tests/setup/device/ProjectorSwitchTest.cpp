@@ -25,9 +25,9 @@ class ProjectorSwitch : public LinkEnvironment {
 protected:
     ProjectorSwitch() : touch(usb, 1280)
     {
-        link::devicePid = 1280;
+        link::device.devicePid = 1280;
         EXPECT_EQ(linkObject.startHIDMode(), 0);
-        link::maskValid = 1;
+        link::transport.maskValid = 1;
         clock.clear();
     }
     platform::testing::SimulatedUsb::DeviceId plugSwitch()
@@ -56,7 +56,7 @@ TEST_F(ProjectorSwitch, AnAbsentSwitchCostsNothing)
 {
     EXPECT_EQ(projector::initProject(linkObject, 1), 0u);
     EXPECT_EQ(clock.sleptByThisThread(), 0us);   // the link's own threads sleep meanwhile
-    EXPECT_EQ(link::linkInfoCode.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
 }
 
 TEST_F(ProjectorSwitch, ASendFailureIsReportedAndTheTouchDeviceKeepsWorking)
@@ -64,9 +64,9 @@ TEST_F(ProjectorSwitch, ASendFailureIsReportedAndTheTouchDeviceKeepsWorking)
     const auto id = plugSwitch();
     usb.hid(id, 0).failWrites(platform::IoReturn::NotResponding);
     EXPECT_NE(projector::initProject(linkObject, 2), 0u);
-    EXPECT_EQ(link::linkInfoCode.load(), 312);
-    EXPECT_EQ(link::usbErrorCode.load(), 0);
-    EXPECT_EQ(link::linkFailed.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 312);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 0);
+    EXPECT_EQ(link::transport.linkFailed.load(), 0);
     EXPECT_FALSE(log.lines().empty());
     touch.hid().clearWrites();
     EXPECT_EQ(commands::send(linkObject, commands::PixelThreshold(0, 1)), 1);

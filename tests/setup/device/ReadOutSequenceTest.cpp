@@ -72,7 +72,7 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
     EXPECT_FALSE(exit.status().has_value());
     EXPECT_EQ(ui::editionIndex.load(), 6);   // FPGA main version 4
     EXPECT_EQ(ui::hardwareVariant.load(), 3);
-    EXPECT_EQ(link::linkEditionIndex.load(), 6);
+    EXPECT_EQ(link::device.linkEditionIndex.load(), 6);
 
     // The touch area had not been read from this device: it is read first, then written back
     // and saved.
@@ -93,16 +93,13 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
     EXPECT_EQ(readBack.firmwareArea[9], 4);
     EXPECT_EQ(ui::snapshot().firmwareVersionRecord[9], 4);
     EXPECT_EQ(readBack.registerCache[39], kCurtain);
-    EXPECT_EQ(link::mountingMode.load(), 1);
+    EXPECT_EQ(link::device.mountingMode.load(), 1);
     // The simulated device lays its mask out for eight points: on this four-corner model its
     // P2 sits on the top edge's middle, so the check fails and the default rectangle takes
     // the table's place on the host.
-    EXPECT_EQ(link::maskValid.load(), 0);
+    EXPECT_EQ(link::transport.maskValid.load(), 0);
     std::array<std::uint8_t, 60> table;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        table = link::tablesUnlocked().maskTable;
-    }
+    link::tables().with([&](link::Tables& t) { table = t.maskTable; });
     EXPECT_EQ((std::vector<int>(table.begin(), table.begin() + 4)), (std::vector<int>{1024 & 0xFF, 1024 >> 8, 576 & 0xFF, 576 >> 8}));
 }
 

@@ -39,7 +39,9 @@ bool eventually(const std::function<bool()>& condition)
 
 platform::HidReport touchAt(int x, int y)
 {
-    return report({0x32, 0, 0, 1, 0, 7, x & 0xFF, x >> 8, y & 0xFF, y >> 8});
+    return TouchReport::of(TouchReport::kTouchKind,
+                           {{0, TouchReport::kTouching, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)}})
+        .encode();
 }
 
 class ScreenGeometryTest : public LinkEnvironment {
@@ -48,7 +50,7 @@ protected:
     TouchPoint decodeAt(int x, int y)
     {
         const auto r = touchAt(x, y);
-        return l.pointFromHIDEvent(r.data(), r.size());
+        return l.pointFromHIDEvent(r.data(), r.size()).point;
     }
     platform::testing::RecordingEventPoster poster;
     ScreenController controller;

@@ -1,5 +1,7 @@
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "setup/device/TouchReport.h"
+
 namespace tessivane::testing {
 
 using platform::HidReport;
@@ -165,14 +167,9 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
         delay = delay_;
         touches = touchesBefore_;
     }
-    for (int i = 0; i < touches; ++i) {
-        HidReport touch{};
-        touch[0] = 0x32;
-        touch[3] = 1;
-        touch[4] = 1;
-        touch[5] = 7;
+    const HidReport touch = TouchReport::of(TouchReport::kTouchKind, {{1, TouchReport::kTouching, 0, 0}}).encode();
+    for (int i = 0; i < touches; ++i)
         h.sendInput(touch);
-    }
     if (delay.count() > 0)
         h.sendInputAfter(reply, delay);
     else

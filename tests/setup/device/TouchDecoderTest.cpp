@@ -18,21 +18,16 @@ struct Rec {
     int y = 0;
 };
 
-std::array<std::uint8_t, 64> makeReport(int kind, std::vector<Rec> recs, int count = -1)
+TouchReport::Bytes makeReport(int kind, std::vector<Rec> recs, int count = -1)
 {
-    std::array<std::uint8_t, 64> r{};
-    r[0] = static_cast<std::uint8_t>(kind);
-    r[3] = static_cast<std::uint8_t>(count < 0 ? int(recs.size()) : count);
-    for (std::size_t k = 0; k < recs.size() && k < 10; ++k) {
-        std::uint8_t* p = r.data() + 4 + 6 * k;
-        p[0] = static_cast<std::uint8_t>(recs[k].id);
-        p[1] = static_cast<std::uint8_t>(recs[k].state);
-        p[2] = static_cast<std::uint8_t>(recs[k].x & 0xFF);
-        p[3] = static_cast<std::uint8_t>(recs[k].x >> 8);
-        p[4] = static_cast<std::uint8_t>(recs[k].y & 0xFF);
-        p[5] = static_cast<std::uint8_t>(recs[k].y >> 8);
-    }
-    return r;
+    TouchReport r;
+    r.kind = static_cast<std::uint8_t>(kind);
+    r.declaredCount = static_cast<std::uint8_t>(count < 0 ? int(recs.size()) : count);
+    for (std::size_t k = 0; k < recs.size() && k < 10; ++k)
+        r.records[static_cast<std::size_t>(r.count++)] = {
+            static_cast<std::uint8_t>(recs[k].id), static_cast<std::uint8_t>(recs[k].state),
+            static_cast<std::uint16_t>(recs[k].x), static_cast<std::uint16_t>(recs[k].y)};
+    return r.encode();
 }
 
 struct Multi {
@@ -41,26 +36,58 @@ struct Multi {
     bool operator==(const Multi&) const = default;
 };
 
-class RecordingSink final : public MultiTouchSink {
-public:
-    void mulitiMouseType(double x, double y, int identifier, int type, int count) override
+using Kind = TouchFrame::Kind;
+
+// The several-finger events of every frame decoded, in order.
+struct RecordingSink {
+    void take(const TouchFrame& frame)
     {
-        calls.push_back({x, y, identifier, type, count});
+        for (int k = 0; k < frame.fingerCount; ++k) {
+            const FingerEvent& e = frame.fingers[static_cast<std::size_t>(k)];
+            calls.push_back({e.point.x, e.point.y, e.identifier, static_cast<int>(e.phase), e.count});
+        }
     }
     std::vector<Multi> calls;
 };
 
 class TouchDecoderTest : public ::testing::Test {
 protected:
-    TouchPoint decode(int kind, std::vector<Rec> recs, int count = -1)
+    TouchFrame decode(int kind, std::vector<Rec> recs, int count = -1)
     {
         const auto r = makeReport(kind, std::move(recs), count);
-        return decoder.pointFromHIDEvent(r.data(), r.size(), context);
+        const TouchFrame frame = decoder.pointFromHIDEvent(r.data(), r.size(), context);
+        sink.take(frame);
+        return frame;
     }
     TouchDecoder decoder;
     RecordingSink sink;
-    TouchDecodeContext context{TouchGeometry::forFrame(0, 0, 1920, 1080), false, 0, false, 0, &sink};
+    TouchDecodeContext context{TouchGeometry::forFrame(0, 0, 1920, 1080), false, 0, false, 0};
 };
+
+TEST(TouchReportTest, EncodeWritesBackWhatParseReads)
+{
+    const TouchRecord a{3, 7, 0x1234, 0x7FFF}, b{4, 0, 1, 2}, c{9, 7, 0, 65535};
+    TouchReport ten = TouchReport::of(0x32, {a, b, c, a, b, c, a, b, c, a, b});   // eleven given
+    ten.declaredCount = 200;
+    TouchReport status = TouchReport::of(0xFA, {});
+    const TouchReport cases[] = {
+        TouchReport::of(0x32, {}),
+        TouchReport::of(0x32, {a}),
+        TouchReport::of(0x32, {a, b, c}),
+        TouchReport::of(0x01, {c}),
+        ten,
+        status,
+    };
+    EXPECT_EQ(ten.count, 10);
+    for (const TouchReport& r : cases) {
+        const auto bytes = r.encode();
+        EXPECT_EQ(TouchReport::parse(bytes.data(), bytes.size()), r) << int(r.kind) << " " << r.count;
+    }
+    // The layout itself: little-endian fields at 4 + 6k.
+    const auto bytes = TouchReport::of(0x32, {b, a}).encode();
+    EXPECT_EQ((std::vector<int>(bytes.begin(), bytes.begin() + 16)),
+              (std::vector<int>{0x32, 0, 0, 2, 4, 0, 1, 0, 2, 0, 3, 7, 0x34, 0x12, 0xFF, 0x7F}));
+}
 
 TEST(TouchReportTest, ParsesLittleEndianRecordsAndClampsTheCount)
 {
@@ -108,7 +135,7 @@ TEST_F(TouchDecoderTest, SinglePathScalesOntoTheSelectedScreen)
     };
     for (const auto& c : cases) {
         context.geometry = c.g;
-        EXPECT_EQ(decode(0x32, {{0, 7, c.x, c.y}}), c.expected) << c.g.left << "," << c.g.top;
+        EXPECT_EQ(decode(0x32, {{0, 7, c.x, c.y}}).point, c.expected) << c.g.left << "," << c.g.top;
     }
     EXPECT_DOUBLE_EQ(TouchGeometry::forFrame(0, 0, 1920, 1080).scaleX, 1920 / 32767.0);
     EXPECT_TRUE(sink.calls.empty());
@@ -116,15 +143,15 @@ TEST_F(TouchDecoderTest, SinglePathScalesOntoTheSelectedScreen)
 
 TEST_F(TouchDecoderTest, ReportsWithoutPointsAndOtherKinds)
 {
-    EXPECT_EQ(decode(0xFA, {{0, 7, 100, 100}}), TouchDecoder::kNothing);
-    EXPECT_EQ(decode(0x55, {{0, 7, 100, 100}}), TouchDecoder::kNothing);
+    EXPECT_EQ(decode(0xFA, {{0, 7, 100, 100}}).kind, Kind::Nothing);
+    EXPECT_EQ(decode(0x55, {{0, 7, 100, 100}}).kind, Kind::Nothing);
     EXPECT_EQ(decoder.reportPointCount(), 0);   // status reports change nothing
-    EXPECT_EQ(decode(0x32, {}), TouchDecoder::kNothing);
+    EXPECT_EQ(decode(0x32, {}).kind, Kind::Nothing);
 
     decoder.setCalibrationSample({-1, -1});   // right after a recorded calibration point
-    EXPECT_EQ(decode(0x32, {}), (TouchPoint{-1, -1}));
+    EXPECT_EQ(decode(0x32, {}).point, (TouchPoint{-1, -1}));
     context.mouseTest = true;
-    EXPECT_EQ(decode(0x32, {{0, 7, 100, 100}}), (TouchPoint{-1, -1}));
+    EXPECT_EQ(decode(0x32, {{0, 7, 100, 100}}).point, (TouchPoint{-1, -1}));
 }
 
 TEST_F(TouchDecoderTest, ACountBeyondTheReportDecodesTenRecordsAtMost)
@@ -133,16 +160,16 @@ TEST_F(TouchDecoderTest, ACountBeyondTheReportDecodesTenRecordsAtMost)
     std::vector<Rec> ten;
     for (int k = 0; k < 10; ++k)
         ten.push_back({k, 7, 1000 * (k + 1), 1000});
-    EXPECT_EQ(decode(0x32, ten, 200), TouchDecoder::kHandledByMulti);
+    EXPECT_EQ(decode(0x32, ten, 200).kind, Kind::Fingers);
     EXPECT_EQ(sink.calls.size(), 10u);
     EXPECT_EQ(decoder.reportPointCount(), 10);
     // Dump mode walks the same records.
     decoder.Switch0x32or0x01ToONoff(1);
-    EXPECT_EQ(decode(0x32, ten, 255), TouchDecoder::kNothing);
+    EXPECT_EQ(decode(0x32, ten, 255).kind, Kind::Nothing);
     EXPECT_EQ(decoder.slot(9).point, (TouchPoint{10000, 1000}));
     // A raw pen report with such a count is not a pen point.
     decoder.Switch0x32or0x01ToONoff(0);
-    EXPECT_EQ(decode(0x01, ten, 200), decoder.calibrationSample());
+    EXPECT_EQ(decode(0x01, ten, 200).point, decoder.calibrationSample());
     EXPECT_EQ(decoder.rawReportCount(), 0);
 }
 
@@ -196,27 +223,27 @@ TEST_F(TouchDecoderTest, RawPenDelayLineAndEightSampleMean)
 {
     // Report n carries the point (n, 2n).
     for (int n = 1; n <= 24; ++n)
-        EXPECT_EQ(decode(0x01, {{0, 7, n, 2 * n}}), TouchDecoder::kNothing) << n;
-    EXPECT_EQ(decode(0x01, {{0, 7, 25, 50}}), (TouchPoint{5, 10}));   // the 5th report's point
+        EXPECT_EQ(decode(0x01, {{0, 7, n, 2 * n}}).kind, Kind::Nothing) << n;
+    EXPECT_EQ(decode(0x01, {{0, 7, 25, 50}}).point, (TouchPoint{5, 10}));   // the 5th report's point
     // Then the running mean of what has come out of the queue, up to eight points.
-    EXPECT_EQ(decode(0x01, {{0, 7, 26, 52}}), (TouchPoint{5.5, 11}));
+    EXPECT_EQ(decode(0x01, {{0, 7, 26, 52}}).point, (TouchPoint{5.5, 11}));
     for (int n = 27; n <= 40; ++n)
         decode(0x01, {{0, 7, n, 2 * n}});
     // Out of the queue so far: points 5..20; the last eight are 13..20.
     EXPECT_EQ(decoder.calibrationSample(), (TouchPoint{16.5, 33}));
     // A count of zero is no pen point: the sample stays, the counter too.
     const int before = decoder.rawReportCount();
-    EXPECT_EQ(decode(0x01, {}, 0), (TouchPoint{16.5, 33}));
+    EXPECT_EQ(decode(0x01, {}, 0).point, (TouchPoint{16.5, 33}));
     EXPECT_EQ(decoder.rawReportCount(), before);
     // After a recorded point the delay line starts over.
     decoder.resetCalibrationPath();
-    EXPECT_EQ(decode(0x01, {{0, 7, 1, 1}}), TouchDecoder::kNothing);
+    EXPECT_EQ(decode(0x01, {{0, 7, 1, 1}}).kind, Kind::Nothing);
 }
 
 TEST_F(TouchDecoderTest, CalibrationSamplesFollowTheFingerInDeviceUnits)
 {
     context.calibrationPenPhase = 1;
-    const TouchPoint p = decode(0x32, {{0, 7, 16384, 8192}});
+    const TouchPoint p = decode(0x32, {{0, 7, 16384, 8192}}).point;
     EXPECT_EQ(p, (TouchPoint{960, 270}));   // the caller still gets the screen point
     EXPECT_EQ(decoder.calibrationSample(), (TouchPoint{16384, 8192}));
     decode(0x32, {{0, 7, 16000, 8000}});
@@ -252,16 +279,16 @@ TEST_F(TouchDecoderTest, SampleRingAverages)
 TEST_F(TouchDecoderTest, DumpModeStoresRawPointsAndAllPointHandsThemOut)
 {
     EXPECT_EQ(decoder.Switch0x32or0x01ToONoff(1), 1);
-    EXPECT_EQ(decode(0x32, {{0, 7, 111, 222}, {1, 7, 333, 444}}), TouchDecoder::kNothing);
-    EXPECT_EQ(decode(0x01, {{0, 7, 5, 6}}), TouchDecoder::kNothing);
+    EXPECT_EQ(decode(0x32, {{0, 7, 111, 222}, {1, 7, 333, 444}}).kind, Kind::Nothing);
+    EXPECT_EQ(decode(0x01, {{0, 7, 5, 6}}).kind, Kind::Nothing);
     EXPECT_EQ(decoder.rawReportCount(), 0);
     const auto points = decoder.allPoint();
     EXPECT_EQ(points[0], (TouchPoint{5, 6}));
     EXPECT_EQ(points[1], (TouchPoint{333, 444}));
     EXPECT_EQ(decoder.slot(0).point, (TouchPoint{4294967295.0, 4294967295.0}));
     decoder.Switch0x32or0x01ToONoff(0);
-    EXPECT_EQ(decode(0x32, {{0, 7, 0, 0}}), (TouchPoint{0, 0}));
-    EXPECT_EQ(decode(0x32, {{0, 7, 32767, 0}}), (TouchPoint{1920, 0}));
+    EXPECT_EQ(decode(0x32, {{0, 7, 0, 0}}).point, (TouchPoint{0, 0}));
+    EXPECT_EQ(decode(0x32, {{0, 7, 32767, 0}}).point, (TouchPoint{1920, 0}));
 }
 
 } // namespace

@@ -13,8 +13,8 @@ protected:
 
     TransportTest() : device(usb, kPid)
     {
-        link::devicePid = kPid;
-        link::maskValid = 1;
+        link::device.devicePid = kPid;
+        link::transport.maskValid = 1;
         linkObject.setDeviceDelegate(unowned(delegate));
         EXPECT_EQ(linkObject.startHIDMode(), 0);
         device.hid().clearWrites();
@@ -48,7 +48,7 @@ TEST_F(TransportTest, AnEchoedReadAndWriteSucceedOnTheFirstAttempt)
     EXPECT_EQ(send({0x03, 0x11, 0x40, 0}), 1);
     EXPECT_EQ(writes(), 2u);
     EXPECT_EQ(clock.count(449500us), 0);
-    EXPECT_FALSE(link::commandBusy.load());
+    EXPECT_FALSE(link::transport.commandBusy.load());
     ASSERT_EQ(delegate.replies.size(), 2u);
     EXPECT_EQ(delegate.replies[1][2], 0x40);
 }
@@ -76,7 +76,7 @@ TEST_F(TransportTest, ReplyRulesDecideBetweenAcceptRefuseAndResend)
         EXPECT_EQ(send(c.command), c.result);
         EXPECT_EQ(writes(), c.writes);
         EXPECT_EQ(clock.count(449500us), c.resendPauses);
-        EXPECT_FALSE(link::commandBusy.load());
+        EXPECT_FALSE(link::transport.commandBusy.load());
     }
 }
 
@@ -101,23 +101,23 @@ TEST_F(TransportTest, ASecondCommandWaitsAtMostSeventeenAndAHalfMillisecondsThen
     device.release();
     holder.join();
     EXPECT_EQ(first.load(), 1);
-    EXPECT_FALSE(link::commandBusy.load());
+    EXPECT_FALSE(link::transport.commandBusy.load());
 }
 
 TEST_F(TransportTest, CommandsThatCannotRunAnswerZeroWithoutWriting)
 {
     EXPECT_EQ(send({0x00, 0x10, 0, 0}), 0);   // byte 0 = 0 is never sent
-    EXPECT_FALSE(link::commandBusy.load());
+    EXPECT_FALSE(link::transport.commandBusy.load());
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);   // and the link is free at once
     device.hid().clearWrites();
 
-    link::autoFormMode = 0;
+    link::device.autoFormMode = 0;
     clock.clear();
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
     EXPECT_EQ(clock.sleptByThisThread(), 2500us);   // the pre-wait only
-    link::autoFormMode = 100;
+    link::device.autoFormMode = 100;
 
-    link::maskValid = 0;
+    link::transport.maskValid = 0;
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);   // answered, but the mask is invalid
     EXPECT_EQ(writes(), 1u);
 }
@@ -154,7 +154,7 @@ TEST_F(TransportTest, ASilentDeviceCostsABoundedNumberOfAttempts)
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
     EXPECT_EQ(writes(), static_cast<std::size_t>(EventGeneratorVQ3::kMaxCommandAttempts));
     EXPECT_EQ(clock.count(449500us), EventGeneratorVQ3::kMaxCommandAttempts - 1);
-    EXPECT_FALSE(link::commandBusy.load());
+    EXPECT_FALSE(link::transport.commandBusy.load());
 }
 
 TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
@@ -166,7 +166,7 @@ TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
 
 TEST_F(TransportTest, ALateNinePointReplyIsReadThoughTheReadIsNotSentAgain)
 {
-    link::calibrationReadRepeat = 0;   // the last command sent was another one
+    link::transport.calibrationReadRepeat = 0;   // the last command sent was another one
     device.setReplyDelay(5ms);         // after the 2 ms poll window
     EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09}), 1);
     EXPECT_EQ(writes(), 1u);   // the repeat is held back, the late reply still counts
@@ -184,10 +184,10 @@ TEST_F(TransportTest, TheFirstUsbErrorIsReportedOnceAndClosesTheCommandPath)
 {
     device.hid().failWrites(platform::IoReturn::NoDevice);
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
-    EXPECT_EQ(link::linkInfoCode.load(), 302);
-    EXPECT_EQ(link::usbErrorCode.load(), 302);
-    EXPECT_EQ(link::linkFailed.load(), 1);
-    EXPECT_EQ(link::usbErrorLatch.load(), 2);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 302);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 302);
+    EXPECT_EQ(link::transport.linkFailed.load(), 1);
+    EXPECT_EQ(link::transport.usbErrorLatch.load(), link::ErrorLatch::Reported);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, platform::LogLevel::Error);
@@ -208,12 +208,12 @@ TEST_F(TransportTest, TheFirstUsbErrorIsReportedOnceAndClosesTheCommandPath)
     EXPECT_EQ(clock.sleptByThisThread(), 0us);   // the link's own threads sleep meanwhile
     linkObject.usbError(307, 0xE00002C0u, 0x2C0);
     EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(link::linkInfoCode.load(), 302);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 302);
 }
 
 TEST_F(TransportTest, AFailedLinkAnswersAtOnceWithAnEmptyReply)
 {
-    link::linkFailed = 1;
+    link::transport.linkFailed = 1;
     delegate.replies.clear();
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
     EXPECT_EQ(writes(), 0u);
@@ -232,27 +232,26 @@ TEST_F(TransportTest, CommandsWithoutAReplyReturnAtOnce)
 
 TEST_F(TransportTest, RoiTilesNeverWritePastTheSensorImage)
 {
-    link::sensorWidth = 100;
-    link::sensorHeight = 64;
-    {
-        std::lock_guard lock(link::tablesMutex());
-        auto& t = link::tablesUnlocked();
+    link::device.sensorWidth = 100;
+    link::device.sensorHeight = 64;
+    link::tables().with([&](link::Tables& t) {
         t.roiImage.assign(100 * 64, 0);
         t.roiX = 80;   // the tile reaches 44 columns past the right edge
         t.roiY = 0;
         t.roiWidth = 64;
         t.roiHeight = 64;
-    }
+    });
     EXPECT_EQ(send({0x04, 0x01, 0x02, 0x00, 80, 0, 0, 0}), 0);
-    EXPECT_EQ(link::roiTileCount.load(), 1);
-    std::lock_guard lock(link::tablesMutex());
-    const auto& image = link::tablesUnlocked().roiImage;
-    ASSERT_EQ(image.size(), 100u * 64u);
-    for (int row = 0; row < 64; ++row) {
-        for (int x = 0; x < 80; ++x)
-            ASSERT_EQ(image[static_cast<std::size_t>(row * 100 + x)], 0) << "row " << row << " x " << x;
-        ASSERT_NE(image[static_cast<std::size_t>(row * 100 + 80)], 0) << "row " << row;
-    }
+    EXPECT_EQ(link::roi.roiTileCount.load(), 1);
+    link::tables().with([&](link::Tables& t) {
+        const auto& image = t.roiImage;
+        ASSERT_EQ(image.size(), 100u * 64u);
+        for (int row = 0; row < 64; ++row) {
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ(image[static_cast<std::size_t>(row * 100 + x)], 0) << "row " << row << " x " << x;
+            ASSERT_NE(image[static_cast<std::size_t>(row * 100 + 80)], 0) << "row " << row;
+        }
+    });
 }
 
 } // namespace
@@ -263,10 +262,7 @@ namespace {
 
 TEST_F(TransportTest, TheTwentyFivePointReadFillsItsBufferAndNeverWritesPastIt)
 {
-    {
-        std::lock_guard lock(calib::calibrationMutex());
-        calib::calibrationTablesUnlocked().calibrationPointCount = 25;
-    }
+    calib::calibrationTables().with([&](calib::CalibrationTables& t) { t.calibrationPointCount = 25; });
     const auto buffer = linkObject.Read_calibrationPoints();
     ASSERT_EQ(buffer.size(), 768u);
     EXPECT_EQ(buffer[0], 0xFE);
@@ -287,22 +283,22 @@ namespace {
 TEST_F(TransportTest, AProjectorSwitchErrorIsReportedOnceAndLeavesTheTouchDeviceWorking)
 {
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(link::usbErrorLatch.exchange(1), 0);   // the switch's caller claims the latch
+        ASSERT_EQ(link::transport.usbErrorLatch.exchange(link::ErrorLatch::Claimed), link::ErrorLatch::Free);   // the switch's caller claims the latch
         linkObject.usbError(312, 0xE00002C0u, 0x2C0);
     }
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("VQ coding : [ 312 ]"));
-    EXPECT_EQ(link::linkInfoCode.load(), 312);   // the monitor still sees it
-    EXPECT_EQ(link::linkFailed.load(), 0);
-    EXPECT_EQ(link::usbErrorCode.load(), 0);
-    EXPECT_EQ(link::usbErrorLatch.load(), 0);
+    EXPECT_EQ(link::transport.linkInfoCode.load(), 312);   // the monitor still sees it
+    EXPECT_EQ(link::transport.linkFailed.load(), 0);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 0);
+    EXPECT_EQ(link::transport.usbErrorLatch.load(), link::ErrorLatch::Free);
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
 
     // A failure of the touch device itself is still reported and closes its path.
     device.hid().failWrites(platform::IoReturn::IoError);
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
     EXPECT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(link::usbErrorCode.load(), 302);
+    EXPECT_EQ(link::transport.usbErrorCode.load(), 302);
 }
 
 } // namespace

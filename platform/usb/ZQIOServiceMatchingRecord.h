@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessivane {
+namespace platform {
 
 class ZQIOServiceIterator {
 public:
@@ -69,4 +69,4 @@ private:
     std::atomic<bool> removed_{false};
 };
 
-} // namespace tessivane
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "setup/device/ZQIOServiceMatchingServer.h"
+#include "platform/usb/ZQIOServiceMatchingServer.h"
 
 #include "platform/foundation/Services.h"
 #include "platform/input/EventPoster.h"
@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace tessivane {
+namespace platform {
 
 std::shared_ptr<ZQIOServiceMatchingRecord> ZQIOServiceMatchingRecord::recordWithInvocationIterator(
     Invocation invocation, platform::UsbRegistry::WatchId watch)
@@ -173,4 +173,4 @@ std::string ZQIOServiceMatchingServer::observerKey(const void* observer)
     return text;
 }
 
-} // namespace tessivane
+} // namespace platform

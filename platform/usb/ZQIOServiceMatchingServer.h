@@ -3,7 +3,7 @@
 // delivered to an observer's method as an iterator it drains, and the properties of USB
 // devices and HID interfaces. It works over platform::UsbRegistry, whose notifications run on
 // the main thread (also while a modal panel runs).
-#include "setup/device/ZQIOServiceMatchingRecord.h"
+#include "platform/usb/ZQIOServiceMatchingRecord.h"
 
 #include "platform/usb/UsbDeviceInfo.h"
 
@@ -16,10 +16,9 @@
 #include <vector>
 
 namespace platform {
-class EventPoster;
-}
 
-namespace tessivane {
+class EventPoster;
+
 
 class ZQIOServiceMatchingServer {
 public:
@@ -86,4 +85,4 @@ private:
     platform::EventPoster* serviceConnection_ = nullptr;
 };
 
-} // namespace tessivane
+} // namespace platform
