@@ -308,6 +308,33 @@ TEST_F(V4l2CaptureDeviceTest, AnMjpegStillCarriesTheDeviceBytesAndAnUnreadableFr
     EXPECT_NEAR(r.still->frame.pixels[0], 200, 3);
 }
 
+TEST_F(V4l2CaptureDeviceTest, TheContinuousHandlerSeesEveryFrameAfterTheDroppedOnes)
+{
+    driver->formats = {V4L2_PIX_FMT_YUYV};
+    auto device = makeDevice();
+    std::mutex m;
+    std::vector<std::chrono::microseconds> seen;
+    device->setContinuousHandler([&](const CaptureResult& r) {
+        std::lock_guard lock(m);
+        seen.push_back(r.still->timestamp);
+    });
+    ASSERT_TRUE(device->open(4, 2));
+    pushDroppedFrames(yuyvFrame(4, 2, 16));
+    for (int i = 1; i <= 3; ++i)
+        driver->push(yuyvFrame(4, 2, 16), 500000 * i);   // stamps need not follow a request
+    {
+        std::lock_guard lock(driver->mutex);
+        driver->nowUs = 2000000;   // the still is the frame after the three
+    }
+    auto last = requestStill(*device);
+    driver->push(yuyvFrame(4, 2, 16), 3000000);
+    ASSERT_EQ(last.wait_for(5s), std::future_status::ready);
+    device->setContinuousHandler({});
+    device->close();
+    std::lock_guard lock(m);
+    EXPECT_EQ(seen, (std::vector<std::chrono::microseconds>{500000us, 1000000us, 1500000us, 3000000us}));
+}
+
 TEST_F(V4l2CaptureDeviceTest, RemovalWhileStreamingEndsTheCaptureAndIsReported)
 {
     driver->formats = {V4L2_PIX_FMT_YUYV};
