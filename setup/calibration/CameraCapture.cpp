@@ -416,6 +416,7 @@ QImage CameraCapture::videoimage(const GreyFrame& frame)
 
 void CameraCapture::closePreview()
 {
+    std::lock_guard reopen(reopenMutex_);
     if (camera::cameraOpen.load() == 0)
         return;
     camera::captureState = 1;
@@ -463,12 +464,14 @@ void CameraCapture::TakeImage()
         if (auto device = currentDevice())
             device->requestStill([this](const CaptureResult& r) { onContinuousStill(r); });
         platform::sleepFor(kContinuousPeriod);
-        // No still in time: open the camera again, unless the capture is being stopped.
-        if (camera::stillDone.load() == 0 && camera::captureState.load() == 2 && !stopping_.load()) {
-            const CameraSettings s = settings_();
-            if (variantThreeOrFive(s))
+        // No still in time: open the camera again, unless the capture is being stopped (a
+        // close waits for a reopen under way, and is not undone by one).
+        if (camera::stillDone.load() == 0) {
+            std::lock_guard reopen(reopenMutex_);
+            const bool running = camera::captureState.load() == 2 && !stopping_.load();
+            if (running && variantThreeOrFive(settings_()))
                 setupAVCapture(2);
-            else if (camera::previewWindowMode.load() == 1)
+            else if (running && camera::previewWindowMode.load() == 1)
                 setupAVCapture(0);
         }
         std::lock_guard lock(threadMutex_);

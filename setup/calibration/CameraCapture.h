@@ -130,6 +130,8 @@ private:
     platform::GreyFrame working_;
     std::vector<std::uint8_t> liveView_;
 
+    // A close and the continuous thread's reopen exclude each other.
+    std::mutex reopenMutex_;
     mutable std::mutex threadMutex_;
     std::thread continuous_;
     bool continuousRunning_ = false;

@@ -452,19 +452,34 @@ TEST_F(CameraCaptureTest, TheContinuousCaptureTakesOneStillEvery494Point4Ms)
     EXPECT_EQ(cap().sumImagedata(), 0u);
 }
 
-TEST_F(CameraCaptureTest, AMissedContinuousStillOpensTheCameraAgain)
+TEST_F(CameraCaptureTest, AMissedContinuousStillOpensTheCameraAgainAlsoAfterGoodOnes)
 {
     camera::previewWindowMode = 1;
     maskWholeImage(8, 4);
     const auto id = addCamera(solid(70, 70, 70));
-    cameras.failStills(id);
     ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
+    ASSERT_TRUE(eventually([&] { return camera::stillDone.load() == 1; }));
+    EXPECT_EQ(cameras.opens(id), 1);
+    cameras.failStills(id);
     ASSERT_TRUE(eventually([&] { return cameras.opens(id) >= 2; }));
     cameras.failStills(id, 0);
     ASSERT_TRUE(eventually([&] { return camera::stillDone.load() == 1; }));
     camera::previewWindowMode = 0;
     cap().closePreview();
     EXPECT_TRUE(allPixels(*cap().GetimageBuffer(), 70));
+}
+
+TEST_F(CameraCaptureTest, AClosedCameraIsNotOpenedAgainByTheContinuousThreadsLastPass)
+{
+    camera::previewWindowMode = 1;
+    const auto id = addCamera(solid(70, 70, 70));
+    cameras.failStills(id);
+    ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
+    ASSERT_TRUE(eventually([&] { return cameras.opens(id) >= 2; }));
+    cap().closePreview();
+    ASSERT_TRUE(eventually([&] { return !cap().continuousRunning(); }));
+    EXPECT_FALSE(cameras.isOpen(id));
+    EXPECT_EQ(camera::cameraOpen.load(), 0);
 }
 
 TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTheImage)
