@@ -6,7 +6,7 @@
 # seconds a target may take (default 6 x its CPU time, for a busy machine); FUZZ_TARGETS a
 # space-separated list of target names to run instead of all, in that order; FUZZ_WAIT the
 # seconds to wait for a listed target's binary to appear (default 0), so that fuzzing can start
-# while later targets are still being built.
+# while later targets are still being built; FUZZ_NICE the niceness of each target (default 19).
 # Each target runs niced, on a copy of its seeds in <build>/fuzz-work/<target>/corpus (libFuzzer
 # adds what it finds to that folder), with its dictionary when it has one. A crash, leak,
 # time-out or out-of-memory input lands in <build>/fuzz-work/<target>/ as crash-*, leak-*,
@@ -55,7 +55,7 @@ run_one() {
     cp -n "$seeds"/* "$dir/corpus/" 2>/dev/null || true
     dict=$(dict_of "$name")
     if [ -f "$dict" ]; then args+=(-dict="$dict"); fi
-    (cd "$dir" && exec nice -n 19 "$binary" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+    (cd "$dir" && exec nice -n "${FUZZ_NICE:-19}" "$binary" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$dir/" "${args[@]}" "$dir/corpus" >"$dir/log.txt" 2>&1) &
     # The subshell execs the fuzzer: its pid is the fuzzer's.
     local pid=$! used=0 started=$SECONDS

@@ -13,33 +13,10 @@ import math
 import os
 import sys
 
-from png_raster import png_bytes, render
+from png_raster import png_bytes, polygon, render, rounded_rect
 
 SIZE = 16
 SAMPLES = 4  # supersampling per axis
-
-
-def rounded_rect(x0, y0, x1, y1, r):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
-
-
-def polygon(points):
-    def inside(x, y):
-        result = False
-        n = len(points)
-        for i in range(n):
-            (xa, ya), (xb, yb) = points[i], points[(i + 1) % n]
-            if (ya > y) != (yb > y):
-                if x < xa + (y - ya) * (xb - xa) / (yb - ya):
-                    result = not result
-        return result
-    return inside
 
 
 def arc_band(cx, cy, radius, width, start_deg, end_deg):

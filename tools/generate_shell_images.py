@@ -18,31 +18,12 @@ import math
 import os
 import sys
 
-from png_raster import arc, band, disc, png_bytes, render
+from png_raster import arc, band, box, disc, png_bytes, polygon, render, ring
 
 SAMPLES = 4  # supersampling per axis of the small pictures
 
 
 # ---- Shapes: each is a test inside(x, y) in the picture's own units -------------------------
-
-def ring(cx, cy, r, width):
-    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2
-
-
-def polygon(points):
-    def inside(x, y):
-        result = False
-        n = len(points)
-        for i in range(n):
-            (x1, y1), (x2, y2) = points[i], points[(i + 1) % n]
-            if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
-                result = not result
-        return result
-    return inside
-
-
-def box(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
 
 
 def frame(x0, y0, x1, y1, width):

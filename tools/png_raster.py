@@ -30,6 +30,37 @@ def arc(cx, cy, radius, width, start_deg, end_deg):
     return inside
 
 
+def ring(cx, cy, r, width):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def rounded_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def polygon(points):
+    """Even-odd fill of the closed polygon through the points."""
+    def inside(x, y):
+        result = False
+        n = len(points)
+        for i in range(n):
+            (x1, y1), (x2, y2) = points[i], points[(i + 1) % n]
+            if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+                result = not result
+        return result
+    return inside
+
+
 def render(width, height, layers, samples):
     """Rows of straight (not premultiplied) RGBA bytes."""
     rows = []

@@ -13,6 +13,10 @@ constexpr EditKeyBinding bindings[] = {
     {{Qt::Key_Y, ctrl}, EditKeyCommand::Redo},
     {{Qt::Key_Delete, {}}, EditKeyCommand::Delete},
     {{Qt::Key_Backspace, {}}, EditKeyCommand::Delete},
+    {{Qt::Key_C, ctrl}, EditKeyCommand::Copy},
+    {{Qt::Key_X, ctrl}, EditKeyCommand::Cut},
+    {{Qt::Key_V, ctrl}, EditKeyCommand::Paste},
+    {{Qt::Key_D, ctrl}, EditKeyCommand::Duplicate},
 };
 
 } // namespace

@@ -15,6 +15,10 @@ enum class EditKeyCommand {
     Undo,
     Redo,
     Delete, // the selection
+    Copy,
+    Cut,
+    Paste,
+    Duplicate,
 };
 
 struct EditKeyBinding {
@@ -22,7 +26,8 @@ struct EditKeyBinding {
     EditKeyCommand command;
 };
 
-// Ctrl+Z undo; Ctrl+Shift+Z and Ctrl+Y redo; Delete and Backspace delete the selection.
+// Ctrl+Z undo; Ctrl+Shift+Z and Ctrl+Y redo; Delete and Backspace delete the selection;
+// Ctrl+C copy, Ctrl+X cut, Ctrl+V paste and Ctrl+D duplicate.
 std::span<const EditKeyBinding> editKeyBindings();
 // Every chord of the table, in its order.
 std::vector<platform::KeyChord> editKeyChords();

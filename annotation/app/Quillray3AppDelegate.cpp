@@ -443,6 +443,18 @@ void Quillray3AppDelegate::runEditKeyCommand(EditKeyCommand command)
     case EditKeyCommand::Delete:
         canvasEditor->keyDown(127);
         break;
+    case EditKeyCommand::Copy:
+        canvasEditor->runClipboardCommand(ZQUserInterfaceAction::Copy);
+        break;
+    case EditKeyCommand::Cut:
+        canvasEditor->runClipboardCommand(ZQUserInterfaceAction::Cut);
+        break;
+    case EditKeyCommand::Paste:
+        canvasEditor->runClipboardCommand(ZQUserInterfaceAction::Paste);
+        break;
+    case EditKeyCommand::Duplicate:
+        canvasEditor->runClipboardCommand(ZQUserInterfaceAction::Duplicate);
+        break;
     }
 }
 

@@ -11,7 +11,8 @@
 // Members are defined by topic: ZQCanvasEditor.cpp (selection, order, delegate, deletion),
 // ZQCanvasEditorMouse.cpp (routing, moving, lasso, rubber band), ZQCanvasEditorDrawing.cpp
 // (drawing, invalidation, cursor rectangles, validation), ZQCanvasEditorGrouping.cpp
-// (grouping, anchor marker).
+// (grouping, anchor marker), ZQCanvasEditorClipboard.cpp (paste point, copy, cut, paste,
+// duplicate, the selection commands and their keys).
 #include "annotation/editor/ZQCanvasView.h"
 #include "annotation/editor/ZQEvent.h"
 #include "annotation/model/KeyValueAnnouncer.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 namespace platform {
+class Pasteboard;
 class UndoManager;
 }
 
@@ -62,6 +64,10 @@ public:
     platform::UndoManager* undoManager() const;
     KeyValueAnnouncer& keyValueAnnouncer() const { return kvo_; }
     platform::Point currentPointForPaste() const { return CurrentPointForPaste_; }
+    // A page point inside [0, width) x [0, height) becomes the paste point; any other point
+    // puts it back at (5, 5).
+    void setCurrentPointForPaste(platform::Point point);
+    void advanceCurrentPointForPaste();
     bool useDefaultTrackingView() const { return m_UseDefaultTrackingView; }
     void setUseDefaultTrackingView(bool use) { m_UseDefaultTrackingView = use; }
 
@@ -178,8 +184,39 @@ public:
     };
     const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
     bool validateUserInterfaceItem(ZQUserInterfaceAction action) const override;
-    // Whether the clipboard holds something the editor can paste (the clipboard code answers).
-    virtual bool pasteboardHasGraphic() const { return false; }
+    // Whether the clipboard offers one of the editor's pasteboard types.
+    virtual bool pasteboardHasGraphic() const;
+
+    // ---- Clipboard and selection commands ------------------------------------------------
+    // The copyable ordered selection onto the clipboard (ZQGraphicPboardType only); the paste
+    // point becomes their union's origin + (20, 20).
+    void copy();
+    // Copy, then delete.
+    void cut();
+    // At the paste point, which then advances; graphics keep their layout with their union's
+    // top-left corner on the point and are selected. The step is named "Paste".
+    void paste();
+    // A copy of each copyable selected graphic 20 right and 20 down in its source's parent;
+    // the copies become the selection.
+    void duplicate();
+    // The delegate's answer, else YES.
+    bool shouldCopyGraphic(ZQGraphic* graphic);
+    // Foreign content of one type (files, pictures, links, text) read into new graphics at the
+    // page point; NO for a type it does not handle.
+    bool readDataFromPasteboardWithPboardTypeToPoint(const platform::Pasteboard& pasteboard,
+                                                     const std::string& type, platform::Point point);
+    void flippedHorizontally();
+    void flippedVertically();
+    void rotateBy90DegreesClockwise();
+    void rotateBy90DegreesCounterClockwise();
+    void rotateBy45DegreesClockwise();
+    void rotateBy45DegreesCounterClockwise();
+    // Opacity = tag / 100.
+    void setTransparency(int tag);
+    // Copy, Cut, Paste or Duplicate when validateUserInterfaceItem enables it; true when it ran.
+    bool runClipboardCommand(ZQUserInterfaceAction action);
+    // Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+D while the editor has the keyboard; true when one ran.
+    bool clipboardKeyCommand(const QKeyEvent& event);
 
     // ---- Grouping and anchor marker ------------------------------------------------------
     void groupSelection();
@@ -212,6 +249,8 @@ protected:
 private:
     friend class ZQCanvasEditorGesture;
     std::shared_ptr<ZQGraphic> sharedGraphic(ZQGraphic* graphic) const;
+    void pasteGraphics(const QByteArray& bytes, platform::Point point);
+    void rotateSelectionBy(float degrees);
     void setHighlight(ZQGraphic* graphic, bool on);
     void builtInClick(const ZQEvent& event, platform::Point viewPoint);
     void markLassoSegment(platform::Point from, platform::Point to);

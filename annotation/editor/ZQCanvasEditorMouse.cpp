@@ -402,6 +402,8 @@ void ZQCanvasEditor::keyPressEvent(QKeyEvent* event)
     bool taken = false;
     if (deleteKey)
         platform::runGuarded("delete key", [&] { taken = keyDown(127); });
+    else
+        taken = clipboardKeyCommand(*event);
     if (!taken)
         ZQCanvasView::keyPressEvent(event);
 }

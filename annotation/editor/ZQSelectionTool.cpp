@@ -3,22 +3,25 @@
 
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
+#include "annotation/editor/ZQGraphicPboard.h"
 #include "annotation/editor/ZQMouseCoalescing.h"
 #include "annotation/editor/ZQMouseEventSource.h"
 #include "annotation/model/ZQCanvas.h"
-#include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQGraphic.h"
 
+#include "platform/desktop/LinkOpener.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 
 #include <QDrag>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -63,13 +66,19 @@ bool sourceMayWait(ZQEventSource* source)
 } // namespace
 
 ZQSelectionTool::ZQSelectionTool() = default;
-ZQSelectionTool::~ZQSelectionTool() = default;
+
+ZQSelectionTool::~ZQSelectionTool()
+{
+    if (PendingOpenURL_)
+        PendingOpenURL_->stop();
+}
 
 void ZQSelectionTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEvent& event)
 {
     TrackingGraphic_.reset();
     editor.endEditing();
     const Point p = editor.convertPointFromWindow(event.locationInWindow);
+    editor.setCurrentPointForPaste(editor.convertPointToCanvas(p));
 
     ZQGraphic* g = editor.graphicUnderPointWithBoundingPath(p, true);
     if (!g || !editor.isGraphicSelected(g))
@@ -79,9 +88,15 @@ void ZQSelectionTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEven
         return;
     }
     const std::shared_ptr<ZQGraphic> keep = g->sharedSelf();
-    if (event.clickCount == 2 && Delegate_ &&
-        Delegate_->answers(ZQSelectionToolDelegate::Operation::GraphicIsDoubleClicked))
-        Delegate_->selectionToolGraphicIsDoubleClickedInCanvasEditor(*this, *g, editor);
+    if (event.clickCount == 2) {
+        if (PendingOpenURL_) {
+            PendingOpenURL_->stop();
+            PendingOpenURL_.reset();
+            pendingOpenURLGraphic_.reset();
+        }
+        if (Delegate_ && Delegate_->answers(ZQSelectionToolDelegate::Operation::GraphicIsDoubleClicked))
+            Delegate_->selectionToolGraphicIsDoubleClickedInCanvasEditor(*this, *g, editor);
+    }
     if (editor.canvas() && g == editor.canvas()->contentGraphic()) {
         startLasso(editor, event);
         return;
@@ -258,22 +273,17 @@ QMimeData* ZQSelectionTool::mimeDataForGraphics(const std::vector<std::shared_pt
 {
     // Every drag gets new ids; they tell the items of one drag apart and mean nothing outside.
     static std::atomic<std::uint32_t> counter{0};
-    platform::PropertyList::Array archives, pointers;
-    for (const auto& g : graphics) {
-        const QByteArray xml = ZQDocArchiver::archivedDataWithRootObject(*g);
-        archives.emplace_back(platform::PropertyList::Data(xml.begin(), xml.end()));
+    platform::PropertyList::Array pointers;
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
         const std::uint32_t id = ++counter;
         platform::PropertyList::Data bytes(4);
         std::memcpy(bytes.data(), &id, 4);
         pointers.emplace_back(std::move(bytes));
     }
     auto* mime = new QMimeData;
-    const auto put = [mime](const char* type, platform::PropertyList::Array items) {
-        const auto written = platform::serializePropertyList(platform::PropertyList(std::move(items)));
-        mime->setData(QString::fromLatin1(type), QByteArray::fromStdString(written.text));
-    };
-    put(ZQGraphicPboardType, std::move(archives));
-    put(ZQGraphicPointerPboardType, std::move(pointers));
+    mime->setData(QString::fromLatin1(ZQGraphicPboardType), graphicPboardData(graphics));
+    const auto written = platform::serializePropertyList(platform::PropertyList(std::move(pointers)));
+    mime->setData(QString::fromLatin1(ZQGraphicPointerPboardType), QByteArray::fromStdString(written.text));
     return mime;
 }
 
@@ -322,6 +332,37 @@ void ZQSelectionTool::draggedImageEndedAtOperation(DragOperation operation)
         g->enableErase();
     for (const auto& g : graphics)
         g->removeFromSupergraphic();
+}
+
+void ZQSelectionTool::scheduleOpenURL(const std::shared_ptr<ZQGraphic>& graphic, int delayMs)
+{
+    if (PendingOpenURL_)
+        PendingOpenURL_->stop();
+    PendingOpenURL_ = std::make_unique<QTimer>();
+    PendingOpenURL_->setSingleShot(true);
+    pendingOpenURLGraphic_ = graphic;
+    QTimer* timer = PendingOpenURL_.get();
+    QObject::connect(timer, &QTimer::timeout, [this, timer] { openURL(timer); });
+    timer->start(delayMs);
+}
+
+bool ZQSelectionTool::hasPendingOpenURL() const { return PendingOpenURL_ && PendingOpenURL_->isActive(); }
+
+void ZQSelectionTool::openURL(QTimer* timer)
+{
+    std::shared_ptr<ZQGraphic> graphic;
+    if (timer && timer == PendingOpenURL_.get())
+        graphic = pendingOpenURLGraphic_.lock();
+    if (!graphic)
+        return;
+    const QUrl url = graphic->URL();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) {
+        platform::log::warning("Not opening a link of scheme \"" + scheme.toStdString() + "\": "
+                               + url.toDisplayString().toStdString());
+        return;
+    }
+    platform::Services::get<platform::LinkOpener>().openURL(url);
 }
 
 } // namespace quillray

@@ -5,10 +5,12 @@
 // the selection out of the canvas as a drag-and-drop source when the pointer leaves the canvas
 // frame or Alt is held. Its loop polls every event with a limit of 0.05 s.
 //
-// The drag carries two types: ZQGraphicPboardType, an XML property list whose array holds one
-// XML graphic archive (data) per graphic; ZQGraphicPointerPboardType, an array of 4-byte items
-// holding a per-process drag counter (never a memory address). A drop performed as a move
+// The drag carries the two graphic types of ZQGraphicPboard.h; the pointer type's 4-byte items
+// hold a per-process drag counter (never a memory address). A drop performed as a move
 // removes the dragged graphics (undoably); any other result keeps them.
+//
+// Each press sets the editor's paste point to its canvas point. A pending open-link timer
+// opens the link of the graphic it carries; a double click drops it.
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQEventSource.h"
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 class QMimeData;
+class QTimer;
 
 namespace quillray {
 
@@ -39,9 +42,6 @@ public:
 
 class ZQSelectionTool : public ZQCanvasEditorTool, public ZQEventSourceHolder {
 public:
-    // MIME formats of the two drag types.
-    static constexpr const char* ZQGraphicPboardType = "application/x-zqgraphicpboardtype";
-    static constexpr const char* ZQGraphicPointerPboardType = "application/x-zqgraphicpointerpboardtype";
     // How long the loop waits for an event before it looks at autoscrolling.
     static constexpr double pollSeconds = 0.05;
 
@@ -79,6 +79,13 @@ public:
     // The end of a drag: a move removes the dragged graphics.
     void draggedImageEndedAtOperation(DragOperation operation);
 
+    // Opens the link of the timer's graphic through the desktop: http, https and mailto links
+    // only; any other scheme is logged and not opened. Nothing without a graphic.
+    void openURL(QTimer* timer);
+    // Nothing in the program schedules an open; this is how one would, after the delay.
+    void scheduleOpenURL(const std::shared_ptr<ZQGraphic>& graphic, int delayMs);
+    bool hasPendingOpenURL() const;
+
 private:
     void moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown);
     void startLasso(ZQCanvasEditor& editor, const ZQEvent& event);
@@ -89,6 +96,9 @@ private:
     platform::Point TrackingOffset_;
     bool Tracking_ = false;
     DragPerformer dragPerformer_;
+    // A pending open-link timer and its user info, the graphic whose link it opens.
+    std::unique_ptr<QTimer> PendingOpenURL_;
+    std::weak_ptr<ZQGraphic> pendingOpenURLGraphic_;
 };
 
 } // namespace quillray

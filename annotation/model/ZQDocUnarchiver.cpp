@@ -360,8 +360,10 @@ ZQDocUnarchiver::Result ZQDocUnarchiver::unarchiveObjectWithData(QByteArrayView 
             result.object = std::move(object);
     } catch (const platform::ProgrammingError& error) {
         result.error = error.message();
+        result.readerError = true;
     } catch (const std::exception& error) {
         result.error = error.what();
+        result.readerError = true;
     }
     return result;
 }

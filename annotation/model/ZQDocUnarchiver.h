@@ -37,6 +37,9 @@ public:
     struct Result {
         std::shared_ptr<ZQArchivable> object;
         std::string error; // empty on success
+        // The bytes were an XML document but the reader reported an error in it (the other
+        // failures: not XML, a root that is no model object).
+        bool readerError = false;
         bool ok() const { return object != nullptr; }
     };
     // Parses the bytes and reads their root object; never throws. Any failure (not XML, a

@@ -3,6 +3,7 @@
 #include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQEllipseGraphic.h"
 #include "annotation/model/ZQGroupGraphic.h"
+#include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQIsoscelesGraphic.h"
 #include "annotation/model/ZQLineGraphic.h"
 #include "annotation/model/ZQParallelogramGraphic.h"
@@ -44,6 +45,7 @@ void ZQRegisterGraphicSubclasses(ZQClassRegistry& registry)
     add<ZQRightTriangleGraphic>(registry);
     add<ZQTextGraphic>(registry);
     add<ZQURLGraphic>(registry);
+    add<ZQImageGraphic>(registry);
 }
 
 } // namespace quillray

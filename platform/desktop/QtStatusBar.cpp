@@ -103,7 +103,7 @@ public:
             log::info("Status item: in the system tray");
             return std::make_unique<TrayStatusItem>();
         }
-        log::info("Status item: the desktop has no system tray; a small window at the top right opens the menu");
+        log::info("Status item: the desktop has no system tray; a small window at the bottom right opens the menu");
         return std::make_unique<StandInStatusItem>();
     }
 };

@@ -1,4 +1,5 @@
 #include "platform/foundation/DistributedNotificationCenter.h"
+#include "platform/foundation/DistributedNotificationDetail.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -205,6 +206,15 @@ std::optional<DistributedNotification> parse(const QDBusMessage& m)
     return n;
 }
 
+} // namespace
+
+std::optional<DistributedNotification> detail::parseDistributedNotification(const QDBusMessage& m)
+{
+    return parse(m);
+}
+
+namespace {
+
 // Receives the bus signal on the main thread.
 class DistributedNotificationReceiver : public QObject {
     Q_OBJECT
@@ -217,7 +227,7 @@ public slots:
         auto list = observers.lock();
         if (!list)
             return;
-        if (auto n = parse(message))
+        if (auto n = detail::parseDistributedNotification(message))
             detail::runPostedCall([&] { list->deliver(*n); });
     }
 };

@@ -11,6 +11,11 @@ namespace tessivane {
 LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(600, 400))
 {
     add<QLabel>("Glintmesh");
+    // The title buttons and the text field the status menu titles at each build.
+    for (const char* title : {"Chelp1", "Chelp2", "Chelp3", "Chelp4", "Chelp4_1", "Chelp6", "StartCalibration",
+                              "Start2Calibration", "TroubleshootingViewer1", "TroubleshootingViewer2"})
+        add<QPushButton>(title);
+    add<QLabel>("Chelp5");
     add<QPushButton>("Chelp8");
     add<QSlider>("Chelp_A_8");
     add<QPushButton>("mainScreen_s");

@@ -7,6 +7,7 @@
 //   QuillrayVQ3ControllerDeviceCallbacks.cpp  the read-out, device added and removed, echoes
 //   QuillrayVQ3ControllerMonitor.cpp          the monitor thread and the display step
 //   QuillrayVQ3ControllerProfiles.cpp         camera profiles, sensitivity, the settings copy
+//   QuillrayVQ3ControllerMenu.cpp             languages, the status menu, its pictures, Exit
 //   QuillrayVQ3ControllerCapture.cpp          the camera capture (CameraCapture) and its forwards
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
@@ -17,7 +18,9 @@
 // profile loads, the settings hand-over): device work runs on the calling thread, window and
 // menu work is posted to the main thread (run at once when the caller is the main thread).
 // The monitor thread never waits for the main thread.
+#include "setup/app/StatusMenuModel.h"
 #include "setup/calibration/CameraCapture.h"
+#include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -25,6 +28,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -33,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -189,9 +194,36 @@ public:
     void PreviewClose() { closePreview(); }
     std::vector<platform::CaptureDeviceInfo> refreshDevices();
 
-    // ---- Built with their windows (logged as not built yet until then) --------------------
+    // ---- Languages and the status menu (main thread) ---------------------------------------
+    // Loads the string table of the language "Language Setting" selects and answers a new
+    // menu, owned by the caller (the status item's menus are replaced with setStatusMenu).
     QMenu* constructMenu();
+    QMenu* constructMenuForLocalIdentifier(const std::string& language);
+    // A language item: the language identifier it carries.
+    void switchLanguage(const std::string& language);
+    void resetLanguageSetting();
+    // Sets a fresh menu on the status item; the old one goes once control is back in the
+    // event loop (the rebuild may run inside one of its actions). From any thread.
+    void setStatusMenu();
+    // The current string table's text for an English text; the text itself when the table has
+    // none.
+    std::string localizedText(std::string_view english) const;
+    // The Localizable table's text, in the system's language when it is one of the 18.
+    static std::string localizableText(const std::string& key);
+    // The skin picture (type "png" or "ico") set on a button, label or action; a null target
+    // is the status item.
     void icon_name_type(const std::string& name, const std::string& type, QObject* target);
+    // The status menu's Exit.
+    void appexit();
+
+    // ---- Built with their windows (logged as not built yet until then) --------------------
+    void Menucalibration();
+    void about();
+    void SW_control(bool show);
+    void UIFrame();
+    void LCopen(bool hidden);
+    void Languagetouch();
+    void invokePreview(int open);
     void About_name_type();
     void tCLingOpen(int open);
     void PopEnabled(bool enabled);
@@ -227,8 +259,15 @@ private:
     QuillrayVQ3Controller();
     void placeWindows();
     void placeMinUI();
-    void setStatusMenu();
     bool driverlessExit();
+    // Steps 1-5 of a menu build: the language, written back, and its string table; answers
+    // the language's identifier.
+    std::string loadStringTable();
+    StatusMenuState menuState(const std::string& language);
+    StatusMenu buildMenuModel(const std::string& language);
+    void retitlePanel();
+    void applyOsSettings();
+    void triggerMenuItem(const MenuItem& item, const QString& language);
     void TH17(int level);
     bool newerModel() const;
     static EventGeneratorVQ3& deviceLink();
@@ -269,6 +308,15 @@ private:
     std::thread restartThread_;
     std::atomic<bool> closing_{false};
     std::unique_ptr<QTimer> displayTimer_;
+
+    // Localisation: the edition's languages, the identifier -> table map (read once) and the
+    // current string table. Main thread; the table is also read by other threads' texts.
+    std::vector<std::string> languages_;
+    std::optional<std::map<std::string, std::string>> languageDict_;
+    mutable std::mutex stringDictMutex_;
+    std::map<std::string, std::string> stringDict_;
+    MenuTitleKey menuTitleKey_;
+    QPointer<QMenu> statusMenu_;
 };
 
 } // namespace tessivane

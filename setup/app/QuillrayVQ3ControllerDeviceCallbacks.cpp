@@ -13,6 +13,7 @@
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/PreviewPanel.h"
+#include "setup/app/SetupImages.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
@@ -39,25 +40,13 @@ namespace tessivane {
 
 namespace {
 
-// The two status dots of the curtain indicators: a green one and an empty one.
-QPixmap statusDot(bool available)
-{
-    QPixmap dot(16, 16);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 1));
-    painter.setBrush(available ? QColor(40, 190, 60) : QColor(Qt::transparent));
-    painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    return dot;
-}
-
 void showStatusImage(QLabel* led, bool available)
 {
     if (!led)
         return;
-    led->setPixmap(statusDot(available));
-    led->setProperty("statusImage", available ? "NSStatusAvailable" : "NSStatusNone");
+    const std::string_view name = available ? images::StatusAvailable : images::StatusNone;
+    led->setPixmap(images::systemImage(name));
+    led->setProperty("statusImage", QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 } // namespace

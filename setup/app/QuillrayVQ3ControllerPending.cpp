@@ -15,12 +15,13 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-QMenu* QuillrayVQ3Controller::constructMenu()
-{
-    notBuiltYet("constructMenu");
-    return nullptr;
-}
-void QuillrayVQ3Controller::icon_name_type(const std::string&, const std::string&, QObject*) { notBuiltYet("icon_name_type"); }
+void QuillrayVQ3Controller::Menucalibration() { notBuiltYet("Menucalibration"); }
+void QuillrayVQ3Controller::about() { notBuiltYet("about"); }
+void QuillrayVQ3Controller::SW_control(bool) { notBuiltYet("SW_control"); }
+void QuillrayVQ3Controller::UIFrame() { notBuiltYet("UIFrame"); }
+void QuillrayVQ3Controller::LCopen(bool) { notBuiltYet("LCopen"); }
+void QuillrayVQ3Controller::Languagetouch() { notBuiltYet("Languagetouch"); }
+void QuillrayVQ3Controller::invokePreview(int) { notBuiltYet("invokePreview"); }
 void QuillrayVQ3Controller::About_name_type() { notBuiltYet("About_name_type"); }
 void QuillrayVQ3Controller::tCLingOpen(int) { notBuiltYet("tCLingOpen"); }
 void QuillrayVQ3Controller::PopEnabled(bool) { notBuiltYet("PopEnabled"); }

@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QWindow>
 
 #include <algorithm>
@@ -151,6 +152,7 @@ QuillrayVQ3Controller::~QuillrayVQ3Controller()
             restartThread_.join();
     }
     stopMonitor();
+    delete statusMenu_.data();
 }
 
 EventGeneratorVQ3& QuillrayVQ3Controller::deviceLink() { return EventGeneratorVQ3::sharedEventGeneratorVQ3(); }
@@ -328,13 +330,6 @@ void QuillrayVQ3Controller::placeMinUI()
     minUI_->winId();
     if (QWindow* handle = minUI_->windowHandle())
         platform::Services::get<platform::DesktopWindows>().setHint(*handle, platform::WindowHint::Sticky, true);
-}
-
-void QuillrayVQ3Controller::setStatusMenu()
-{
-    QMenu* menu = constructMenu();
-    if (statusItem_ && menu)
-        statusItem_->setMenu(menu);
 }
 
 void QuillrayVQ3Controller::chackScreen()

@@ -2,33 +2,11 @@
 # The real Quillray3 program on the test desktop: it starts, its overlay window appears, it
 # keeps running for 3 s and it ends on SIGTERM. Run inside run-desktop.sh; $1 is the program.
 set -u
-program=$1
-scratch=$(mktemp -d /tmp/quillray3-e2e.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/runtime"
-chmod 0700 "$scratch/runtime"
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
-export XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/program-support.sh"
+source "$(dirname "$0")/Quillray3Session.sh"
+start_program quillray3 "$1"
 
-"$program" >"$scratch/log" 2>&1 &
-pid=$!
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output"
-    cat "$scratch/log"
-    kill -KILL "$pid" 2>/dev/null
-    exit 1
-}
-
-overlay=""
-for _ in $(seq 100); do
-    overlay=$(xdotool search --onlyvisible --name "^Quillray3 overlay$" 2>/dev/null | head -n 1)
-    [ -n "$overlay" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its overlay appeared"
-    sleep 0.1
-done
-[ -n "$overlay" ] || fail "no overlay window within 10 s"
+quillray3_wait_for_overlay
 geometry=$(xdotool getwindowgeometry "$overlay")
 echo "overlay window $overlay: $geometry"
 echo "$geometry" | grep -q "Geometry: 1280x1024" || fail "the overlay does not cover the screen"
@@ -36,12 +14,6 @@ echo "$geometry" | grep -q "Geometry: 1280x1024" || fail "the overlay does not c
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program did not survive 3 s"
 
-kill -TERM "$pid"
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM"
-wait "$pid" 2>/dev/null
+end_on_sigterm
 echo "PASS"
 exit 0

@@ -6,6 +6,7 @@
 #     run-desktop.sh [--no-compositor] command [args...]
 #
 # --no-compositor leaves the compositor out, as on a plain window manager without one.
+# E2E_TRAY=1 in the environment adds a system tray (trayer, at the top right of the screen).
 set -u
 if [ "${1:-}" = --no-compositor ]; then
     export E2E_NO_COMPOSITOR=1
@@ -23,6 +24,17 @@ for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
+tray=
+if [ "${E2E_TRAY:-}" = 1 ]; then
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true --transparent false \
+        >/dev/null 2>&1 &
+    tray=$!
+    # Wait (up to 5 s) until the tray has taken the system-tray selection of screen 0.
+    for _ in $(seq 50); do
+        xdotool search --class trayer >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
 compositor=
 if [ "${E2E_NO_COMPOSITOR:-}" != 1 ]; then
     xcompmgr >/dev/null 2>&1 &
@@ -33,6 +45,6 @@ sleep 0.2
 "$@"
 status=$?
 
-kill $compositor "$wm" 2>/dev/null
-wait $compositor "$wm" 2>/dev/null
+kill $compositor $tray "$wm" 2>/dev/null
+wait $compositor $tray "$wm" 2>/dev/null
 exit $status

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as a run of HID input reports (up to 64 bytes each, the first byte of
 // each chunk choosing its length) to the touch report parser and the touch decoder, under a
 // decoding context the input chooses too. The parser must never decode more records than the
-// report carries; the decoder must never crash or read past a report.
+// report carries; the decoder must never crash, read past a report or give more finger events
+// than a frame holds.
 #include "setup/device/TouchDecoder.h"
 #include "setup/device/TouchReport.h"
 
@@ -9,16 +10,6 @@
 
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-class CountingSink final : public tessivane::MultiTouchSink {
-public:
-    void mulitiMouseType(double, double, int, int, int) override { ++calls; }
-    int calls = 0;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -30,14 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzzsupport::Bytes in(data, size);
     const std::uint8_t mode = in.byte();
-    CountingSink sink;
     tessivane::TouchDecodeContext context;
     context.geometry = tessivane::TouchGeometry::forFrame(0, 0, 1920 + in.byte(), 1080 + in.byte());
     context.mouseTest = (mode & 1) != 0;
     context.calibrationPenPhase = (mode >> 1) & 3;
     context.severalFingers = (mode & 8) != 0;
     context.logLevel = (mode & 16) ? 3 : 0;
-    context.sink = (mode & 32) ? &sink : nullptr;
 
     tessivane::TouchDecoder decoder;
     while (in.left() > 0) {
@@ -53,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          static_cast<std::size_t>(parsed.count) * tessivane::TouchReport::kRecordSize >
                                      report.size()))
             std::abort();
-        (void)decoder.pointFromHIDEvent(report.data(), report.size(), context);
+        const tessivane::TouchFrame frame = decoder.pointFromHIDEvent(report.data(), report.size(), context);
+        if (frame.fingerCount < 0 || frame.fingerCount > tessivane::TouchReport::kMaxRecords ||
+            (frame.kind != tessivane::TouchFrame::Kind::Fingers && frame.fingerCount != 0))
+            std::abort();
     }
     (void)decoder.smoothedCalibrationPoint(1 + mode % 30);
     return 0;

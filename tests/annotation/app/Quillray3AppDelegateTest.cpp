@@ -4,6 +4,7 @@
 
 #include "annotation/app/EditKeyBindings.h"
 #include "annotation/editor/ZQBoxGraphicHandle.h"
+#include "annotation/editor/ZQGraphicPboard.h"
 #include "annotation/editor/ZQMouseEventSource.h"
 #include "annotation/editor/ZQPathEraserTool.h"
 #include "annotation/editor/ZQSelectionTool.h"
@@ -592,7 +593,12 @@ TEST_F(EditKeysTest, OneTableOfChordsForTheEditCommands)
         {chord(Qt::Key_Y, Qt::ControlModifier), EditKeyCommand::Redo},
         {chord(Qt::Key_Delete), EditKeyCommand::Delete},
         {chord(Qt::Key_Backspace), EditKeyCommand::Delete},
+        {chord(Qt::Key_C, Qt::ControlModifier), EditKeyCommand::Copy},
+        {chord(Qt::Key_X, Qt::ControlModifier), EditKeyCommand::Cut},
+        {chord(Qt::Key_V, Qt::ControlModifier), EditKeyCommand::Paste},
+        {chord(Qt::Key_D, Qt::ControlModifier), EditKeyCommand::Duplicate},
         {chord(Qt::Key_Z), std::nullopt},
+        {chord(Qt::Key_C), std::nullopt},
         {chord(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier), std::nullopt},
     };
     for (const auto& c : cases)
@@ -650,6 +656,31 @@ TEST_F(EditKeysTest, UndoRedoAndDeleteKeysWithTheValidationOfTheirButtons)
     editor().selectGraphicNoExtend(editor().canvas()->contentGraphic()->subgraphics().front().get());
     shortcuts.press(chord(Qt::Key_Delete));
     EXPECT_EQ(graphicCount(), 0u);
+}
+
+TEST_F(EditKeysTest, ClipboardKeysWithTheValidationOfTheirCommands)
+{
+    setDefault("SelectedTool", std::int64_t{2});
+    pointerOverOverlay(true);
+    auto shape = addShape();
+    // Nothing selected: copy, cut and duplicate are off; the clipboard keeps what it had.
+    shortcuts.press(chord(Qt::Key_C, Qt::ControlModifier));
+    shortcuts.press(chord(Qt::Key_D, Qt::ControlModifier));
+    EXPECT_EQ(graphicCount(), 1u);
+    EXPECT_FALSE(fakePasteboard.dataForType(quillray::ZQGraphicPboardType));
+    shortcuts.press(chord(Qt::Key_V, Qt::ControlModifier)); // nothing to paste
+    EXPECT_EQ(graphicCount(), 1u);
+
+    editor().selectGraphicNoExtend(shape.get());
+    shortcuts.press(chord(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(fakePasteboard.dataForType(quillray::ZQGraphicPboardType));
+    shortcuts.press(chord(Qt::Key_V, Qt::ControlModifier));
+    ASSERT_EQ(graphicCount(), 2u);
+    EXPECT_EQ(editor().canvas()->contentGraphic()->subgraphics()[1]->frame().origin, (platform::Point{30, 30}));
+    shortcuts.press(chord(Qt::Key_D, Qt::ControlModifier));
+    EXPECT_EQ(graphicCount(), 3u);
+    shortcuts.press(chord(Qt::Key_X, Qt::ControlModifier));
+    EXPECT_EQ(graphicCount(), 2u);
 }
 
 } // namespace

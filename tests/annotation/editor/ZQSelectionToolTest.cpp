@@ -1,13 +1,17 @@
 // The selection tool: click routing, moving as one undo step, drag-out and its drop results.
 #include "annotation/editor/ZQSelectionTool.h"
+#include "annotation/editor/ZQGraphicPboard.h"
 
 #include "annotation/model/ZQPenGraphic.h"
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
+#include "platform/testing/FakeLinkOpener.h"
 
 #include "tests/annotation/editor/ToolTestSupport.h"
 
 #include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +48,8 @@ struct SelectionFixture {
     {
         tool->setDragPerformer([this](ZQCanvasEditor&, QMimeData* mime, const QPixmap&, QPoint) {
             ++drags;
-            archives = mime->data(ZQSelectionTool::ZQGraphicPboardType);
-            pointers = mime->data(ZQSelectionTool::ZQGraphicPointerPboardType);
+            archives = mime->data(ZQGraphicPboardType);
+            pointers = mime->data(ZQGraphicPointerPboardType);
             return dropResult;
         });
     }
@@ -239,4 +243,48 @@ TEST(ZQSelectionTool, GroupGraphicsForTheDragImage)
     ASSERT_EQ(container->subgraphicCount(), 2u);
     EXPECT_EQ(a->frame().origin, (Point{10 - expected.origin.x, 10 - expected.origin.y}));
     EXPECT_EQ(b->frame().origin, (Point{50 - expected.origin.x, 40 - expected.origin.y}));
+}
+
+TEST(ZQSelectionTool, EachPressSetsThePastePoint)
+{
+    SelectionFixture f;
+    auto a = f.add(makeRect(10, 10, 40, 40));
+    f.press({250, 120}); // empty canvas: the lasso
+    EXPECT_EQ(f.editor->currentPointForPaste(), (Point{250, 120}));
+    f.source->up(30, 25);
+    f.press({30, 25}); // on the graphic
+    EXPECT_EQ(f.editor->currentPointForPaste(), (Point{30, 25}));
+}
+
+TEST(ZQSelectionTool, PendingOpenURLOpensWebAndMailLinksOnlyAndADoubleClickDropsIt)
+{
+    platform::testing::FakeLinkOpener opener;
+    platform::Services::Override<platform::LinkOpener> useOpener(opener);
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    for (const Case& c : {Case{"https://example.org/a", true}, Case{"http://example.org", true},
+                          Case{"mailto:someone@example.org", true}, Case{"file:///etc/passwd", false},
+                          Case{"javascript:alert(1)", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.url);
+        opener.opened.clear();
+        SelectionFixture f;
+        auto a = f.add(makeRect(10, 10, 40, 40));
+        a->setURL(QUrl(QString::fromUtf8(c.url)));
+        f.tool->scheduleOpenURL(a, 0);
+        ASSERT_TRUE(f.tool->hasPendingOpenURL());
+        testsupport::waitFor([&] { return !f.tool->hasPendingOpenURL(); });
+        EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u);
+    }
+
+    opener.opened.clear();
+    SelectionFixture f;
+    auto a = f.add(makeRect(10, 10, 40, 40));
+    a->setURL(QUrl("https://example.org"));
+    f.tool->scheduleOpenURL(a, 50);
+    f.press({20, 20}, 0, 2);
+    EXPECT_FALSE(f.tool->hasPendingOpenURL());
+    testsupport::waitFor([] { return false; }, 120); // past the timer's time
+    EXPECT_TRUE(opener.opened.empty());
 }

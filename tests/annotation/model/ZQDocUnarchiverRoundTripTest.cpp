@@ -7,6 +7,7 @@
 #include "annotation/model/ZQDocument.h"
 #include "annotation/model/ZQEllipseGraphic.h"
 #include "annotation/model/ZQGroupGraphic.h"
+#include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQIsoscelesGraphic.h"
 #include "annotation/model/ZQLineGraphic.h"
 #include "annotation/model/ZQParallelogramGraphic.h"
@@ -87,6 +88,7 @@ std::shared_ptr<ZQGraphic> makeGraphic(const std::string& classId)
         {"graphic", [&] { return ZQGraphic::create<ZQGraphic>(frame); }},
         {"path_graphic", [&] { return ZQGraphic::create<ZQPathGraphic>(frame); }},
         {"pen_graphic", [&] { return ZQGraphic::create<ZQPenGraphic>(frame); }},
+        {"image_graphic", [&] { return ZQGraphic::create<ZQImageGraphic>(frame); }},
         {"line_graphic", [&] { return ZQGraphic::create<ZQLineGraphic>(frame); }},
         {"shape_graphic", [&] { return ZQGraphic::create<ZQShapeGraphic>(frame); }},
         {"ellipse_graphic", [&] { return ZQGraphic::create<ZQEllipseGraphic>(frame); }},
@@ -124,13 +126,18 @@ TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
                                          "ellipse_graphic", "isosceles_graphic", "parallelogram_graphic",
                                          "pentagon_graphic", "rect_graphic", "rhombus_graphic",
                                          "right_triangle_graphic", "group_graphic", "text_graphic",
-                                         "url_graphic"};
+                                         "url_graphic", "image_graphic"};
     for (const std::string& id : modelIds) {
         SCOPED_TRACE(id);
         auto g = makeGraphic(id);
         ASSERT_NE(g, nullptr);
         if (id != "group_graphic")
             styled(g);
+        if (id == "image_graphic") {
+            QImage picture(3, 2, QImage::Format_ARGB32);
+            picture.fill(QColor(10, 200, 30, 255));
+            g->setImage(picture);
+        }
         ASSERT_EQ(g->xmlClassName(), id);
         const std::string first = rewritten(*g);
         const auto back = std::dynamic_pointer_cast<ZQGraphic>(read(first));

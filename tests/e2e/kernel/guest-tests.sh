@@ -3,15 +3,17 @@
 # rule, starts udevd, plugs a USB HID gadget that stands for the touch device (vendor 1c4d,
 # the edition's product id, HID interfaces 0 and 1) with the gadget-side device answering on
 # interface 1, then runs the guest tests: the device link as root, the node access as the user
-# at the seat and as another user, the pointer under Xorg, and the camera on vivid's capture
-# node (with the camera probe).
+# at the seat and as another user, the pointer under Xorg, the installed setup program, and the
+# camera on vivid's capture node (with the camera probe).
 #
-#   guest-tests.sh <guest test program> <gadget device program> <guest folder> <camera probe>
+#   guest-tests.sh <guest test program> <gadget device program> <guest folder> [setup program]
+#                  [camera probe]
 set -u
 tests=$1
 device=$2
 guest=$3
-probe=$4
+program=${4:-}
+probe=${5:-}
 out=$(pwd)
 
 failures=
@@ -78,7 +80,8 @@ grep -q '^ready' "$log" || { note "the gadget-side device did not start"; cat "$
 export E2E_GADGET_CONTROL="$control" E2E_GADGET_LOG="$log" E2E_GADGET_UDC_FILE="$g/UDC" E2E_GADGET_UDC="$udc"
 export E2E_RESOURCES="$guest/resources" QT_QPA_PLATFORM=offscreen
 
-# E2E_KERNEL_ONLY (a comma-separated list of link, access, pointer, camera) runs only those.
+# E2E_KERNEL_ONLY (a comma-separated list of link, access, pointer, program, camera) runs only
+# those.
 wanted() { [ -z "${E2E_KERNEL_ONLY:-}" ] || echo ",$E2E_KERNEL_ONLY," | grep -q ",$1,"; }
 
 # Throw-away home and XDG folders for one user.
@@ -131,8 +134,16 @@ if wanted pointer; then
     wait "$xorg_pid" 2>/dev/null
 fi
 
+# ---- the installed setup program -------------------------------------------------------------
+if wanted program && [ -n "$program" ]; then
+    note "program test at $(elapsed) s"
+    install -D -m 755 "$program" "$guest/install/bin/Tessivane" || failed "installing the program"
+    env $(user_environment 0:0) E2E_TESSIVANE="$guest/install/bin/Tessivane" "$tests" --gtest_filter='KernelProgram.*' \
+        || failed "program test"
+fi
+
 # ---- the camera on vivid ---------------------------------------------------------------------
-if wanted camera; then
+if wanted camera && [ -n "$probe" ]; then
     note "camera tests at $(elapsed) s"
     vivid=$(ls /sys/bus/platform/drivers/vivid 2>/dev/null | grep '^vivid' | head -n 1)
     if [ -z "$vivid" ]; then

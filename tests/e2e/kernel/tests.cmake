@@ -19,6 +19,7 @@ project_warnings(tessivane_gadget_device)
 add_executable(kernel_e2e_tests
     ${E2E_KERNEL_DIR}/KernelLinkE2E.cpp
     ${E2E_KERNEL_DIR}/KernelPointerE2E.cpp
+    ${E2E_KERNEL_DIR}/KernelProgramE2E.cpp
     ${E2E_KERNEL_DIR}/KernelCameraE2E.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 target_link_libraries(kernel_e2e_tests PRIVATE tessivane_device platform_testing test_support GTest::gtest)
@@ -36,6 +37,15 @@ foreach(_list IN LISTS _e2e_kernel_lists)
   configure_file(${_list} "${E2E_KERNEL_GUEST}/resources/icon/Tessivane/${_name}" COPYONLY)
 endforeach()
 
+# The setup program as installed: its resources in share/tessivane beside bin/, where the guest
+# script puts the executable.
+file(GLOB_RECURSE _e2e_kernel_resources RELATIVE ${PROJECT_SOURCE_DIR}/setup/resources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/setup/resources/*)
+foreach(_resource IN LISTS _e2e_kernel_resources)
+  configure_file(${PROJECT_SOURCE_DIR}/setup/resources/${_resource}
+                 "${E2E_KERNEL_GUEST}/install/share/tessivane/${_resource}" COPYONLY)
+endforeach()
+
 add_test(NAME e2e_kernel_image
          COMMAND sh ${E2E_KERNEL_DIR}/build-guest-image.sh ${E2E_KERNEL_WORK}/cache ${E2E_KERNEL_DIR})
 set_tests_properties(e2e_kernel_image PROPERTIES
@@ -44,7 +54,8 @@ set_tests_properties(e2e_kernel_image PROPERTIES
 add_test(NAME e2e_kernel_guest
          COMMAND sh ${E2E_KERNEL_DIR}/run-guest.sh ${CMAKE_BINARY_DIR} ${E2E_KERNEL_WORK}/cache/image guest
                  ${E2E_KERNEL_GUEST}/guest-tests.sh $<TARGET_FILE:kernel_e2e_tests>
-                 $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST} $<TARGET_FILE:camera_probe>)
+                 $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST}
+                 $<TARGET_FILE:Tessivane> $<TARGET_FILE:camera_probe>)
 # The probe, a probed KVM guest that fails (90 s) and its run under TCG (420 s, ample for a
 # busy machine) fit in.
 set_tests_properties(e2e_kernel_guest PROPERTIES

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace {
@@ -228,6 +230,28 @@ TEST(Pasteboard, PictureReplacesTheContents)
     fake.setImage(picture);
     EXPECT_EQ(fake.image(), picture);
     EXPECT_EQ(fake.setCalls(), 1);
+}
+
+TEST(Pasteboard, TypedContentsReplaceTheContents)
+{
+    const auto pasteboard = platform::Pasteboard::makeDefault();
+    platform::testing::FakePasteboard fake;
+    for (platform::Pasteboard* board : {static_cast<platform::Pasteboard*>(pasteboard.get()),
+                                        static_cast<platform::Pasteboard*>(&fake)}) {
+        board->setContents({{"application/x-one", QByteArray("1\0two", 5)}, {"text/plain", "words"}});
+        const auto types = board->types();
+        EXPECT_NE(std::find(types.begin(), types.end(), "application/x-one"), types.end());
+        EXPECT_NE(std::find(types.begin(), types.end(), "text/plain"), types.end());
+        EXPECT_EQ(board->dataForType("application/x-one"), QByteArray("1\0two", 5));
+        EXPECT_FALSE(board->dataForType("application/x-none"));
+        board->setContents({});
+        EXPECT_FALSE(board->dataForType("text/plain"));
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        board->setImage(picture); // a picture replaces typed contents too
+        EXPECT_FALSE(board->dataForType("application/x-one"));
+        EXPECT_FALSE(board->image().isNull());
+    }
 }
 
 TEST(Printer, PdfIsOnePageOfThePaperAskedForTurnedByTheOrientation)

@@ -110,11 +110,16 @@ TEST_F(ControllerProfilesTest, TheTouchProfileDependsOnTheModelAndTheCurtain)
         {"newer model, ZAN curtain", 1280, 0xC1, 0, newerZan, {0, 66, 70, 22}, 3},
         {"newer model, JX code on an LCD projector", 1280, 0xC0, 1, newerZan, {0, 66, 70, 22}, 3},
     };
+    std::vector<int> modes;   // every "Operation Mode" stored
+    const auto watch = defaults.observe("Operation Mode", [&](const std::string&) {
+        modes.push_back(static_cast<int>(defaults.integer("Operation Mode")));
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ready(c.pid);
         ui::curtainTypeCode = c.curtain;
         ui::lcdProjectorFlag = c.lcd;
+        modes.clear();
         controller().PenModeType(1);
         EXPECT_EQ(trace(), c.expected);
         const auto w = writes();
@@ -131,7 +136,11 @@ TEST_F(ControllerProfilesTest, TheTouchProfileDependsOnTheModelAndTheCurtain)
         const auto trigger = std::find_if(w.begin(), w.end(), [](const auto& r) { return r[0] == 0x04 && r[2] == 0x01; });
         ASSERT_NE(trigger, w.end());
         EXPECT_EQ((*trigger)[12], c.curtain);
-        EXPECT_EQ(defaults.integer("Operation Mode"), 0);
+        // The profile stores touch mode; the status menu it ends with then puts this edition,
+        // which has no settings panel, back to pen mode.
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.front(), 0);
+        EXPECT_EQ(defaults.integer("Operation Mode"), 1);
     }
 }
 

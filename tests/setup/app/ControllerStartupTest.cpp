@@ -12,6 +12,8 @@
 #include "platform/desktop/WindowStack.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -114,7 +116,7 @@ TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemA
     ASSERT_EQ(ui::uiReady.load(), 1);
     mainThread.runPending();
     controller().languageWindow()->move(5, 6);
-    const int menus = pendingCalls("constructMenu");
+    QPointer<QMenu> menu = statusBar.lastItem()->menu();
     const int centres = pendingCalls("makeCalibrationCenter");
     clock.clear();
 
@@ -122,7 +124,7 @@ TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemA
     EXPECT_EQ(statusBar.itemsMade(), 1);
     EXPECT_EQ(waitsOfThisThread(5ms), 0);
     EXPECT_EQ(controller().languageWindow()->pos(), QPoint(5, 6));   // not placed again
-    EXPECT_GT(pendingCalls("constructMenu"), menus);
+    EXPECT_NE(statusBar.lastItem()->menu(), menu.data());   // a menu of its own
     EXPECT_EQ(pendingCalls("makeCalibrationCenter"), centres + 1);
     EXPECT_FALSE(exit.status().has_value());
 }

@@ -1,0 +1,190 @@
+#include "annotation/editor/ZQGraphicPboard.h"
+
+#include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/model/ZQDocArchiver.h"
+#include "annotation/model/ZQDocUnarchiver.h"
+#include "annotation/model/ZQGraphic.h"
+
+#include "platform/foundation/PropertyList.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+
+namespace quillray {
+
+QByteArray graphicPboardData(const std::vector<std::shared_ptr<ZQGraphic>>& graphics)
+{
+    platform::PropertyList::Array items;
+    items.reserve(graphics.size());
+    for (const auto& g : graphics) {
+        const QByteArray xml = ZQDocArchiver::archivedDataWithRootObject(*g);
+        items.emplace_back(platform::PropertyList::Data(xml.begin(), xml.end()));
+    }
+    const auto written = platform::serializePropertyList(platform::PropertyList(std::move(items)));
+    return QByteArray::fromStdString(written.text);
+}
+
+namespace {
+
+// The Base64 texts of the data items when the bytes have exactly the plain form this program
+// writes: the XML declaration, the plist DOCTYPE without an internal subset, <plist> holding one
+// <array> of <data> elements, blanks between them, and nothing else. Anything else (comments,
+// references, other elements, attributes) gives none, and the general reader takes the bytes.
+// A large paste spends most of its time here otherwise, in the general reader's text handling.
+std::optional<std::vector<std::string_view>> plainDataItems(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto blanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+            ++at;
+    };
+    const auto take = [&](std::string_view token) {
+        blanks();
+        if (text.substr(at, token.size()) != token)
+            return false;
+        at += token.size();
+        return true;
+    };
+    // Skips a "<?xml ...?>" or "<!DOCTYPE plist ...>" of plain characters.
+    const auto skipMarkup = [&](std::string_view open, std::string_view close) {
+        blanks();
+        if (text.substr(at, open.size()) != open)
+            return true; // absent
+        const std::size_t end = text.find(close, at);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view inside = text.substr(at, end - at);
+        if (inside.find_first_of("[<&", open.size()) != std::string_view::npos)
+            return false;
+        at = end + close.size();
+        return true;
+    };
+    if (!skipMarkup("<?xml ", "?>") || !skipMarkup("<!DOCTYPE plist ", ">"))
+        return std::nullopt;
+    if (!take("<plist version=\"1.0\">"))
+        return std::nullopt;
+    std::vector<std::string_view> items;
+    if (!take("<array/>")) {
+        if (!take("<array>"))
+            return std::nullopt;
+        while (take("<data>")) {
+            const std::size_t end = text.find('<', at);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            items.push_back(text.substr(at, end - at));
+            at = end;
+            if (!take("</data>"))
+                return std::nullopt;
+        }
+        if (!take("</array>"))
+            return std::nullopt;
+    }
+    if (!take("</plist>"))
+        return std::nullopt;
+    blanks();
+    if (at != text.size())
+        return std::nullopt;
+    return items;
+}
+
+} // namespace
+
+ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
+{
+    ZQGraphicPboardReadResult result;
+    const std::string_view text(bytes.data(), std::size_t(bytes.size()));
+    platform::PropertyList::Array parsed;
+    if (std::optional<std::vector<std::string_view>> plain = plainDataItems(text)) {
+        for (std::string_view item : *plain) {
+            std::optional<platform::PropertyList::Data> data = platform::decodeBase64(item);
+            if (!data)
+                return result; // as the general reader: not a property list at all
+            parsed.emplace_back(std::move(*data));
+        }
+    } else {
+        platform::PropertyListReadResult list = platform::parsePropertyList(text);
+        if (!list.ok() || !list.value.isArray())
+            return result;
+        parsed = list.value.array();
+    }
+    for (const platform::PropertyList& item : parsed) {
+        if (item.type() != platform::PropertyList::Type::Data) {
+            ++result.skipped;
+            continue;
+        }
+        const auto& data = item.data();
+        ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(
+            QByteArrayView(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+        if (read.readerError) {
+            result.graphics.clear();
+            result.error = read.error;
+            return result;
+        }
+        auto graphic = std::dynamic_pointer_cast<ZQGraphic>(read.object);
+        if (!graphic) {
+            ++result.skipped;
+            continue;
+        }
+        result.graphics.push_back(std::move(graphic));
+    }
+    return result;
+}
+
+const std::vector<std::string>& formatsForPboardType(std::string_view pboardType)
+{
+    static const std::map<std::string, std::vector<std::string>, std::less<>> formats = {
+        {"ZQGraphicPboardType", {ZQGraphicPboardType}},
+        {"NSFilenamesPboardType", {"text/uri-list"}},
+        {"NSTIFFPboardType", {"image/tiff", "image/png", "application/x-qt-image"}},
+        {"NSPDFPboardType", {"application/pdf"}},
+        {"NSURLPboardType", {"text/x-moz-url", "text/uri-list"}},
+        {"NSRTFPboardType", {"text/rtf", "application/rtf"}},
+        {"NSStringPboardType", {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING"}},
+    };
+    static const std::vector<std::string> none;
+    const auto it = formats.find(pboardType);
+    return it == formats.end() ? none : it->second;
+}
+
+namespace {
+
+// Whether a URI list starts with a local file (a file list) rather than a link.
+bool uriListNamesFiles(const QByteArray& bytes)
+{
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QByteArray entry = line.trimmed();
+        if (entry.isEmpty() || entry.startsWith('#'))
+            continue;
+        return QUrl(QString::fromUtf8(entry)).isLocalFile();
+    }
+    return false;
+}
+
+} // namespace
+
+std::string firstOfferedPboardType(const std::vector<std::string>& offered,
+                                   const std::function<std::optional<QByteArray>(const std::string&)>& data)
+{
+    const auto isOffered = [&](const std::string& format) {
+        return std::find(offered.begin(), offered.end(), format) != offered.end();
+    };
+    for (const std::string& type : ZQCanvasEditor::pasteboardTypes()) {
+        for (const std::string& format : formatsForPboardType(type)) {
+            if (!isOffered(format))
+                continue;
+            if (format == "text/uri-list") {
+                const std::optional<QByteArray> list = data ? data(format) : std::nullopt;
+                const bool files = list && uriListNamesFiles(*list);
+                if (files != (type == "NSFilenamesPboardType"))
+                    continue;
+            }
+            return type;
+        }
+    }
+    return std::string();
+}
+
+} // namespace quillray

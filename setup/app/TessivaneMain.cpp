@@ -1,0 +1,62 @@
+#include "setup/app/TessivaneMain.h"
+
+#include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ProgramExit.h"
+#include "platform/foundation/Services.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include <string>
+
+namespace tessivane {
+
+namespace {
+
+// Ends the program by leaving the event loop, so the controller stops its threads and the
+// link's before the process goes. A request made before the loop runs takes effect as soon as
+// it starts; the caller returns after asking, as with every ProgramExit.
+class EventLoopExit final : public platform::ProgramExit {
+public:
+    void exit(int status, std::string_view reason) override
+    {
+        platform::log::info("Tessivane ends (status " + std::to_string(status) + "): " + std::string(reason));
+        QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+int runTessivane(int argc, char** argv, const std::function<void()>& started)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tessivane");
+    // The program lives in its status menu: closing a panel or a message ends nothing.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    EventLoopExit loopExit;
+    platform::Services::Override<platform::ProgramExit> useLoopExit(loopExit);
+
+    int status = 0;
+    {
+        std::shared_ptr<QuillrayVQ3Controller> controller = QuillrayVQ3Controller::make();
+        controller->awakeFromNib();
+        if (started)
+            started();
+        status = QApplication::exec();
+
+        // The link holds the controller as its delegates: let go of them, stop the monitor and
+        // the link's threads, then the windows.
+        controller->stopMonitor();
+        auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link.setDeviceDelegate(nullptr);
+        link.setInfoMessage(nullptr);
+        link.stopLinkThreads();
+    }
+    return status;
+}
+
+} // namespace tessivane

@@ -1,0 +1,20 @@
+// Tessivane: the setup program of the camera and touch kit. It lives in the status area (the
+// system tray, or a small stand-in window where the desktop has none); runs on X11 (xcb, also
+// under XWayland).
+#include "setup/app/TessivaneMain.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+int main(int argc, char** argv)
+{
+    // Absolute window placement, stay-on-top windows and screen grabs need X11.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
+    return tessivane::runTessivane(argc, argv);
+}

@@ -1,0 +1,15 @@
+# Shell helpers of the end-to-end scripts that run the real Quillray3 program; sourced after
+# program-support.sh. They use the caller's $pid (the program) and its fail function (which
+# reports and exits).
+
+# Waits up to 10 s for the program's overlay window; its id goes to $overlay.
+quillray3_wait_for_overlay() {
+    overlay=""
+    for _ in $(seq 100); do
+        overlay=$(xdotool search --onlyvisible --name "^Quillray3 overlay$" 2>/dev/null | head -n 1)
+        [ -n "$overlay" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its overlay appeared"
+        sleep 0.1
+    done
+    fail "no overlay window within 10 s"
+}

@@ -1,0 +1,299 @@
+// The setup program on a real desktop with a simulated kit: the program runs as shipped
+// (runTessivane) with the USB registry, the event poster and the sound swapped for test
+// backends and a simulated device attached. A script in the program's own event loop then uses
+// it as a user would, with XTest clicks: the status icon is in the tray at the top right (or,
+// without a tray, the stand-in window is on screen), a click opens the menu, whose titles are
+// those of de.strings; "Touch Sensitivity" > "4" stores 4 and checks it in the next menu; "Exit"
+// ends the program with status 0. Any failed check ends it with another status.
+//
+//     TessivaneProgramE2E      (E2E_TRAY=1: a tray is expected)
+//
+// With TESSIVANE_KIT_IDLE=1 it only runs the program with the kit attached, until it is ended
+// (tools/measure_tessivane.sh measures it so).
+#include "setup/app/ControllerState.h"
+#include "setup/app/SetupTexts.h"
+#include "setup/app/TessivaneMain.h"
+
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include "platform/desktop/QtStatusBar.h"
+#include "platform/desktop/SystemSound.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/input/EventPoster.h"
+#include "platform/testing/FakeSystemSound.h"
+#include "platform/testing/RecordingEventPoster.h"
+#include "platform/testing/SimulatedUsb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool expectTray() { return qEnvironmentVariable("E2E_TRAY") == "1"; }
+
+void fail(const std::string& what)
+{
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    QCoreApplication::exit(3);
+}
+
+// Clicks (or only moves to) a point of the screen through XTest, as a user's mouse would.
+class XTestMouse {
+public:
+    XTestMouse() : display_(XOpenDisplay(nullptr)) {}
+    ~XTestMouse()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+    void moveTo(QPoint p)
+    {
+        XTestFakeMotionEvent(display_, -1, p.x(), p.y(), 0);
+        XFlush(display_);
+    }
+    void click(QPoint p)
+    {
+        moveTo(p);
+        XTestFakeButtonEvent(display_, 1, True, 20);
+        XTestFakeButtonEvent(display_, 1, False, 40);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
+// Steps run one after the other; each is polled every 50 ms until it answers true, for at most
+// 15 s. A step that fails ends the program.
+class Script {
+public:
+    using Step = std::function<bool()>;
+    void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+    void start()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(50);
+        clock_.start();
+    }
+
+private:
+    void poll()
+    {
+        if (next_ >= steps_.size()) {
+            timer_.stop();
+            return;
+        }
+        if (steps_[next_].second()) {
+            std::printf("ok: %s\n", steps_[next_].first.c_str());
+            std::fflush(stdout);
+            ++next_;
+            clock_.restart();
+        } else if (clock_.elapsed() > 15000) {
+            timer_.stop();
+            fail("timed out: " + steps_[next_].first);
+        }
+    }
+
+    std::vector<std::pair<std::string, Step>> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+QWidget* statusIconWidget()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (expectTray() ? w->inherits("QSystemTrayIconSys") : dynamic_cast<platform::StandInStatusWindow*>(w) != nullptr)
+            return w;
+    }
+    return nullptr;
+}
+
+QRect globalRect(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
+
+// Whether the screen shows more than one colour in the rectangle (something is drawn there).
+bool drawnOnScreen(const QRect& r)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    if (shot.isNull())
+        return false;
+    const QRgb first = shot.pixel(0, 0);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+QMenu* openMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+QAction* actionNamed(QMenu& menu, std::string_view key)
+{
+    for (QAction* a : menu.actions())
+        if (a->objectName() == QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
+            return a;
+    return nullptr;
+}
+
+QPoint centreOf(QMenu& menu, QAction* action) { return menu.mapToGlobal(menu.actionGeometry(action).center()); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home;
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
+
+    // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
+    platform::testing::SimulatedUsb usb;
+    platform::testing::RecordingEventPoster poster;
+    platform::testing::FakeSystemSound sound;
+    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
+    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
+    platform::Services::Override<platform::EventPoster> usePoster(poster);
+    platform::Services::Override<platform::SystemSound> useSound(sound);
+    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
+    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    // German: the second of the edition's languages.
+    defaults.set("Language Setting", platform::PropertyList(1));
+
+    XTestMouse mouse;
+    Script script;
+    QRect icon;
+    QPointer<QMenu> menu;
+    const auto clickIcon = [&] {
+        mouse.click(icon.center());
+        return true;
+    };
+
+    script.add("the device is ready", [] { return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1; });
+    script.add(expectTray() ? "the icon is in the tray at the top right" : "the stand-in window shows the icon", [&] {
+        if (QSystemTrayIcon::isSystemTrayAvailable() != expectTray()) {
+            fail(std::string("system tray available: ") + (expectTray() ? "no" : "yes"));
+            return false;
+        }
+        QWidget* w = statusIconWidget();
+        if (!w)
+            return false;
+        icon = globalRect(*w);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        if (expectTray() && !(icon.right() > screen.right() - 300 && icon.top() < 100))
+            return false;   // not yet embedded
+        return icon.width() > 0 && drawnOnScreen(icon);
+    });
+    script.add("a click opens the menu", [&, clicked = false]() mutable {
+        if (!clicked)
+            clicked = clickIcon();
+        menu = openMenu();
+        return menu != nullptr;
+    });
+    script.add("the titles are those of de.strings", [&] {
+        const auto table = platform::Services::get<platform::Bundle>().stringTable("de");
+        std::vector<QString> expected, shown;
+        for (std::string_view key : {tessivane::texts::Calibration, tessivane::texts::TouchSensitivity,
+                                     tessivane::texts::LanguageSetting, tessivane::texts::About,
+                                     tessivane::texts::Exit})
+            expected.push_back(QString::fromStdString(table.at(std::string(key)).string()));
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown.push_back(a->text());
+        if (shown != expected) {
+            QStringList s(shown.begin(), shown.end()), e(expected.begin(), expected.end());
+            fail("menu titles [" + s.join(", ").toStdString() + "], wanted [" + e.join(", ").toStdString() + "]");
+            return false;
+        }
+        return drawnOnScreen(QRect(menu->pos(), menu->size()));
+    });
+    const auto openSensitivity = [&](bool& clicked) -> QMenu* {
+        QAction* item = actionNamed(*menu, tessivane::texts::TouchSensitivity);
+        if (!item || !item->menu())
+            return nullptr;
+        if (!clicked) {
+            mouse.click(centreOf(*menu, item));
+            clicked = true;
+        }
+        return item->menu()->isVisible() ? item->menu() : nullptr;
+    };
+    script.add("choosing Touch Sensitivity > 4 stores 4", [&, clicked = false, chosen = false]() mutable {
+        if (!chosen) {
+            QMenu* levels = openSensitivity(clicked);
+            if (!levels)
+                return false;
+            mouse.click(centreOf(*levels, levels->actions().at(3)));
+            chosen = true;
+        }
+        return defaults.integer("Touch Sensitivity") == 4 && !openMenu();
+    });
+    script.add("the next menu checks 4", [&, opened = false, seen = false, clicked = false]() mutable {
+        if (!opened) {
+            menu = nullptr;   // the menu of the first click is gone: a new one was made
+            opened = clickIcon();
+        }
+        if (!menu)
+            menu = openMenu();   // the menu, not the submenu that opens later
+        if (!menu)
+            return false;
+        if (!seen) {
+            seen = true;   // a menu takes clicks once it is shown and placed: the next poll
+            return false;
+        }
+        QMenu* levels = openSensitivity(clicked);
+        if (!levels)
+            return false;
+        const auto actions = levels->actions();
+        for (int i = 0; i < actions.size(); ++i)
+            if (actions[i]->isChecked() != (i == 3)) {
+                fail("level " + std::to_string(i + 1) + " checked: " + (actions[i]->isChecked() ? "yes" : "no"));
+                return false;
+            }
+        return true;
+    });
+    script.add("Exit ends the program", [&] {
+        QAction* exitItem = actionNamed(*menu, tessivane::texts::Exit);
+        if (!exitItem)
+            return false;
+        mouse.click(centreOf(*menu, exitItem));
+        return true;
+    });
+
+    if (!mouse.ok()) {
+        std::fprintf(stderr, "FAIL: no X display\n");
+        return 2;
+    }
+    const bool idle = qEnvironmentVariable("TESSIVANE_KIT_IDLE") == "1";
+    const int status = tessivane::runTessivane(argc, argv, [&] {
+        if (!idle)
+            script.start();
+    });
+    std::printf("the program ended with status %d\n", status);
+    return status;
+}

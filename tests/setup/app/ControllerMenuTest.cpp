@@ -1,0 +1,203 @@
+// The status menu the controller sets on its status item: its texts in the chosen language,
+// the language and sensitivity items, Exit, the rebuild from inside an action and from other
+// threads, the tool tip and the status picture.
+#include "tests/setup/app/ControllerTestSupport.h"
+
+#include "setup/app/SetupTexts.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+
+#include <thread>
+
+namespace tessivane::testing {
+namespace {
+
+using platform::PropertyList;
+
+PropertyList strings(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    PropertyList table = PropertyList::Dictionary{};
+    for (const auto& [key, value] : entries)
+        table.set(key, std::string(value));
+    return table;
+}
+
+std::string fileContents(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll().toStdString();
+}
+
+class ControllerMenuTest : public ControllerEnvironment {
+protected:
+    ControllerMenuTest()
+    {
+        // Three languages for every edition of the test build; "ja" has no table.
+        PropertyList languages = PropertyList::Array{std::string("en"), std::string("de"), std::string("ja")};
+        PropertyList map = PropertyList::Dictionary{};
+        for (const char* code : {"en", "de", "ja"})
+            map.set(code, std::string(code));
+        systemSetting.set("Supported Language", PropertyList::Array{languages, languages, languages});
+        systemSetting.set("Language - 2", PropertyList::Array{map, map, map});
+        systemSetting.set("Language Setting", 0);
+        writeLists();
+        bundle.addPropertyList("de.strings", strings({{"Touch Sensitivity", "Berührungsempfindlichkeit"},
+                                                      {"Exit", "Beenden"},
+                                                      {"Calibration", "Kalibrierung"},
+                                                      {"Language Setting", "Sprache"},
+                                                      {"About", "Über"},
+                                                      {"en", "English"},
+                                                      {"de", "Deutsch"},
+                                                      {"ja", "日本語"}}));
+        bundle.addPropertyList("Localizable.strings",
+                               strings({{"Glintmesh25", "Test Setup"}, {"Sub Menu", "Sub Menu"}}));
+        // The status pictures of the test build's skin (edition 1: "b").
+        for (const char* name : {"disconn.png", "pen.png"})
+            bundle.addResource(std::string("icon/Tessivane/b/") + name,
+                               fileContents(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/icon/Tessivane/b/" + name));
+    }
+
+    // Starts without a device, then as if a device were ready.
+    void startReady()
+    {
+        controller().awakeFromNib();
+        ui::uiReady = 1;
+        controller().setStatusMenu();
+    }
+
+    QMenu* menu() const { return statusBar.lastItem() ? statusBar.lastItem()->menu() : nullptr; }
+
+    static std::vector<std::string> titles(const QMenu& m)
+    {
+        std::vector<std::string> out;
+        for (const QAction* a : m.actions())
+            out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+        return out;
+    }
+
+    static QAction* action(const QMenu& m, const QString& objectName)
+    {
+        for (QAction* a : m.actions())
+            if (a->objectName() == objectName)
+                return a;
+        ADD_FAILURE() << "no item " << objectName.toStdString();
+        return nullptr;
+    }
+};
+
+TEST_F(ControllerMenuTest, WithoutADeviceTheMenuOffersSensitivityAndExitUnderTheLocalizableTitle)
+{
+    controller().awakeFromNib();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(titles(*menu()), (std::vector<std::string>{"Touch Sensitivity", "Exit"}));
+    EXPECT_EQ(statusBar.lastItem()->toolTip(), "Test Setup");
+    EXPECT_EQ(menu()->title(), "Test Setup");
+    EXPECT_FALSE(statusBar.lastItem()->icon().isNull());   // "disconn"
+}
+
+TEST_F(ControllerMenuTest, TheLanguageSettingSelectsTheTableOfItsLanguage)
+{
+    defaults.set("Language Setting", PropertyList(1));
+    startReady();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(titles(*menu()),
+              (std::vector<std::string>{"Kalibrierung", "Berührungsempfindlichkeit", "Sprache", "Über", "Beenden"}));
+    QAction* languages = action(*menu(), "Language Setting");
+    ASSERT_TRUE(languages && languages->menu());
+    EXPECT_EQ(titles(*languages->menu()), (std::vector<std::string>{"English", "Deutsch", "日本語"}));
+    const auto actions = languages->menu()->actions();
+    EXPECT_FALSE(actions[0]->isChecked());
+    EXPECT_TRUE(actions[1]->isChecked());
+    EXPECT_EQ(actions[2]->data().toString(), "ja");
+    EXPECT_EQ(controller().localizedText(texts::Exit), "Beenden");
+}
+
+TEST_F(ControllerMenuTest, AnOutOfRangeSettingShowsTheFirstLanguageAndIsStoredAsZero)
+{
+    defaults.set("Language Setting", PropertyList(30));
+    startReady();
+    EXPECT_EQ(defaults.integer("Language Setting"), 0);
+    EXPECT_EQ(titles(*menu()).back(), "Exit");   // "en" has no table here: the English keys show
+}
+
+TEST_F(ControllerMenuTest, ChoosingALanguageStoresItsPlaceInTheEditionsListAndRebuildsTheMenu)
+{
+    defaults.set("Language Setting", PropertyList(1));
+    startReady();
+    QPointer<QMenu> old = menu();
+    QAction* japanese = action(*old, "Language Setting")->menu()->actions()[2];
+
+    japanese->trigger();
+
+    EXPECT_EQ(defaults.string("Language"), "ja");
+    // Its place among the edition's three languages, not among the 18 codes (9).
+    EXPECT_EQ(defaults.integer("Language Setting"), 2);
+    ASSERT_NE(menu(), old.data());
+    EXPECT_EQ(titles(*menu()).back(), "Exit");   // "ja" has no table: English keys
+    EXPECT_EQ(pendingCalls("SW_control"), 1);
+    // The old menu, whose action is still running, goes only when the event loop takes over.
+    EXPECT_FALSE(old.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+
+    controller().resetLanguageSetting();
+    EXPECT_FALSE(defaults.persistentDomain().contains("Language"));
+}
+
+TEST_F(ControllerMenuTest, ASensitivityLevelIsStoredAndCheckedInTheNextMenu)
+{
+    startReady();
+    QAction* sensitivity = action(*menu(), "Touch Sensitivity");
+    ASSERT_TRUE(sensitivity && sensitivity->menu());
+    EXPECT_TRUE(sensitivity->menu()->actions()[2]->isChecked());   // registered 3
+
+    sensitivity->menu()->actions()[3]->trigger();
+
+    EXPECT_EQ(defaults.integer("Touch Sensitivity"), 4);
+    const auto levels = action(*menu(), "Touch Sensitivity")->menu()->actions();
+    ASSERT_EQ(levels.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(levels[i]->isChecked(), i == 3) << i;
+}
+
+TEST_F(ControllerMenuTest, ExitStoresStartModeZeroAndEndsTheProgramWithStatusZero)
+{
+    defaults.set("StartMode", PropertyList(3));
+    startReady();
+    action(*menu(), "Exit")->trigger();
+    EXPECT_EQ(exit.status(), 0);
+    EXPECT_EQ(defaults.integer("StartMode"), 0);
+}
+
+TEST_F(ControllerMenuTest, ARebuildAskedFromAnotherThreadIsMadeOnTheMainThread)
+{
+    startReady();
+    QPointer<QMenu> before = menu();
+    mainThread.runPending();
+    std::thread worker([this] { controller().setStatusMenu(); });
+    worker.join();
+    EXPECT_EQ(menu(), before.data());
+    EXPECT_GE(mainThread.runPending(), 1u);
+    EXPECT_NE(menu(), before.data());
+}
+
+TEST_F(ControllerMenuTest, TheStatusPictureComesFromTheEditionsSkin)
+{
+    controller().awakeFromNib();
+    const int changes = statusBar.lastItem()->iconChanges();
+    controller().icon_name_type("pen", "png", nullptr);
+    EXPECT_EQ(statusBar.lastItem()->iconChanges(), changes + 1);
+    // A picture the skin lacks leaves the icon as it was, and says so.
+    controller().icon_name_type("VQPen", "png", nullptr);
+    EXPECT_EQ(statusBar.lastItem()->iconChanges(), changes + 1);
+    EXPECT_TRUE(log.contains("VQPen.png"));
+}
+
+} // namespace
+} // namespace tessivane::testing

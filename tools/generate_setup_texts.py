@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""Writes the setup program's string tables.
+
+    tools/generate_setup_texts.py [output folder]
+
+The default output folder is setup/resources/ of this tree. It writes, as XML property lists:
+
+    <code>.strings              one per language code: English text -> translation, plus the
+                                18 language codes, each mapped to that language's own name
+    Localizable.strings         the status menu's title keys and "Sub Menu", in English
+    <code>.lproj/Localizable.strings   the same keys in each language
+
+TEXTS is the one source table: each English text (the key the program looks it up by) with
+its translations in the order of LANGUAGES. English maps each text to itself. Re-run this
+script after changing it and commit its output together with it; a test compares the two.
+"""
+import os
+import plistlib
+import sys
+
+sys.dont_write_bytecode = True  # nothing is left in tools/
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_edition_plists as editions  # noqa: E402
+
+LANGUAGES = editions.LANGUAGES  # "en" first
+TRANSLATED = LANGUAGES[1:]      # de fr it es pl sv nl pt-PT ja zh-Hant zh-Hans ko ru ar nb tr th
+
+# Each language's name for itself; every table holds all of them.
+OWN_NAMES = {
+    "en": "English", "de": "Deutsch", "fr": "Français", "it": "Italiano", "es": "Español",
+    "pl": "Polski", "sv": "Svenska", "nl": "Nederlands", "pt-PT": "Português", "ja": "日本語",
+    "zh-Hant": "繁體中文", "zh-Hans": "简体中文", "ko": "한국어", "ru": "Русский", "ar": "العربية",
+    "nb": "Norsk bokmål", "tr": "Türkçe", "th": "ไทย",
+}
+
+TOUCH_TARGETS = [
+    "Bitte berühren Sie die Zielmarken auf dem Bildschirm mit dem Kalibrierstift.",
+    "Touchez les repères affichés à l’écran avec le stylet de calibrage.",
+    "Toccare i segni di riferimento sullo schermo con la penna di calibrazione.",
+    "Toque las marcas de referencia de la pantalla con el lápiz de calibración.",
+    "Dotknij znaczników na ekranie piórem kalibracyjnym.",
+    "Peka på målmarkeringarna på skärmen med kalibreringspennan.",
+    "Raak de doelmarkeringen op het scherm aan met de kalibratiepen.",
+    "Toque nas marcas de referência no ecrã com a caneta de calibração.",
+    "キャリブレーションペンで画面上のターゲットマークに触れてください。",
+    "請使用校正筆觸碰螢幕上的目標標記。",
+    "请使用校准笔触碰屏幕上的目标标记。",
+    "보정용 펜으로 화면의 목표 표시를 터치하십시오.",
+    "Коснитесь меток на экране калибровочным пером.",
+    "يرجى استخدام قلم المعايرة للمس العلامات المستهدفة على الشاشة.",
+    "Berør målmerkene på skjermen med kalibreringspennen.",
+    "Lütfen ekrandaki hedef işaretlerine kalibrasyon kalemiyle dokunun.",
+    "โปรดใช้ปากกาสำหรับปรับเทียบแตะเครื่องหมายเป้าหมายบนหน้าจอ",
+]
+TOUCH_TARGETS_WAIT = [
+    " (Zum Beenden der Kalibrierung „ESC“ drücken.) Warten Sie nach dem 4. Kalibrierpunkt 2 Sekunden, "
+    "bis die Daten gespeichert sind.",
+    " (Pour quitter le calibrage, appuyez sur « ESC ».) Après le 4e point, attendez 2 secondes que les "
+    "données soient enregistrées.",
+    " (Per uscire dalla calibrazione premere “ESC”.) Dopo il 4° punto attendere 2 secondi che i dati "
+    "vengano salvati.",
+    " (Para salir de la calibración, pulse «ESC».) Tras el 4.º punto, espere 2 segundos a que se guarden "
+    "los datos.",
+    " (Aby przerwać kalibrację, naciśnij „ESC”.) Po 4. punkcie odczekaj 2 sekundy na zapisanie danych.",
+    " (Tryck på ”ESC” för att avsluta kalibreringen.) Vänta 2 sekunder efter den 4:e punkten tills data "
+    "har sparats.",
+    " (Druk op „ESC” om de kalibratie te verlaten.) Wacht na het 4e punt 2 seconden tot de gegevens zijn "
+    "opgeslagen.",
+    " (Para sair da calibração, prima «ESC».) Após o 4.º ponto, aguarde 2 segundos até os dados serem "
+    "guardados.",
+    "（キャリブレーションを終了するには「ESC」を押してください。）4点目の後、データが保存されるまで2秒お待ちください。",
+    "（按「ESC」可結束校正。）完成第 4 點後，請等待 2 秒直到資料儲存完畢。",
+    "（按“ESC”可退出校准。）完成第 4 点后，请等待 2 秒直到数据保存完毕。",
+    " (보정을 끝내려면 “ESC”를 누르십시오.) 4번째 점 이후 데이터가 저장될 때까지 2초간 기다리십시오.",
+    " (Чтобы выйти из калибровки, нажмите «ESC».) После 4-й точки подождите 2 секунды, пока данные "
+    "сохранятся.",
+    " (للخروج من المعايرة اضغط \"ESC\".) بعد النقطة الرابعة انتظر ثانيتين حتى يتم حفظ البيانات.",
+    " (Trykk «ESC» for å avslutte kalibreringen.) Vent 2 sekunder etter det 4. punktet til dataene er "
+    "lagret.",
+    " (Kalibrasyondan çıkmak için “ESC” tuşuna basın.) 4. noktadan sonra veriler kaydedilene kadar 2 "
+    "saniye bekleyin.",
+    " (กด “ESC” เพื่อออกจากการปรับเทียบ) หลังจุดที่ 4 โปรดรอ 2 วินาทีจนกว่าข้อมูลจะถูกบันทึก",
+]
+
+# English text, then its translations in the order of TRANSLATED.
+TEXTS = [
+    # ---- The status menu and the settings panel
+    ("Setting", ["Einstellungen", "Réglages", "Impostazioni", "Configuración", "Ustawienia", "Inställningar",
+                 "Instellingen", "Definições", "設定", "設定", "设置", "설정", "Настройки", "الإعدادات",
+                 "Innstillinger", "Ayarlar", "การตั้งค่า"]),
+    ("Calibration", ["Kalibrierung", "Calibrage", "Calibrazione", "Calibración", "Kalibracja", "Kalibrering",
+                     "Kalibratie", "Calibração", "キャリブレーション", "校正", "校准", "보정", "Калибровка",
+                     "المعايرة", "Kalibrering", "Kalibrasyon", "การปรับเทียบ"]),
+    ("Touch Sensitivity", ["Berührungsempfindlichkeit", "Sensibilité tactile", "Sensibilità al tocco",
+                           "Sensibilidad táctil", "Czułość dotyku", "Pekkänslighet", "Aanraakgevoeligheid",
+                           "Sensibilidade ao toque", "タッチ感度", "觸控靈敏度", "触控灵敏度", "터치 감도",
+                           "Чувствительность касания", "حساسية اللمس", "Berøringsfølsomhet",
+                           "Dokunma hassasiyeti", "ความไวของการสัมผัส"]),
+    ("Extended display", ["Erweiterter Bildschirm", "Écran étendu", "Schermo esteso", "Pantalla extendida",
+                          "Ekran rozszerzony", "Utökad skärm", "Uitgebreid beeldscherm", "Ecrã expandido",
+                          "拡張ディスプレイ", "延伸顯示器", "扩展显示器", "확장 디스플레이", "Расширенный экран",
+                          "الشاشة الممتدة", "Utvidet skjerm", "Genişletilmiş ekran", "จอแสดงผลเสริม"]),
+    ("Built-in display", ["Integrierter Bildschirm", "Écran intégré", "Schermo integrato", "Pantalla integrada",
+                          "Ekran wbudowany", "Inbyggd skärm", "Ingebouwd beeldscherm", "Ecrã integrado",
+                          "内蔵ディスプレイ", "內建顯示器", "内建显示器", "내장 디스플레이", "Встроенный экран",
+                          "الشاشة المدمجة", "Innebygd skjerm", "Dahili ekran", "จอแสดงผลในตัว"]),
+    ("Language Setting", ["Sprache", "Langue", "Lingua", "Idioma", "Język", "Språk", "Taal", "Idioma", "言語設定",
+                          "語言設定", "语言设置", "언어 설정", "Язык", "إعداد اللغة", "Språk", "Dil ayarı",
+                          "การตั้งค่าภาษา"]),
+    ("About", ["Über", "À propos", "Informazioni", "Acerca de", "O programie", "Om", "Over", "Acerca de", "情報",
+               "關於", "关于", "정보", "О программе", "حول", "Om", "Hakkında", "เกี่ยวกับ"]),
+    ("Exit", ["Beenden", "Quitter", "Esci", "Salir", "Zakończ", "Avsluta", "Afsluiten", "Sair", "終了", "結束",
+              "退出", "종료", "Выход", "خروج", "Avslutt", "Çıkış", "ออก"]),
+    ("Operation Mode", ["Betriebsart", "Mode de fonctionnement", "Modalità operativa", "Modo de funcionamiento",
+                        "Tryb pracy", "Driftläge", "Bedrijfsmodus", "Modo de funcionamento", "動作モード",
+                        "操作模式", "操作模式", "작동 모드", "Режим работы", "وضع التشغيل", "Driftsmodus",
+                        "Çalışma modu", "โหมดการทำงาน"]),
+    ("Auto", ["Automatisch", "Automatique", "Automatico", "Automático", "Automatycznie", "Automatisk",
+              "Automatisch", "Automático", "自動", "自動", "自动", "자동", "Авто", "تلقائي", "Automatisk",
+              "Otomatik", "อัตโนมัติ"]),
+    ("Manual", ["Manuell", "Manuel", "Manuale", "Manual", "Ręcznie", "Manuell", "Handmatig", "Manual", "手動",
+                "手動", "手动", "수동", "Вручную", "يدوي", "Manuell", "Manuel", "ด้วยตนเอง"]),
+    ("Pen Mode", ["Stiftmodus", "Mode stylet", "Modalità penna", "Modo lápiz", "Tryb pióra", "Pennläge",
+                  "Penmodus", "Modo caneta", "ペンモード", "筆模式", "笔模式", "펜 모드", "Режим пера",
+                  "وضع القلم", "Pennmodus", "Kalem modu", "โหมดปากกา"]),
+    ("Touch Mode", ["Touch-Modus", "Mode tactile", "Modalità tocco", "Modo táctil", "Tryb dotykowy", "Pekläge",
+                    "Aanraakmodus", "Modo tátil", "タッチモード", "觸控模式", "触控模式", "터치 모드",
+                    "Сенсорный режим", "وضع اللمس", "Berøringsmodus", "Dokunma modu", "โหมดสัมผัส"]),
+    ("Touch Area Setting", ["Berührungsbereich einstellen", "Réglage de la zone tactile",
+                            "Impostazione area di tocco", "Ajuste del área táctil", "Ustawienie obszaru dotyku",
+                            "Inställning av pekyta", "Aanraakgebied instellen", "Definição da área tátil",
+                            "タッチエリア設定", "觸控區域設定", "触控区域设置", "터치 영역 설정",
+                            "Настройка сенсорной области", "إعداد منطقة اللمس",
+                            "Innstilling av berøringsområde", "Dokunma alanı ayarı", "การตั้งค่าพื้นที่สัมผัส"]),
+    ("Start", ["Start", "Démarrer", "Avvia", "Iniciar", "Start", "Starta", "Starten", "Iniciar", "開始", "開始",
+               "开始", "시작", "Пуск", "بدء", "Start", "Başlat", "เริ่ม"]),
+    ("Environment Check", ["Umgebungsprüfung", "Vérification de l’environnement", "Controllo ambiente",
+                           "Comprobación del entorno", "Sprawdzenie otoczenia", "Miljökontroll",
+                           "Omgevingscontrole", "Verificação do ambiente", "環境チェック", "環境檢查", "环境检查",
+                           "환경 점검", "Проверка среды", "فحص البيئة", "Miljøkontroll", "Ortam denetimi",
+                           "การตรวจสอบสภาพแวดล้อม"]),
+    ("Trouble-shooting Viewer", ["Fehlerdiagnose-Ansicht", "Visionneuse de dépannage",
+                                 "Visualizzatore diagnostica", "Visor de solución de problemas",
+                                 "Podgląd diagnostyczny", "Felsökningsvy", "Probleemoplossingsweergave",
+                                 "Visualizador de resolução de problemas", "トラブルシューティングビューア",
+                                 "疑難排解檢視器", "故障排除查看器", "문제 해결 뷰어", "Средство диагностики",
+                                 "عارض استكشاف الأخطاء", "Feilsøkingsvisning", "Sorun giderme görüntüleyicisi",
+                                 "ตัวแสดงการแก้ไขปัญหา"]),
+    # ---- The message popup
+    ("OK", ["OK", "OK", "OK", "Aceptar", "OK", "OK", "OK", "OK", "OK", "確定", "确定", "확인", "ОК", "موافق", "OK",
+            "Tamam", "ตกลง"]),
+    ("Cancel", ["Abbrechen", "Annuler", "Annulla", "Cancelar", "Anuluj", "Avbryt", "Annuleren", "Cancelar",
+                "キャンセル", "取消", "取消", "취소", "Отмена", "إلغاء", "Avbryt", "İptal", "ยกเลิก"]),
+    ("The resolution has been changed. Please correct again.", [
+        "Die Auflösung wurde geändert. Bitte erneut kalibrieren.",
+        "La résolution a été modifiée. Veuillez recommencer le calibrage.",
+        "La risoluzione è stata modificata. Ripetere la calibrazione.",
+        "La resolución ha cambiado. Vuelva a calibrar.",
+        "Rozdzielczość została zmieniona. Wykonaj kalibrację ponownie.",
+        "Upplösningen har ändrats. Kalibrera igen.",
+        "De resolutie is gewijzigd. Kalibreer opnieuw.",
+        "A resolução foi alterada. Volte a calibrar.",
+        "解像度が変更されました。もう一度キャリブレーションしてください。",
+        "解析度已變更。請重新校正。",
+        "分辨率已更改。请重新校准。",
+        "해상도가 변경되었습니다. 다시 보정하십시오.",
+        "Разрешение изменено. Выполните калибровку снова.",
+        "تم تغيير الدقة. يرجى إعادة المعايرة.",
+        "Oppløsningen er endret. Kalibrer på nytt.",
+        "Çözünürlük değiştirildi. Lütfen yeniden kalibre edin.",
+        "ความละเอียดถูกเปลี่ยนแล้ว โปรดปรับเทียบอีกครั้ง"]),
+    ("Reduce ambient light.", [
+        "Umgebungslicht verringern.", "Réduisez la lumière ambiante.", "Ridurre la luce ambientale.",
+        "Reduzca la luz ambiental.", "Ogranicz światło otoczenia.", "Minska omgivningsljuset.",
+        "Verminder het omgevingslicht.", "Reduza a luz ambiente.", "周囲の光を減らしてください。",
+        "請降低環境光線。", "请降低环境光线。", "주변 조명을 줄이십시오.", "Уменьшите внешнее освещение.",
+        "قلل الإضاءة المحيطة.", "Reduser omgivelseslyset.", "Ortam ışığını azaltın.", "ลดแสงโดยรอบ"]),
+    ("Do not obstruct or shake lens during Touch Area Setting.", [
+        "Das Objektiv während der Einstellung des Berührungsbereichs nicht verdecken oder bewegen.",
+        "Ne masquez pas et ne bougez pas l’objectif pendant le réglage de la zone tactile.",
+        "Non coprire né scuotere l’obiettivo durante l’impostazione dell’area di tocco.",
+        "No obstruya ni mueva la lente durante el ajuste del área táctil.",
+        "Nie zasłaniaj ani nie poruszaj obiektywu podczas ustawiania obszaru dotyku.",
+        "Täck inte över eller skaka objektivet medan pekytan ställs in.",
+        "Bedek of beweeg de lens niet tijdens het instellen van het aanraakgebied.",
+        "Não tape nem abane a lente durante a definição da área tátil.",
+        "タッチエリア設定中はレンズをふさいだり揺らしたりしないでください。",
+        "設定觸控區域時，請勿遮擋或晃動鏡頭。",
+        "设置触控区域时，请勿遮挡或晃动镜头。",
+        "터치 영역 설정 중에는 렌즈를 가리거나 흔들지 마십시오.",
+        "Не закрывайте и не сдвигайте объектив во время настройки сенсорной области.",
+        "لا تحجب العدسة أو تهزها أثناء إعداد منطقة اللمس.",
+        "Ikke dekk til eller rist objektivet under innstilling av berøringsområdet.",
+        "Dokunma alanı ayarı sırasında lensi kapatmayın veya sarsmayın.",
+        "อย่าบังหรือเขย่าเลนส์ระหว่างการตั้งค่าพื้นที่สัมผัส"]),
+    ("Do not obstruct or shake lens during calibration.", [
+        "Das Objektiv während der Kalibrierung nicht verdecken oder bewegen.",
+        "Ne masquez pas et ne bougez pas l’objectif pendant le calibrage.",
+        "Non coprire né scuotere l’obiettivo durante la calibrazione.",
+        "No obstruya ni mueva la lente durante la calibración.",
+        "Nie zasłaniaj ani nie poruszaj obiektywu podczas kalibracji.",
+        "Täck inte över eller skaka objektivet under kalibreringen.",
+        "Bedek of beweeg de lens niet tijdens de kalibratie.",
+        "Não tape nem abane a lente durante a calibração.",
+        "キャリブレーション中はレンズをふさいだり揺らしたりしないでください。",
+        "校正時，請勿遮擋或晃動鏡頭。",
+        "校准时，请勿遮挡或晃动镜头。",
+        "보정 중에는 렌즈를 가리거나 흔들지 마십시오.",
+        "Не закрывайте и не сдвигайте объектив во время калибровки.",
+        "لا تحجب العدسة أو تهزها أثناء المعايرة.",
+        "Ikke dekk til eller rist objektivet under kalibreringen.",
+        "Kalibrasyon sırasında lensi kapatmayın veya sarsmayın.",
+        "อย่าบังหรือเขย่าเลนส์ระหว่างการปรับเทียบ"]),
+    ("Automatic correction failed. Please correct manually", [
+        "Die automatische Kalibrierung ist fehlgeschlagen. Bitte manuell kalibrieren.",
+        "Le calibrage automatique a échoué. Veuillez calibrer manuellement.",
+        "La calibrazione automatica non è riuscita. Calibrare manualmente.",
+        "La calibración automática ha fallado. Calibre manualmente.",
+        "Automatyczna kalibracja nie powiodła się. Wykonaj kalibrację ręcznie.",
+        "Den automatiska kalibreringen misslyckades. Kalibrera manuellt.",
+        "De automatische kalibratie is mislukt. Kalibreer handmatig.",
+        "A calibração automática falhou. Calibre manualmente.",
+        "自動キャリブレーションに失敗しました。手動でキャリブレーションしてください。",
+        "自動校正失敗。請手動校正。",
+        "自动校准失败。请手动校准。",
+        "자동 보정에 실패했습니다. 수동으로 보정하십시오.",
+        "Автоматическая калибровка не удалась. Выполните калибровку вручную.",
+        "فشلت المعايرة التلقائية. يرجى المعايرة يدويًا.",
+        "Den automatiske kalibreringen mislyktes. Kalibrer manuelt.",
+        "Otomatik kalibrasyon başarısız oldu. Lütfen elle kalibre edin.",
+        "การปรับเทียบอัตโนมัติล้มเหลว โปรดปรับเทียบด้วยตนเอง"]),
+    ("Installation mode is on, this is for installer use only.", [
+        "Der Installationsmodus ist aktiv; er ist nur für Installateure bestimmt.",
+        "Le mode installation est activé ; il est réservé aux installateurs.",
+        "La modalità di installazione è attiva ed è riservata agli installatori.",
+        "El modo de instalación está activado; es solo para instaladores.",
+        "Tryb instalacji jest włączony; jest przeznaczony wyłącznie dla instalatorów.",
+        "Installationsläget är på; det är endast avsett för installatörer.",
+        "De installatiemodus staat aan; deze is alleen bedoeld voor installateurs.",
+        "O modo de instalação está ativo; destina-se apenas a instaladores.",
+        "インストールモードがオンです。設置担当者専用です。",
+        "安裝模式已開啟，僅供安裝人員使用。",
+        "安装模式已开启，仅供安装人员使用。",
+        "설치 모드가 켜져 있습니다. 설치 기사 전용입니다.",
+        "Включён режим установки; он предназначен только для установщиков.",
+        "وضع التثبيت مُفعّل، وهو مخصص للمثبّتين فقط.",
+        "Installasjonsmodus er på; den er kun beregnet på installatører.",
+        "Kurulum modu açık; yalnızca kurulum personeli içindir.",
+        "โหมดติดตั้งเปิดอยู่ สำหรับผู้ติดตั้งเท่านั้น"]),
+    ("Auto Touch Area Setting failed .Please reduce ambient light and re-run the Auto Touch Area Setting.", [
+        "Die automatische Einstellung des Berührungsbereichs ist fehlgeschlagen. Bitte das Umgebungslicht "
+        "verringern und die automatische Einstellung erneut ausführen.",
+        "Le réglage automatique de la zone tactile a échoué. Réduisez la lumière ambiante et relancez le "
+        "réglage automatique.",
+        "L’impostazione automatica dell’area di tocco non è riuscita. Ridurre la luce ambientale e ripetere "
+        "l’impostazione automatica.",
+        "El ajuste automático del área táctil ha fallado. Reduzca la luz ambiental y vuelva a ejecutar el "
+        "ajuste automático.",
+        "Automatyczne ustawienie obszaru dotyku nie powiodło się. Ogranicz światło otoczenia i uruchom je "
+        "ponownie.",
+        "Den automatiska inställningen av pekytan misslyckades. Minska omgivningsljuset och kör den "
+        "automatiska inställningen igen.",
+        "Het automatisch instellen van het aanraakgebied is mislukt. Verminder het omgevingslicht en voer het "
+        "automatisch instellen opnieuw uit.",
+        "A definição automática da área tátil falhou. Reduza a luz ambiente e volte a executar a definição "
+        "automática.",
+        "自動タッチエリア設定に失敗しました。周囲の光を減らして、自動タッチエリア設定をやり直してください。",
+        "自動觸控區域設定失敗。請降低環境光線後重新執行自動觸控區域設定。",
+        "自动触控区域设置失败。请降低环境光线后重新执行自动触控区域设置。",
+        "자동 터치 영역 설정에 실패했습니다. 주변 조명을 줄이고 자동 터치 영역 설정을 다시 실행하십시오.",
+        "Автоматическая настройка сенсорной области не удалась. Уменьшите внешнее освещение и повторите "
+        "автоматическую настройку.",
+        "فشل الإعداد التلقائي لمنطقة اللمس. يرجى تقليل الإضاءة المحيطة وإعادة تشغيل الإعداد التلقائي لمنطقة اللمس.",
+        "Automatisk innstilling av berøringsområdet mislyktes. Reduser omgivelseslyset og kjør den automatiske "
+        "innstillingen på nytt.",
+        "Otomatik dokunma alanı ayarı başarısız oldu. Lütfen ortam ışığını azaltıp otomatik dokunma alanı "
+        "ayarını yeniden çalıştırın.",
+        "การตั้งค่าพื้นที่สัมผัสอัตโนมัติล้มเหลว โปรดลดแสงโดยรอบแล้วเรียกใช้การตั้งค่าพื้นที่สัมผัสอัตโนมัติอีกครั้ง"]),
+    ("Process is completed.", [
+        "Der Vorgang ist abgeschlossen.", "Opération terminée.", "Operazione completata.",
+        "El proceso ha finalizado.", "Proces został zakończony.", "Processen är klar.", "Het proces is voltooid.",
+        "O processo está concluído.", "処理が完了しました。", "處理完成。", "处理完成。", "처리가 완료되었습니다.",
+        "Процесс завершён.", "اكتملت العملية.", "Prosessen er fullført.", "İşlem tamamlandı.",
+        "กระบวนการเสร็จสมบูรณ์"]),
+    ("Please use the dummy pen to touch the target marks on the screen.", TOUCH_TARGETS),
+    ("Please use the dummy pen to touch the target marks on the screen.(To exit calibration, please press "
+     "“ESC”) After the 4th point of calibration is finished, please wait for 2 secs until data is saved.",
+     [a + b for a, b in zip(TOUCH_TARGETS, TOUCH_TARGETS_WAIT)]),
+    ("Ambient light detection fail.", [
+        "Die Erkennung des Umgebungslichts ist fehlgeschlagen.", "La détection de la lumière ambiante a échoué.",
+        "Rilevamento della luce ambientale non riuscito.", "Error en la detección de la luz ambiental.",
+        "Wykrywanie światła otoczenia nie powiodło się.", "Identifieringen av omgivningsljuset misslyckades.",
+        "Detectie van het omgevingslicht is mislukt.", "A deteção da luz ambiente falhou.",
+        "周囲光の検出に失敗しました。", "環境光線偵測失敗。", "环境光线检测失败。", "주변광 감지에 실패했습니다.",
+        "Не удалось определить внешнее освещение.", "فشل اكتشاف الإضاءة المحيطة.",
+        "Registreringen av omgivelseslyset mislyktes.", "Ortam ışığı algılanamadı.",
+        "การตรวจจับแสงโดยรอบล้มเหลว"]),
+    ("The display mode has been changed. Please correct again.", [
+        "Der Anzeigemodus wurde geändert. Bitte erneut kalibrieren.",
+        "Le mode d’affichage a été modifié. Veuillez recommencer le calibrage.",
+        "La modalità di visualizzazione è stata modificata. Ripetere la calibrazione.",
+        "El modo de pantalla ha cambiado. Vuelva a calibrar.",
+        "Tryb wyświetlania został zmieniony. Wykonaj kalibrację ponownie.",
+        "Visningsläget har ändrats. Kalibrera igen.",
+        "De weergavemodus is gewijzigd. Kalibreer opnieuw.",
+        "O modo de visualização foi alterado. Volte a calibrar.",
+        "表示モードが変更されました。もう一度キャリブレーションしてください。",
+        "顯示模式已變更。請重新校正。",
+        "显示模式已更改。请重新校准。",
+        "디스플레이 모드가 변경되었습니다. 다시 보정하십시오.",
+        "Режим отображения изменён. Выполните калибровку снова.",
+        "تم تغيير وضع العرض. يرجى إعادة المعايرة.",
+        "Visningsmodusen er endret. Kalibrer på nytt.",
+        "Ekran modu değiştirildi. Lütfen yeniden kalibre edin.",
+        "โหมดการแสดงผลถูกเปลี่ยนแล้ว โปรดปรับเทียบอีกครั้ง"]),
+    ("Processing…", ["Wird verarbeitet…", "Traitement en cours…", "Elaborazione in corso…", "Procesando…",
+                     "Przetwarzanie…", "Bearbetar…", "Bezig met verwerken…", "A processar…", "処理中…",
+                     "處理中…", "处理中…", "처리 중…", "Обработка…", "جارٍ المعالجة…", "Behandler…",
+                     "İşleniyor…", "กำลังประมวลผล…"]),
+    # ---- The touch-area window
+    ("Ambient light mode", ["Umgebungslichtmodus", "Mode lumière ambiante", "Modalità luce ambientale",
+                            "Modo de luz ambiental", "Tryb światła otoczenia", "Omgivningsljusläge",
+                            "Omgevingslichtmodus", "Modo de luz ambiente", "環境光モード", "環境光線模式",
+                            "环境光线模式", "주변광 모드", "Режим внешнего освещения", "وضع الإضاءة المحيطة",
+                            "Omgivelseslysmodus", "Ortam ışığı modu", "โหมดแสงโดยรอบ"]),
+    ("Please refer to “Laser Curtain Adjustment” to check if the laser curtain is parallel to the projected "
+     "surface.", [
+        "Prüfen Sie anhand von „Einstellung des Laservorhangs“, ob der Laservorhang parallel zur "
+        "Projektionsfläche verläuft.",
+        "Consultez « Réglage du rideau laser » pour vérifier que le rideau laser est parallèle à la surface de "
+        "projection.",
+        "Consultare “Regolazione della barriera laser” per verificare che la barriera laser sia parallela alla "
+        "superficie di proiezione.",
+        "Consulte «Ajuste de la cortina láser» para comprobar que la cortina láser es paralela a la superficie "
+        "de proyección.",
+        "Sprawdź w sekcji „Regulacja kurtyny laserowej”, czy kurtyna laserowa jest równoległa do powierzchni "
+        "projekcji.",
+        "Se ”Justering av laserridån” för att kontrollera att laserridån är parallell med projektionsytan.",
+        "Raadpleeg „Afstelling van het lasergordijn” om te controleren of het lasergordijn evenwijdig aan het "
+        "projectievlak loopt.",
+        "Consulte «Ajuste da cortina laser» para verificar se a cortina laser está paralela à superfície de "
+        "projeção.",
+        "「レーザーカーテンの調整」を参照して、レーザーカーテンが投影面と平行になっているか確認してください。",
+        "請參閱「雷射光幕調整」，確認雷射光幕是否與投影面平行。",
+        "请参阅“激光光幕调整”，确认激光光幕是否与投影面平行。",
+        "“레이저 커튼 조정”을 참조하여 레이저 커튼이 투사면과 평행한지 확인하십시오.",
+        "См. раздел «Регулировка лазерной завесы», чтобы проверить, параллельна ли лазерная завеса "
+        "поверхности проекции.",
+        "يرجى الرجوع إلى \"ضبط الستارة الليزرية\" للتحقق من أن الستارة الليزرية موازية لسطح العرض.",
+        "Se «Justering av lasergardinen» for å kontrollere at lasergardinen er parallell med projeksjonsflaten.",
+        "Lazer perdesinin projeksiyon yüzeyine paralel olup olmadığını denetlemek için “Lazer Perdesi Ayarı” "
+        "bölümüne bakın.",
+        "โปรดดู “การปรับม่านเลเซอร์” เพื่อตรวจสอบว่าม่านเลเซอร์ขนานกับพื้นผิวที่ฉายภาพหรือไม่"]),
+    # ---- The About window
+    ("Version", ["Version", "Version", "Versione", "Versión", "Wersja", "Version", "Versie", "Versão", "バージョン",
+                 "版本", "版本", "버전", "Версия", "الإصدار", "Versjon", "Sürüm", "เวอร์ชัน"]),
+    ("Firmware", ["Firmware", "Micrologiciel", "Firmware", "Firmware", "Oprogramowanie układowe", "Firmware",
+                  "Firmware", "Firmware", "ファームウェア", "韌體", "固件", "펌웨어", "Прошивка", "البرنامج الثابت",
+                  "Fastvare", "Ürün yazılımı", "เฟิร์มแวร์"]),
+]
+
+# ---- Localizable: the menu's title and the submenus' title, in the system's language.
+MENU_TITLE_KEY = "Glintmesh25"
+PRODUCT = "Glintmesh 25"
+SETUP_WORD = {
+    "en": "Setup", "de": "Einrichtung", "fr": "Configuration", "it": "Configurazione", "es": "Configuración",
+    "pl": "Konfiguracja", "sv": "Inställning", "nl": "Configuratie", "pt-PT": "Configuração",
+    "ja": "セットアップ", "zh-Hant": "設定程式", "zh-Hans": "设置程序", "ko": "설정", "ru": "Настройка",
+    "ar": "الإعداد", "nb": "Oppsett", "tr": "Kurulum", "th": "การตั้งค่า",
+}
+SUB_MENU = {
+    "en": "Sub Menu", "de": "Untermenü", "fr": "Sous-menu", "it": "Sottomenu", "es": "Submenú", "pl": "Podmenu",
+    "sv": "Undermeny", "nl": "Submenu", "pt-PT": "Submenu", "ja": "サブメニュー", "zh-Hant": "子選單",
+    "zh-Hans": "子菜单", "ko": "하위 메뉴", "ru": "Подменю", "ar": "قائمة فرعية", "nb": "Undermeny",
+    "tr": "Alt menü", "th": "เมนูย่อย",
+}
+
+
+def newer_model_names():
+    """The product name of every newer-model edition, as the menu's title key holds it."""
+    names = editions.vq_plist()["AppNameType"]
+    return sorted({names[e] for e in range(editions.EDITIONS) if editions.is_new(e)})
+
+
+def string_table(code):
+    column = None if code == "en" else TRANSLATED.index(code)
+    table = {}
+    for english, translations in TEXTS:
+        if len(translations) != len(TRANSLATED):
+            raise ValueError("%r: %d translations, %d wanted" % (english, len(translations), len(TRANSLATED)))
+        if english in table:
+            raise ValueError("%r twice" % english)
+        table[english] = english if column is None else translations[column]
+    for other, name in OWN_NAMES.items():
+        table[other] = name
+    return table
+
+
+def localizable_table(code):
+    table = {MENU_TITLE_KEY: "%s %s" % (PRODUCT, SETUP_WORD[code]), "Sub Menu": SUB_MENU[code]}
+    for name in newer_model_names():
+        table[" " + name] = "%s %s" % (name, SETUP_WORD[code])
+    return table
+
+
+def write(path, table):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        plistlib.dump(table, f, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+def outputs():
+    """Relative path -> table, for every file this script writes."""
+    files = {}
+    for code in LANGUAGES:
+        files["%s.strings" % code] = string_table(code)
+        files["%s.lproj/Localizable.strings" % code] = localizable_table(code)
+    files["Localizable.strings"] = localizable_table("en")
+    return files
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = argv[1] if len(argv) > 1 else os.path.join(here, "..", "setup", "resources")
+    for relative, table in outputs().items():
+        write(os.path.join(out, relative), table)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
