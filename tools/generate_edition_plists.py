@@ -115,7 +115,9 @@ def vq_plist():
         "calibrationToMask2": per_edition({"x": [0.0] * 8, "y": [0.0] * 8}),
         "MaskLineShow": per_edition(True),
         "CeilibgFrontIco": per_edition(lambda e: e not in (17, 18)),
-        "CameraName": ["USB Camera", "Tessivane Camera"],
+        # Only the kit camera's own name: a prefix shared by ordinary webcams would take a
+        # laptop camera for it.
+        "CameraName": ["Tessivane Camera"],
         "ThreeInOneToSW_INFO": per_edition(lambda e: 1 if e in (13, 14, 15) else 0),
         "checkPoints": 4,
         "RangeGainMaxData": per_edition(text_table(split_pairs([160] * 24))),

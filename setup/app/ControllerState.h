@@ -9,6 +9,7 @@
 // Frames: `screenTable` and `uiScreenFrame` are in placement coordinates (origin at the
 // bottom left of the main screen, y up; platform::ScreenCoordinates converts); `screenList`
 // and `uiScreen` keep the window system's frames (y down) as DesktopGeometry gives them.
+#include "setup/calibration/CameraState.h"
 #include "setup/device/EditionConfig.h"
 
 #include "platform/geometry/Geometry.h"
@@ -61,7 +62,7 @@ inline std::atomic<int> panelMode{0};
 inline std::atomic<int> panelUnlocked{0};
 inline std::atomic<int> panelOpenedOnce{0};   // the settings panel was opened once
 inline std::atomic<int> mountingChanged{0};
-inline std::atomic<int> cameraOpen{0};
+using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraState.h)
 inline std::atomic<int> osTypeSetting{0};
 inline std::atomic<int> deviceModeSetting{0};
 

@@ -8,6 +8,7 @@
 //   QuillrayVQ3ControllerMonitor.cpp          the monitor thread and the display step
 //   QuillrayVQ3ControllerProfiles.cpp         camera profiles, sensitivity, the settings copy
 //   QuillrayVQ3ControllerMenu.cpp             languages, the status menu, its pictures, Exit
+//   QuillrayVQ3ControllerCapture.cpp          the camera capture (CameraCapture) and its forwards
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
@@ -18,6 +19,7 @@
 // menu work is posted to the main thread (run at once when the caller is the main thread).
 // The monitor thread never waits for the main thread.
 #include "setup/app/StatusMenuModel.h"
+#include "setup/calibration/CameraCapture.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 
@@ -171,6 +173,27 @@ public:
     int ReadtouchAndPen() override;
     void touchAndPen(int value);
 
+    // ---- Camera capture ----------------------------------------------------------------
+    CameraCapture& cameraCapture() { return *capture_; }
+    // The edition and device values the capture reads.
+    CameraSettings cameraSettings() const;
+    std::optional<platform::CaptureDeviceInfo> ZANCameraName() const;
+    bool setupAVCapture(int target);
+    bool applicationDidFinishLaunching(int target);
+    void startapplicationDidFinishLaunching() override;
+    signed char starttakePicture() override;
+    signed char takePicture() { return starttakePicture(); }
+    signed char takeExe();
+    void avTakeImage();
+    std::shared_ptr<const platform::GreyFrame> GetimageBuffer() override;
+    std::uint32_t sumImagedata() override;
+    signed char takeGood() override;
+    int maskToRegtion(std::uint64_t x, std::uint64_t y, std::uint64_t rowWidth) const;
+    static QImage videoimage(const platform::GreyFrame& frame) { return CameraCapture::videoimage(frame); }
+    void closePreview() override;
+    void PreviewClose() { closePreview(); }
+    std::vector<platform::CaptureDeviceInfo> refreshDevices();
+
     // ---- Languages and the status menu (main thread) ---------------------------------------
     // Loads the string table of the language "Language Setting" selects and answers a new
     // menu, owned by the caller (the status item's menus are replaced with setStatusMenu).
@@ -210,7 +233,6 @@ public:
     void startProgressBar(int state);
     void mainWin();
     void Dwindow();
-    void closePreview() override;
     void panel_minimize();
     void extendedScreen_SW();
     void mainScreen_SW();
@@ -273,6 +295,8 @@ private:
     std::unique_ptr<CurtainTouch> CurtainTouch_;
     std::unique_ptr<PreviewPanel> PreviewPanel_;
     std::unique_ptr<platform::StatusItem> statusItem_;
+    std::unique_ptr<CameraCapture> makeCapture();
+    std::unique_ptr<CameraCapture> capture_ = makeCapture();
     platform::ObserverToken calibrationCompleted_;
 
     // The monitor: one thread at a time, joined before the next starts and before the

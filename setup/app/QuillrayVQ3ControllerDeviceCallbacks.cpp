@@ -234,7 +234,8 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
     ui::uiReady = 0;
     ui::fullReadbackRequested = 0;
     ui::maskReadThisConnection = 0;
-    const bool cameraWasOpen = ui::cameraOpen.exchange(0) != 0;
+    // closePreview clears the flag: it closes only an open camera.
+    const bool cameraWasOpen = ui::cameraOpen.load() != 0;
     WrideStandDefautlts("Trouble-shooting Viewer", 1);
     sender.Touchwindowrelease();
     sender.TouchAdjwindowrelease();

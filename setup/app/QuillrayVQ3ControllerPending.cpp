@@ -31,7 +31,6 @@ void QuillrayVQ3Controller::stopZrin() { notBuiltYet("stopZrin"); }
 void QuillrayVQ3Controller::startProgressBar(int) { notBuiltYet("startProgressBar"); }
 void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
 void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
-void QuillrayVQ3Controller::closePreview() { notBuiltYet("closePreview"); }
 void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
 void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
 void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }

@@ -282,6 +282,12 @@ public:
     void setTouchAreaEditor(std::function<void()> openEditor, std::function<void()> touchMake);
     void setGainTableUpload(std::function<void(EventGeneratorVQ3&)> startUpload);
 
+    // ---- Camera (setup/calibration/EventGeneratorVQ3Camera.cpp) ---------------------------
+    // Opens the camera through the controller, takes pictures until the frame sum is non-zero
+    // (at most four; after the third empty one the camera is opened again), closes it and
+    // answers the last sum read (0 without a controller).
+    std::uint32_t TostarttakePicture(signed char retry);
+
     // ---- Touch pipeline ------------------------------------------------------------------
     // Reports to points and the points thread (EventGeneratorVQ3Points.cpp), mouse events
     // (EventGeneratorVQ3Mouse.cpp), the selected screen's geometry (EventGeneratorVQ3Geometry.cpp).

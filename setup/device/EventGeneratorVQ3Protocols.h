@@ -11,8 +11,11 @@
 #include "setup/device/CalibrationTables.h"
 #include "setup/device/LinkState.h"
 
+#include "platform/camera/CameraFrames.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +124,14 @@ public:
     virtual void MSDataArray(const std::array<int, 64>& /*maskWords*/, EventGeneratorVQ3&) {}
     virtual void ReadAnalogGain(const std::array<int, 64>& /*registerCache*/) {}
     virtual void CPDataArray(const std::vector<std::uint8_t>& /*calibrationReadBuffer*/, EventGeneratorVQ3&) {}
+    // The camera capture: opens the camera on the main view, starts a picture (answers
+    // takeGood), the last picture's result, the low 32 bits of the frame sum, and a snapshot of
+    // the frame buffer that the caller owns (null before the first picture).
+    virtual void startapplicationDidFinishLaunching() {}
+    virtual signed char starttakePicture() { return 0; }
+    virtual signed char takeGood() { return 0; }
+    virtual std::uint32_t sumImagedata() { return 0; }
+    virtual std::shared_ptr<const platform::GreyFrame> GetimageBuffer() { return nullptr; }
     // Stops the camera capture.
     virtual void closePreview() {}
     // Whether touch and pen work together (the setting of this edition).

@@ -24,7 +24,7 @@ fi
 
 # The modules, each after the ones it needs (the list is completed from modules.dep).
 modules="virtio_pci 9pnet_virtio 9p overlay hid hid-generic uhid dummy_hcd configfs libcomposite usb_f_hid
-usbhid evdev uinput"
+usbhid evdev uinput vivid"
 
 # The package linux-image-amd64 depends on names the running point release's kernel.
 package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ {print $2; exit}')

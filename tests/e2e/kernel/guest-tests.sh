@@ -3,14 +3,17 @@
 # rule, starts udevd, plugs a USB HID gadget that stands for the touch device (vendor 1c4d,
 # the edition's product id, HID interfaces 0 and 1) with the gadget-side device answering on
 # interface 1, then runs the guest tests: the device link as root, the node access as the user
-# at the seat and as another user, the pointer under Xorg, and the installed setup program.
+# at the seat and as another user, the pointer under Xorg, the installed setup program, and the
+# camera on vivid's capture node (with the camera probe).
 #
 #   guest-tests.sh <guest test program> <gadget device program> <guest folder> [setup program]
+#                  [camera probe]
 set -u
 tests=$1
 device=$2
 guest=$3
 program=${4:-}
+probe=${5:-}
 out=$(pwd)
 
 failures=
@@ -77,7 +80,8 @@ grep -q '^ready' "$log" || { note "the gadget-side device did not start"; cat "$
 export E2E_GADGET_CONTROL="$control" E2E_GADGET_LOG="$log" E2E_GADGET_UDC_FILE="$g/UDC" E2E_GADGET_UDC="$udc"
 export E2E_RESOURCES="$guest/resources" QT_QPA_PLATFORM=offscreen
 
-# E2E_KERNEL_ONLY (a comma-separated list of link, access, pointer, program) runs only those.
+# E2E_KERNEL_ONLY (a comma-separated list of link, access, pointer, program, camera) runs only
+# those.
 wanted() { [ -z "${E2E_KERNEL_ONLY:-}" ] || echo ",$E2E_KERNEL_ONLY," | grep -q ",$1,"; }
 
 # Throw-away home and XDG folders for one user.
@@ -136,6 +140,25 @@ if wanted program && [ -n "$program" ]; then
     install -D -m 755 "$program" "$guest/install/bin/Tessivane" || failed "installing the program"
     env $(user_environment 0:0) E2E_TESSIVANE="$guest/install/bin/Tessivane" "$tests" --gtest_filter='KernelProgram.*' \
         || failed "program test"
+fi
+
+# ---- the camera on vivid ---------------------------------------------------------------------
+if wanted camera && [ -n "$probe" ]; then
+    note "camera tests at $(elapsed) s"
+    vivid=$(ls /sys/bus/platform/drivers/vivid 2>/dev/null | grep '^vivid' | head -n 1)
+    if [ -z "$vivid" ]; then
+        failed "the vivid driver has no device (module not loaded?)"
+    else
+        env $(user_environment 0:0) E2E_VIVID_DEVICE="$vivid" "$tests" --gtest_filter='KernelCamera.*' \
+            || failed "camera tests"
+        udevadm settle --timeout=30
+        "$probe" > "$out/camera-probe.txt" 2>&1 || failed "camera probe listing"
+        cat "$out/camera-probe.txt"
+        grep -q '"vivid"' "$out/camera-probe.txt" || failed "the camera probe did not list vivid"
+        "$probe" --name vivid --size 1280x720 --out "$out/camera-still.png" --timeout 30 \
+            || failed "camera probe still"
+        [ -s "$out/camera-still.png" ] || failed "the camera probe wrote no still"
+    fi
 fi
 
 kill "$device_pid" 2>/dev/null

@@ -1,7 +1,7 @@
 # The Linux USB, HID and input backends on a real kernel, in a qemu guest built at test time
 # from Debian's kernel package (build-guest-image.sh), with a USB HID gadget on dummy_hcd
-# standing for the touch device. One boot runs every guest test (guest-tests.sh). Label
-# "e2e-kernel".
+# standing for the touch device and the vivid driver for the camera. One boot runs every guest
+# test (guest-tests.sh). Label "e2e-kernel".
 set(E2E_KERNEL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(E2E_KERNEL_WORK ${CMAKE_BINARY_DIR}/e2e-kernel)
 set(E2E_KERNEL_GUEST ${E2E_KERNEL_WORK}/guest)
@@ -20,6 +20,7 @@ add_executable(kernel_e2e_tests
     ${E2E_KERNEL_DIR}/KernelLinkE2E.cpp
     ${E2E_KERNEL_DIR}/KernelPointerE2E.cpp
     ${E2E_KERNEL_DIR}/KernelProgramE2E.cpp
+    ${E2E_KERNEL_DIR}/KernelCameraE2E.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 target_link_libraries(kernel_e2e_tests PRIVATE tessivane_device platform_testing test_support GTest::gtest)
 project_warnings(kernel_e2e_tests)
@@ -54,7 +55,7 @@ add_test(NAME e2e_kernel_guest
          COMMAND sh ${E2E_KERNEL_DIR}/run-guest.sh ${CMAKE_BINARY_DIR} ${E2E_KERNEL_WORK}/cache/image guest
                  ${E2E_KERNEL_GUEST}/guest-tests.sh $<TARGET_FILE:kernel_e2e_tests>
                  $<TARGET_FILE:tessivane_gadget_device> ${E2E_KERNEL_GUEST}
-                 $<TARGET_FILE:Tessivane>)
+                 $<TARGET_FILE:Tessivane> $<TARGET_FILE:camera_probe>)
 # The probe, a probed KVM guest that fails (90 s) and its run under TCG (420 s, ample for a
 # busy machine) fit in.
 set_tests_properties(e2e_kernel_guest PROPERTIES

@@ -1,0 +1,69 @@
+// Decoding camera frames: YUYV (BT.601), JPEG, and the grey conversion.
+#include "platform/camera/CameraFrames.h"
+
+#include "platform/testing/SimulatedCaptureDevices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CameraFrames, YuyvIsConvertedWithStudioRangeBt601)
+{
+    struct Case {
+        std::uint8_t y, u, v;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {16, 128, 128, 0, 0, 0},        // black
+        {235, 128, 128, 255, 255, 255}, // white
+        {126, 128, 128, 128, 128, 128}, // mid grey
+        {81, 90, 240, 255, 0, 0},       // red
+        {41, 240, 110, 0, 0, 255},      // blue
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.y) << "," << int(c.u) << "," << int(c.v));
+        // Two pixels, and padding at the end of the line.
+        const std::uint8_t line[8] = {c.y, c.u, c.y, c.v, 0xEE, 0xEE, 0xEE, 0xEE};
+        platform::RgbFrame out;
+        platform::yuyvToRgb(line, 2, 1, 8, out);
+        ASSERT_TRUE(out.valid());
+        EXPECT_NEAR(out.pixels[0], c.r, 2);
+        EXPECT_NEAR(out.pixels[1], c.g, 2);
+        EXPECT_NEAR(out.pixels[2], c.b, 2);
+        EXPECT_EQ(out.pixels[3], out.pixels[0]);
+    }
+}
+
+TEST(CameraFrames, GreyIsTheIntegerMeanOfTheThreeSamplesAndTheSumIsReturned)
+{
+    platform::RgbFrame f;
+    f.width = 4;
+    f.height = 1;
+    f.pixels = {0, 0, 2, 10, 20, 31, 255, 255, 255, 1, 1, 2};
+    platform::GreyFrame g;
+    EXPECT_EQ(platform::greyFromRgb(f, g), 0u + 20u + 255u + 1u);
+    EXPECT_EQ(g.pixels, (std::vector<std::uint8_t>{0, 20, 255, 1}));
+}
+
+TEST(CameraFrames, JpegRoundTripsItsSizeAndRefusesWhatIsNotAJpeg)
+{
+    const auto jpeg = platform::encodeJpeg(platform::testing::solidFrame(24, 10, 30, 120, 220));
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::jpegSize(jpeg.data(), jpeg.size(), &w, &h));
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 10);
+    platform::RgbFrame out;
+    ASSERT_TRUE(platform::decodeJpeg(jpeg.data(), jpeg.size(), out));
+    EXPECT_EQ(out.pixels.size(), 24u * 10u * 3u);
+    EXPECT_NEAR(out.pixels[1], 120, 4);
+
+    const std::uint8_t garbage[] = {0xff, 0xd8, 1, 2, 3};
+    platform::RgbFrame untouched;
+    std::string error;
+    EXPECT_FALSE(platform::decodeJpeg(garbage, sizeof garbage, untouched, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(untouched.empty());
+    EXPECT_FALSE(platform::decodeJpeg(nullptr, 0, untouched));
+}
+
+} // namespace
