@@ -586,8 +586,12 @@ void ZQTextGraphic::initWithCoder(KeyedDecoder& coder)
     storeFlag(Movable, true);
     storeFlag(Resizable, true);
     setFrameOrigin(platform::Point{area.origin.x - inset.width, area.origin.y - inset.height});
-    setFrameSizeConstrainWithScale(
-        Size{area.size.width + 2 * inset.width, area.size.height + 2 * inset.height}, false, false);
+    const Size grown{area.size.width + 2 * inset.width, area.size.height + 2 * inset.height};
+    setFrameSizeConstrainWithScale(grown, false, false);
+    // A size the setter refuses (negative, from a file made elsewhere) is kept grown all the
+    // same, so that writing the graphic again gives back the text area that was read.
+    if (m_Frame.size != grown && std::isfinite(grown.width) && std::isfinite(grown.height))
+        m_Frame.size = grown;
     storeFlag(Movable, wasMovable);
     storeFlag(Resizable, wasResizable);
     setTextStorage(coder.decodeRichText("zqi_rich_text"));

@@ -335,6 +335,21 @@ TEST(ZQTextGraphic, CodingInsetsTheFrameAndReadingGrowsItBack)
     }
 }
 
+TEST(ZQTextGraphic, ATextAreaOfNegativeSizeReadsAndWritesBackUnchanged)
+{
+    auto g = ZQGraphic::create<ZQTextGraphic>(makeRect(0, 0, 200, 100));
+    g->setTextStorage(makeText("coded", textFormat(10, QColor(0, 128, 0), true)));
+    modeltest::MemoryCoder::Object coded = modeltest::MemoryCoder::encode(*g);
+    for (const char* area : {"{{20, 30}, {-30, 40}}", "{{20, 30}, {-5, -15}}", "{{20, 30}, {0, 0}}"}) {
+        SCOPED_TRACE(area);
+        coded.coder->values["zqi_frame"] = std::string(area);
+        auto read = modeltest::MemoryCoder::decode(coded);
+        ASSERT_TRUE(read);
+        const modeltest::MemoryCoder::Object again = modeltest::MemoryCoder::encode(*read);
+        EXPECT_EQ(*again.coder->get<std::string>("zqi_frame"), area);
+    }
+}
+
 TEST(ZQTextGraphic, CopyHasItsOwnStorage)
 {
     auto g = ZQGraphic::create<ZQTextGraphic>(makeRect(5, 5, 120, 60));
