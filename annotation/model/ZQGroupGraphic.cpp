@@ -174,45 +174,27 @@ void ZQGroupGraphic::changeAttributes(const ZQAttributeConverter& converter)
 void ZQGroupGraphic::changeFont(const ZQFontConverter& fontManager)
 {
     platform::UndoManager* manager = undoManager();
-    if (manager)
-        manager->beginUndoGrouping();
-    try {
+    {
+        platform::UndoGroupScope group(manager);
         forEachChild([&](ZQGraphic& child) { child.changeFont(fontManager); });
         adjustFrameAfterFontChange();
-    } catch (...) {
-        if (manager)
-            manager->endUndoGrouping();
-        throw;
     }
-    if (manager) {
-        manager->endUndoGrouping();
+    if (manager)
         manager->setActionName(ZQLocalizedString("Change Text"));
-    }
 }
 
 void ZQGroupGraphic::adjustFrameAfterFontChange()
 {
-    platform::UndoManager* manager = undoManager();
-    if (manager)
-        manager->beginUndoGrouping();
+    const platform::UndoGroupScope group(undoManager());
     const Size before = m_Frame.size;
     registerUndo([this, before] { setFrameSizeConstrainResizeSubgraphics(before, false, false); });
-    try {
-        for (const auto& child : subgraphics()) {
-            if (auto* group = dynamic_cast<ZQGroupGraphic*>(child.get()))
-                group->adjustFrameAfterFontChange();
-            const Rect r = convertRectToGraphic(child->frame(), nullptr);
-            if (!platform::containsRect(m_Frame, r))
-                setFrameSizeConstrainResizeSubgraphics(platform::unionRect(m_Frame, r).size, false,
-                                                       false);
-        }
-    } catch (...) {
-        if (manager)
-            manager->endUndoGrouping();
-        throw;
+    for (const auto& child : subgraphics()) {
+        if (auto* inner = dynamic_cast<ZQGroupGraphic*>(child.get()))
+            inner->adjustFrameAfterFontChange();
+        const Rect r = convertRectToGraphic(child->frame(), nullptr);
+        if (!platform::containsRect(m_Frame, r))
+            setFrameSizeConstrainResizeSubgraphics(platform::unionRect(m_Frame, r).size, false, false);
     }
-    if (manager)
-        manager->endUndoGrouping();
 }
 
 // ---- Geometry and the tree -------------------------------------------------------------

@@ -132,27 +132,6 @@ private:
     QPainter& painter_;
 };
 
-// An undo group for a scope; none without a manager.
-class UndoGroupScope {
-public:
-    explicit UndoGroupScope(platform::UndoManager* manager)
-        : manager_(manager)
-    {
-        if (manager_)
-            manager_->beginUndoGrouping();
-    }
-    ~UndoGroupScope()
-    {
-        if (manager_)
-            manager_->endUndoGrouping();
-    }
-    UndoGroupScope(const UndoGroupScope&) = delete;
-    UndoGroupScope& operator=(const UndoGroupScope&) = delete;
-
-private:
-    platform::UndoManager* manager_;
-};
-
 } // namespace
 
 // ============================================================================================
@@ -412,7 +391,7 @@ void ZQTextGraphic::changeFont(const ZQFontConverter& fontManager)
     const float p0 = pointSizeOf(firstCharacterFormat(*m_TextStorage));
     platform::UndoManager* manager = undoManager();
     {
-        UndoGroupScope group(manager);
+        platform::UndoGroupScope group(manager);
         ZQGraphic::changeFont(fontManager);
         recordAttributes();
         const float w1 = drawnWidth();

@@ -115,4 +115,25 @@ private:
     UndoManager* manager_;
 };
 
+// An undo group for a scope, closed however the scope ends; none without a manager.
+class UndoGroupScope {
+public:
+    explicit UndoGroupScope(UndoManager* manager)
+        : manager_(manager)
+    {
+        if (manager_)
+            manager_->beginUndoGrouping();
+    }
+    ~UndoGroupScope()
+    {
+        if (manager_)
+            manager_->endUndoGrouping();
+    }
+    UndoGroupScope(const UndoGroupScope&) = delete;
+    UndoGroupScope& operator=(const UndoGroupScope&) = delete;
+
+private:
+    UndoManager* manager_;
+};
+
 } // namespace platform
