@@ -249,6 +249,9 @@ public:
     void LanguagePopup(int index);
     void extendedScreen_SW();
     void mainScreen_SW();
+    // What the display switch logs.
+    static constexpr const char* kToExtendedDisplay = "The windows go to the extended display.";
+    static constexpr const char* kToBuiltInDisplay = "The windows go to the built-in display.";
     double sreenNSpoint_() override;
 
     // ---- About and the panel's actions (QuillrayVQ3ControllerAbout.cpp) ---------------------
@@ -297,6 +300,7 @@ public:
     minUI* smallWindow() const { return minUI_.get(); }
     DebugWindows* debugWindows() const { return DebugWindows_.get(); }
     TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
+    PreviewPanel* previewPanel() const { return PreviewPanel_.get(); }
     // Every window the controller owns.
     std::vector<QWidget*> allWindows() const;
     platform::StatusItem* statusItem() const { return statusItem_.get(); }

@@ -14,6 +14,7 @@
 
 #include "platform/desktop/DesktopGeometry.h"
 #include "platform/desktop/ScreenCoordinates.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,7 @@ void QuillrayVQ3Controller::mainScreen_SW() { switchDisplay(0); }
 
 void QuillrayVQ3Controller::switchDisplay(int n)
 {
+    platform::log::info(n == 1 ? kToExtendedDisplay : kToBuiltInDisplay);
     const auto frames = platform::Services::get<platform::DesktopGeometry>().screenFrames();
     const platform::ScreenCoordinates coords(frames.empty() ? QRect() : frames.front());
     const std::size_t index = std::size_t(n);

@@ -57,7 +57,7 @@ void SetupWindow::paintEvent(QPaintEvent* event)
 void SetupWindow::mousePressEvent(QMouseEvent* event)
 {
     if (movable_ && event->button() == Qt::LeftButton) {
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        dragOffset_ = event->position().toPoint();
         event->accept();
         return;
     }
@@ -67,7 +67,8 @@ void SetupWindow::mousePressEvent(QMouseEvent* event)
 void SetupWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragOffset_ && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - *dragOffset_);
+        // The point grabbed stays under the mouse.
+        move(pos() + event->position().toPoint() - *dragOffset_);
         event->accept();
         return;
     }

@@ -58,7 +58,7 @@ protected:
 private:
     std::optional<QColor> background_;
     bool movable_ = false;
-    std::optional<QPoint> dragOffset_;   // the press point relative to the window's top left
+    std::optional<QPoint> dragOffset_;   // the point grabbed, in the window
 };
 
 } // namespace tessivane
