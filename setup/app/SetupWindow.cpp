@@ -23,8 +23,10 @@ bool SetupWindow::place(const QString& outletName, const platform::Rect& frame)
         return false;
     const QRect rect = panel::widgetRect(frame, float(height()));
     child->setGeometry(rect);
+    // A picture button shows its picture at the frame's size; one with a title too keeps
+    // room for the title.
     if (auto* button = qobject_cast<QAbstractButton*>(child); button && !button->icon().isNull())
-        button->setIconSize(rect.size());
+        button->setIconSize(button->text().isEmpty() ? rect.size() : QSize(rect.height() - 8, rect.height() - 8));
     return true;
 }
 
