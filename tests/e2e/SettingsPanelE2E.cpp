@@ -15,17 +15,13 @@
 #include "setup/app/TessivaneMain.h"
 #include "setup/device/EditionConfig.h"
 
+#include "tests/e2e/SimulatedKit.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/QtStatusBar.h"
-#include "platform/desktop/SystemSound.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedUsb.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -135,15 +131,9 @@ int main(int argc, char** argv)
     }
     qputenv("TESSIVANE_RESOURCES", resources.path().toUtf8());
 
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    tessivane::testing::SimulatedVQ3Device device(usb, kProductId);
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    platform::UserDefaults& defaults = kit.defaults;
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
     device.setFpgaMain(2);
     // MCU 1.2.3.4 (ints 7 to 4), FPGA minor 5.
     device.setReplyEdit([](const platform::HidReport& command, platform::HidReport& reply) {

@@ -14,17 +14,13 @@
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TessivaneMain.h"
 
+#include "tests/e2e/SimulatedKit.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/QtStatusBar.h"
-#include "platform/desktop/SystemSound.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedUsb.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -70,15 +66,9 @@ int main(int argc, char** argv)
     platform::UserDefaults::setDomainName("Tessivane");
 
     // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    platform::UserDefaults& defaults = kit.defaults;
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
     // German: the second of the edition's languages.
     defaults.set("Language Setting", platform::PropertyList(1));
 

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -377,6 +378,21 @@ TEST_F(SettingsPanelTest, TheBusyIndicatorRunsOneTimerAndHidesTheCursorUntilTheM
     c.startProgressBar(1);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SettingsPanelTest, APopUpButtonsItemsAreTitledInTimes)
+{
+    QComboBox popup;
+    popup.addItems({"first", "second"});
+    const AttributedTitle last = controller().setPopUpButtonCellFontColor(Qt::AlignCenter, 12, &popup);
+    EXPECT_EQ(last.text, "second");
+    for (int i = 0; i < popup.count(); ++i) {
+        const QFont font = popup.itemData(i, Qt::FontRole).value<QFont>();
+        EXPECT_EQ(font.family(), "Times");
+        EXPECT_EQ(font.pointSizeF(), 12.0);
+        EXPECT_EQ(popup.itemData(i, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+    EXPECT_TRUE(controller().setPopUpButtonCellFontColor(Qt::AlignLeft, 12, nullptr).text.isEmpty());
 }
 
 // ---- Displays ------------------------------------------------------------------------------
