@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -155,42 +156,50 @@ int main(int argc, char** argv)
         mouse.click(globalRect(*c).center());
         return true;
     };
-    const auto clickOnce = [&](const char* windowName, const char* name, bool& clicked) {
-        if (!clicked)
-            clicked = clickControl(windowName, name);
-        return clicked;
+    // Clicks the control, and again every 2 s while it stays on screen (a click can come
+    // before a window just shown is mapped); true once it was clicked.
+    const auto clickOnce = [&](const char* windowName, const char* name, QElapsedTimer& clicked) {
+        if ((!clicked.isValid() || clicked.elapsed() > 2000) && clickControl(windowName, name))
+            clicked.start();
+        return clicked.isValid();
     };
-    const auto openStatusMenu = [&](bool& clicked) -> QMenu* {
-        if (!clicked) {
+    // The status menu, once it has been on screen for 300 ms (a menu takes clicks once it is
+    // shown and placed); the icon is clicked again every 2 s while no menu opens.
+    QElapsedTimer sinceIconClick, sinceMenuShown;
+    QPointer<QMenu> shownMenu;
+    const auto openStatusMenu = [&]() -> QMenu* {
+        QMenu* open = openMenu();
+        if (!open) {
             QWidget* icon = statusIconWidget();
-            if (!icon)
-                return nullptr;
-            mouse.click(globalRect(*icon).center());
-            clicked = true;
+            if (icon && (!sinceIconClick.isValid() || sinceIconClick.elapsed() > 2000)) {
+                mouse.click(globalRect(*icon).center());
+                sinceIconClick.start();
+            }
+            return nullptr;
         }
-        return openMenu();
+        if (open != shownMenu) {
+            shownMenu = open;
+            sinceMenuShown.start();
+        }
+        return sinceMenuShown.elapsed() >= 300 ? open : nullptr;
     };
 
     script.add("the device is ready and the panel open", [] {
         return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 && shown("LightPanel");
     });
-    script.add("the close button hides the panel", [&, clicked = false]() mutable {
+    script.add("the close button hides the panel", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LightPanel", "win_close_s_r", clicked) && !shown("LightPanel");
     });
-    script.add("\"Setting\" in the menu opens the panel", [&, opened = false, seen = false, chosen = false]() mutable {
-        if (!chosen) {
-            menu = openStatusMenu(opened);
-            QAction* setting = menu ? e2e::actionNamed(*menu, tessivane::texts::Setting) : nullptr;
-            if (!setting)
-                return false;
-            if (!seen) {
-                seen = true;   // a menu takes clicks once it is shown and placed: the next poll
-                return false;
-            }
+    script.add("\"Setting\" in the menu opens the panel", [&, chosen = QPointer<QMenu>()]() mutable {
+        if (shown("LightPanel") && !openMenu())
+            return true;
+        menu = openStatusMenu();
+        QAction* setting = menu ? e2e::actionNamed(*menu, tessivane::texts::Setting) : nullptr;
+        if (setting && chosen != menu) {
             mouse.click(e2e::centreOf(*menu, setting));
-            chosen = true;
+            chosen = menu;
         }
-        return shown("LightPanel") && !openMenu();
+        return false;
     });
     script.add("the screen shows the skin where the layout puts it", [&, polls = 0]() mutable {
         QWidget* panel = window("LightPanel");
@@ -240,7 +249,7 @@ int main(int argc, char** argv)
             fail("not on screen where expected: " + failed);
         return false;
     });
-    script.add("the About button opens the About window with the firmware line", [&, clicked = false]() mutable {
+    script.add("the About button opens the About window with the firmware line", [&, clicked = QElapsedTimer()]() mutable {
         if (!clickOnce("LightPanel", "AboutLogo", clicked) || !shown("AboutWindows"))
             return false;
         auto* line = qobject_cast<QLabel*>(control("AboutWindows", "About8TextField"));
@@ -252,25 +261,21 @@ int main(int argc, char** argv)
         }
         return e2e::drawnOnScreen(globalRect(*line));
     });
-    script.add("OK closes the About window and brings the panel back", [&, clicked = false]() mutable {
+    script.add("OK closes the About window and brings the panel back", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("AboutWindows", "AboutInExit", clicked) && !shown("AboutWindows") && shown("LightPanel");
     });
-    script.add("the language button opens the language window", [&, clicked = false]() mutable {
+    script.add("the language button opens the language window", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LightPanel", "Chelp6", clicked) && shown("LanguageWindow") && !shown("LightPanel") &&
                e2e::drawnOnScreen(globalRect(*control("LanguageWindow", "lb_2")));
     });
-    script.add("its \"de\" button stores German and closes it", [&, clicked = false]() mutable {
+    script.add("its \"de\" button stores German and closes it", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LanguageWindow", "lb_2", clicked) && !shown("LanguageWindow") &&
                defaults.integer("Language Setting") == 1 && shown("LightPanel");
     });
-    script.add("the menu is in German", [&, opened = false, seen = false]() mutable {
-        menu = openStatusMenu(opened);
+    script.add("the menu is in German", [&] {
+        menu = openStatusMenu();
         if (!menu)
             return false;
-        if (!seen) {
-            seen = true;   // the next poll, once it is placed
-            return false;
-        }
         const auto table = platform::Services::get<platform::Bundle>().stringTable("de");
         const QString german = QString::fromStdString(table.at(std::string(tessivane::texts::Setting)).string());
         QAction* setting = e2e::actionNamed(*menu, tessivane::texts::Setting);
