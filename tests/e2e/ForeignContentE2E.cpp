@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace {
@@ -110,6 +111,14 @@ protected:
         ASSERT_EQ(delegate->canvasEditor->currentPointForPaste(), (platform::Point{float(at.x()), float(at.y())}));
     }
 
+    // A click on empty canvas, away from the bars: the selection's handles go.
+    void clickAway()
+    {
+        clickAt(QPoint(120, 620));
+        ASSERT_TRUE(waitFor([&] { return delegate->canvasEditor->selectedGraphics().empty(); }, 3000));
+        settle(200);
+    }
+
     static QImage picture()
     {
         QImage image(60, 40, QImage::Format_RGB32);
@@ -143,6 +152,7 @@ TEST_F(ForeignContentE2E, TextFromAnotherProgramIsPastedWhereTheSelectToolClicke
     EXPECT_EQ(text->textStorage()->toPlainText(), "Hello");
     EXPECT_EQ(text->frame().origin, (platform::Point{300, 200}));
 
+    clickAway();
     // The same text drawn alone tells where its ink lies inside the frame.
     const platform::Rect frame = text->frame();
     QImage alone(int(frame.size.width), int(frame.size.height), QImage::Format_RGB32);
@@ -178,6 +188,7 @@ TEST_F(ForeignContentE2E, APictureFromAnotherProgramIsPastedWhereTheSelectToolCl
     ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == 1; }, 3000)) << "nothing was pasted";
     EXPECT_NE(dynamic_cast<quillray::ZQImageGraphic*>(graphicsOnPage().front().get()), nullptr);
     EXPECT_EQ(graphicsOnPage().front()->frame(), platform::makeRect(300, 200, 60, 40));
+    clickAway();
     EXPECT_TRUE(waitFor([&] { return showsPictureAt(capture(), QRect(300, 200, 60, 40)); }, 3000))
         << "the screen does not show the picture at (300, 200)";
 }
@@ -217,6 +228,7 @@ TEST_F(ForeignContentE2E, APictureFileDraggedOntoTheOverlayLandsAtThePointer)
     EXPECT_EQ(source.result, Qt::CopyAction);
     EXPECT_NE(dynamic_cast<quillray::ZQImageGraphic*>(graphicsOnPage().front().get()), nullptr);
     EXPECT_EQ(graphicsOnPage().front()->frame(), platform::makeRect(400, 300, 60, 40));
+    clickAway();
     EXPECT_TRUE(waitFor([&] { return showsPictureAt(capture(), QRect(400, 300, 60, 40)); }, 3000))
         << "the screen does not show the picture at the pointer";
 }
