@@ -42,12 +42,6 @@ const Point pasteHome{5, 5};
 
 platform::Pasteboard& generalPasteboard() { return platform::Services::get<platform::Pasteboard>(); }
 
-std::string firstOfferedType(const platform::Pasteboard& board)
-{
-    return firstOfferedPboardType(board.types(),
-                                  [&board](const std::string& format) { return board.dataForType(format); });
-}
-
 // The union of the frames; the zero rectangle it starts from adds nothing.
 Rect unionOfFrames(const std::vector<std::shared_ptr<ZQGraphic>>& graphics)
 {
@@ -86,7 +80,7 @@ bool ZQCanvasEditor::shouldCopyGraphic(ZQGraphic* graphic)
 
 bool ZQCanvasEditor::pasteboardHasGraphic() const
 {
-    return !firstOfferedType(generalPasteboard()).empty();
+    return !firstOfferedPboardType(generalPasteboard()).empty();
 }
 
 void ZQCanvasEditor::copy()
@@ -113,7 +107,7 @@ void ZQCanvasEditor::paste()
     const Point point = CurrentPointForPaste_;
     advanceCurrentPointForPaste();
     platform::Pasteboard& board = generalPasteboard();
-    const std::string type = firstOfferedType(board);
+    const std::string type = firstOfferedPboardType(board);
     if (type == ZQCanvasEditor::pasteboardTypes().front()) {
         if (std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType))
             pasteGraphics(*bytes, point);

@@ -45,12 +45,6 @@ Qt::DropAction ZQDragOperationToQt(unsigned operation)
 
 namespace {
 
-std::string firstOfferedType(const platform::Pasteboard& board)
-{
-    return firstOfferedPboardType(board.types(),
-                                  [&board](const std::string& format) { return board.dataForType(format); });
-}
-
 // Copy when allowed, else move when allowed, else none.
 unsigned copyElseMove(unsigned mask)
 {
@@ -103,7 +97,7 @@ unsigned ZQCanvasEditor::draggingOperation(const ZQDraggingInfo& sender)
         return ZQDragOperationNone;
     const platform::Pasteboard& board = *sender.pasteboard;
     const unsigned mask = sender.sourceOperationMask;
-    const std::string type = firstOfferedType(board);
+    const std::string type = firstOfferedPboardType(board);
     if (type == "ZQGraphicPboardType") {
         const unsigned preferred = sender.optionKeyDown ? ZQDragOperationCopy : ZQDragOperationMove;
         return (mask & preferred) ? preferred : copyElseMove(mask);
@@ -126,7 +120,7 @@ bool ZQCanvasEditor::performDragOperation(const ZQDraggingInfo& sender)
     if (!sender.pasteboard)
         return true;
     const platform::Pasteboard& board = *sender.pasteboard;
-    const std::string type = firstOfferedType(board);
+    const std::string type = firstOfferedPboardType(board);
     if (type.empty())
         return true;
     const Point l = sender.draggingLocation;

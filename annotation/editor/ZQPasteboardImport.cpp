@@ -17,6 +17,12 @@
 
 namespace quillray {
 
+std::string firstOfferedPboardType(const platform::Pasteboard& pasteboard)
+{
+    return firstOfferedPboardType(pasteboard.types(),
+                                  [&pasteboard](const std::string& format) { return pasteboard.dataForType(format); });
+}
+
 std::optional<QByteArray> dataForPboardType(const platform::Pasteboard& pasteboard, const std::string& type)
 {
     const std::vector<std::string> offered = pasteboard.types();

@@ -23,6 +23,9 @@ class Pasteboard;
 
 namespace quillray {
 
+// The first of the editor's pasteboard types the pasteboard offers; empty when none.
+std::string firstOfferedPboardType(const platform::Pasteboard& pasteboard);
+
 // The bytes of a pasteboard type: those of the first of its formats the pasteboard offers
 // (for a URI list, only when it is of the type's kind); none when it offers none.
 std::optional<QByteArray> dataForPboardType(const platform::Pasteboard& pasteboard, const std::string& type);

@@ -43,11 +43,6 @@ struct ImportFixture {
     std::vector<std::shared_ptr<ZQGraphic>> top() const { return p.page->contentGraphic()->subgraphics(); }
 };
 
-std::string typeOf(const platform::Pasteboard& board)
-{
-    return firstOfferedPboardType(board.types(), [&](const std::string& f) { return board.dataForType(f); });
-}
-
 std::shared_ptr<QTextDocument> rtfText(const char* rtf)
 {
     platform::testing::FakePasteboard board;
@@ -179,7 +174,7 @@ TEST(ZQCanvasEditorImport, EachTypeLandsWhereItShould)
         ImportFixture f;
         platform::Pasteboard& board = c.drag ? static_cast<platform::Pasteboard&>(f.dragBoard) : f.clipboard;
         board.setContents(c.contents(f.files));
-        const std::string type = typeOf(board);
+        const std::string type = firstOfferedPboardType(board);
         ASSERT_FALSE(type.empty());
         EXPECT_TRUE(f.editor->readDataFromPasteboardWithPboardTypeToPoint(board, type, c.p));
         const auto top = f.top();
@@ -233,7 +228,7 @@ TEST(ZQCanvasEditorImport, LinksAreCompletedAndCarried)
         SCOPED_TRACE(name);
         ImportFixture f;
         f.dragBoard.setContents({item});
-        ASSERT_EQ(typeOf(f.dragBoard), "NSURLPboardType");
+        ASSERT_EQ(firstOfferedPboardType(f.dragBoard), "NSURLPboardType");
         EXPECT_TRUE(f.editor->readDataFromPasteboardWithPboardTypeToPoint(f.dragBoard, "NSURLPboardType", {100, 200}));
         ASSERT_EQ(f.top().size(), 1u);
         const auto* link = dynamic_cast<const ZQTextGraphic*>(f.top()[0].get());
@@ -262,7 +257,7 @@ TEST(ZQCanvasEditorImport, PdfGivesItsFirstPageAndOtherTypesAreNotTheImports)
 {
     ImportFixture f;
     f.clipboard.setContents({{"application/pdf", ImportFiles::twoPagePdf()}});
-    ASSERT_EQ(typeOf(f.clipboard), "NSPDFPboardType");
+    ASSERT_EQ(firstOfferedPboardType(f.clipboard), "NSPDFPboardType");
     EXPECT_TRUE(f.editor->readDataFromPasteboardWithPboardTypeToPoint(f.clipboard, "NSPDFPboardType", {10, 10}));
     ASSERT_EQ(f.top().size(), 1u);
     const auto* picture = dynamic_cast<const ZQImageGraphic*>(f.top()[0].get());
