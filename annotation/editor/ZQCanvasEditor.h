@@ -352,6 +352,8 @@ private:
     // Dropped graphics with their union's bottom-left corner on the page point; NO when none
     // reads.
     bool dropGraphics(const QByteArray& bytes, platform::Point imageCorner);
+    // A drag entered or moved over the editor: the event carries the answer.
+    void answerDragOver(QDragMoveEvent& event, bool entered);
     // A link as a text graphic of its text, carrying it.
     void addURLGraphicWithLinkAtPoint(const QUrl& link, platform::Point point);
     void rotateSelectionBy(float degrees);

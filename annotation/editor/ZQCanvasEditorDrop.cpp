@@ -192,24 +192,21 @@ void answer(QDropEvent& event, unsigned operation)
 
 } // namespace
 
-void ZQCanvasEditor::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!event->mimeData())
-        return event->ignore();
-    const auto board = platform::Pasteboard::overMimeData(*event->mimeData());
-    unsigned operation = ZQDragOperationNone;
-    platform::runGuarded("drag enter", [&] { operation = draggingEntered(draggingInfoOf(*event, *board)); });
-    answer(*event, operation);
-}
+void ZQCanvasEditor::dragEnterEvent(QDragEnterEvent* event) { answerDragOver(*event, true); }
 
-void ZQCanvasEditor::dragMoveEvent(QDragMoveEvent* event)
+void ZQCanvasEditor::dragMoveEvent(QDragMoveEvent* event) { answerDragOver(*event, false); }
+
+void ZQCanvasEditor::answerDragOver(QDragMoveEvent& event, bool entered)
 {
-    if (!event->mimeData())
-        return event->ignore();
-    const auto board = platform::Pasteboard::overMimeData(*event->mimeData());
+    if (!event.mimeData())
+        return event.ignore();
+    const auto board = platform::Pasteboard::overMimeData(*event.mimeData());
     unsigned operation = ZQDragOperationNone;
-    platform::runGuarded("drag move", [&] { operation = draggingUpdated(draggingInfoOf(*event, *board)); });
-    answer(*event, operation);
+    platform::runGuarded(entered ? "drag enter" : "drag move", [&] {
+        const ZQDraggingInfo info = draggingInfoOf(event, *board);
+        operation = entered ? draggingEntered(info) : draggingUpdated(info);
+    });
+    answer(event, operation);
 }
 
 void ZQCanvasEditor::dragLeaveEvent(QDragLeaveEvent* event)
