@@ -279,8 +279,9 @@ void ZQCanvasEditor::addURLGraphicWithLinkAtPoint(const QUrl& link, Point p)
 
 void ZQCanvasEditor::addAudioGraphicWithFileAtPoint(const std::string& path, Point p)
 {
-    // Only a file that reads as a sound becomes a note.
-    if (!platform::Services::get<ZQAudioPlayerFactory>().playerWithContentsOfFile(path))
+    // Only a regular file that reads as a sound becomes a note (a pipe would never end).
+    if (!QFileInfo(QString::fromStdString(path)).isFile()
+        || !platform::Services::get<ZQAudioPlayerFactory>().playerWithContentsOfFile(path))
         return;
     const ZQTextStorage caption =
         ZQGraphic::attributeStringForAudio(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
@@ -302,6 +303,10 @@ void ZQCanvasEditor::addAudioGraphicWithFileAtPoint(const std::string& path, Poi
 void ZQCanvasEditor::addZQGraphicWithFileAtPoint(const std::string& path, Point p)
 {
     QFile file(QString::fromStdString(path));
+    if (!QFileInfo(file).isFile()) {
+        platform::log::warning("Graphic file not read: " + path + " is no regular file");
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         platform::log::warning("Graphic file not read: " + path + ": " + file.errorString().toStdString());
         return;

@@ -95,6 +95,8 @@ ZQImportFileKind importFileKind(const QString& path)
 
 QImage imageOfFile(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return QImage(); // a pipe or device would never end
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read();

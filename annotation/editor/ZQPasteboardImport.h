@@ -37,7 +37,7 @@ enum class ZQImportFileKind { Image, Sound, Movie, GraphicFile, Other };
 // By the file name's suffix (case does not matter): a picture format Qt reads, a sound, a
 // movie, a graphic file (exactly "zqg"), or anything else.
 ZQImportFileKind importFileKind(const QString& path);
-// The picture of an image file; null when it does not load.
+// The picture of an image file; null when it does not load or is no regular file.
 QImage imageOfFile(const QString& path);
 // The picture in bytes of any format Qt reads (TIFF, PNG, the first page of a PDF, ...);
 // null when they hold none.

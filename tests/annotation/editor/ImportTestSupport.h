@@ -18,6 +18,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace importtest {
 
 class ImportFiles {
@@ -67,6 +69,14 @@ public:
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         out.resize(qint64(quillray::ZQCanvasEditor::maximumGraphicFileSize) + 1);
+        return file;
+    }
+
+    // A named pipe: reading it would wait for a writer that never comes.
+    QString pipe(const QString& name) const
+    {
+        const QString file = path(name);
+        ::mkfifo(QFile::encodeName(file).constData(), 0600);
         return file;
     }
 
