@@ -152,6 +152,8 @@ std::vector<std::string> imageFormats()
 
 } // namespace
 
+// A URI list of local files only is a file list; any other, or a browser's link, is a link.
+// File wrappers (NSFileContentsPboardType) and PICT have no counterpart here: never offered.
 const std::vector<std::string>& formatsForPboardType(std::string_view pboardType)
 {
     static const std::map<std::string, std::vector<std::string>, std::less<>> formats = {
