@@ -1,0 +1,496 @@
+#include "setup/calibration/PatternAnalysis.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace tessivane::calib {
+
+namespace {
+
+// The most pixels a window may hold for its pixel to count as an edge pixel.
+constexpr int kWindowMinimum = 25;
+// How far the side scans and the corner scans look.
+constexpr int kScanReach = 200;
+// A corner scan stops at this edge pixel.
+constexpr int kEdgePixelsForValue = 3;
+constexpr std::uint8_t kSaturated = 250;
+constexpr std::uint8_t kInside = 127;
+constexpr int kGainCellRows = 8;
+constexpr std::uint8_t kMinGain = 15;
+constexpr std::uint8_t kMaxGain = 255;
+
+// Reads of the two frames: a pixel outside the image reads 0.
+class Frames {
+public:
+    Frames(const FrameView& dark, const FrameView& bright) : d_(dark.bytes), s_(bright.bytes), w_(dark.width), h_(dark.height) {}
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x); }
+    int bright(int x, int y) const { return inside(x, y) ? s_[index(x, y)] : 0; }
+    // lit = S - D, signed.
+    int lit(int x, int y) const { return inside(x, y) ? int{s_[index(x, y)]} - int{d_[index(x, y)]} : 0; }
+    int brightAt(std::size_t i) const { return s_[i]; }
+    int litAt(std::size_t i) const { return int{s_[i]} - int{d_[i]}; }
+
+private:
+    const std::uint8_t* d_;
+    const std::uint8_t* s_;
+    int w_, h_;
+};
+
+// Which values pass "value >= threshold": a table over the 256 grey values, or over the 511
+// values of lit, so that a threshold that is no number passes nothing, as the comparison does.
+struct BrightPass {
+    explicit BrightPass(double threshold)
+    {
+        for (int v = 0; v < 256; ++v)
+            pass[static_cast<std::size_t>(v)] = v >= threshold;
+    }
+    std::array<bool, 256> pass{};
+    bool operator()(int v) const { return pass[static_cast<std::size_t>(v)]; }
+};
+struct LitPass {
+    explicit LitPass(double threshold)
+    {
+        for (int v = -255; v <= 255; ++v)
+            pass[static_cast<std::size_t>(v + 255)] = v >= threshold;
+    }
+    std::array<bool, 511> pass{};
+    bool operator()(int v) const { return pass[static_cast<std::size_t>(v + 255)]; }
+    bool operator==(const LitPass&) const = default;
+};
+
+// Window counts of the pixels that pass a test, from a summed-area table over a rectangle of
+// the image. A window counts only its pixels inside both the image and the rectangle, which
+// the caller makes large enough for every window it asks about.
+class WindowCounts {
+public:
+    template <class Passes>
+    WindowCounts(int x0, int x1, int y0, int y1, Passes passes)
+        : x0_(x0), y0_(y0), x1_(std::max(x0, x1)), y1_(std::max(y0, y1)), stride_(static_cast<std::size_t>(x1_ - x0_) + 1),
+          sums_(stride_ * (static_cast<std::size_t>(y1_ - y0_) + 1), 0)
+    {
+        for (int y = y0_; y < y1_; ++y) {
+            std::uint32_t rowSum = 0;
+            const std::size_t above = static_cast<std::size_t>(y - y0_) * stride_;
+            const std::size_t here = above + stride_;
+            for (int x = x0_; x < x1_; ++x) {
+                rowSum += passes(x, y) ? 1u : 0u;
+                const std::size_t col = static_cast<std::size_t>(x - x0_) + 1;
+                sums_[here + col] = sums_[above + col] + rowSum;
+            }
+        }
+    }
+
+    int count(int x, int y) const
+    {
+        const int xa = std::max(x - 5, x0_), xb = std::min(x + 5, x1_);
+        const int ya = std::max(y - 5, y0_), yb = std::min(y + 5, y1_);
+        if (xa >= xb || ya >= yb)
+            return 0;
+        const auto at = [&](int xx, int yy) {
+            return sums_[static_cast<std::size_t>(yy - y0_) * stride_ + static_cast<std::size_t>(xx - x0_)];
+        };
+        return static_cast<int>(at(xb, yb) - at(xa, yb) - at(xb, ya) + at(xa, ya));
+    }
+
+private:
+    int x0_, y0_, x1_, y1_;
+    std::size_t stride_;
+    std::vector<std::uint32_t> sums_;
+};
+
+// The value and row a corner scan last recorded on one side.
+struct SideRecord {
+    bool recorded = false;
+    double value = 0;
+    double row = 0;
+    bool finished = false;
+};
+
+// The third pixel of 127 or more of the edge map in row r, from column `start` in steps of
+// `step` while `inReach` holds; -1 when there is none.
+template <class InReach>
+int thirdEdgePixel(const std::vector<std::uint8_t>& edge, int width, int height, int r, int start, int step, InReach inReach)
+{
+    if (r < 0 || r >= height)
+        return -1;
+    int seen = 0;
+    for (int x = start; inReach(x); x += step) {
+        if (x < 0 || x >= width) {
+            if ((step > 0 && x >= width) || (step < 0 && x < 0))
+                break;
+            continue;
+        }
+        if (edge[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] >= kInside
+            && ++seen == kEdgePixelsForValue)
+            return x;
+    }
+    return -1;
+}
+
+// x on the line through a and b at row r; a horizontal line gives a's x.
+double lineX(const CameraPx& a, const CameraPx& b, double r)
+{
+    if (b.y == a.y)
+        return a.x;
+    return a.x + (b.x - a.x) * (r - a.y) / (b.y - a.y);
+}
+
+} // namespace
+
+int truncatedOrZero(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+PatternOutline initialPatternOutline()
+{
+    PatternOutline o{};
+    o[0] = {1000, 1000};
+    o[1] = {0, 1000};
+    o[2] = {0, 1000};
+    o[3] = {1000, 0};
+    o[6] = {1000, 0};
+    return o;
+}
+
+OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright, const OutlineParameters& p)
+{
+    OutlineResult result;
+    if (!dark.valid() || !bright.valid() || dark.width != bright.width || dark.height != bright.height)
+        return result;
+    const Frames f(dark, bright);
+    const int W = f.width(), H = f.height();
+    const int cx = W / 2, cy = H / 2;
+    result.edgeMap.assign(dark.pixelCount(), 0);
+    result.regionMap.assign(dark.pixelCount(), 0);
+    auto& edge = result.edgeMap;
+    auto& region = result.regionMap;
+    auto& O = result.outline;
+
+    // The two edge searches look at the columns cx - 100 .. cx + 99; their windows reach 5 further.
+    const int bandX0 = std::max(cx - 105, 0), bandX1 = std::min(cx + 105, W);
+
+    // Top edge: upwards from the middle row, until four rows in a row hold no lit pixel.
+    const int limit = truncatedOrZero(H / 3.0 - truncatedOrZero(p.stT0));
+    const double t1 = std::max(f.bright(cx, truncatedOrZero(p.st1T0)) / p.Trunm1T0, 20.0);
+    {
+        const BrightPass pass(t1);
+        const WindowCounts counts(bandX0, bandX1, 0, H, [&](int x, int y) { return pass(f.bright(x, y)); });
+        int j = 0;
+        for (int y = cy; y > limit;) {
+            ++j;
+            for (int x = cx - 100; x < cx + 100; ++x)
+                if (f.inside(x, y) && f.lit(x, y) >= t1 && counts.count(x, y) >= kWindowMinimum) {
+                    j = 0;
+                    break;
+                }
+            --y;
+            if (y <= limit)
+                break;
+            if (j >= 4) {
+                O[1] = {static_cast<double>(cx), static_cast<double>(y)};
+                break;
+            }
+        }
+    }
+
+    // Bottom edge: downwards from 50 rows below the top edge, to the first row without a lit pixel.
+    {
+        const double ref = f.bright(cx, truncatedOrZero(p.st2T0)) * 0.5;
+        const double t2 = ref > 20 ? ref / p.st3T0 : 20.0;
+        const BrightPass pass(t2);
+        const WindowCounts counts(bandX0, bandX1, 0, H, [&](int x, int y) { return pass(f.bright(x, y)); });
+        int j = 0;
+        for (int y = truncatedOrZero(O[1].y + 50); y < H - 10;) {
+            ++j;
+            for (int x = cx - 100; x < cx + 100; ++x)
+                if (f.inside(x, y) && f.lit(x, y) >= t2 && counts.count(x, y) > kWindowMinimum) {
+                    j = 0;
+                    break;
+                }
+            ++y;
+            if (y >= H - 10)
+                break;
+            if (j > 0) {
+                O[7] = {O[1].x, static_cast<double>(y)};
+                break;
+            }
+        }
+    }
+
+    // Side edges: each row between the two edges, outwards from the middle column.
+    const double m = f.bright(truncatedOrZero(O[7].x), truncatedOrZero((O[1].y + O[7].y) / 2));
+    const double tLeft = p.nteT0 * m, tRight = p.sd1T0 * m;
+    const int firstRow = truncatedOrZero(O[1].y);
+    int minX = W, maxX = 0, minRow = H, maxRow = H;
+    {
+        // The rows scanned are firstRow up to the last row below O7.y; their windows reach 5 further.
+        const int lastRow = std::min(truncatedOrZero(std::ceil(O[7].y)), H) - 1;
+        const int y0 = std::clamp(firstRow - 5, 0, H), y1 = std::clamp(lastRow + 5, 0, H);
+        const LitPass passLeft(tLeft), passRight(tRight);
+        const WindowCounts left(0, W, y0, y1, [&](int x, int y) { return passLeft(f.lit(x, y)); });
+        const std::optional<WindowCounts> rightOwn =
+            passRight == passLeft ? std::nullopt
+                                  : std::optional<WindowCounts>(std::in_place, 0, W, y0, y1,
+                                                                [&](int x, int y) { return passRight(f.lit(x, y)); });
+        const WindowCounts& right = rightOwn ? *rightOwn : left;
+        const int startX = truncatedOrZero(O[1].x);
+        for (int r = std::max(firstRow, 0); r <= lastRow; ++r) {
+            const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(W);
+            for (int x = std::min(startX, W - 1); x >= 2; --x) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(x);
+                if (f.litAt(i) >= tLeft) {
+                    if (left.count(x, r) <= kWindowMinimum) {
+                        edge[i] = 0;
+                        break;
+                    }
+                    edge[i] = f.brightAt(i) > 250 ? kSaturated : kInside;
+                    if (x < minX) {
+                        minX = x;
+                        minRow = r;
+                    }
+                } else {
+                    edge[i] = 0;
+                    if (x < O[1].x - kScanReach)
+                        break;
+                }
+            }
+            for (int x = std::max(startX, 0); x <= W - 2; ++x) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(x);
+                if (f.litAt(i) >= tRight) {
+                    if (right.count(x, r) <= kWindowMinimum) {
+                        edge[i] = 0;
+                        break;
+                    }
+                    edge[i] = f.brightAt(i) > 250 ? kSaturated : kInside;
+                    if (x > maxX) {
+                        maxX = x;
+                        maxRow = r;
+                    }
+                } else {
+                    edge[i] = 0;
+                    if (x > O[1].x + kScanReach)
+                        break;
+                }
+            }
+        }
+    }
+
+    // Corners: per row, the third edge pixel inwards from the extreme columns; a corner is where
+    // the edge jumps inwards near the far edge, a middle point where the scan passes the middle.
+    const double mid = (O[1].y + O[7].y) / 2;
+    SideRecord l, rt;
+    const auto leftValue = [&](int r) {
+        return thirdEdgePixel(edge, W, H, r, minX, 1, [&](int x) { return x < minX + kScanReach; });
+    };
+    const auto rightValue = [&](int r) {
+        return thirdEdgePixel(edge, W, H, r, maxX, -1, [&](int x) { return x >= maxX - kScanReach; });
+    };
+    const auto record = [](SideRecord& side, int x3, int r) {
+        side.recorded = true;
+        side.value = x3 - 2;
+        side.row = r;
+    };
+    // A fix-up after the rows without a recorded row finds no corner: (0, 0).
+    const auto fixUp = [](const SideRecord& side, double row) {
+        return side.recorded ? CameraPx{side.value, row} : CameraPx{0, 0};
+    };
+    if (p.mountingMode == 3) {
+        O[0] = {static_cast<double>(minX), static_cast<double>(minRow)};
+        O[2] = {static_cast<double>(maxX), static_cast<double>(maxRow)};
+        for (int r = firstRow; r < O[7].y; ++r) {
+            if (!l.finished && r >= O[0].y + 5) {
+                const int x3 = leftValue(r);
+                if (x3 >= 0) {
+                    if (r >= mid && O[3].y == 0) {
+                        if (l.recorded)
+                            O[3] = {l.value - 3, l.row};
+                    } else if (r >= O[7].y - 20 && l.recorded && x3 - l.value >= 5) {
+                        O[6] = {l.value, l.row};
+                        l.finished = true;
+                    }
+                    record(l, x3, r);
+                }
+            }
+            if (!rt.finished && r >= O[2].y + 5) {
+                const int x3 = rightValue(r);
+                if (x3 >= 0) {
+                    if (r >= mid && O[5].y == 0) {
+                        if (rt.recorded)
+                            O[5] = {rt.value - 3, rt.row};
+                    } else if (r >= O[7].y - 20 && rt.recorded && rt.value - x3 >= 5) {
+                        O[8] = {rt.value, rt.row};
+                        rt.finished = true;
+                    }
+                    record(rt, x3, r);
+                }
+            }
+        }
+        if (O[6].x == 1000)
+            O[6] = fixUp(l, O[7].y);
+        if (O[8].x == 0)
+            O[8] = fixUp(rt, O[7].y);
+    } else {
+        O[6] = {static_cast<double>(minX), static_cast<double>(minRow)};
+        O[8] = {static_cast<double>(maxX), static_cast<double>(maxRow)};
+        for (int r = truncatedOrZero(O[7].y); r >= O[1].y; --r) {
+            if (!l.finished && r <= O[6].y - 5) {
+                const int x3 = leftValue(r);
+                if (x3 >= 0) {
+                    if (r <= mid && O[3].y == 0) {
+                        if (l.recorded)
+                            O[3] = {l.value - 3, l.row};
+                    } else if (r <= O[1].y + 20 && l.recorded && x3 - l.value >= 5) {
+                        O[0] = {l.value, l.row};
+                        l.finished = true;
+                    }
+                    record(l, x3, r);
+                }
+            }
+            if (!rt.finished && r <= O[8].y - 5) {
+                const int x3 = rightValue(r);
+                if (x3 >= 0) {
+                    if (r <= mid && O[5].y == 0) {
+                        if (rt.recorded)
+                            O[5] = {rt.value - 3, rt.row};
+                    } else if (r <= O[1].y + 20 && rt.recorded && rt.value - x3 >= 5) {
+                        O[2] = {rt.value, rt.row};
+                        rt.finished = true;
+                    }
+                    record(rt, x3, r);
+                }
+            }
+        }
+        if (O[0].x == 1000)
+            O[0] = fixUp(l, O[1].y);
+        if (O[2].x == 0)
+            O[2] = fixUp(rt, O[1].y);
+    }
+
+    O[1].x = (O[0].x + O[2].x) / 2;
+    O[7].x = (O[6].x + O[8].x) / 2;
+    O[4] = {(O[1].x + O[7].x) / 2, (O[1].y + O[7].y) / 2};
+
+    if (p.subtractOffsets) {
+        constexpr std::array<int, 8> kOffsetOrder{0, 1, 2, 5, 8, 7, 6, 3};
+        for (std::size_t k = 0; k < kOffsetOrder.size(); ++k) {
+            CameraPx& point = O[static_cast<std::size_t>(kOffsetOrder[k])];
+            point.x -= p.offsets[k].x;
+            point.y -= p.offsets[k].y;
+        }
+    }
+
+    // Region map: between the left edge O0-O3-O6 and the right edge O2-O5-O8, split at O4.y.
+    const double inward = p.mountingMode == 1 ? 1 : -1;
+    const int x4 = truncatedOrZero(O[4].x);
+    for (int r = truncatedOrZero(O[1].y) + (p.mountingMode != 1 ? 8 : 0); r < O[7].y - 8; ++r) {
+        if (r < 0 || r >= H)
+            continue;
+        const bool upper = r <= O[4].y;
+        const int xl = truncatedOrZero((upper ? lineX(O[0], O[3], r) : lineX(O[3], O[6], r)) + inward);
+        const int xr = truncatedOrZero((upper ? lineX(O[2], O[5], r) : lineX(O[5], O[8], r)) - inward);
+        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(W);
+        const auto litValue = [&](std::size_t i) { return edge[i] > 249 ? kSaturated : kInside; };
+        for (int x = std::min(x4, W - 1); x >= 0; --x) {
+            const std::size_t i = rowStart + static_cast<std::size_t>(x);
+            region[i] = x < xl ? 0 : litValue(i);
+        }
+        for (int x = std::max(x4, 0); x < W; ++x) {
+            const std::size_t i = rowStart + static_cast<std::size_t>(x);
+            region[i] = x > xr ? 0 : litValue(i);
+        }
+    }
+    return result;
+}
+
+GainMeasurement measureGainTable(const FrameView& dark, const FrameView& bright, const PatternOutline& O,
+                                 const std::vector<std::uint8_t>& regionMap, const GainParameters& p)
+{
+    GainMeasurement result;
+    if (!dark.valid() || !bright.valid() || dark.width != bright.width || dark.height != bright.height)
+        return result;
+    const int w = truncatedOrZero(p.rtenvalueT1);
+    if (w <= 0 || regionMap.size() != dark.pixelCount())
+        return result;
+    const Frames f(dark, bright);
+    const int W = f.width(), H = f.height();
+    auto& table = result.table;
+    const std::size_t size = table.size();
+
+    const double c = (O[0].x + O[2].x) / 2;
+    const double top = std::max({O[0].y, O[1].y, O[2].y});
+    // A zero divisor makes its distance term 0.
+    const auto term = [](double distance, double divisor, double factor) {
+        return divisor == 0 ? 0.0 : distance / divisor * factor;
+    };
+
+    std::size_t entry = 0;
+    int lowest = 300;
+    std::size_t u = 0;
+    std::size_t v = 0;
+    for (int by = 0; by < H; by += kGainCellRows) {
+        const int yEnd = std::min(by + kGainCellRows, H);
+        for (int bx = 0; bx < W; bx += w) {
+            const int xEnd = bx + std::min(w, W - bx);
+            long long sum = 0;
+            int n = 0;
+            for (int y = by; y < yEnd; ++y) {
+                const double ty = term(std::abs(y - top), p.divisorT1.y, p.MultiplyByT1.y);
+                for (int x = bx; x < xEnd; ++x) {
+                    const std::size_t i = f.index(x, y);
+                    if (regionMap[i] < kInside)
+                        continue;
+                    const double gainTerm = term(std::abs(x - c), p.divisorT1.x, p.MultiplyByT1.x) * ty / 300 * p.nsAdjvalueT1;
+                    sum += std::clamp(truncatedOrZero(p.TvalueT1 + gainTerm - f.litAt(i)), int{kMinGain}, int{kMaxGain});
+                    ++n;
+                }
+            }
+            const int mean = n > 0 ? static_cast<int>(sum / n) : 0;
+            if (entry < size)
+                table[entry] = static_cast<std::uint8_t>(mean);
+            // Only cells with pattern pixels take part in the row search: an empty cell's 0
+            // would make the first row the lowest at once.
+            if (n > 0) {
+                if (mean < lowest) {
+                    lowest = mean;
+                    if (u == 0)
+                        u = entry / kGainTableColumns;
+                }
+                v = entry / kGainTableColumns;
+                result.measured = true;
+            }
+            ++entry;
+        }
+        if (p.bandsOnNewRows)
+            entry += 48;
+    }
+
+    // Edge repair: the first row takes the next row's values; the rows around the last one are
+    // averaged with the row above, in increasing order, so that they fade out. Without any
+    // measured cell there is no row to repair.
+    if (!result.measured)
+        return result;
+    const std::size_t cols = kGainTableColumns;
+    if ((u + 2) * cols <= size)
+        std::copy_n(table.begin() + static_cast<std::ptrdiff_t>((u + 1) * cols), cols,
+                    table.begin() + static_cast<std::ptrdiff_t>(u * cols));
+    const std::size_t from = std::max(v >= 1 ? (v - 1) * cols : 0, cols);
+    const std::size_t to = std::min((v + 2) * cols, size);
+    for (std::size_t i = from; i < to; ++i)
+        table[i] = static_cast<std::uint8_t>((table[i - cols] + table[i]) / 2);
+    return result;
+}
+
+} // namespace tessivane::calib
