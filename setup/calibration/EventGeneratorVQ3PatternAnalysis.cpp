@@ -81,18 +81,17 @@ bool wellFormed(const platform::GreyFrame& f)
 
 calib::FrameView view(const platform::GreyFrame& f) { return {f.width, f.height, f.pixels.data()}; }
 
-// A grey buffer as "message/<name>", a TIFF overwritten each time; one that cannot be written is
-// skipped.
+// A grey buffer as "message/<name>", a TIFF overwritten each time. The picture is made at once;
+// it is encoded and written on a worker of the writer, so that the calibration does not wait for
+// the disk. One that cannot be written is skipped.
 void writeDebugImage(const std::string& name, const std::uint8_t* bytes, int width, int height)
 {
-    const std::string path = platform::Services::get<platform::Bundle>().writablePathForResource(name, {}, "message");
+    std::string path = platform::Services::get<platform::Bundle>().writablePathForResource(name, {}, "message");
     if (path.empty())
         return;
-    const QImage image = EventGeneratorVQ3::imageWithZanHIDBytes(bytes, width, height);
-    const auto written = platform::Services::get<platform::ImageFileWriter>().write(
-        image, static_cast<int>(platform::ImageFileType::Tiff), path);
-    if (!written.ok())
-        platform::log::debug("debug image " + name + " skipped: " + written.error);
+    platform::Services::get<platform::ImageFileWriter>().writeInBackground(
+        EventGeneratorVQ3::imageWithZanHIDBytes(bytes, width, height), static_cast<int>(platform::ImageFileType::Tiff),
+        std::move(path), {});
 }
 
 } // namespace

@@ -42,27 +42,17 @@ private:
     int w_, h_;
 };
 
-// Which values pass "value >= threshold": a table over the 256 grey values, or over the 511
-// values of lit, so that a threshold that is no number passes nothing, as the comparison does.
-struct BrightPass {
-    explicit BrightPass(double threshold)
-    {
-        for (int v = 0; v < 256; ++v)
-            pass[static_cast<std::size_t>(v)] = v >= threshold;
-    }
-    std::array<bool, 256> pass{};
-    bool operator()(int v) const { return pass[static_cast<std::size_t>(v)]; }
-};
-struct LitPass {
-    explicit LitPass(double threshold)
-    {
-        for (int v = -255; v <= 255; ++v)
-            pass[static_cast<std::size_t>(v + 255)] = v >= threshold;
-    }
-    std::array<bool, 511> pass{};
-    bool operator()(int v) const { return pass[static_cast<std::size_t>(v + 255)]; }
-    bool operator==(const LitPass&) const = default;
-};
+// "value >= threshold" for the integer values of a frame (grey 0..255, lit -255..255) is
+// "value >= ceil(threshold)"; a threshold that is no number passes nothing, as the comparison does.
+int integerThreshold(double t)
+{
+    constexpr double kBeyond = 1000;   // beyond every value
+    if (std::isnan(t) || t > kBeyond)
+        return static_cast<int>(kBeyond);
+    if (t < -kBeyond)
+        return -static_cast<int>(kBeyond);
+    return static_cast<int>(std::ceil(t));
+}
 
 // Window counts of the pixels that pass a test, from a summed-area table over a rectangle of
 // the image. A window counts only its pixels inside both the image and the rectangle, which
@@ -102,6 +92,66 @@ private:
     int x0_, y0_, x1_, y1_;
     std::size_t stride_;
     std::vector<std::uint32_t> sums_;
+};
+
+// Window counts of the pixels with lit >= a threshold along one row at a time, for rows taken
+// in increasing order: per column the count over the window's ten rows, kept as the row moves
+// on, and their running sum along the row. Only pixels inside the image count.
+class RowWindowCounts {
+public:
+    RowWindowCounts(const std::uint8_t* dark, const std::uint8_t* bright, int width, int height, int threshold)
+        : d_(dark), s_(bright), w_(width), h_(height), threshold_(threshold),
+          columns_(static_cast<std::size_t>(width), 0), sums_(static_cast<std::size_t>(width) + 1, 0)
+    {
+    }
+
+    void moveTo(int r)
+    {
+        if (moved_ && r == row_ + 1) {
+            addRow(r + 4, true);
+            addRow(r - 6, false);
+        } else {
+            std::fill(columns_.begin(), columns_.end(), 0);
+            for (int y = r - 5; y <= r + 4; ++y)
+                addRow(y, true);
+        }
+        moved_ = true;
+        row_ = r;
+        for (std::size_t x = 0; x < columns_.size(); ++x)
+            sums_[x + 1] = sums_[x] + columns_[x];
+    }
+
+    int count(int x) const
+    {
+        const int xa = std::max(x - 5, 0), xb = std::min(x + 5, w_);
+        return xa < xb ? sums_[static_cast<std::size_t>(xb)] - sums_[static_cast<std::size_t>(xa)] : 0;
+    }
+
+private:
+    void addRow(int y, bool add)
+    {
+        if (y < 0 || y >= h_)
+            return;
+        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
+        const std::uint8_t* d = d_ + start;
+        const std::uint8_t* s = s_ + start;
+        const std::size_t n = columns_.size();
+        std::int16_t* c = columns_.data();
+        if (add)
+            for (std::size_t x = 0; x < n; ++x)
+                c[x] = static_cast<std::int16_t>(c[x] + (int{s[x]} - int{d[x]} >= threshold_));
+        else
+            for (std::size_t x = 0; x < n; ++x)
+                c[x] = static_cast<std::int16_t>(c[x] - (int{s[x]} - int{d[x]} >= threshold_));
+    }
+
+    const std::uint8_t* d_;
+    const std::uint8_t* s_;
+    int w_, h_, threshold_;
+    std::vector<std::int16_t> columns_;   // at most 10 each
+    std::vector<int> sums_;
+    bool moved_ = false;
+    int row_ = 0;
 };
 
 // The value and row a corner scan last recorded on one side.
@@ -186,8 +236,10 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
     const int limit = truncatedOrZero(H / 3.0 - truncatedOrZero(p.stT0));
     const double t1 = std::max(f.bright(cx, truncatedOrZero(p.st1T0)) / p.Trunm1T0, 20.0);
     {
-        const BrightPass pass(t1);
-        const WindowCounts counts(bandX0, bandX1, 0, H, [&](int x, int y) { return pass(f.bright(x, y)); });
+        const int pass = integerThreshold(t1);
+        // Rows cy down to limit + 1, and their windows.
+        const WindowCounts counts(bandX0, bandX1, std::clamp(limit - 4, 0, H), std::clamp(cy + 5, 0, H),
+                                  [&](int x, int y) { return f.bright(x, y) >= pass; });
         int j = 0;
         for (int y = cy; y > limit;) {
             ++j;
@@ -210,10 +262,13 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
     {
         const double ref = f.bright(cx, truncatedOrZero(p.st2T0)) * 0.5;
         const double t2 = ref > 20 ? ref / p.st3T0 : 20.0;
-        const BrightPass pass(t2);
-        const WindowCounts counts(bandX0, bandX1, 0, H, [&](int x, int y) { return pass(f.bright(x, y)); });
+        const int pass = integerThreshold(t2);
+        const int from = truncatedOrZero(O[1].y + 50);
+        // Rows from `from` down to H - 11, and their windows.
+        const WindowCounts counts(bandX0, bandX1, std::clamp(from - 5, 0, H), std::clamp(H - 6, 0, H),
+                                  [&](int x, int y) { return f.bright(x, y) >= pass; });
         int j = 0;
-        for (int y = truncatedOrZero(O[1].y + 50); y < H - 10;) {
+        for (int y = from; y < H - 10;) {
             ++j;
             for (int x = cx - 100; x < cx + 100; ++x)
                 if (f.inside(x, y) && f.lit(x, y) >= t2 && counts.count(x, y) > kWindowMinimum) {
@@ -236,23 +291,23 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
     const int firstRow = truncatedOrZero(O[1].y);
     int minX = W, maxX = 0, minRow = H, maxRow = H;
     {
-        // The rows scanned are firstRow up to the last row below O7.y; their windows reach 5 further.
         const int lastRow = std::min(truncatedOrZero(std::ceil(O[7].y)), H) - 1;
-        const int y0 = std::clamp(firstRow - 5, 0, H), y1 = std::clamp(lastRow + 5, 0, H);
-        const LitPass passLeft(tLeft), passRight(tRight);
-        const WindowCounts left(0, W, y0, y1, [&](int x, int y) { return passLeft(f.lit(x, y)); });
-        const std::optional<WindowCounts> rightOwn =
-            passRight == passLeft ? std::nullopt
-                                  : std::optional<WindowCounts>(std::in_place, 0, W, y0, y1,
-                                                                [&](int x, int y) { return passRight(f.lit(x, y)); });
-        const WindowCounts& right = rightOwn ? *rightOwn : left;
+        const int thresholdLeft = integerThreshold(tLeft), thresholdRight = integerThreshold(tRight);
+        RowWindowCounts left(dark.bytes, bright.bytes, W, H, thresholdLeft);
+        std::optional<RowWindowCounts> rightOwn;
+        if (thresholdRight != thresholdLeft)
+            rightOwn.emplace(dark.bytes, bright.bytes, W, H, thresholdRight);
+        RowWindowCounts& right = rightOwn ? *rightOwn : left;
         const int startX = truncatedOrZero(O[1].x);
         for (int r = std::max(firstRow, 0); r <= lastRow; ++r) {
             const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(W);
+            left.moveTo(r);
+            if (rightOwn)
+                rightOwn->moveTo(r);
             for (int x = std::min(startX, W - 1); x >= 2; --x) {
                 const std::size_t i = rowStart + static_cast<std::size_t>(x);
-                if (f.litAt(i) >= tLeft) {
-                    if (left.count(x, r) <= kWindowMinimum) {
+                if (f.litAt(i) >= thresholdLeft) {
+                    if (left.count(x) <= kWindowMinimum) {
                         edge[i] = 0;
                         break;
                     }
@@ -269,8 +324,8 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
             }
             for (int x = std::max(startX, 0); x <= W - 2; ++x) {
                 const std::size_t i = rowStart + static_cast<std::size_t>(x);
-                if (f.litAt(i) >= tRight) {
-                    if (right.count(x, r) <= kWindowMinimum) {
+                if (f.litAt(i) >= thresholdRight) {
+                    if (right.count(x) <= kWindowMinimum) {
                         edge[i] = 0;
                         break;
                     }
@@ -401,16 +456,19 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
         const bool upper = r <= O[4].y;
         const int xl = truncatedOrZero((upper ? lineX(O[0], O[3], r) : lineX(O[3], O[6], r)) + inward);
         const int xr = truncatedOrZero((upper ? lineX(O[2], O[5], r) : lineX(O[5], O[8], r)) - inward);
+        // The map is zero-filled: only the inside spans left and right of O4's column are written.
         const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(W);
-        const auto litValue = [&](std::size_t i) { return edge[i] > 249 ? kSaturated : kInside; };
-        for (int x = std::min(x4, W - 1); x >= 0; --x) {
-            const std::size_t i = rowStart + static_cast<std::size_t>(x);
-            region[i] = x < xl ? 0 : litValue(i);
-        }
-        for (int x = std::max(x4, 0); x < W; ++x) {
-            const std::size_t i = rowStart + static_cast<std::size_t>(x);
-            region[i] = x > xr ? 0 : litValue(i);
-        }
+        const auto fill = [&](int from, int to) {
+            for (int x = std::max(from, 0); x <= std::min(to, W - 1); ++x) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(x);
+                region[i] = edge[i] > 249 ? kSaturated : kInside;
+            }
+        };
+        fill(xl, std::min(x4, W - 1));
+        fill(std::max(x4, 0), xr);
+        // O4's column lies in both spans' scans: the right one decides.
+        if (x4 >= 0 && x4 < W && x4 > xr)
+            region[rowStart + static_cast<std::size_t>(x4)] = 0;
     }
     return result;
 }
