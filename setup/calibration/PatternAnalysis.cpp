@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 namespace tessivane::calib {
 
@@ -299,47 +300,40 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
             rightOwn.emplace(dark.bytes, bright.bytes, W, H, thresholdRight);
         RowWindowCounts& right = rightOwn ? *rightOwn : left;
         const int startX = truncatedOrZero(O[1].x);
-        for (int r = std::max(firstRow, 0); r <= lastRow; ++r) {
+        // One row's scan from the middle column, leftwards (dir -1, down to column 2) or
+        // rightwards (dir 1, up to column W - 2). A lit pixel with too few lit pixels around it
+        // ends the scan; an unlit one only beyond 200 px from the middle. The extreme column is
+        // kept with the first row that reached it.
+        const auto scan = [&](auto direction, int r, const RowWindowCounts& counts, int threshold, int& extreme,
+                              int& extremeRow) {
+            constexpr int dir = decltype(direction)::value;
             const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(W);
+            const double end = O[1].x + dir * kScanReach;
+            for (int x = dir < 0 ? std::min(startX, W - 1) : std::max(startX, 0); dir < 0 ? x >= 2 : x <= W - 2; x += dir) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(x);
+                if (f.litAt(i) >= threshold) {
+                    if (counts.count(x) <= kWindowMinimum) {
+                        edge[i] = 0;
+                        break;
+                    }
+                    edge[i] = f.brightAt(i) > 250 ? kSaturated : kInside;
+                    if (dir < 0 ? x < extreme : x > extreme) {
+                        extreme = x;
+                        extremeRow = r;
+                    }
+                } else {
+                    edge[i] = 0;
+                    if (dir < 0 ? x < end : x > end)
+                        break;
+                }
+            }
+        };
+        for (int r = std::max(firstRow, 0); r <= lastRow; ++r) {
             left.moveTo(r);
             if (rightOwn)
                 rightOwn->moveTo(r);
-            for (int x = std::min(startX, W - 1); x >= 2; --x) {
-                const std::size_t i = rowStart + static_cast<std::size_t>(x);
-                if (f.litAt(i) >= thresholdLeft) {
-                    if (left.count(x) <= kWindowMinimum) {
-                        edge[i] = 0;
-                        break;
-                    }
-                    edge[i] = f.brightAt(i) > 250 ? kSaturated : kInside;
-                    if (x < minX) {
-                        minX = x;
-                        minRow = r;
-                    }
-                } else {
-                    edge[i] = 0;
-                    if (x < O[1].x - kScanReach)
-                        break;
-                }
-            }
-            for (int x = std::max(startX, 0); x <= W - 2; ++x) {
-                const std::size_t i = rowStart + static_cast<std::size_t>(x);
-                if (f.litAt(i) >= thresholdRight) {
-                    if (right.count(x) <= kWindowMinimum) {
-                        edge[i] = 0;
-                        break;
-                    }
-                    edge[i] = f.brightAt(i) > 250 ? kSaturated : kInside;
-                    if (x > maxX) {
-                        maxX = x;
-                        maxRow = r;
-                    }
-                } else {
-                    edge[i] = 0;
-                    if (x > O[1].x + kScanReach)
-                        break;
-                }
-            }
+            scan(std::integral_constant<int, -1>{}, r, left, thresholdLeft, minX, minRow);
+            scan(std::integral_constant<int, 1>{}, r, right, thresholdRight, maxX, maxRow);
         }
     }
 
@@ -362,36 +356,31 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
     const auto fixUp = [](const SideRecord& side, double row) {
         return side.recorded ? CameraPx{side.value, row} : CameraPx{0, 0};
     };
+    // One side's step at row r with its third edge pixel x3 (none: -1). Past the middle the
+    // middle point takes the previous row's value less 3; near the far edge an inward jump of 5
+    // or more (`inward` gives its sign) makes the previous row the corner and ends the side.
+    const auto step = [&](SideRecord& side, int x3, int r, bool pastMiddle, CameraPx& middle, bool nearFarEdge,
+                          int inward, CameraPx& corner) {
+        if (x3 < 0)
+            return;
+        if (pastMiddle && middle.y == 0) {
+            if (side.recorded)
+                middle = {side.value - 3, side.row};
+        } else if (nearFarEdge && side.recorded && inward * (x3 - side.value) >= 5) {
+            corner = {side.value, side.row};
+            side.finished = true;
+        }
+        record(side, x3, r);
+    };
     if (p.mountingMode == 3) {
         O[0] = {static_cast<double>(minX), static_cast<double>(minRow)};
         O[2] = {static_cast<double>(maxX), static_cast<double>(maxRow)};
         for (int r = firstRow; r < O[7].y; ++r) {
-            if (!l.finished && r >= O[0].y + 5) {
-                const int x3 = leftValue(r);
-                if (x3 >= 0) {
-                    if (r >= mid && O[3].y == 0) {
-                        if (l.recorded)
-                            O[3] = {l.value - 3, l.row};
-                    } else if (r >= O[7].y - 20 && l.recorded && x3 - l.value >= 5) {
-                        O[6] = {l.value, l.row};
-                        l.finished = true;
-                    }
-                    record(l, x3, r);
-                }
-            }
-            if (!rt.finished && r >= O[2].y + 5) {
-                const int x3 = rightValue(r);
-                if (x3 >= 0) {
-                    if (r >= mid && O[5].y == 0) {
-                        if (rt.recorded)
-                            O[5] = {rt.value - 3, rt.row};
-                    } else if (r >= O[7].y - 20 && rt.recorded && rt.value - x3 >= 5) {
-                        O[8] = {rt.value, rt.row};
-                        rt.finished = true;
-                    }
-                    record(rt, x3, r);
-                }
-            }
+            const bool nearBottom = r >= O[7].y - 20;
+            if (!l.finished && r >= O[0].y + 5)
+                step(l, leftValue(r), r, r >= mid, O[3], nearBottom, 1, O[6]);
+            if (!rt.finished && r >= O[2].y + 5)
+                step(rt, rightValue(r), r, r >= mid, O[5], nearBottom, -1, O[8]);
         }
         if (O[6].x == 1000)
             O[6] = fixUp(l, O[7].y);
@@ -401,32 +390,11 @@ OutlineResult findPatternOutline(const FrameView& dark, const FrameView& bright,
         O[6] = {static_cast<double>(minX), static_cast<double>(minRow)};
         O[8] = {static_cast<double>(maxX), static_cast<double>(maxRow)};
         for (int r = truncatedOrZero(O[7].y); r >= O[1].y; --r) {
-            if (!l.finished && r <= O[6].y - 5) {
-                const int x3 = leftValue(r);
-                if (x3 >= 0) {
-                    if (r <= mid && O[3].y == 0) {
-                        if (l.recorded)
-                            O[3] = {l.value - 3, l.row};
-                    } else if (r <= O[1].y + 20 && l.recorded && x3 - l.value >= 5) {
-                        O[0] = {l.value, l.row};
-                        l.finished = true;
-                    }
-                    record(l, x3, r);
-                }
-            }
-            if (!rt.finished && r <= O[8].y - 5) {
-                const int x3 = rightValue(r);
-                if (x3 >= 0) {
-                    if (r <= mid && O[5].y == 0) {
-                        if (rt.recorded)
-                            O[5] = {rt.value - 3, rt.row};
-                    } else if (r <= O[1].y + 20 && rt.recorded && rt.value - x3 >= 5) {
-                        O[2] = {rt.value, rt.row};
-                        rt.finished = true;
-                    }
-                    record(rt, x3, r);
-                }
-            }
+            const bool nearTop = r <= O[1].y + 20;
+            if (!l.finished && r <= O[6].y - 5)
+                step(l, leftValue(r), r, r <= mid, O[3], nearTop, 1, O[0]);
+            if (!rt.finished && r <= O[8].y - 5)
+                step(rt, rightValue(r), r, r <= mid, O[5], nearTop, -1, O[2]);
         }
         if (O[0].x == 1000)
             O[0] = fixUp(l, O[1].y);
