@@ -1,7 +1,8 @@
 // The pattern outline of the automatic calibration on a 1280 x 720 camera frame: the analysis
-// alone, and the link's whole call with flag 0 as the calibration makes it, with its four debug
-// pictures made and handed to the image writer (which encodes and writes them as TIFF files into
-// a temporary data folder on its own workers) and its 500 ms pause skipped.
+// alone, and the link's whole call with flag 0 on the calibration's thread as the calibration
+// makes it: the parameters read, the analysis, the results stored and the four debug pictures
+// made and handed to the image writer (which encodes and writes them on its own workers), with
+// its 500 ms pause skipped.
 #include "setup/calibration/PatternAnalysis.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
@@ -27,6 +28,21 @@ constexpr int kHeight = 720;
 class NoSleep final : public platform::Sleeper {
 public:
     void sleepFor(std::chrono::microseconds) override {}
+};
+
+// Takes the debug pictures and drops them: their encoding and writing run on the real writer's
+// own workers, not on the calibration's thread, which is what is timed here.
+class DiscardingWriter final : public platform::ImageFileWriter {
+public:
+    platform::ImageWriteResult write(const QImage& image, int, const std::string&) override
+    {
+        benchmark::DoNotOptimize(image.constBits());
+        return {};
+    }
+    void writeInBackground(QImage image, int, std::string, Completion) override
+    {
+        benchmark::DoNotOptimize(image.constBits());
+    }
 };
 
 // Ambient 10 in both frames; the projection lit to 210, a quad widest at its top as a ceiling
@@ -110,22 +126,12 @@ void BM_CheckImagePointsOutline(benchmark::State& state)
 
     const Frames f;
     EventGeneratorVQ3 linkObject;
-    for (auto _ : state) {
-        // A writer of its own each pass, dropped (its workers joined) outside the timing, so that
-        // the encodings of one pass do not run into the next.
-        state.PauseTiming();
-        auto writer = std::make_unique<platform::QtImageFileWriter>();
-        {
-            platform::Services::Override<platform::ImageFileWriter> useWriter(*writer);
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(linkObject.checkImagePoints(f.dark, f.bright, 0, 0));
-            state.PauseTiming();
-        }
-        writer.reset();
-        state.ResumeTiming();
-    }
+    DiscardingWriter writer;
+    platform::Services::Override<platform::ImageFileWriter> useWriter(writer);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(linkObject.checkImagePoints(f.dark, f.bright, 0, 0));
     link::resetLinkState();
 }
-BENCHMARK(BM_CheckImagePointsOutline)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CheckImagePointsOutline)->Unit(benchmark::kMillisecond);
 
 } // namespace
