@@ -1,4 +1,5 @@
 #include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/TouchAreaState.h"
 
 #include "platform/foundation/NumberText.h"
@@ -23,6 +24,7 @@ void resetCalibrationState()
 {
     autoFormPassCount = 0;
     resetTouchAreaState();
+    resetAnalysisState();
     calibrationTables().set(CalibrationTables{});
 }
 

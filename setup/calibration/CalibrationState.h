@@ -8,7 +8,7 @@
 
 namespace tessivane::calib {
 
-// Back to the values at program start, the touch area's included.
+// Back to the values at program start, the touch area's and the camera analysis's included.
 void resetCalibrationState();
 
 // ---- Pure geometry helpers ---------------------------------------------------------------

@@ -47,6 +47,9 @@
 #include <functional>
 
 class QImage;
+namespace platform {
+struct GreyFrame;
+}
 
 namespace tessivane {
 
@@ -287,6 +290,22 @@ public:
     // (at most four; after the third empty one the camera is opened again), closes it and
     // answers the last sum read (0 without a controller).
     std::uint32_t TostarttakePicture(signed char retry);
+
+    // ---- Camera analysis (setup/calibration/EventGeneratorVQ3PatternAnalysis.cpp) ----------
+    // Flag 0 finds the pattern outline and region map, flag 1 measures the gain table in that
+    // region; the parameters are the edition's of "checkImagePoints.plist", the results go to
+    // setup/calibration/AnalysisState.h. Every call starts a new zero-filled gain table.
+    // Answers 0.
+    int checkImagePoints(const platform::GreyFrame& dark, const platform::GreyFrame& bright, int flag, double unused = 0);
+
+    // ---- Automatic touch area (setup/calibration/EventGeneratorVQ3AutoTouchArea.cpp) -------
+    // From the nine points of an automatic calibration (camera pixels, row by row from the top
+    // left), the touch-area points for saveMasks with source 1: older models' corners in
+    // editor units with y down (only in touch-and-pen mode; the scale array is set anyway),
+    // newer models' points in camera pixels. inPixels 0 means the points are sixteenths of a
+    // pixel; they are divided by 16 in place.
+    void TouchMask(const std::array<calib::CameraPx, 9>& points);
+    void TouchMaskVQN(std::array<calib::CameraPx, 9>& points, int inPixels);
 
     // ---- Touch pipeline ------------------------------------------------------------------
     // Reports to points and the points thread (EventGeneratorVQ3Points.cpp), mouse events
