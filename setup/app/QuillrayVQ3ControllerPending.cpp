@@ -34,7 +34,6 @@ void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
 void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
 void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
 void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }
-void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
 // The calibration centre: the old one gets the manual inset and the target table, a new one
 // (mode 0, white, bezel style 2) is made on `uiScreen`.
 void QuillrayVQ3Controller::makeCalibrationCenter() { notBuiltYet("makeCalibrationCenter"); }

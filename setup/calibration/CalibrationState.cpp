@@ -1,4 +1,6 @@
 #include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/AnalysisState.h"
+#include "setup/calibration/GainTableState.h"
 #include "setup/calibration/TouchAreaState.h"
 
 #include "platform/foundation/NumberText.h"
@@ -23,6 +25,8 @@ void resetCalibrationState()
 {
     autoFormPassCount = 0;
     resetTouchAreaState();
+    resetAnalysisState();
+    resetGainTableState();
     calibrationTables().set(CalibrationTables{});
 }
 
