@@ -164,10 +164,11 @@ GainBytes olderUploadTable(const GainBytes& table)
         std::copy_n(u.begin() + static_cast<std::ptrdiff_t>(at(source, 0)), kGainColumns,
                     u.begin() + static_cast<std::ptrdiff_t>(at(to, 0)));
     };
+    // With fewer than five used rows the source stays among them.
     for (int r = first - 2; r <= first + 1; ++r)
-        copyRow(r, first + 2);
+        copyRow(r, std::min(first + 2, last));
     for (int r = last - 1; r <= last + 1; ++r)
-        copyRow(r, last - 2);
+        copyRow(r, std::max(last - 2, first));
 
     // From the centre outwards a row never falls.
     for (int r = std::max(first - 2, 0); r <= last; ++r) {
