@@ -67,6 +67,17 @@ bool autoGainTableExists()
     return calib::autoGainTable().with([](const std::optional<calib::AutoGainTable>& t) { return t.has_value(); });
 }
 
+// The low bytes of the controller's combined table; nothing without a controller or a table.
+std::optional<calib::GainBytes> combinedTable(QuillrayVQ3CallbackProtocol* controller)
+{
+    const std::vector<std::uint32_t> combined = controller ? controller->regionGain_() : std::vector<std::uint32_t>{};
+    if (combined.size() < static_cast<std::size_t>(calib::kGainCells)) {
+        platform::log::warning("Gain table upload: the controller gave no combined table.");
+        return std::nullopt;
+    }
+    return calib::lowBytes(combined);
+}
+
 // Holds the points thread off the HID queue while a writer sends.
 class PollingPause {
 public:
@@ -234,30 +245,22 @@ void EventGeneratorVQ3::WriteGainTableVQ16OperationFeatures(int)
     // one would replace the file's gains with nothing.
     if (const auto measured = measuredAutoGainTable(); measured && (*measured)[kMeasuredProbeCell] != 0)
         ConversionSaveDemoRegionGainTable(measured->data(), 0);
-    const auto controller = VornDelegate();
-    const std::vector<std::uint32_t> combined = controller ? controller->regionGain_() : std::vector<std::uint32_t>{};
-    if (combined.size() < static_cast<std::size_t>(calib::kGainCells)) {
-        platform::log::warning("Gain table upload: the controller gave no combined table.");
+    const auto table = combinedTable(VornDelegate().get());
+    if (!table)
         return;
-    }
-    const calib::GainBytes table = calib::lowBytes(combined);
-    ConversionSaveDemoRegionGainTable(table.data(), 1);
-    uploadGainTable(table.data(), true);
+    ConversionSaveDemoRegionGainTable(table->data(), 1);
+    uploadGainTable(table->data(), true);
 }
 
 void EventGeneratorVQ3::WriteGainTable3OperationFeatures(int)
 {
     if (const auto measured = measuredAutoGainTable())
         ConversionSaveDemoRegionGainTable(measured->data(), 0);
-    const auto controller = VornDelegate();
-    const std::vector<std::uint32_t> combined = controller ? controller->regionGain_() : std::vector<std::uint32_t>{};
-    if (combined.size() < static_cast<std::size_t>(calib::kGainCells)) {
-        platform::log::warning("Gain table upload: the controller gave no combined table.");
+    const auto table = combinedTable(VornDelegate().get());
+    if (!table)
         return;
-    }
-    const calib::GainBytes table = calib::lowBytes(combined);
-    ConversionSaveDemoRegionGainTable(table.data(), 1);
-    const calib::GainBytes shaped = calib::olderUploadTable(table);
+    ConversionSaveDemoRegionGainTable(table->data(), 1);
+    const calib::GainBytes shaped = calib::olderUploadTable(*table);
     uploadGainTable(shaped.data(), true);
 }
 

@@ -2,7 +2,8 @@
 // simulated kit: the program runs (runTessivane) on the test desktop; once the device is ready,
 // the automatic calibration's measured table is in place (as that calibration leaves it) and
 // the touch area is saved as the touch-area window's exit saves it. The upload thread then
-// sends the table to the device, the monitor takes its code 21, and the tables it saved are in
+// sends the table to the device, the controller's monitor takes and clears its code 21, and
+// the tables it saved are in
 // the writable data folder ($XDG_DATA_HOME/Tessivane/), while the bundle's copies are as
 // shipped. Any failed check ends the program with a status other than 0.
 #include "setup/app/ControllerState.h"
@@ -123,8 +124,8 @@ int main(int argc, char** argv)
         }
         if (step == Step::WaitUpload) {
             sawCode21 = sawCode21 || tessivane::link::transport.linkInfoCode.load() == 21;
-            if (commits.load() == 0 || tessivane::link::transport.linkInfoCode.load() != 0 ||
-                tessivane::ui::profileLoaded.load() != 1)
+            // The upload's code 21 stays until the controller's monitor has taken it.
+            if (commits.load() == 0 || !sawCode21 || tessivane::link::transport.linkInfoCode.load() != 0)
                 return;
             check(chunks.load() == 249 && commits.load() == 1, "249 chunks and one commit reached the device");
             check(badBytes.load() == 0, "the device got the measured table");
@@ -144,6 +145,6 @@ int main(int argc, char** argv)
         clock.start();
         timer.start(50);
     });
-    std::printf("the program ended with status %d (code 21 seen by the test: %s)\n", status, sawCode21 ? "yes" : "no");
+    std::printf("the program ended with status %d\n", status);
     return status != 0 ? status : (failures == 0 ? 0 : 3);
 }
