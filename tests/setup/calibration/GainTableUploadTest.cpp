@@ -175,8 +175,9 @@ TEST_F(GainTableUploadTest, TheNewerWriterSavesOnlyAMeasuredTableAsItsBase)
         for (const char* name : {calib::kNewerCeilingTable, calib::kNewerOtherTable}) {
             const bool expected = c.base && std::string(c.base) == name;
             EXPECT_EQ(std::ifstream(writable(name)).good(), expected) << name;
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(calib::readGainTableFile(writable(name))[4000], 44);
+            }
         }
         // The result is the table before small values are raised; the bundle's copy stays.
         EXPECT_EQ(calib::readGainTableFile(writable(calib::kNewerResultTable))[100], 9);
