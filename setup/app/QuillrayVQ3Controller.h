@@ -199,6 +199,23 @@ public:
     void PreviewClose() { closePreview(); }
     std::vector<platform::CaptureDeviceInfo> refreshDevices();
 
+    // ---- Gain tables (QuillrayVQ3ControllerGainTables.cpp) ---------------------------------
+    // A table file's 16,384 values (all zeros when it cannot be read).
+    static std::vector<std::int32_t> fileRead(const std::string& path);
+    // New camera buffers, and the working gain table from the last uploaded table.
+    void readGainTableVQ();
+    // The debug window's dump of the device's table into the folder "message".
+    void ReadGainTable_SW();
+    // The wall clock that dates the dumps (tests put a fixed one here).
+    std::chrono::system_clock::time_point (*gainTableDumpClock)() = &std::chrono::system_clock::now;
+    std::vector<std::uint32_t> regionGain_() override;
+    std::array<std::uint32_t, 24> regionTableGain_() override;
+    // The region gains of the edition's "RangeGainMaxData" into the region fields.
+    void WriteRegionGainTData_();
+    // The debug window's region-gain writes: the mask saved again with an upload of mode 1.
+    void Writeregiongain();
+    void MeWriteregiongain();
+
     // ---- Languages and the status menu (main thread) ---------------------------------------
     // Loads the string table of the language "Language Setting" selects and answers a new
     // menu, owned by the caller (the status item's menus are replaced with setStatusMenu).
@@ -283,7 +300,6 @@ public:
     void LightPanelFrame();
     void mainWin();
     void Dwindow();
-    void WriteRegionGainTData_();
     void makeCalibrationCenter();
     void CalibrationSelect();
     void ManualTouchAreaAdjust();

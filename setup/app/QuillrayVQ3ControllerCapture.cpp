@@ -3,6 +3,7 @@
 #include "setup/app/ControllerState.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/calibration/GainTableState.h"
 
 #include "platform/foundation/Log.h"
 
@@ -38,6 +39,7 @@ CameraSettings QuillrayVQ3Controller::cameraSettings() const
     for (std::size_t k = 0; k < s.cameraMask.size(); ++k)
         s.cameraMask[k] = {static_cast<double>(tables.cameraMask[k].x), static_cast<double>(tables.cameraMask[k].y)};
     s.quantizerThreshold = tables.deviceSettingsBlock[6];
+    s.gainTable = calib::gainTable().snapshot();
     return s;
 }
 

@@ -25,7 +25,6 @@ void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAr
 void QuillrayVQ3Controller::TmessageInfo(int, double, double) { notBuiltYet("TmessageInfo"); }
 void QuillrayVQ3Controller::PviewWindow(int) { notBuiltYet("PviewWindow"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
-void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
 // The calibration centre: the old one gets the manual inset and the target table, a new one
 // (mode 0, white, bezel style 2) is made on `uiScreen`.
 void QuillrayVQ3Controller::makeCalibrationCenter() { notBuiltYet("makeCalibrationCenter"); }

@@ -266,8 +266,10 @@ void QuillrayVQ3Controller::awakeFromNib()
         ui::debugWindowEnabled = 1;
         Dwindow();
     }
-    // 9-10. Registration with the link.
+    // 9-10. Registration with the link; every touch-area save uploads a gain table on a thread
+    // of its own.
     deviceLink().setDeviceDelegate(shared_from_this());
+    deviceLink().setGainTableUpload([](EventGeneratorVQ3& l) { l.startWriteRanigGain(); });
     if (ui::uiReady.load() != 0) {
         deviceLink().setInfoMessage(shared_from_this());
         if (ui::uiReady.load() == 1 && ui::debugWindowEnabled.load() == 1)

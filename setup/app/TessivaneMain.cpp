@@ -52,6 +52,7 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
         // the link's threads, then the windows.
         controller->stopMonitor();
         auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link.joinGainTableUpload();
         link.setDeviceDelegate(nullptr);
         link.setInfoMessage(nullptr);
         link.stopLinkThreads();

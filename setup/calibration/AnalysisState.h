@@ -33,6 +33,14 @@ struct AnalysisTables {
 
 platform::Guarded<AnalysisTables>& analysisTables();
 AnalysisTables analysisSnapshot();
+
+// A gain table as an analysis call leaves it, for storing one without the call (tests, and the
+// end-to-end driver that puts a measured table in place).
+struct AutoGainTable {
+    std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(kAutoGainTableBytes, 0);
+    bool measured = false;
+};
+void storeAutoGainTable(const AutoGainTable& table);
 void resetAnalysisState();
 
 } // namespace tessivane::calib

@@ -1,5 +1,6 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/AnalysisState.h"
+#include "setup/calibration/GainTableState.h"
 #include "setup/calibration/TouchAreaState.h"
 
 #include "platform/foundation/NumberText.h"
@@ -25,6 +26,7 @@ void resetCalibrationState()
     autoFormPassCount = 0;
     resetTouchAreaState();
     resetAnalysisState();
+    resetGainTableState();
     calibrationTables().set(CalibrationTables{});
 }
 

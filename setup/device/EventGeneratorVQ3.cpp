@@ -85,6 +85,7 @@ EventGeneratorVQ3::EventGeneratorVQ3() = default;
 EventGeneratorVQ3::~EventGeneratorVQ3()
 {
     platform::ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
+    joinGainTableUpload();
     stopLinkThreads();
     releaseHIDInterface();
 }
@@ -252,6 +253,8 @@ void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
     link::device.autoFormMode = 0;
     link::points.pointsThreadMode = link::PointsMode::Touches;
     iterator.drain();
+    // A gain-table upload in progress ends with the device.
+    joinGainTableUpload();
     if (link::device.deviceRemoved.load() != 0)
         return;
     stopThread_ = true;

@@ -285,6 +285,25 @@ public:
     void setTouchAreaEditor(std::function<void()> openEditor, std::function<void()> touchMake);
     void setGainTableUpload(std::function<void(EventGeneratorVQ3&)> startUpload);
 
+    // ---- Gain tables (setup/calibration/EventGeneratorVQ3GainTable.cpp) ---------------------
+    // Writes a byte table (8192 cells) into its table file: which 0 the base table, 1 the result
+    // table; other values write nothing. A table file that is nowhere is not created.
+    void ConversionSaveDemoRegionGainTable(const std::uint8_t* table, int which);
+    // Parks the points thread and sets the next uploads' mode and argument.
+    void SwitchAutoGainTable(int mode, signed char argument);
+    // The upload thread's work: the writer the mode and the model choose, then the hand-back
+    // to the controller.
+    void writeRanigGain(int ignored = 0);
+    // The region writer, the newer and the older writer.
+    void WriteGainTableOperationFeatures(int ignored = 0);
+    void WriteGainTableVQ16OperationFeatures(int ignored = 0);
+    void WriteGainTable3OperationFeatures(int ignored = 0);
+    // Runs writeRanigGain on a thread of its own and returns at once; an upload still running
+    // finishes first. The thread ends early once joinGainTableUpload is called, which waits
+    // for it (a removal and the link's end do).
+    void startWriteRanigGain();
+    void joinGainTableUpload();
+
     // ---- Camera (setup/calibration/EventGeneratorVQ3Camera.cpp) ---------------------------
     // Opens the camera through the controller, takes pictures until the frame sum is non-zero
     // (at most four; after the third empty one the camera is opened again), closes it and
@@ -329,6 +348,7 @@ public:
     void Touchwindowrelease();
     void TouchAdjwindowrelease();
     void MouseCenter();
+    void Autowindowrelease();
 
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.
@@ -470,6 +490,14 @@ private:
     std::function<void()> openTouchAreaEditor_;
     std::function<void()> touchMake_;
     std::function<void(EventGeneratorVQ3&)> startGainTableUpload_;
+
+    // ---- Gain tables ---------------------------------------------------------------------
+    // Sends chunks 0 to 248 of the table and the commit; paced: each non-zero byte at least
+    // 15 and 5 ms after each chunk and before the commit.
+    void uploadGainTable(const std::uint8_t* table, bool paced);
+    std::mutex gainUploadMutex_;
+    std::thread gainUploadThread_;
+    std::shared_ptr<std::atomic<bool>> gainUploadStop_;
 };
 
 } // namespace tessivane

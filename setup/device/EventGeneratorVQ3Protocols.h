@@ -136,6 +136,10 @@ public:
     virtual void closePreview() {}
     // Whether touch and pen work together (the setting of this edition).
     virtual int ReadtouchAndPen() { return 1; }
+    // The combined gain table for an upload (8192 cells; empty when there is none).
+    virtual std::vector<std::uint32_t> regionGain_() { return {}; }
+    // The debug window's 24 region gains, Region0 to Region23.
+    virtual std::array<std::uint32_t, 24> regionTableGain_() { return {}; }
     // The vertical offset of the chosen screen against the first one, in the controller's
     // y-up placement coordinates: the first screen's height minus the second's when the chosen
     // screen's origin is not at y 0, else 0.

@@ -10,3 +10,8 @@ add_test(NAME tessivane_texts_generated
 add_test(NAME tessivane_images_generated
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_generated_resources.sh ${PROJECT_SOURCE_DIR}
                  generate_setup_images.py)
+
+# The gain-table files match their generator.
+add_test(NAME tessivane_gain_tables_generated
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_generated_resources.sh ${PROJECT_SOURCE_DIR}
+                 generate_gain_tables.py)

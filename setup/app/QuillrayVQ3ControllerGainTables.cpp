@@ -1,0 +1,152 @@
+// The controller's gain-table operations: reading table files, the working table the preview
+// applies, the read-back dump, the combined table and the region gains for an upload, and the
+// debug window's region-gain actions.
+#include "setup/app/QuillrayVQ3Controller.h"
+
+#include "setup/app/ControllerState.h"
+#include "setup/app/LightPanel.h"
+#include "setup/app/RadioMatrix.h"
+#include "setup/app/RegionGainFields.h"
+#include "setup/calibration/CameraState.h"
+#include "setup/calibration/GainTableComputation.h"
+#include "setup/calibration/GainTableFiles.h"
+#include "setup/calibration/GainTableState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Services.h"
+
+#include <filesystem>
+#include <string>
+
+namespace tessivane {
+
+namespace {
+
+constexpr int kDumpChunks = 256;
+constexpr int kChunksPerLine = 4;
+// Names tried past the counter before a dump gives up.
+constexpr int kDumpNameAttempts = 1000;
+
+std::vector<std::int32_t> readResourceTable(const char* name)
+{
+    return calib::readGainTableFile(platform::Services::get<platform::Bundle>().pathForReadingResource(name, calib::kGainTableType));
+}
+
+} // namespace
+
+std::vector<std::int32_t> QuillrayVQ3Controller::fileRead(const std::string& path) { return calib::readGainTableFile(path); }
+
+void QuillrayVQ3Controller::readGainTableVQ()
+{
+    const int w = ui::sensorWidth.load();
+    const int h = ui::sensorHeight.load();
+    camera::setImageBuffer(std::make_shared<platform::GreyFrame>(w, h));
+    const std::size_t pixels = static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0));
+    camera::setLiveViewMap(std::make_shared<camera::GreyMap>(pixels, 0));
+    camera::setGainViewMap(std::make_shared<camera::GreyMap>(pixels, 0));
+
+    const bool newer = newerModel();
+    const auto file = readResourceTable(newer ? calib::kNewerResultTable : calib::kOlderResultTable);
+    const bool shiftDown = !newer && link::device.mountingMode.load() != 3;
+    calib::gainTable().set(calib::displayGainTable(file, shiftDown));
+}
+
+void QuillrayVQ3Controller::ReadGainTable_SW()
+{
+    if (ui::uiReady.load() != 1 || ui::debugWindowEnabled.load() != 1)
+        return;
+    const auto& bundle = platform::Services::get<platform::Bundle>();
+    const auto when = gainTableDumpClock();
+    // A name left by an earlier run of the same day is not appended to: the counter steps on.
+    std::string path;
+    int counter = calib::gainTableDumpCounter.load();
+    for (int attempt = 0; attempt < kDumpNameAttempts; ++attempt, ++counter) {
+        path = bundle.writablePathForResource(calib::gainTableDumpName(when, counter), {}, calib::kMessageFolder);
+        if (path.empty()) {
+            platform::log::error("Gain table dump: the folder \"message\" cannot be created.");
+            return;
+        }
+        std::error_code error;
+        if (!std::filesystem::exists(path, error) && !error)
+            break;
+        path.clear();
+    }
+    if (path.empty()) {
+        platform::log::error("Gain table dump: no free file name in the folder \"message\".");
+        return;
+    }
+
+    auto& l = deviceLink();
+    std::string text;
+    std::int32_t line[kChunksPerLine * 32];
+    for (int k = 0; k < kDumpChunks; ++k) {
+        const std::array<int, 32> chunk = l.ReadGainTableOperationFeatures(k * 32);
+        std::copy(chunk.begin(), chunk.end(), line + (k % kChunksPerLine) * 32);
+        if (k % kChunksPerLine == kChunksPerLine - 1)
+            text += calib::gainTableLine(line, kChunksPerLine * 32);
+    }
+    if (const auto result = platform::writeFileAtomically(path, text); !result.ok()) {
+        platform::log::error("Gain table dump " + path + " not written: " + result.error);
+        return;
+    }
+    calib::gainTableDumpCounter = counter + 1;
+}
+
+std::vector<std::uint32_t> QuillrayVQ3Controller::regionGain_()
+{
+    const int mounting = link::device.mountingMode.load();
+    if (newerModel()) {
+        if (calib::regionGainSource.load() == 1)
+            return std::vector<std::uint32_t>(calib::kGainCells, 0);
+        return calib::newerCombinedTable(readResourceTable(mounting == 3 ? calib::kNewerCeilingTable : calib::kNewerOtherTable));
+    }
+    const auto base = readResourceTable(calib::kOlderBaseTable);
+    const auto adjustment = readResourceTable(calib::kOlderAdjustTable);
+    if (calib::regionGainSource.load() == 1)
+        return calib::olderRegionWeightedTable(base, adjustment, ui::regionCells().snapshot(),
+                                               ui::regionFactors().snapshot(), ui::sensorWidth.load(), mounting);
+    return calib::olderPlainTable(base, adjustment);
+}
+
+std::array<std::uint32_t, 24> QuillrayVQ3Controller::regionTableGain_()
+{
+    const auto fields = ui::regionGainFields().snapshot();
+    std::array<std::uint32_t, 24> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint32_t>(fields.values[i]);
+    return values;
+}
+
+void QuillrayVQ3Controller::WriteRegionGainTData_()
+{
+    const auto codes = ui::editionLists()->textTableAt("RangeGainMaxData", ui::editionIndex.load());
+    if (!codes)
+        return;
+    const int count = newerModel() ? 24 : 16;
+    ui::regionGainFields().set({calib::regionValuesFromText(*codes, count), count});
+}
+
+void QuillrayVQ3Controller::Writeregiongain()
+{
+    bool automatic = false;
+    if (LightPanel_)
+        if (auto* choice = LightPanel_->control<RadioMatrix>("CalibrationPnambur"))
+            automatic = choice->selectedRow() == 0;   // the cell autoP1
+    calib::regionGainSource = newerModel() || automatic ? 2 : 1;
+    MeWriteregiongain();
+}
+
+void QuillrayVQ3Controller::MeWriteregiongain()
+{
+    auto& l = deviceLink();
+    // The device's table becomes editor points, which are saved back as editor points (source
+    // 0); uploading with mode 1 follows the save.
+    l.TouchAdjectPriverMake(0);
+    EventGeneratorVQ3::sleepTime(89.9);
+    l.saveMasks(0, 1, 1);
+}
+
+} // namespace tessivane
