@@ -1,5 +1,6 @@
 // Operations of the controller that belong to windows and panels not built yet: each logs
 // that at debug level and does nothing. They move to their own files as they are built.
+#include "setup/app/ControllerState.h"
 #include "setup/app/QuillrayVQ3Controller.h"
 
 #include "platform/foundation/Log.h"
@@ -21,7 +22,6 @@ void QuillrayVQ3Controller::SW_control(bool) { notBuiltYet("SW_control"); }
 void QuillrayVQ3Controller::UIFrame() { notBuiltYet("UIFrame"); }
 void QuillrayVQ3Controller::LCopen(bool) { notBuiltYet("LCopen"); }
 void QuillrayVQ3Controller::Languagetouch() { notBuiltYet("Languagetouch"); }
-void QuillrayVQ3Controller::invokePreview(int) { notBuiltYet("invokePreview"); }
 void QuillrayVQ3Controller::About_name_type() { notBuiltYet("About_name_type"); }
 void QuillrayVQ3Controller::tCLingOpen(int) { notBuiltYet("tCLingOpen"); }
 void QuillrayVQ3Controller::PopEnabled(bool) { notBuiltYet("PopEnabled"); }
@@ -34,6 +34,21 @@ void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
 void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
 void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
 void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }
+void QuillrayVQ3Controller::Win_deminiaturize() { notBuiltYet("Win_deminiaturize"); }
+void QuillrayVQ3Controller::readGainTableVQ() { notBuiltYet("readGainTableVQ"); }
+// The message popup: the code stays in `popupCode` until the popup is built.
+void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
+{
+    if (code != 0)
+        ui::popupCode = code;
+    platform::log::debug("TmessageInfo " + std::to_string(code) + ": not built yet");
+}
+// The trouble-shooting viewer of the settings panel: the preview panel, when idle with a device.
+void QuillrayVQ3Controller::TroubleshootingViewer()
+{
+    if (ui::uiReady.load() == 1)
+        PviewWindow(0);
+}
 void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
 // The calibration centre: the old one gets the manual inset and the target table, a new one
 // (mode 0, white, bezel style 2) is made on `uiScreen`.

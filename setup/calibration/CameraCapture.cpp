@@ -1,5 +1,6 @@
 #include "setup/calibration/CameraCapture.h"
 
+#include "setup/calibration/CameraMaskGeometry.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/foundation/AtomicFile.h"
@@ -22,33 +23,10 @@ namespace {
 constexpr int kGainRows = 64;
 constexpr int kGainColumns = 128;
 
-// x of the straight line through a and b at height y (a's x when the line is level).
-double xAt(calib::CameraPx a, calib::CameraPx b, double y)
-{
-    return b.y == a.y ? a.x : a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-}
 // y of the straight line through a and b at column x (a's y when the line is upright).
 double yAt(calib::CameraPx a, calib::CameraPx b, double x)
 {
     return b.x == a.x ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
-}
-
-// The eight-point test of the newer models: four quadrants split at M2.x and M4.y, each
-// bounded by the mask's edges; comparisons inclusive.
-bool insideEightPoints(const std::array<calib::CameraPx, 8>& m, double x, double y)
-{
-    const auto &m1 = m[0], &m2 = m[1], &m3 = m[2], &m4 = m[3], &m5 = m[4], &m6 = m[5], &m7 = m[6], &m8 = m[7];
-    const double xL1 = xAt(m1, m8, y), yT1 = yAt(m1, m2, x), xR1 = xAt(m3, m4, y);
-    const double yT2 = yAt(m2, m3, x), xR2 = xAt(m4, m5, y), xL2 = xAt(m8, m7, y);
-    const double yB1 = y < std::min(m6.y, m5.y) || m5.x == m6.x
-                           ? y
-                           : std::max(m6.y, m5.y) - (x - m6.x) * std::abs(m5.y - m6.y) / (m5.x - m6.x);
-    const double yB2 = y < std::min(m7.y, m6.y) || m6.x == m7.x
-                           ? y
-                           : std::min(m7.y, m6.y) + (x - m7.x) * std::abs(m6.y - m7.y) / (m6.x - m7.x);
-    const double X = std::trunc(x), Y = std::trunc(y);
-    return (X >= xL1 && Y >= yT1 && X <= m2.x && Y <= m4.y) || (X <= xR1 && X >= m2.x && Y >= yT2 && Y <= m4.y) ||
-           (X <= xR2 && Y >= m4.y && X >= m2.x && Y <= yB1) || (X >= xL2 && Y >= m4.y && X <= m2.x && Y <= yB2);
 }
 
 // The quadrilateral of the older models: M1 top left, M2 top right, M3 bottom right, M4
@@ -185,6 +163,8 @@ bool CameraCapture::applicationDidFinishLaunching(int target)
     if (open) {
         if (camera::previewWindowMode.load() == 1)
             starttakePicture();
+        else if (target == 0)
+            camera::liveImageStop = 0;
         else if (hooks_.opened)
             hooks_.opened(target);
     }
@@ -301,8 +281,16 @@ void CameraCapture::onSingleStill(const CaptureResult& result)
         std::lock_guard lock(frameMutex_);
         working_ = *frame;
     }
+    publish(frame);
     camera::setImageBuffer(std::move(frame));
     camera::takeOK = 1;
+}
+
+void CameraCapture::publish(const std::shared_ptr<const GreyFrame>& frame)
+{
+    camera::notifyFrame();
+    if (feed_.watched())
+        emit feed_.frameReady(videoimage(*frame));
 }
 
 int CameraCapture::interleavedSourceRow(int destinationRow, int height)
@@ -377,6 +365,7 @@ void CameraCapture::onContinuousStill(const CaptureResult& result)
     if (liveView)
         camera::setLiveViewMap(std::move(liveView));
     camera::setImageBuffer(published);
+    publish(published);
     if (variantThreeOrFive(s) && hooks_.frameShown)
         hooks_.frameShown(published);
     camera::stillDone = 1;
@@ -386,7 +375,7 @@ int CameraCapture::maskValue(const GreyFrame& frame, const CameraSettings& s, st
                              std::uint64_t rowWidth)
 {
     const double px = static_cast<double>(x), py = static_cast<double>(y);
-    const bool inside = s.newerModel ? insideEightPoints(s.cameraMask, px, py) : insideQuadrilateral(s.cameraMask, px, py);
+    const bool inside = s.newerModel ? CameraMaskGeometry::insideEightPoints(s.cameraMask, px, py) : insideQuadrilateral(s.cameraMask, px, py);
     if (!inside || x < 0 || y < 0)
         return 0;
     const std::uint64_t k = static_cast<std::uint64_t>(y) * rowWidth + static_cast<std::uint64_t>(x);

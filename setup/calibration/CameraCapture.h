@@ -6,6 +6,7 @@
 // stills and the continuous thread are both requests to it. Frames are decoded into grey
 // (R + G + B) / 3 and published as snapshots (CameraState.h), so a reader owns the frame it
 // holds. Waits go through platform::Sleeper.
+#include "setup/calibration/CameraFrameFeed.h"
 #include "setup/calibration/CameraState.h"
 #include "setup/device/TouchAreaTypes.h"
 
@@ -94,6 +95,8 @@ public:
     static QImage videoimage(const platform::GreyFrame& frame);
     void closePreview();
     void PreviewClose() { closePreview(); }
+    // Stops the session without the close's window and state work (a failed debug picture).
+    void dropDevice() { closeDevice(); }
     std::vector<platform::CaptureDeviceInfo> refreshDevices();
 
     // Variants 3 and 5 send two half-frames one above the other: the still row that goes to a
@@ -105,6 +108,9 @@ public:
     // The gain of a pixel's cell (0 for a cell beyond the table).
     static std::uint32_t gainAt(const CameraSettings& s, int row, int column);
 
+    // Every still the capture publishes, as an image for the preview views (queued to them).
+    CameraFrameFeed& frameFeed() { return feed_; }
+
     // Whether the continuous thread runs (tests).
     bool continuousRunning() const;
 
@@ -114,12 +120,15 @@ private:
     void onSingleStill(const platform::CaptureResult& result);
     void onContinuousStill(const platform::CaptureResult& result);
     void closeDevice();
+    // A decoded still is the frame buffer now: the waiting threads and the views hear of it.
+    void publish(const std::shared_ptr<const platform::GreyFrame>& frame);
     std::shared_ptr<platform::CaptureDevice> currentDevice() const;
     // A still of another size than the sensor's is refused (logged once).
     bool sizeFits(const platform::RgbFrame& frame, const CameraSettings& s);
 
     std::function<CameraSettings()> settings_;
     Hooks hooks_;
+    CameraFrameFeed feed_;
 
     mutable std::mutex deviceMutex_;
     std::shared_ptr<platform::CaptureDevice> device_;
