@@ -212,14 +212,13 @@ std::array<int, 9> CameraMaskGeometry::standardScanPass(const camera::GreyMap& g
     if (width <= 0 || height <= 0 || gainView.size() < need)
         return maxima;
     // Cell corners come from the device's mask and are not clamped: the rows and columns a
-    // cell covers are clipped to the image.
-    auto clipped = [](double v, int limit) {
-        if (!std::isfinite(v))
-            return v > 0 ? limit : 0;
-        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
-    };
+    // cell covers are clipped to the image (an infinite edge reaches the image's edge); a
+    // cell with a corner that is not a number covers nothing.
+    auto clipped = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); };
     for (std::size_t c = 0; c < 9; ++c) {
         const RegionCell& cell = cells[c];
+        if (std::any_of(cell.begin(), cell.end(), [](CameraPx p) { return std::isnan(p.x) || std::isnan(p.y); }))
+            continue;
         const double top = height - std::min(std::trunc(cell[0].y), std::trunc(cell[1].y));
         const double bottom = height - std::max(std::trunc(cell[2].y), std::trunc(cell[3].y));
         const int firstRow = clipped(top, height), endRow = clipped(bottom, height);
