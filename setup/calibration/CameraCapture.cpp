@@ -259,21 +259,9 @@ void CameraCapture::onSingleStill(const CaptureResult& result)
     camera::sumImagedata_ += platform::greyFromRgb(still.frame, *frame);
 
     if (camera::liveViewActive.load()) {
-        const std::size_t n = frame->pixels.size();
-        auto gainView = std::make_shared<camera::GreyMap>(n, 0);
-        auto liveView = std::make_shared<camera::GreyMap>(n, 0);
-        const bool offset = camera::gainOffsetOn.load() != 0;
-        for (int i = 0; i < frame->height; ++i)
-            for (int j = 0; j < frame->width; ++j) {
-                const auto v = static_cast<std::uint64_t>(
-                    maskValue(*frame, s, j, i, static_cast<std::uint64_t>(frame->width)));
-                const std::uint64_t g = gainAt(s, i, j);
-                const std::uint64_t weighted = g * v / 32;
-                const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(frame->width) +
-                                      static_cast<std::size_t>(j);
-                (*gainView)[k] = static_cast<std::uint8_t>(weighted & 0xff);
-                (*liveView)[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(weighted + (offset ? g : 0), 255));
-            }
+        auto gainView = std::make_shared<camera::GreyMap>();
+        auto liveView = std::make_shared<camera::GreyMap>();
+        fillPreviewMaps(*frame, s, camera::gainOffsetOn.load() != 0, *gainView, *liveView);
         camera::setGainViewMap(std::move(gainView));
         camera::setLiveViewMap(std::move(liveView));
     }
@@ -291,6 +279,25 @@ void CameraCapture::publish(const std::shared_ptr<const GreyFrame>& frame)
     camera::notifyFrame();
     if (feed_.watched())
         emit feed_.frameReady(videoimage(*frame));
+}
+
+void CameraCapture::fillPreviewMaps(const GreyFrame& frame, const CameraSettings& s, bool gainOffset,
+                                    camera::GreyMap& gainView, camera::GreyMap& liveView)
+{
+    const std::size_t n = frame.pixels.size();
+    gainView.assign(n, 0);
+    liveView.assign(n, 0);
+    for (int i = 0; i < frame.height; ++i)
+        for (int j = 0; j < frame.width; ++j) {
+            const auto v =
+                static_cast<std::uint64_t>(maskValue(frame, s, j, i, static_cast<std::uint64_t>(frame.width)));
+            const std::uint64_t g = gainAt(s, i, j);
+            const std::uint64_t weighted = g * v / 32;
+            const std::size_t k =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(j);
+            gainView[k] = static_cast<std::uint8_t>(weighted & 0xff);
+            liveView[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(weighted + (gainOffset ? g : 0), 255));
+        }
 }
 
 int CameraCapture::interleavedSourceRow(int destinationRow, int height)
@@ -335,28 +342,9 @@ void CameraCapture::onContinuousStill(const CaptureResult& result)
             }
             camera::sumImagedata_ += sum;
         } else {
-            // Only the mask's bounding box, which comes from the device: clamped to the image.
-            const auto& m = s.cameraMask;
-            auto clampTo = [](double v, int limit) {
-                return static_cast<int>(std::clamp(std::trunc(v), 0.0, static_cast<double>(limit)));
-            };
-            const int top = clampTo(std::min({m[0].y, m[1].y, m[2].y}), h);
-            const int bottom = clampTo(std::max({m[4].y, m[5].y, m[6].y}), h);
-            const int left = clampTo(std::min({m[0].x, m[6].x, m[7].x}), w);
-            const int right = clampTo(std::max({m[2].x, m[3].x, m[4].x}), w);
             const bool live = s.newerModel && camera::captureState.load() == 2 && liveView_.size() ==
                               static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-            for (int row = top; row < bottom; ++row)
-                for (int column = left; column < right; ++column) {
-                    const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
-                                          static_cast<std::size_t>(column);
-                    working_.pixels[k] = grey(row, column);
-                    if (live)
-                        liveView_[k] = maskValue(working_, s, column, row, static_cast<std::uint64_t>(w)) >=
-                                               s.quantizerThreshold
-                                           ? 255
-                                           : 0;
-                }
+            decodeMaskBox(rgb, s, working_, live ? &liveView_ : nullptr);
             if (live)
                 liveView = std::make_shared<camera::GreyMap>(liveView_);
         }
@@ -369,6 +357,32 @@ void CameraCapture::onContinuousStill(const CaptureResult& result)
     if (variantThreeOrFive(s) && hooks_.frameShown)
         hooks_.frameShown(published);
     camera::stillDone = 1;
+}
+
+void CameraCapture::decodeMaskBox(const platform::RgbFrame& rgb, const CameraSettings& s, GreyFrame& working,
+                                  camera::GreyMap* liveView)
+{
+    const int w = rgb.width, h = rgb.height;
+    // Only the mask's bounding box, which comes from the device: clamped to the image.
+    const auto& m = s.cameraMask;
+    auto clampTo = [](double v, int limit) {
+        return static_cast<int>(std::clamp(std::trunc(v), 0.0, static_cast<double>(limit)));
+    };
+    const int top = clampTo(std::min({m[0].y, m[1].y, m[2].y}), h);
+    const int bottom = clampTo(std::max({m[4].y, m[5].y, m[6].y}), h);
+    const int left = clampTo(std::min({m[0].x, m[6].x, m[7].x}), w);
+    const int right = clampTo(std::max({m[2].x, m[3].x, m[4].x}), w);
+    for (int row = top; row < bottom; ++row)
+        for (int column = left; column < right; ++column) {
+            const std::size_t k =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column);
+            const std::uint8_t* p = rgb.pixels.data() + k * 3;
+            working.pixels[k] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
+            if (liveView)
+                (*liveView)[k] = maskValue(working, s, column, row, static_cast<std::uint64_t>(w)) >= s.quantizerThreshold
+                                     ? 255
+                                     : 0;
+        }
 }
 
 int CameraCapture::maskValue(const GreyFrame& frame, const CameraSettings& s, std::int64_t x, std::int64_t y,

@@ -105,6 +105,16 @@ public:
     // The camera mask's inside test on a frame (0 outside).
     static int maskValue(const platform::GreyFrame& frame, const CameraSettings& s, std::int64_t x, std::int64_t y,
                          std::uint64_t rowWidth);
+    // The preview maps of a single still while the preview wants them: per pixel the
+    // gain-weighted value inside the mask (low eight bits) and the same limited to 255, plus
+    // the cell's gain with the gain switch on.
+    static void fillPreviewMaps(const platform::GreyFrame& frame, const CameraSettings& s, bool gainOffset,
+                                camera::GreyMap& gainView, camera::GreyMap& liveView);
+    // A continuous still of variants other than 3 and 5: the mask's bounding box decoded to
+    // grey into the working frame (of the still's size), and with a live map, the map set to
+    // 255 where the inside test gives at least the quantizer threshold, else 0.
+    static void decodeMaskBox(const platform::RgbFrame& rgb, const CameraSettings& s, platform::GreyFrame& working,
+                              camera::GreyMap* liveView);
     // The gain of a pixel's cell (0 for a cell beyond the table).
     static std::uint32_t gainAt(const CameraSettings& s, int row, int column);
 
