@@ -2,12 +2,12 @@
 // of the standard-image scan over the gain-weighted map, the preview maps of a single still
 // (gain-weighted map and live map), and the continuous still's decode of the mask's bounding
 // box with its live map (what the preview window's capture does every 494.4 ms).
+#include "bench/CameraPicture.h"
 #include "setup/calibration/CameraCapture.h"
 #include "setup/calibration/CameraMaskGeometry.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -39,23 +39,7 @@ CameraSettings settings()
     return s;
 }
 
-// Soft gradients with bright spots, as the projection looks to the infrared camera.
-platform::RgbFrame picture()
-{
-    platform::RgbFrame f;
-    f.width = kWidth;
-    f.height = kHeight;
-    f.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const double dx = (x % 128) - 64.0, dy = (y % 120) - 60.0;
-            const double spot = 200.0 * std::exp(-(dx * dx + dy * dy) / 60.0);
-            const auto v = static_cast<std::uint8_t>(std::min(255.0, 20 + (x * 40) / kWidth + spot));
-            std::uint8_t* p = &f.pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-            p[0] = p[1] = p[2] = v;
-        }
-    return f;
-}
+platform::RgbFrame picture() { return bench::knownPicture(kWidth, kHeight); }
 
 platform::GreyFrame greyPicture()
 {

@@ -17,6 +17,7 @@
 #include "setup/app/TessivaneMain.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include "tests/e2e/ProgramScript.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/SystemSound.h"
@@ -67,12 +68,7 @@ platform::RgbFrame knownPicture(int w, int h)
     return f;
 }
 
-void fail(const std::string& what)
-{
-    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-    std::fflush(stderr);
-    QCoreApplication::exit(3);
-}
+using e2e::fail;
 
 void clickAt(QPoint p)
 {
@@ -93,40 +89,7 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Steps one after the other, each polled every 50 ms for at most 20 s.
-class Script {
-public:
-    using Step = std::function<bool()>;
-    void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
-    void start()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(50);
-        clock_.start();
-    }
-
-private:
-    void poll()
-    {
-        if (next_ >= steps_.size()) {
-            timer_.stop();
-            return;
-        }
-        if (steps_[next_].second()) {
-            std::printf("ok: %s\n", steps_[next_].first.c_str());
-            std::fflush(stdout);
-            ++next_;
-            clock_.restart();
-        } else if (clock_.elapsed() > 20000) {
-            timer_.stop();
-            fail("timed out: " + steps_[next_].first);
-        }
-    }
-    std::vector<std::pair<std::string, Step>> steps_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
+using e2e::Script;
 
 bool isGreen(QRgb c) { return qGreen(c) > 180 && qRed(c) < 90 && qBlue(c) < 90; }
 
@@ -168,7 +131,7 @@ int main(int argc, char** argv)
                                          .format = platform::CapturePixelFormat::Yuyv,
                                          .sizes = {}});
 
-    Script script;
+    Script script(20000);
     std::shared_ptr<tessivane::QuillrayVQ3Controller> controller;
     tessivane::PreviewPanel* panel = nullptr;
     double cpuStart = 0;
@@ -180,6 +143,20 @@ int main(int argc, char** argv)
         controller = std::dynamic_pointer_cast<tessivane::QuillrayVQ3Controller>(
             tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3().deviceDelegate());
         return controller != nullptr;
+    });
+    // What the program uses with the kit attached and idle, for comparison.
+    double idlePercent = 0;
+    script.add("CPU with the kit idle", [&, started = false]() mutable {
+        if (!started) {
+            started = true;
+            cpuStart = processCpuSeconds();
+            wall.start();
+        }
+        if (wall.elapsed() < 5000)
+            return false;
+        idlePercent = 100.0 * (processCpuSeconds() - cpuStart) / (double(wall.elapsed()) / 1000.0);
+        std::printf("cpu with the kit idle: %.2f%% of one core\n", idlePercent);
+        return true;
     });
     script.add("the trouble-shooting viewer opens the preview panel", [&, opened = false]() mutable {
         if (!opened) {
@@ -201,8 +178,9 @@ int main(int argc, char** argv)
         const auto mask = tessivane::ui::snapshot().cameraMask;
         const CameraPx m1{double(mask[0].x), double(mask[0].y)}, m2{double(mask[1].x), double(mask[1].y)},
             m8{double(mask[7].x), double(mask[7].y)};
-        std::printf("mask M1 (%g, %g), M2 (%g, %g); Mask_Image at (%d, %d) %dx%d\n", m1.x, m1.y, m2.x, m2.y,
-                    origin.x(), origin.y(), view->width(), view->height());
+        std::printf("mask M1 (%g, %g), M2 (%g, %g); Mask_Image at (%d, %d) %dx%d; threshold %d\n", m1.x, m1.y,
+                    m2.x, m2.y, origin.x(), origin.y(), view->width(), view->height(),
+                    tessivane::ui::deviceSettingsBlock()[6]);
         // Only what lies on the screen can be seen: the panel may reach beyond its right edge.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         auto onScreen = [&](int x, int y) { return screen.contains(origin + QPoint(x, y)); };
@@ -240,8 +218,9 @@ int main(int argc, char** argv)
         if (wall.elapsed() < 10000)
             return false;
         const double used = processCpuSeconds() - cpuStart;
-        std::printf("cpu while the preview is open: %.2f%% of one core over %.1f s\n",
-                    100.0 * used / (double(wall.elapsed()) / 1000.0), double(wall.elapsed()) / 1000.0);
+        const double percent = 100.0 * used / (double(wall.elapsed()) / 1000.0);
+        std::printf("cpu while the preview is open: %.2f%% of one core over %.1f s (%.2f%% above idle)\n", percent,
+                    double(wall.elapsed()) / 1000.0, percent - idlePercent);
         return true;
     });
     script.add("PreviewExit closes the panel and the camera", [&, clicked = false]() mutable {

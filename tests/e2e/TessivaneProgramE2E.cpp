@@ -14,6 +14,7 @@
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TessivaneMain.h"
 
+#include "tests/e2e/ProgramScript.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/QtStatusBar.h"
@@ -51,11 +52,7 @@ namespace {
 
 bool expectTray() { return qEnvironmentVariable("E2E_TRAY") == "1"; }
 
-void fail(const std::string& what)
-{
-    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-    QCoreApplication::exit(3);
-}
+using e2e::fail;
 
 // Clicks (or only moves to) a point of the screen through XTest, as a user's mouse would.
 class XTestMouse {
@@ -84,42 +81,7 @@ private:
     Display* display_;
 };
 
-// Steps run one after the other; each is polled every 50 ms until it answers true, for at most
-// 15 s. A step that fails ends the program.
-class Script {
-public:
-    using Step = std::function<bool()>;
-    void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
-    void start()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(50);
-        clock_.start();
-    }
-
-private:
-    void poll()
-    {
-        if (next_ >= steps_.size()) {
-            timer_.stop();
-            return;
-        }
-        if (steps_[next_].second()) {
-            std::printf("ok: %s\n", steps_[next_].first.c_str());
-            std::fflush(stdout);
-            ++next_;
-            clock_.restart();
-        } else if (clock_.elapsed() > 15000) {
-            timer_.stop();
-            fail("timed out: " + steps_[next_].first);
-        }
-    }
-
-    std::vector<std::pair<std::string, Step>> steps_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
+using e2e::Script;
 
 QWidget* statusIconWidget()
 {
