@@ -32,13 +32,25 @@ QRectF CameraImageView::imageRect(QSize image, QSize view, PreviewGravity gravit
 
 void CameraImageView::follow(CameraFrameFeed* feed)
 {
+    feed_ = feed;
+    connectFeed();
+}
+
+void CameraImageView::connectFeed()
+{
+    const bool wanted = feed_ && isVisible();
+    if (wanted == following())
+        return;
     if (feedConnection_)
         disconnect(feedConnection_);
     feedConnection_ = {};
-    if (feed)
-        feedConnection_ = connect(feed, &CameraFrameFeed::frameReady, this, &CameraImageView::showImage,
+    if (wanted)
+        feedConnection_ = connect(feed_.data(), &CameraFrameFeed::frameReady, this, &CameraImageView::showImage,
                                   Qt::QueuedConnection);
 }
+
+void CameraImageView::showEvent(QShowEvent*) { connectFeed(); }
+void CameraImageView::hideEvent(QHideEvent*) { connectFeed(); }
 
 void CameraImageView::paintEvent(QPaintEvent*)
 {

@@ -7,6 +7,7 @@
 #include "setup/calibration/CameraCapture.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -28,17 +29,24 @@ public:
     // off); Resize stretches it over the view; Aspect fits it whole, centred.
     static QRectF imageRect(QSize image, QSize view, PreviewGravity gravity);
 
-    // Takes the frames of the feed (replacing a feed it took before); null: none.
+    // Takes the frames of the feed (replacing a feed it took before); null: none. A hidden
+    // view is not connected, so the capture makes no images for it.
     void follow(CameraFrameFeed* feed);
+    bool following() const { return static_cast<bool>(feedConnection_); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     PreviewGravity gravity_ = PreviewGravity::Aspect;
     QImage image_;
     int imagesShown_ = 0;
+    QPointer<CameraFrameFeed> feed_;
     QMetaObject::Connection feedConnection_;
+
+    void connectFeed();
 };
 
 } // namespace tessivane

@@ -46,6 +46,8 @@ TEST(CameraImageViewTest, AStillEmittedOnAnotherThreadIsPaintedOnTheMainThread)
     view.resize(40, 40);
     view.setGravity(PreviewGravity::Aspect);
     view.follow(&feed);
+    EXPECT_FALSE(feed.watched()) << "a hidden view takes no frames";
+    view.show();
     EXPECT_TRUE(feed.watched());
 
     // A 40 x 20 white picture: bars of 10 rows above and below.

@@ -247,6 +247,7 @@ TEST_F(ControllerPreviewTest, TheDebugPreviewTakesAtMostTenPicturesAndThenOpensT
 TEST_F(ControllerPreviewTest, TheCameraViewsTakeTheCapturesStillsWithTheirGravities)
 {
     const auto kit = addCamera();
+    controller().cameraWindow()->show();
     ASSERT_TRUE(controller().applicationDidFinishLaunching(1));
     auto* second = controller().cameraView(PreviewView::preview1View);
     ASSERT_NE(second, nullptr);
