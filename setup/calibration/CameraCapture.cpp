@@ -289,14 +289,17 @@ void CameraCapture::fillPreviewMaps(const GreyFrame& frame, const CameraSettings
     liveView.assign(n, 0);
     for (int i = 0; i < frame.height; ++i)
         for (int j = 0; j < frame.width; ++j) {
-            const auto v =
-                static_cast<std::uint64_t>(maskValue(frame, s, j, i, static_cast<std::uint64_t>(frame.width)));
             const std::uint64_t g = gainAt(s, i, j);
-            const std::uint64_t weighted = g * v / 32;
-            const std::size_t k =
+            // Without a gain or a grey value the weighted value is 0 inside and outside.
+            const std::size_t at =
                 static_cast<std::size_t>(i) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(j);
-            gainView[k] = static_cast<std::uint8_t>(weighted & 0xff);
-            liveView[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(weighted + (gainOffset ? g : 0), 255));
+            const auto v = g == 0 || frame.pixels[at] == 0
+                               ? std::uint64_t{0}
+                               : static_cast<std::uint64_t>(
+                                     maskValue(frame, s, j, i, static_cast<std::uint64_t>(frame.width)));
+            const std::uint64_t weighted = g * v / 32;
+            gainView[at] = static_cast<std::uint8_t>(weighted & 0xff);
+            liveView[at] = static_cast<std::uint8_t>(std::min<std::uint64_t>(weighted + (gainOffset ? g : 0), 255));
         }
 }
 
@@ -378,8 +381,12 @@ void CameraCapture::decodeMaskBox(const platform::RgbFrame& rgb, const CameraSet
                 static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column);
             const std::uint8_t* p = rgb.pixels.data() + k * 3;
             working.pixels[k] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
+            // The inside test gives the pixel's own grey or 0: a pixel darker than the
+            // threshold is 0 whether it is inside or not, and needs no test.
             if (liveView)
-                (*liveView)[k] = maskValue(working, s, column, row, static_cast<std::uint64_t>(w)) >= s.quantizerThreshold
+                (*liveView)[k] = s.quantizerThreshold <= 0 ||
+                                         (working.pixels[k] >= s.quantizerThreshold &&
+                                          maskValue(working, s, column, row, static_cast<std::uint64_t>(w)) > 0)
                                      ? 255
                                      : 0;
         }
