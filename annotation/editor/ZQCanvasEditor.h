@@ -12,8 +12,9 @@
 // ZQCanvasEditorMouse.cpp (routing, moving, lasso, rubber band), ZQCanvasEditorDrawing.cpp
 // (drawing, invalidation, cursor rectangles, validation), ZQCanvasEditorGrouping.cpp
 // (grouping, anchor marker), ZQCanvasEditorClipboard.cpp (paste point, copy, cut, paste,
-// duplicate, the selection commands and their keys), ZQCanvasEditorTextEditing.cpp (in-place
-// text editing and the text commands on the selection).
+// duplicate, the import of foreign content, the selection commands and their keys),
+// ZQCanvasEditorDrop.cpp (the drop destination), ZQCanvasEditorTextEditing.cpp (in-place text
+// editing and the text commands on the selection).
 #include "annotation/editor/ZQCanvasView.h"
 #include "annotation/editor/ZQEvent.h"
 #include "annotation/model/KeyValueAnnouncer.h"
@@ -21,8 +22,10 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCursor>
+#include <QImage>
 
 class QTextDocument;
+class QUrl;
 
 #include <memory>
 #include <optional>
@@ -55,6 +58,7 @@ public:
 
 class ZQCanvasEditorDelegate;
 class ZQCanvasEditorTool;
+struct ZQDraggingInfo;
 class ZQEventSource;
 class ZQGraphic;
 class ZQGraphicHandle;
@@ -257,9 +261,25 @@ public:
     // The delegate's answer, else YES.
     bool shouldCopyGraphic(ZQGraphic* graphic);
     // Foreign content of one type (files, pictures, links, text) read into new graphics at the
-    // page point; NO for a type it does not handle.
+    // page point; NO only for a type it does not handle (ZQGraphicPboardType among them), YES
+    // for every other, whether or not a graphic was made. The clipboard (the pasteboard
+    // service) is the general case; any other pasteboard is a drag's, which places pictures by
+    // their bottom edge and texts differently.
     bool readDataFromPasteboardWithPboardTypeToPoint(const platform::Pasteboard& pasteboard,
                                                      const std::string& type, platform::Point point);
+    // The largest graphic file (".zqg") the import reads.
+    static constexpr std::size_t maximumGraphicFileSize = 64u * 1024u * 1024u;
+    // Each adds one graphic on top of the page and selects it alone.
+    // A picture of its pixel size with its bottom-left corner on the page point.
+    void addImageGraphicWithImageAtPoint(const QImage& image, platform::Point point);
+    // A text graphic of the text's natural size with its top-left corner on the point.
+    void addTextGraphicWithStringAtPoint(const std::shared_ptr<QTextDocument>& string, platform::Point point);
+    // An audio note captioned with the file's name, at the point when it fits strictly inside
+    // the visible rectangle, else at (5, 5); nothing when the file does not load as a sound.
+    void addAudioGraphicWithFileAtPoint(const std::string& path, platform::Point point);
+    // The graphic of an archive file, centred on the point; nothing when the file is larger
+    // than maximumGraphicFileSize, does not read or holds no graphic.
+    void addZQGraphicWithFileAtPoint(const std::string& path, platform::Point point);
     void flippedHorizontally();
     void flippedVertically();
     void rotateBy90DegreesClockwise();
@@ -272,6 +292,25 @@ public:
     bool runClipboardCommand(ZQUserInterfaceAction action);
     // Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+D while the editor has the keyboard; true when one ran.
     bool clipboardKeyCommand(const QKeyEvent& event);
+
+    // ---- Drop destination (ZQCanvasEditorDrop.cpp) ----------------------------------------
+    // Operations are ZQDragOperation codes. Entering starts a new drag; both answer
+    // draggingOperation.
+    unsigned draggingEntered(const ZQDraggingInfo& sender);
+    unsigned draggingUpdated(const ZQDraggingInfo& sender);
+    // The drag left (or ended): its kept file-list answer goes.
+    void draggingExited();
+    // Graphics: copy with Alt, else move, within the source's mask (copy, then move, then
+    // none). A file list: copy when a file is an image that loads, a sound, a movie or a graphic
+    // file, whatever the mask (worked out once per drag), else none. Any other type the editor
+    // reads: copy, else move, within the mask; none for the rest.
+    unsigned draggingOperation(const ZQDraggingInfo& sender);
+    bool prepareForDragOperation(const ZQDraggingInfo& sender);
+    // NO off the visible page (nothing is read) and for graphics of which none was added (so a
+    // moving source keeps them); dropped graphics keep their layout, their union's top-left
+    // corner where the drag image's is, and the last of them is selected alone. Files go to the
+    // pointer; other content to the drag image's place, through the import.
+    bool performDragOperation(const ZQDraggingInfo& sender);
 
     // ---- Grouping and anchor marker ------------------------------------------------------
     void groupSelection();
@@ -300,11 +339,23 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class ZQCanvasEditorGesture;
     std::shared_ptr<ZQGraphic> sharedGraphic(ZQGraphic* graphic) const;
     void pasteGraphics(const QByteArray& bytes, platform::Point point);
+    void addGraphicOnTopSelectedAlone(const std::shared_ptr<ZQGraphic>& graphic);
+    // Dropped graphics with their union's bottom-left corner on the page point; NO when none
+    // reads.
+    bool dropGraphics(const QByteArray& bytes, platform::Point imageCorner);
+    // A drag entered or moved over the editor: the event carries the answer.
+    void answerDragOver(QDragMoveEvent& event, bool entered);
+    // A link as a text graphic of its text, carrying it.
+    void addURLGraphicWithLinkAtPoint(const QUrl& link, platform::Point point);
     void rotateSelectionBy(float degrees);
     void setHighlight(ZQGraphic* graphic, bool on);
     void builtInClick(const ZQEvent& event, platform::Point viewPoint);
@@ -347,6 +398,8 @@ private:
     std::vector<CursorRect> cursorRects_;
     std::vector<platform::ObserverToken> delegateObservers_;
     int gestureDepth_ = 0;
+    // The file-list answer of the drag over the editor now.
+    std::optional<unsigned> fileListOperation_;
     ZQEventSource* gestureSource_ = nullptr;
     mutable KeyValueAnnouncer kvo_;
 };

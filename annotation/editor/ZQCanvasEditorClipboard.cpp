@@ -1,11 +1,18 @@
-// The editor's clipboard: the paste point, copy, cut, paste and duplicate of graphics, and the
-// selection commands (flip, rotate, transparency), with the edit keys that run them.
+// The editor's clipboard: the paste point, copy, cut, paste and duplicate of graphics, the
+// import of foreign content (files, pictures, links, rich and plain text) that paste and drop
+// share, and the selection commands (flip, rotate, transparency), with the edit keys that run
+// them.
 #include "annotation/editor/ZQCanvasEditor.h"
 
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
 #include "annotation/editor/ZQGraphicPboard.h"
+#include "annotation/editor/ZQPasteboardImport.h"
+#include "annotation/model/ZQAudioPlayer.h"
 #include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQGraphic.h"
+#include "annotation/model/ZQImageAddition.h"
+#include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQLocalizedString.h"
 #include "annotation/model/ZQTextGraphic.h"
 
@@ -15,7 +22,13 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace quillray {
 
@@ -28,12 +41,6 @@ constexpr float pasteStep = 20;
 const Point pasteHome{5, 5};
 
 platform::Pasteboard& generalPasteboard() { return platform::Services::get<platform::Pasteboard>(); }
-
-std::string firstOfferedType(const platform::Pasteboard& board)
-{
-    return firstOfferedPboardType(board.types(),
-                                  [&board](const std::string& format) { return board.dataForType(format); });
-}
 
 // The union of the frames; the zero rectangle it starts from adds nothing.
 Rect unionOfFrames(const std::vector<std::shared_ptr<ZQGraphic>>& graphics)
@@ -73,7 +80,7 @@ bool ZQCanvasEditor::shouldCopyGraphic(ZQGraphic* graphic)
 
 bool ZQCanvasEditor::pasteboardHasGraphic() const
 {
-    return !firstOfferedType(generalPasteboard()).empty();
+    return !firstOfferedPboardType(generalPasteboard()).empty();
 }
 
 void ZQCanvasEditor::copy()
@@ -100,7 +107,7 @@ void ZQCanvasEditor::paste()
     const Point point = CurrentPointForPaste_;
     advanceCurrentPointForPaste();
     platform::Pasteboard& board = generalPasteboard();
-    const std::string type = firstOfferedType(board);
+    const std::string type = firstOfferedPboardType(board);
     if (type == ZQCanvasEditor::pasteboardTypes().front()) {
         if (std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType))
             pasteGraphics(*bytes, point);
@@ -138,10 +145,193 @@ void ZQCanvasEditor::pasteGraphics(const QByteArray& bytes, Point point)
         setHighlight(g.get(), true);
 }
 
-bool ZQCanvasEditor::readDataFromPasteboardWithPboardTypeToPoint(const platform::Pasteboard&, const std::string&,
-                                                                  Point)
+// ---- Foreign content ------------------------------------------------------------------------
+
+bool ZQCanvasEditor::readDataFromPasteboardWithPboardTypeToPoint(const platform::Pasteboard& pasteboard,
+                                                                  const std::string& type, Point p)
 {
-    return false; // foreign content is not read yet
+    // The clipboard is the general case; any other pasteboard is a drag's.
+    const bool general = &pasteboard == &generalPasteboard();
+    const platform::Size page = canvas() ? canvas()->size() : platform::Size{};
+    // An origin past the page comes back by one page width or height (once, no more).
+    const auto wrapped = [&page](Point origin) {
+        if (origin.y > page.height)
+            origin.y -= page.height;
+        if (origin.x > page.width)
+            origin.x -= page.width;
+        return origin;
+    };
+    const auto addImageWithOrigin = [this](const QImage& image, Point origin) {
+        addImageGraphicWithImageAtPoint(image, Point{origin.x, origin.y + pixelsSize(image).height});
+    };
+
+    if (type == "NSFilenamesPboardType") {
+        const std::optional<QByteArray> list = dataForPboardType(pasteboard, type);
+        const std::vector<QString> files = list ? filesOfUriList(*list) : std::vector<QString>{};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const QString& path = files[i];
+            switch (importFileKind(path)) {
+            case ZQImportFileKind::Image: {
+                const QImage image = imageOfFile(path);
+                const float offset = pasteStep * float(i);
+                if (!image.isNull())
+                    addImageWithOrigin(image, wrapped(Point{p.x + offset, p.y + offset}));
+                break;
+            }
+            case ZQImportFileKind::Sound:
+                addAudioGraphicWithFileAtPoint(path.toStdString(), p);
+                break;
+            case ZQImportFileKind::Movie:
+                break; // nothing here would show or play it: no graphic
+            case ZQImportFileKind::GraphicFile:
+                addZQGraphicWithFileAtPoint(path.toStdString(), p);
+                break;
+            case ZQImportFileKind::Other:
+                break;
+            }
+        }
+        return true;
+    }
+    if (type == "NSFileContentsPboardType" || type == "NSTIFFPboardType" || type == "NSPICTPboardType"
+        || type == "NSPDFPboardType") {
+        const QImage image = imageOfPboardType(pasteboard, type);
+        if (image.isNull())
+            return true;
+        if (general)
+            addImageWithOrigin(image, wrapped(p));
+        else
+            addImageGraphicWithImageAtPoint(image, p); // its bottom edge on the point
+        return true;
+    }
+    if (type == "NSURLPboardType") {
+        const std::optional<QUrl> link = linkOfPasteboard(pasteboard);
+        if (link)
+            addURLGraphicWithLinkAtPoint(*link, p);
+        return true;
+    }
+    if (type == "NSRTFPboardType") {
+        const std::shared_ptr<QTextDocument> text = richTextOfPasteboard(pasteboard);
+        if (!text || text->isEmpty())
+            return true;
+        const float h = laidOutTextSize(*text).height;
+        addTextGraphicWithStringAtPoint(text, general ? Point{p.x, p.y + h} : Point{p.x, p.y - h});
+        return true;
+    }
+    if (type == "NSStringPboardType") {
+        const QString string = plainTextOfPasteboard(pasteboard);
+        if (string.isEmpty())
+            return true;
+        auto text = std::make_shared<QTextDocument>();
+        ZQTextLayoutManager::prepare(*text);
+        text->setPlainText(string);
+        if (general) {
+            addTextGraphicWithStringAtPoint(text, p);
+        } else {
+            const platform::Size size = laidOutTextSize(*text);
+            addTextGraphicWithStringAtPoint(text, Point{p.x - size.width * 0.5f, p.y + size.height * 0.5f});
+        }
+        return true;
+    }
+    return false;
+}
+
+void ZQCanvasEditor::addGraphicOnTopSelectedAlone(const std::shared_ptr<ZQGraphic>& graphic)
+{
+    ZQGraphic* root = canvas() ? canvas()->contentGraphic() : nullptr;
+    if (!root)
+        return;
+    root->addSubgraphic(graphic);
+    selectGraphicByExtendingSelection(graphic.get(), false);
+}
+
+void ZQCanvasEditor::addImageGraphicWithImageAtPoint(const QImage& image, Point point)
+{
+    const platform::Size size = pixelsSize(image);
+    auto graphic = ZQGraphic::create<ZQImageGraphic>(Rect{Point{point.x, point.y - size.height}, size});
+    graphic->setImage(image);
+    graphic->setKeepsAspectRatio(true);
+    addGraphicOnTopSelectedAlone(graphic);
+}
+
+void ZQCanvasEditor::addTextGraphicWithStringAtPoint(const std::shared_ptr<QTextDocument>& string, Point point)
+{
+    auto graphic = ZQGraphic::create<ZQTextGraphic>(Rect{point, platform::Size{}});
+    graphic->setTextStorage(string);
+    graphic->setFrameSizeConstrainWithScale(graphic->naturalSize(), false, false);
+    graphic->setKeepsAspectRatio(true);
+    graphic->recordAttributes();
+    addGraphicOnTopSelectedAlone(graphic);
+}
+
+void ZQCanvasEditor::addURLGraphicWithLinkAtPoint(const QUrl& link, Point p)
+{
+    auto graphic = ZQGraphic::create<ZQTextGraphic>(Rect{p, platform::Size{}});
+    graphic->setTextStorage(ZQGraphic::attributeStringForURL(link));
+    graphic->setURL(link);
+    platform::Size size = graphic->naturalSize();
+    if (graphic->openURLByClickIcon())
+        size.height += graphic->URLCornerIconRect().size.height;
+    const platform::Size inset = graphic->textContainerInset();
+    graphic->setFrameOrigin(Point{p.x - inset.width, std::max(0.0f, p.y + inset.height - size.height)});
+    graphic->setFrameSizeConstrainWithScale(size, false, false);
+    addGraphicOnTopSelectedAlone(graphic);
+}
+
+void ZQCanvasEditor::addAudioGraphicWithFileAtPoint(const std::string& path, Point p)
+{
+    // Only a regular file that reads as a sound becomes a note (a pipe would never end).
+    if (!QFileInfo(QString::fromStdString(path)).isFile()
+        || !platform::Services::get<ZQAudioPlayerFactory>().playerWithContentsOfFile(path))
+        return;
+    const ZQTextStorage caption =
+        ZQGraphic::attributeStringForAudio(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+    auto graphic = ZQGraphic::create<ZQTextGraphic>(Rect{p, laidOutTextSize(*caption)});
+    graphic->setAudioFile(QUrl::fromLocalFile(QString::fromStdString(path)));
+    graphic->setTextStorage(caption);
+    platform::Size size = graphic->naturalSize();
+    if (graphic->playAudioByClickIcon())
+        size.height += graphic->audioCornerIconRect().size.height;
+    graphic->setFrameSize(size);
+    const Rect v = visibleRect();
+    const bool inside = platform::minX(v) < p.x && p.x + size.width < platform::maxX(v) && platform::minY(v) < p.y
+        && p.y + size.height < platform::maxY(v);
+    if (!inside)
+        graphic->setFrameOrigin(pasteHome);
+    addGraphicOnTopSelectedAlone(graphic);
+}
+
+void ZQCanvasEditor::addZQGraphicWithFileAtPoint(const std::string& path, Point p)
+{
+    QFile file(QString::fromStdString(path));
+    if (!QFileInfo(file).isFile()) {
+        platform::log::warning("Graphic file not read: " + path + " is no regular file");
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::log::warning("Graphic file not read: " + path + ": " + file.errorString().toStdString());
+        return;
+    }
+    const auto tooLarge = [&path] {
+        platform::log::warning("Graphic file not read: " + path + " is larger than "
+                               + std::to_string(maximumGraphicFileSize) + " bytes");
+    };
+    constexpr qint64 bound = qint64(maximumGraphicFileSize);
+    if (file.size() > bound)
+        return tooLarge();
+    // One byte more than allowed: a file that grew since its size was taken is refused too.
+    const QByteArray bytes = file.read(bound + 1);
+    if (bytes.size() > bound)
+        return tooLarge();
+    ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(bytes);
+    auto graphic = std::dynamic_pointer_cast<ZQGraphic>(read.object);
+    if (!graphic) {
+        platform::log::warning("Graphic file not read: " + path
+                               + (read.error.empty() ? std::string(": no graphic in it") : ": " + read.error));
+        return;
+    }
+    const platform::Size size = graphic->frame().size;
+    graphic->setFrameOrigin(Point{p.x - size.width * 0.5f, p.y - size.height * 0.5f});
+    addGraphicOnTopSelectedAlone(graphic);
 }
 
 void ZQCanvasEditor::duplicate()

@@ -192,6 +192,17 @@ QScrollArea* ZQCanvasView::enclosingScrollView() const
     return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
 }
 
+Rect ZQCanvasView::visibleRect() const
+{
+    const Rect all = bounds();
+    QScrollArea* area = enclosingScrollView();
+    if (!area)
+        return all;
+    const QWidget* viewport = area->viewport();
+    const QRect shown(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    return platform::intersection(all, platform::fromQRectF(QRectF(shown)));
+}
+
 void ZQCanvasView::updateScrollViewIfNeeded()
 {
     QScrollArea* area = enclosingScrollView();

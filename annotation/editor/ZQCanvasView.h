@@ -68,6 +68,9 @@ public:
     platform::Point convertPointFromWindow(QPointF windowPoint) const;
     QPointF convertPointToWindow(platform::Point viewPoint) const;
     QScrollArea* enclosingScrollView() const;
+    // The part of the view that can be seen: its bounds, and within an enclosing scroll view
+    // only what the viewport shows of them.
+    platform::Rect visibleRect() const;
     void updateScrollViewIfNeeded();
     // Resizes the view; an equal size does nothing.
     virtual void setFrameSize(platform::Size size);

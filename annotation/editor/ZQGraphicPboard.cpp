@@ -7,6 +7,7 @@
 
 #include "platform/foundation/PropertyList.h"
 
+#include <QImageReader>
 #include <QList>
 #include <QUrl>
 
@@ -133,15 +134,35 @@ ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
     return result;
 }
 
+namespace {
+
+// TIFF first, then every other picture format Qt reads but PDF (a type of its own), then a
+// picture Qt holds without bytes.
+std::vector<std::string> imageFormats()
+{
+    std::vector<std::string> out{"image/tiff"};
+    for (const QByteArray& type : QImageReader::supportedMimeTypes()) {
+        const std::string name = type.toStdString();
+        if (name != "application/pdf" && std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
+    out.push_back("application/x-qt-image");
+    return out;
+}
+
+} // namespace
+
+// A URI list of local files only is a file list; any other, or a browser's link, is a link.
+// File wrappers (NSFileContentsPboardType) and PICT have no counterpart here: never offered.
 const std::vector<std::string>& formatsForPboardType(std::string_view pboardType)
 {
     static const std::map<std::string, std::vector<std::string>, std::less<>> formats = {
         {"ZQGraphicPboardType", {ZQGraphicPboardType}},
         {"NSFilenamesPboardType", {"text/uri-list"}},
-        {"NSTIFFPboardType", {"image/tiff", "image/png", "application/x-qt-image"}},
+        {"NSTIFFPboardType", imageFormats()},
         {"NSPDFPboardType", {"application/pdf"}},
         {"NSURLPboardType", {"text/x-moz-url", "text/uri-list"}},
-        {"NSRTFPboardType", {"text/rtf", "application/rtf"}},
+        {"NSRTFPboardType", {"text/rtf", "application/rtf", "text/richtext"}},
         {"NSStringPboardType", {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING"}},
     };
     static const std::vector<std::string> none;
@@ -149,21 +170,19 @@ const std::vector<std::string>& formatsForPboardType(std::string_view pboardType
     return it == formats.end() ? none : it->second;
 }
 
-namespace {
-
-// Whether a URI list starts with a local file (a file list) rather than a link.
 bool uriListNamesFiles(const QByteArray& bytes)
 {
+    bool any = false;
     for (const QByteArray& line : bytes.split('\n')) {
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() || entry.startsWith('#'))
             continue;
-        return QUrl(QString::fromUtf8(entry)).isLocalFile();
+        if (!QUrl(QString::fromUtf8(entry)).isLocalFile())
+            return false;
+        any = true;
     }
-    return false;
+    return any;
 }
-
-} // namespace
 
 std::string firstOfferedPboardType(const std::vector<std::string>& offered,
                                    const std::function<std::optional<QByteArray>(const std::string&)>& data)
@@ -185,6 +204,34 @@ std::string firstOfferedPboardType(const std::vector<std::string>& offered,
         }
     }
     return std::string();
+}
+
+namespace {
+
+// Main thread only, as drags are.
+const QMimeData* draggedMime = nullptr;
+QPointF draggedImageOffset;
+
+} // namespace
+
+ZQDraggedImageOffsetScope::ZQDraggedImageOffsetScope(const QMimeData* mime, QPointF offset)
+    : previousMime_(draggedMime), previousOffset_(draggedImageOffset)
+{
+    draggedMime = mime;
+    draggedImageOffset = offset;
+}
+
+ZQDraggedImageOffsetScope::~ZQDraggedImageOffsetScope()
+{
+    draggedMime = previousMime_;
+    draggedImageOffset = previousOffset_;
+}
+
+std::optional<QPointF> draggedImageOffsetForMimeData(const QMimeData* mime)
+{
+    if (!mime || mime != draggedMime)
+        return std::nullopt;
+    return draggedImageOffset;
 }
 
 } // namespace quillray

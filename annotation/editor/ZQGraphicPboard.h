@@ -10,6 +10,7 @@
 // mean nothing outside it.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QPointF>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QMimeData;
 
 namespace quillray {
 
@@ -44,10 +47,30 @@ ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes);
 // The formats that stand for one of the editor's pasteboard type names (empty for a type with
 // no counterpart on this desktop).
 const std::vector<std::string>& formatsForPboardType(std::string_view pboardType);
+// Whether a URI list ("text/uri-list") names local files only, at least one (a file list)
+// rather than links.
+bool uriListNamesFiles(const QByteArray& bytes);
 // The first of the editor's pasteboard types (in their order of preference) that the offered
 // formats provide; empty when none does. `data` answers a format's bytes, for a file list and a
 // link, which share one format and are told apart by their content.
 std::string firstOfferedPboardType(const std::vector<std::string>& offered,
                                    const std::function<std::optional<QByteArray>(const std::string&)>& data);
+
+// The drag image of a drag this process runs now: while the selection tool's drag of `mime`
+// runs, the distance from the pointer to the image's bottom-left corner, which a destination
+// in this process cannot learn from Qt. The scope records it for its life.
+class ZQDraggedImageOffsetScope {
+public:
+    ZQDraggedImageOffsetScope(const QMimeData* mime, QPointF offset);
+    ~ZQDraggedImageOffsetScope();
+    ZQDraggedImageOffsetScope(const ZQDraggedImageOffsetScope&) = delete;
+    ZQDraggedImageOffsetScope& operator=(const ZQDraggedImageOffsetScope&) = delete;
+
+private:
+    const QMimeData* previousMime_;
+    QPointF previousOffset_;
+};
+// The recorded offset of the drag carrying `mime`; none for a drag this process did not start.
+std::optional<QPointF> draggedImageOffsetForMimeData(const QMimeData* mime);
 
 } // namespace quillray

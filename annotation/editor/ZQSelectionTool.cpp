@@ -315,8 +315,14 @@ void ZQSelectionTool::beginDragSelectedGraphicsInViewEvent(const std::vector<std
         return;
     }
     const QPoint hotSpot(int(TrackingOffset_.x * editor.scale()), int(TrackingOffset_.y * editor.scale()));
-    const DragOperation result =
-        dragPerformer_ ? dragPerformer_(editor, mime, image, hotSpot) : performWithQDrag(editor, mime, image, hotSpot);
+    DragOperation result = DragOperation::None;
+    {
+        // A destination in this process places the drop by the image's bottom-left corner.
+        const double imageHeight = image.isNull() ? 0.0 : image.height() / image.devicePixelRatio();
+        const ZQDraggedImageOffsetScope offset(mime, QPointF(-hotSpot.x(), imageHeight - hotSpot.y()));
+        result = dragPerformer_ ? dragPerformer_(editor, mime, image, hotSpot)
+                                : performWithQDrag(editor, mime, image, hotSpot);
+    }
     if (dragPerformer_)
         delete mime;
     draggedImageEndedAtOperation(result);

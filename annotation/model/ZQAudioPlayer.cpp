@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <cstdint>
+#include <string_view>
+
 namespace quillray {
 
 namespace {
@@ -25,13 +28,36 @@ public:
     std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) override
     {
         QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly) || !ZQLooksLikeSound(file.peek(12)))
             return nullptr;
         return std::make_unique<NullAudioPlayer>(file.readAll());
     }
 };
 
 } // namespace
+
+bool ZQLooksLikeSound(QByteArrayView header)
+{
+    const auto at = [&](qsizetype offset, std::string_view tag) {
+        return header.size() >= offset + qsizetype(tag.size())
+            && header.sliced(offset, qsizetype(tag.size())) == QByteArrayView(tag.data(), qsizetype(tag.size()));
+    };
+    if (at(0, "RIFF") && at(8, "WAVE"))
+        return true;
+    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
+        return true;
+    if (at(0, "ID3") || at(0, "OggS") || at(0, "fLaC") || at(4, "ftyp"))
+        return true;
+    if (header.size() < 3 || std::uint8_t(header[0]) != 0xFF)
+        return false;
+    const auto b1 = std::uint8_t(header[1]), b2 = std::uint8_t(header[2]);
+    if ((b1 & 0xF6) == 0xF0) // ADTS: a 12-bit sync and layer 0
+        return ((b2 >> 2) & 0x0F) < 13; // a sampling frequency index in use
+    // An MPEG audio frame: an 11-bit sync, a version other than the reserved one, a layer,
+    // a bit rate index other than "bad" and a sampling rate index other than the reserved one.
+    return (b1 & 0xE0) == 0xE0 && (b1 & 0x18) != 0x08 && (b1 & 0x06) != 0 && (b2 & 0xF0) != 0xF0
+        && (b2 & 0x0C) != 0x0C;
+}
 
 std::unique_ptr<ZQAudioPlayerFactory> ZQAudioPlayerFactory::makeDefault()
 {

@@ -2,6 +2,8 @@
 // The player of a graphic's audio note. Nothing in the program starts a player, so the
 // default factory makes players that hold the sound's data and never play; tests install a
 // factory of their own through platform::Services.
+#include <QByteArrayView>
+
 #include <memory>
 #include <string>
 
@@ -37,11 +39,16 @@ public:
     virtual ~ZQAudioPlayerFactory() = default;
 
     // A player over the data of the file at path (read now, not by reference); none when
-    // the file cannot be read.
+    // the file cannot be read or its first bytes are no sound's (ZQLooksLikeSound).
     virtual std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) = 0;
 
     // The null backend.
     static std::unique_ptr<ZQAudioPlayerFactory> makeDefault();
 };
+
+// Whether the first bytes of a file are those of a sound: RIFF/WAVE, FORM/AIFF or AIFC, an
+// ID3 tag, an MPEG audio frame (MP3, ADTS AAC), OggS, fLaC, or an MP4 "ftyp" box. The first
+// 12 bytes are enough.
+bool ZQLooksLikeSound(QByteArrayView header);
 
 } // namespace quillray

@@ -59,7 +59,41 @@ private:
     }
 };
 
+class MimeDataPasteboard final : public Pasteboard {
+public:
+    explicit MimeDataPasteboard(const QMimeData& mime) : mime_(mime) {}
+
+    void setImage(const QImage&) override {}
+    QImage image() const override { return qvariant_cast<QImage>(mime_.imageData()); }
+
+    std::vector<std::string> types() const override
+    {
+        std::vector<std::string> out;
+        for (const QString& format : mime_.formats())
+            out.push_back(format.toStdString());
+        return out;
+    }
+
+    std::optional<QByteArray> dataForType(const std::string& type) const override
+    {
+        const QString format = QString::fromStdString(type);
+        if (!mime_.hasFormat(format))
+            return std::nullopt;
+        return mime_.data(format);
+    }
+
+    void setContents(const std::vector<Item>&) override {}
+
+private:
+    const QMimeData& mime_;
+};
+
 } // namespace
+
+std::unique_ptr<Pasteboard> Pasteboard::overMimeData(const QMimeData& mime)
+{
+    return std::make_unique<MimeDataPasteboard>(mime);
+}
 
 std::unique_ptr<Pasteboard> Pasteboard::makeDefault() { return std::make_unique<QtPasteboard>(); }
 

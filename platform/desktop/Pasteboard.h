@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QImage>
 
+class QMimeData;
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,9 @@ public:
 
     // QClipboard of the Qt application, its Clipboard mode. Main thread only.
     static std::unique_ptr<Pasteboard> makeDefault();
+    // A drag's pasteboard: reads the content a drag carries, which must outlive the answer.
+    // It cannot be written (setImage and setContents do nothing).
+    static std::unique_ptr<Pasteboard> overMimeData(const QMimeData& mime);
 };
 
 } // namespace platform

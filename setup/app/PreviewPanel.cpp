@@ -2,6 +2,7 @@
 
 #include "setup/app/CameraImageView.h"
 
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,8 +29,14 @@ PreviewPanel::PreviewPanel() : SetupWindow("PreviewPanel", QSize(660, 420))
     slider->setOrientation(Qt::Horizontal);
     slider->hide();
     add<QPushButton>("Chelp8_1")->hide();
-    add<QLineEdit>("Photo2Exposure")->hide();
+    // Empty until the panel is connected: it then shows the stored step.
+    auto* step = add<QLineEdit>("Photo2Exposure");
+    step->setValidator(new QIntValidator(step));
+    step->setAlignment(Qt::AlignCenter);
+    add<QPushButton>("dark32")->setText(QStringLiteral("\u2212"));
+    add<QPushButton>("light32")->setText(QStringLiteral("+"));
     add<QLabel>("DigitalGain")->hide();
+    placeFixedControls();
 }
 
 } // namespace tessivane

@@ -1,9 +1,10 @@
 #pragma once
-// The camera preview panel: the live image `Mask_Image` with the outline `Mask1_Image` over
-// it, the buttons `Stop_Start` and `PreviewExit`, the help text `Chelp4_1`, the exposure step
-// `Photo2Exposure` and the register field `DigitalGain`; the full-screen form adds the
-// background `t2A_image`, the slider `Chelp_A_8_1` and the button `Chelp8_1`. The controller
-// lays it out (PPviewWindow) and connects the buttons.
+// The camera preview panel (the trouble-shooting viewer): the live image `Mask_Image` with the
+// outline `Mask1_Image` over it, the buttons `Stop_Start` and `PreviewExit`, the help text
+// `Chelp4_1`, the exposure step `Photo2Exposure` with its `dark32` and `light32` buttons and the
+// register field `DigitalGain`; the full-screen form adds the background `t2A_image`, the slider
+// `Chelp_A_8_1` and the button `Chelp8_1`. The controller lays it out (PPviewWindow) and
+// connects the buttons.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

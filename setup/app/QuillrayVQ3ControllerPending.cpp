@@ -17,24 +17,9 @@ void notBuiltYet(const char* operation)
 } // namespace
 
 void QuillrayVQ3Controller::Menucalibration() { notBuiltYet("Menucalibration"); }
-void QuillrayVQ3Controller::about() { notBuiltYet("about"); }
-void QuillrayVQ3Controller::SW_control(bool) { notBuiltYet("SW_control"); }
-void QuillrayVQ3Controller::UIFrame() { notBuiltYet("UIFrame"); }
-void QuillrayVQ3Controller::LCopen(bool) { notBuiltYet("LCopen"); }
-void QuillrayVQ3Controller::Languagetouch() { notBuiltYet("Languagetouch"); }
-void QuillrayVQ3Controller::About_name_type() { notBuiltYet("About_name_type"); }
-void QuillrayVQ3Controller::tCLingOpen(int) { notBuiltYet("tCLingOpen"); }
-void QuillrayVQ3Controller::PopEnabled(bool) { notBuiltYet("PopEnabled"); }
-void QuillrayVQ3Controller::ScreenHidden(bool) { notBuiltYet("ScreenHidden"); }
 void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
-void QuillrayVQ3Controller::stopZrin() { notBuiltYet("stopZrin"); }
-void QuillrayVQ3Controller::startProgressBar(int) { notBuiltYet("startProgressBar"); }
 void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
 void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
-void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
-void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
-void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }
-void QuillrayVQ3Controller::Win_deminiaturize() { notBuiltYet("Win_deminiaturize"); }
 void QuillrayVQ3Controller::readGainTableVQ() { notBuiltYet("readGainTableVQ"); }
 // The message popup: the code stays in `popupCode` until the popup is built.
 void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
@@ -43,12 +28,9 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
         ui::popupCode = code;
     platform::log::debug("TmessageInfo " + std::to_string(code) + ": not built yet");
 }
-// The trouble-shooting viewer of the settings panel: the preview panel, when idle with a device.
-void QuillrayVQ3Controller::TroubleshootingViewer()
-{
-    if (ui::uiReady.load() == 1)
-        PviewWindow(0);
-}
+void QuillrayVQ3Controller::CalibrationSelect() { notBuiltYet("CalibrationSelect"); }
+void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
+void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
 void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
 // The calibration centre: the old one gets the manual inset and the target table, a new one
 // (mode 0, white, bezel style 2) is made on `uiScreen`.

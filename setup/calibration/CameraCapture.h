@@ -127,8 +127,8 @@ public:
 private:
     bool variantThreeOrFive(const CameraSettings& s) const;
     void startContinuous();
-    void onSingleStill(const platform::CaptureResult& result);
-    void onContinuousStill(const platform::CaptureResult& result);
+    void onSingleStill(const platform::StillResult& result);
+    void onContinuousStill(const platform::StillResult& result);
     void closeDevice();
     // A decoded still is the frame buffer now: the waiting threads and the views hear of it.
     void publish(const std::shared_ptr<const platform::GreyFrame>& frame);

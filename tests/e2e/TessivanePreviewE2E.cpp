@@ -17,7 +17,6 @@
 #include "setup/app/TessivaneMain.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
-#include "tests/e2e/ProgramScript.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/SystemSound.h"
@@ -38,8 +37,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Last: it brings in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/XTestScript.h"
 
 #include <cstdio>
 #include <ctime>

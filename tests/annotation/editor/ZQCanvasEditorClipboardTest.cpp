@@ -227,10 +227,10 @@ TEST(ZQCanvasEditorClipboard, ClipboardBytesFromOutside)
         f.editor->paste();
         EXPECT_EQ(f.editor->currentPointForPaste(), (Point{5, 5})); // nothing at all happened
         EXPECT_EQ(f.stepName(), "");
-        f.board.setContents({{"text/plain", "words"}}); // foreign content: not read yet
+        f.board.setContents({{"text/plain", "words"}}); // foreign content goes to the import
         EXPECT_TRUE(f.editor->pasteboardHasGraphic());
         f.editor->paste();
-        EXPECT_TRUE(f.top().empty());
+        EXPECT_EQ(f.top().size(), 1u);
         EXPECT_EQ(f.stepName(), "Paste");
     }
 }

@@ -63,7 +63,7 @@ TEST(ZQGraphicAttachments, PlayerIsMadeOnDemandForAnExistingFile)
 {
     modeltest::TestPage t;
     testsupport::TempDir dir;
-    testsupport::writeFile(dir.file("memo.wav"), "RIFF");
+    testsupport::writeFile(dir.file("memo.wav"), std::string("RIFF\x04\0\0\0WAVE", 12));
     FakePlayerFactory factory;
     platform::Services::Override<ZQAudioPlayerFactory> useFactory(factory);
 
@@ -100,7 +100,7 @@ TEST(ZQGraphicAttachments, PlayerIsMadeOnDemandForAnExistingFile)
 TEST(ZQGraphicAttachments, NullBackendMakesSilentPlayers)
 {
     testsupport::TempDir dir;
-    testsupport::writeFile(dir.file("memo.wav"), "RIFF");
+    testsupport::writeFile(dir.file("memo.wav"), std::string("RIFF\x04\0\0\0WAVE", 12));
     auto factory = ZQAudioPlayerFactory::makeDefault();
     auto player = factory->playerWithContentsOfFile(dir.file("memo.wav"));
     ASSERT_TRUE(player);
