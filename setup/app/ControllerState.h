@@ -63,6 +63,7 @@ inline std::atomic<int> panelUnlocked{0};
 inline std::atomic<int> panelOpenedOnce{0};   // the settings panel was opened once
 inline std::atomic<int> aboutLayoutDone{0};   // the About window's fields were sized
 inline std::atomic<int> mountingChanged{0};
+inline std::atomic<int> touchAreaByHand{0};   // the touch-area flow was started by hand
 using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraState.h)
 inline std::atomic<int> osTypeSetting{0};
 inline std::atomic<int> deviceModeSetting{0};

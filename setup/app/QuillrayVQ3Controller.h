@@ -12,6 +12,8 @@
 //   QuillrayVQ3ControllerPanel.cpp            the settings panel: layout, skin, opening, busy indicator
 //   QuillrayVQ3ControllerDisplays.cpp         the language buttons and the display switch
 //   QuillrayVQ3ControllerAbout.cpp            About, the panel's window actions, inputs, the viewer's step
+//   QuillrayVQ3ControllerPreview.cpp          the preview panel, photo mode, the camera views,
+//                                             the camera-side touch mask
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
@@ -23,6 +25,7 @@
 // The monitor thread never waits for the main thread.
 #include "setup/app/StatusMenuModel.h"
 #include "setup/calibration/CameraCapture.h"
+#include "setup/calibration/CameraMaskThreads.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 
@@ -62,6 +65,8 @@ namespace tessivane {
 
 class AboutWindows;
 class BusyIndicator;
+class CameraImageView;
+class CameraWindow;
 class Coordwindow;
 class CurtainTouch;
 class DebugWindows;
@@ -215,6 +220,31 @@ public:
     // The debug window's region-gain writes: the mask saved again with an upload of mode 1.
     void Writeregiongain();
     void MeWriteregiongain();
+    // ---- Preview panel and the camera-side touch mask (main thread) ------------------------
+    void PviewWindow(int argument);
+    void PPviewWindow(int argument);
+    void tvPwindow(bool hide);
+    void ExitPreview();
+    void PVImage();
+    void PvieDebugwWindow();
+    void Preview_ONOFF();
+    void PhotoMode(bool on);
+    void gain_sw(bool on);
+    void stop_start();
+    void DigitalGain() {}
+    void standard() {}
+    // At most this many pictures for the debug preview.
+    static constexpr int kPictureTries = 10;
+    MaskInput maskInput() const;
+    BrightnessInput brightnessInput() const;
+    camera::MaskGeometry aTmask_valueArrey();
+    void drawMyRect();
+    void RunstandardImage();
+    void BrightnessAdjustment(int cell, int value, int ignored);
+    int maskToallPoint(unsigned x, unsigned y) const;
+    CameraMaskThreads& maskThreads() { return *maskThreads_; }
+    // The camera view of that outlet in any of the windows (null when none has it).
+    CameraImageView* cameraView(PreviewView view) const;
 
     // ---- Languages and the status menu (main thread) ---------------------------------------
     // Loads the string table of the language "Language Setting" selects and answers a new
@@ -304,7 +334,6 @@ public:
     void CalibrationSelect();
     void ManualTouchAreaAdjust();
     void TmessageInfo(int code, double a, double b);
-    void PviewWindow(int mode);
     void chackCloseVideo(int step);
 
     // ---- Windows (made by the controller; null before awakeFromNib) ------------------------
@@ -317,6 +346,7 @@ public:
     DebugWindows* debugWindows() const { return DebugWindows_.get(); }
     TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
     PreviewPanel* previewPanel() const { return PreviewPanel_.get(); }
+    CameraWindow* cameraWindow() const { return CameraWindow_.get(); }
     // Every window the controller owns.
     std::vector<QWidget*> allWindows() const;
     platform::StatusItem* statusItem() const { return statusItem_.get(); }
@@ -350,6 +380,12 @@ private:
     void showSensitivity(QWidget* label, QWidget* slider, int value);
     void monitorLoop();
     void readOutCommands(EventGeneratorVQ3& link);
+    void attachPreview(PreviewChoice choice);
+    void detachPreview();
+    void connectPreviewPanel();
+    void layOutPreviewPanel(const platform::Rect& screen);
+    void dropSession();
+    void endPreviewLoops();
 
     std::unique_ptr<LightPanel> LightPanel_;
     std::unique_ptr<InfoWindow> InfoWindow_;
@@ -363,6 +399,7 @@ private:
     std::unique_ptr<Coordwindow> Coordwindow_;
     std::unique_ptr<CurtainTouch> CurtainTouch_;
     std::unique_ptr<PreviewPanel> PreviewPanel_;
+    std::unique_ptr<CameraWindow> CameraWindow_;
     std::unique_ptr<platform::StatusItem> statusItem_;
     std::unique_ptr<BusyIndicator> busy_;
     bool panelsWired_ = false;
@@ -374,6 +411,13 @@ private:
     void switchDisplay(int n);
     std::unique_ptr<CameraCapture> makeCapture();
     std::unique_ptr<CameraCapture> capture_ = makeCapture();
+    // Joined before the capture goes.
+    std::unique_ptr<CameraMaskThreads> makeMaskThreads();
+    std::unique_ptr<CameraMaskThreads> maskThreads_ = makeMaskThreads();
+    // The preview panel: laid out once per screen size.
+    bool previewLaidOut_ = false;
+    platform::Size previewLayoutSize_{};
+    bool previewConnected_ = false;
     platform::ObserverToken calibrationCompleted_;
 
     // The monitor: one thread at a time, joined before the next starts and before the

@@ -1,5 +1,6 @@
 // The controller's camera capture: the edition's camera values handed to CameraCapture, the
 // window work of opening and closing the camera, and the forwards of the camera operations.
+#include "setup/app/CameraWindow.h"
 #include "setup/app/ControllerState.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/QuillrayVQ3Controller.h"
@@ -52,9 +53,15 @@ std::unique_ptr<CameraCapture> QuillrayVQ3Controller::makeCapture()
             panelMode(*ui::editionLists(), ui::editionIndex.load(), ui::hardwareVariant.load()))
             onMain([this] { panel_minimize(); });
     };
+    hooks.previewAttached = [this](PreviewChoice choice) { onMain([this, choice] { attachPreview(choice); }); };
     hooks.previewClosed = [this](bool hideWindows) {
-        if (hideWindows)
-            onMain([this] { orderOut(PreviewPanel_.get()); });
+        onMain([this, hideWindows] {
+            detachPreview();
+            if (hideWindows) {
+                orderOut(CameraWindow_.get());
+                orderOut(PreviewPanel_.get());
+            }
+        });
     };
     capture->setHooks(std::move(hooks));
     return capture;

@@ -3,6 +3,8 @@
 // command echo of the debug window, the curtain indicators and the sleep primitive.
 #include "setup/app/QuillrayVQ3Controller.h"
 
+#include "setup/app/CameraWindow.h"
+
 #include "setup/app/AboutWindows.h"
 #include "setup/app/ControllerState.h"
 #include "setup/app/Coordwindow.h"
@@ -237,6 +239,7 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
     // closePreview clears the flag: it closes only an open camera.
     const bool cameraWasOpen = ui::cameraOpen.load() != 0;
     WrideStandDefautlts("Trouble-shooting Viewer", 1);
+    endPreviewLoops();
     sender.Touchwindowrelease();
     sender.TouchAdjwindowrelease();
     onMain([this, cameraWasOpen] {
@@ -245,6 +248,7 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
         if (cameraWasOpen)
             closePreview();
         orderOut(AboutWindows_.get());
+        orderOut(CameraWindow_.get());
         orderOut(PreviewPanel_.get());
         orderOut(TouchAreaWindows_.get());
         platform::postNotification("kCalibrationDidCanceled", this);
@@ -260,10 +264,12 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
 
 void QuillrayVQ3Controller::ResetWindows()
 {
+    endPreviewLoops();
     deviceLink().Touchwindowrelease();
     deviceLink().TouchAdjwindowrelease();
     onMain([this] {
         orderOut(AboutWindows_.get());
+        orderOut(CameraWindow_.get());
         orderOut(PreviewPanel_.get());
         for (QWidget* w : std::initializer_list<QWidget*>{TouchAreaWindows_.get(), DebugWindows_.get(),
                                                           Coordwindow_.get(), InfoWindow_.get(), LanguageWindow_.get(),

@@ -1,5 +1,6 @@
 // Operations of the controller that belong to windows and panels not built yet: each logs
 // that at debug level and does nothing. They move to their own files as they are built.
+#include "setup/app/ControllerState.h"
 #include "setup/app/QuillrayVQ3Controller.h"
 
 #include "platform/foundation/Log.h"
@@ -16,14 +17,18 @@ void notBuiltYet(const char* operation)
 } // namespace
 
 void QuillrayVQ3Controller::Menucalibration() { notBuiltYet("Menucalibration"); }
-void QuillrayVQ3Controller::invokePreview(int) { notBuiltYet("invokePreview"); }
 void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
 void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
 void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
+// The message popup: the code stays in `popupCode` until the popup is built.
+void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
+{
+    if (code != 0)
+        ui::popupCode = code;
+    platform::log::debug("TmessageInfo " + std::to_string(code) + ": not built yet");
+}
 void QuillrayVQ3Controller::CalibrationSelect() { notBuiltYet("CalibrationSelect"); }
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
-void QuillrayVQ3Controller::TmessageInfo(int, double, double) { notBuiltYet("TmessageInfo"); }
-void QuillrayVQ3Controller::PviewWindow(int) { notBuiltYet("PviewWindow"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
 // The calibration centre: the old one gets the manual inset and the target table, a new one
 // (mode 0, white, bezel style 2) is made on `uiScreen`.

@@ -5,6 +5,7 @@
 
 #include "setup/app/AboutWindows.h"
 #include "setup/app/BusyIndicator.h"
+#include "setup/app/CameraWindow.h"
 #include "setup/app/CeilingFrontPanel.h"
 #include "setup/app/ControllerState.h"
 #include "setup/app/Coordwindow.h"
@@ -174,6 +175,7 @@ void QuillrayVQ3Controller::makeWindows()
     Coordwindow_ = std::make_unique<Coordwindow>();
     CurtainTouch_ = std::make_unique<CurtainTouch>();
     PreviewPanel_ = std::make_unique<PreviewPanel>();
+    CameraWindow_ = std::make_unique<CameraWindow>();
 }
 
 std::vector<QWidget*> QuillrayVQ3Controller::allWindows() const
@@ -182,7 +184,7 @@ std::vector<QWidget*> QuillrayVQ3Controller::allWindows() const
     for (QWidget* w : std::initializer_list<QWidget*>{
              LightPanel_.get(), InfoWindow_.get(), LanguageWindow_.get(), AboutWindows_.get(), Laseritem_.get(),
              minUI_.get(), DebugWindows_.get(), TouchAreaWindows_.get(), CeilingFrontPanel_.get(), Coordwindow_.get(),
-             CurtainTouch_.get(), PreviewPanel_.get()})
+             CurtainTouch_.get(), PreviewPanel_.get(), CameraWindow_.get()})
         if (w)
             all.push_back(w);
     return all;

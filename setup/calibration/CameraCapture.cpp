@@ -1,5 +1,6 @@
 #include "setup/calibration/CameraCapture.h"
 
+#include "setup/calibration/CameraMaskGeometry.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/foundation/AtomicFile.h"
@@ -22,33 +23,10 @@ namespace {
 constexpr int kGainRows = 64;
 constexpr int kGainColumns = 128;
 
-// x of the straight line through a and b at height y (a's x when the line is level).
-double xAt(calib::CameraPx a, calib::CameraPx b, double y)
-{
-    return b.y == a.y ? a.x : a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-}
 // y of the straight line through a and b at column x (a's y when the line is upright).
 double yAt(calib::CameraPx a, calib::CameraPx b, double x)
 {
     return b.x == a.x ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
-}
-
-// The eight-point test of the newer models: four quadrants split at M2.x and M4.y, each
-// bounded by the mask's edges; comparisons inclusive.
-bool insideEightPoints(const std::array<calib::CameraPx, 8>& m, double x, double y)
-{
-    const auto &m1 = m[0], &m2 = m[1], &m3 = m[2], &m4 = m[3], &m5 = m[4], &m6 = m[5], &m7 = m[6], &m8 = m[7];
-    const double xL1 = xAt(m1, m8, y), yT1 = yAt(m1, m2, x), xR1 = xAt(m3, m4, y);
-    const double yT2 = yAt(m2, m3, x), xR2 = xAt(m4, m5, y), xL2 = xAt(m8, m7, y);
-    const double yB1 = y < std::min(m6.y, m5.y) || m5.x == m6.x
-                           ? y
-                           : std::max(m6.y, m5.y) - (x - m6.x) * std::abs(m5.y - m6.y) / (m5.x - m6.x);
-    const double yB2 = y < std::min(m7.y, m6.y) || m6.x == m7.x
-                           ? y
-                           : std::min(m7.y, m6.y) + (x - m7.x) * std::abs(m6.y - m7.y) / (m6.x - m7.x);
-    const double X = std::trunc(x), Y = std::trunc(y);
-    return (X >= xL1 && Y >= yT1 && X <= m2.x && Y <= m4.y) || (X <= xR1 && X >= m2.x && Y >= yT2 && Y <= m4.y) ||
-           (X <= xR2 && Y >= m4.y && X >= m2.x && Y <= yB1) || (X >= xL2 && Y >= m4.y && X <= m2.x && Y <= yB2);
 }
 
 // The quadrilateral of the older models: M1 top left, M2 top right, M3 bottom right, M4
@@ -185,6 +163,8 @@ bool CameraCapture::applicationDidFinishLaunching(int target)
     if (open) {
         if (camera::previewWindowMode.load() == 1)
             starttakePicture();
+        else if (target == 0)
+            camera::liveImageStop = 0;
         else if (hooks_.opened)
             hooks_.opened(target);
     }
@@ -279,21 +259,9 @@ void CameraCapture::onSingleStill(const StillResult& result)
     camera::sumImagedata_ += platform::greyFromRgb(still.frame, *frame);
 
     if (camera::liveViewActive.load()) {
-        const std::size_t n = frame->pixels.size();
-        auto gainView = std::make_shared<camera::GreyMap>(n, 0);
-        auto liveView = std::make_shared<camera::GreyMap>(n, 0);
-        const bool offset = camera::gainOffsetOn.load() != 0;
-        for (int i = 0; i < frame->height; ++i)
-            for (int j = 0; j < frame->width; ++j) {
-                const auto v = static_cast<std::uint64_t>(
-                    maskValue(*frame, s, j, i, static_cast<std::uint64_t>(frame->width)));
-                const std::uint64_t g = gainAt(s, i, j);
-                const std::uint64_t weighted = g * v / 32;
-                const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(frame->width) +
-                                      static_cast<std::size_t>(j);
-                (*gainView)[k] = static_cast<std::uint8_t>(weighted & 0xff);
-                (*liveView)[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(weighted + (offset ? g : 0), 255));
-            }
+        auto gainView = std::make_shared<camera::GreyMap>();
+        auto liveView = std::make_shared<camera::GreyMap>();
+        fillPreviewMaps(*frame, s, camera::gainOffsetOn.load() != 0, *gainView, *liveView);
         camera::setGainViewMap(std::move(gainView));
         camera::setLiveViewMap(std::move(liveView));
     }
@@ -301,8 +269,38 @@ void CameraCapture::onSingleStill(const StillResult& result)
         std::lock_guard lock(frameMutex_);
         working_ = *frame;
     }
+    publish(frame);
     camera::setImageBuffer(std::move(frame));
     camera::takeOK = 1;
+}
+
+void CameraCapture::publish(const std::shared_ptr<const GreyFrame>& frame)
+{
+    camera::notifyFrame();
+    if (feed_.watched())
+        emit feed_.frameReady(videoimage(*frame));
+}
+
+void CameraCapture::fillPreviewMaps(const GreyFrame& frame, const CameraSettings& s, bool gainOffset,
+                                    camera::GreyMap& gainView, camera::GreyMap& liveView)
+{
+    const std::size_t n = frame.pixels.size();
+    gainView.assign(n, 0);
+    liveView.assign(n, 0);
+    for (int i = 0; i < frame.height; ++i)
+        for (int j = 0; j < frame.width; ++j) {
+            const std::uint64_t g = gainAt(s, i, j);
+            // Without a gain or a grey value the weighted value is 0 inside and outside.
+            const std::size_t at =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(j);
+            const auto v = g == 0 || frame.pixels[at] == 0
+                               ? std::uint64_t{0}
+                               : static_cast<std::uint64_t>(
+                                     maskValue(frame, s, j, i, static_cast<std::uint64_t>(frame.width)));
+            const std::uint64_t weighted = g * v / 32;
+            gainView[at] = static_cast<std::uint8_t>(weighted & 0xff);
+            liveView[at] = static_cast<std::uint8_t>(std::min<std::uint64_t>(weighted + (gainOffset ? g : 0), 255));
+        }
 }
 
 int CameraCapture::interleavedSourceRow(int destinationRow, int height)
@@ -347,28 +345,9 @@ void CameraCapture::onContinuousStill(const StillResult& result)
             }
             camera::sumImagedata_ += sum;
         } else {
-            // Only the mask's bounding box, which comes from the device: clamped to the image.
-            const auto& m = s.cameraMask;
-            auto clampTo = [](double v, int limit) {
-                return static_cast<int>(std::clamp(std::trunc(v), 0.0, static_cast<double>(limit)));
-            };
-            const int top = clampTo(std::min({m[0].y, m[1].y, m[2].y}), h);
-            const int bottom = clampTo(std::max({m[4].y, m[5].y, m[6].y}), h);
-            const int left = clampTo(std::min({m[0].x, m[6].x, m[7].x}), w);
-            const int right = clampTo(std::max({m[2].x, m[3].x, m[4].x}), w);
             const bool live = s.newerModel && camera::captureState.load() == 2 && liveView_.size() ==
                               static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-            for (int row = top; row < bottom; ++row)
-                for (int column = left; column < right; ++column) {
-                    const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
-                                          static_cast<std::size_t>(column);
-                    working_.pixels[k] = grey(row, column);
-                    if (live)
-                        liveView_[k] = maskValue(working_, s, column, row, static_cast<std::uint64_t>(w)) >=
-                                               s.quantizerThreshold
-                                           ? 255
-                                           : 0;
-                }
+            decodeMaskBox(rgb, s, working_, live ? &liveView_ : nullptr);
             if (live)
                 liveView = std::make_shared<camera::GreyMap>(liveView_);
         }
@@ -377,16 +356,47 @@ void CameraCapture::onContinuousStill(const StillResult& result)
     if (liveView)
         camera::setLiveViewMap(std::move(liveView));
     camera::setImageBuffer(published);
+    publish(published);
     if (variantThreeOrFive(s) && hooks_.frameShown)
         hooks_.frameShown(published);
     camera::stillDone = 1;
+}
+
+void CameraCapture::decodeMaskBox(const platform::RgbFrame& rgb, const CameraSettings& s, GreyFrame& working,
+                                  camera::GreyMap* liveView)
+{
+    const int w = rgb.width, h = rgb.height;
+    // Only the mask's bounding box, which comes from the device: clamped to the image.
+    const auto& m = s.cameraMask;
+    auto clampTo = [](double v, int limit) {
+        return static_cast<int>(std::clamp(std::trunc(v), 0.0, static_cast<double>(limit)));
+    };
+    const int top = clampTo(std::min({m[0].y, m[1].y, m[2].y}), h);
+    const int bottom = clampTo(std::max({m[4].y, m[5].y, m[6].y}), h);
+    const int left = clampTo(std::min({m[0].x, m[6].x, m[7].x}), w);
+    const int right = clampTo(std::max({m[2].x, m[3].x, m[4].x}), w);
+    for (int row = top; row < bottom; ++row)
+        for (int column = left; column < right; ++column) {
+            const std::size_t k =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column);
+            const std::uint8_t* p = rgb.pixels.data() + k * 3;
+            working.pixels[k] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
+            // The inside test gives the pixel's own grey or 0: a pixel darker than the
+            // threshold is 0 whether it is inside or not, and needs no test.
+            if (liveView)
+                (*liveView)[k] = s.quantizerThreshold <= 0 ||
+                                         (working.pixels[k] >= s.quantizerThreshold &&
+                                          maskValue(working, s, column, row, static_cast<std::uint64_t>(w)) > 0)
+                                     ? 255
+                                     : 0;
+        }
 }
 
 int CameraCapture::maskValue(const GreyFrame& frame, const CameraSettings& s, std::int64_t x, std::int64_t y,
                              std::uint64_t rowWidth)
 {
     const double px = static_cast<double>(x), py = static_cast<double>(y);
-    const bool inside = s.newerModel ? insideEightPoints(s.cameraMask, px, py) : insideQuadrilateral(s.cameraMask, px, py);
+    const bool inside = s.newerModel ? CameraMaskGeometry::insideEightPoints(s.cameraMask, px, py) : insideQuadrilateral(s.cameraMask, px, py);
     if (!inside || x < 0 || y < 0)
         return 0;
     const std::uint64_t k = static_cast<std::uint64_t>(y) * rowWidth + static_cast<std::uint64_t>(x);

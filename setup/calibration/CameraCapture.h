@@ -6,6 +6,7 @@
 // stills and the continuous thread are both requests to it. Frames are decoded into grey
 // (R + G + B) / 3 and published as snapshots (CameraState.h), so a reader owns the frame it
 // holds. Waits go through platform::Sleeper.
+#include "setup/calibration/CameraFrameFeed.h"
 #include "setup/calibration/CameraState.h"
 #include "setup/device/TouchAreaTypes.h"
 
@@ -94,6 +95,8 @@ public:
     static QImage videoimage(const platform::GreyFrame& frame);
     void closePreview();
     void PreviewClose() { closePreview(); }
+    // Stops the session without the close's window and state work (a failed debug picture).
+    void dropDevice() { closeDevice(); }
     std::vector<platform::CaptureDeviceInfo> refreshDevices();
 
     // Variants 3 and 5 send two half-frames one above the other: the still row that goes to a
@@ -102,8 +105,21 @@ public:
     // The camera mask's inside test on a frame (0 outside).
     static int maskValue(const platform::GreyFrame& frame, const CameraSettings& s, std::int64_t x, std::int64_t y,
                          std::uint64_t rowWidth);
+    // The preview maps of a single still while the preview wants them: per pixel the
+    // gain-weighted value inside the mask (low eight bits) and the same limited to 255, plus
+    // the cell's gain with the gain switch on.
+    static void fillPreviewMaps(const platform::GreyFrame& frame, const CameraSettings& s, bool gainOffset,
+                                camera::GreyMap& gainView, camera::GreyMap& liveView);
+    // A continuous still of variants other than 3 and 5: the mask's bounding box decoded to
+    // grey into the working frame (of the still's size), and with a live map, the map set to
+    // 255 where the inside test gives at least the quantizer threshold, else 0.
+    static void decodeMaskBox(const platform::RgbFrame& rgb, const CameraSettings& s, platform::GreyFrame& working,
+                              camera::GreyMap* liveView);
     // The gain of a pixel's cell (0 for a cell beyond the table).
     static std::uint32_t gainAt(const CameraSettings& s, int row, int column);
+
+    // Every still the capture publishes, as an image for the preview views (queued to them).
+    CameraFrameFeed& frameFeed() { return feed_; }
 
     // Whether the continuous thread runs (tests).
     bool continuousRunning() const;
@@ -114,12 +130,15 @@ private:
     void onSingleStill(const platform::StillResult& result);
     void onContinuousStill(const platform::StillResult& result);
     void closeDevice();
+    // A decoded still is the frame buffer now: the waiting threads and the views hear of it.
+    void publish(const std::shared_ptr<const platform::GreyFrame>& frame);
     std::shared_ptr<platform::CaptureDevice> currentDevice() const;
     // A still of another size than the sensor's is refused (logged once).
     bool sizeFits(const platform::RgbFrame& frame, const CameraSettings& s);
 
     std::function<CameraSettings()> settings_;
     Hooks hooks_;
+    CameraFrameFeed feed_;
 
     mutable std::mutex deviceMutex_;
     std::shared_ptr<platform::CaptureDevice> device_;

@@ -62,6 +62,7 @@ private:
 class Script {
 public:
     using Step = std::function<bool()>;
+    explicit Script(int stepTimeoutMs = 15000) : timeoutMs_(stepTimeoutMs) {}
     void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
     void start()
     {
@@ -82,12 +83,13 @@ private:
             std::fflush(stdout);
             ++next_;
             clock_.restart();
-        } else if (clock_.elapsed() > 15000) {
+        } else if (clock_.elapsed() > timeoutMs_) {
             timer_.stop();
             fail("timed out: " + steps_[next_].first);
         }
     }
 
+    int timeoutMs_;
     std::vector<std::pair<std::string, Step>> steps_;
     std::size_t next_ = 0;
     QTimer timer_;
