@@ -62,6 +62,8 @@ inline std::atomic<int> panelMode{0};
 inline std::atomic<int> panelUnlocked{0};
 inline std::atomic<int> panelOpenedOnce{0};   // the settings panel was opened once
 inline std::atomic<int> mountingChanged{0};
+inline std::atomic<int> instructionMode{0};   // 1 manual calibration, 2 the automatic forms
+inline std::atomic<int> uvcTarget{0};         // the camera-assisted calibration's target
 using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraState.h)
 inline std::atomic<int> osTypeSetting{0};
 inline std::atomic<int> deviceModeSetting{0};

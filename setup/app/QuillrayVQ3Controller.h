@@ -9,6 +9,7 @@
 //   QuillrayVQ3ControllerProfiles.cpp         camera profiles, sensitivity, the settings copy
 //   QuillrayVQ3ControllerMenu.cpp             languages, the status menu, its pictures, Exit
 //   QuillrayVQ3ControllerCapture.cpp          the camera capture (CameraCapture) and its forwards
+//   QuillrayVQ3ControllerCalibration.cpp      the manual calibration and its calibration centre
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
@@ -62,6 +63,7 @@ class CurtainTouch;
 class DebugWindows;
 class EventGeneratorVQ3;
 class InfoWindow;
+class KVLCalibrationCenter;
 class LanguageWindow;
 class Laseritem;
 class LightPanel;
@@ -216,8 +218,24 @@ public:
     // The status menu's Exit.
     void appexit();
 
-    // ---- Built with their windows (logged as not built yet until then) --------------------
+    // ---- Calibration --------------------------------------------------------------------
+    // The settings panel's calibration start: the automatic calibration when it is offered
+    // and chosen, else the manual one.
+    void CalibrationSelect();
+    // The manual calibration after a fresh device read-out.
+    void ManualCalibration();
+    // The manual calibration (also the status menu's "Calibration").
     void Menucalibration();
+    void toggleAutoCalibration(int value);
+    // Requests of the link: the current target again, the target's icon (pressed while the
+    // flag is set; from the points thread), a user default by number.
+    void themTargetold() override;
+    void ManualCalibrationIco(int flag, EventGeneratorVQ3& sender) override;
+    int GetStandDefautltsNumber(int n, int b, int c, EventGeneratorVQ3& sender) override;
+    // The current calibration centre (null before the first chackScreen).
+    KVLCalibrationCenter* calibrationCenter() const { return calibrationCenter_.get(); }
+
+    // ---- Built with their windows (logged as not built yet until then) --------------------
     void about();
     void SW_control(bool show);
     void UIFrame();
@@ -237,7 +255,6 @@ public:
     void extendedScreen_SW();
     void mainScreen_SW();
     void WriteRegionGainTData_();
-    void makeCalibrationCenter();
 
     // ---- Windows (made by the controller; null before awakeFromNib) ------------------------
     LightPanel* lightPanel() const { return LightPanel_.get(); }
@@ -281,6 +298,11 @@ private:
     void showSensitivity(QWidget* label, QWidget* slider, int value);
     void monitorLoop();
     void readOutCommands(EventGeneratorVQ3& link);
+    // The old centre gets the manual inset and the first offset; a new one (mode 0, white,
+    // bezel style 2) is made on `uiScreen`.
+    void makeCalibrationCenter();
+    // The target's icon, size and image position, not bordered, disabled.
+    void styleCalibrationTarget(int flag);
 
     std::unique_ptr<LightPanel> LightPanel_;
     std::unique_ptr<InfoWindow> InfoWindow_;
@@ -298,6 +320,9 @@ private:
     std::unique_ptr<CameraCapture> makeCapture();
     std::unique_ptr<CameraCapture> capture_ = makeCapture();
     platform::ObserverToken calibrationCompleted_;
+    std::shared_ptr<KVLCalibrationCenter> calibrationCenter_;
+    // Every centre made, the current one last; none is released.
+    std::vector<std::shared_ptr<KVLCalibrationCenter>> calibrationCentres_;
 
     // The monitor: one thread at a time, joined before the next starts and before the
     // controller goes; the display step is a main-thread timer.

@@ -15,7 +15,6 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void QuillrayVQ3Controller::Menucalibration() { notBuiltYet("Menucalibration"); }
 void QuillrayVQ3Controller::about() { notBuiltYet("about"); }
 void QuillrayVQ3Controller::SW_control(bool) { notBuiltYet("SW_control"); }
 void QuillrayVQ3Controller::UIFrame() { notBuiltYet("UIFrame"); }
@@ -35,8 +34,6 @@ void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
 void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
 void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }
 void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
-// The calibration centre: the old one gets the manual inset and the target table, a new one
-// (mode 0, white, bezel style 2) is made on `uiScreen`.
-void QuillrayVQ3Controller::makeCalibrationCenter() { notBuiltYet("makeCalibrationCenter"); }
+void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
 
 } // namespace tessivane

@@ -1,4 +1,5 @@
 #include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/TouchAreaState.h"
 
 #include "platform/foundation/NumberText.h"
@@ -23,6 +24,7 @@ void resetCalibrationState()
 {
     autoFormPassCount = 0;
     resetTouchAreaState();
+    resetCalibrationWindowState();
     calibrationTables().set(CalibrationTables{});
 }
 

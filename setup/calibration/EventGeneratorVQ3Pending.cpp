@@ -19,5 +19,6 @@ void EventGeneratorVQ3::setImageQueue(int, int) { notBuiltYet("setImageQueue"); 
 void EventGeneratorVQ3::Touchwindowrelease() { notBuiltYet("Touchwindowrelease"); }
 void EventGeneratorVQ3::TouchAdjwindowrelease() { notBuiltYet("TouchAdjwindowrelease"); }
 void EventGeneratorVQ3::MouseCenter() { notBuiltYet("MouseCenter"); }
+void EventGeneratorVQ3::closeTouchPriview(int) { notBuiltYet("closeTouchPriview"); }
 
 } // namespace tessivane
