@@ -115,8 +115,13 @@ void QuillrayVQ3Controller::styleCalibrationTarget(int flag)
     const std::string name = flag ? "ins-ico-calibrate-4" : "ins-ico-calibrate-p";
     const QPixmap image(QString::fromStdString(platform::Services::get<platform::Bundle>().pathForResource(name, "png")));
     target->setImage(image);
-    if (!image.isNull())
+    // The pressed and the normal picture differ in size: the target keeps its centre, which
+    // is where the user taps.
+    if (!image.isNull()) {
+        const QPoint centre = target->geometry().center();
         target->resize(image.size());
+        target->move(centre - QPoint(image.width() / 2, image.height() / 2));
+    }
     target->setImagePosition(calibrationNumber());
     target->setFlat(true);
     target->setEnabled(false);
