@@ -117,11 +117,14 @@ TEST_F(ControllerCalibrationTest, ThePressedIconComesFromAnyThreadOnTheMainThrea
     variant(0);
     controller().Menucalibration();
     KVLCalibrationTarget* target = controller().calibrationCenter()->calibrationTarget();
+    const QPoint centre = target->geometry().center();
     std::thread points([&] { controller().ManualCalibrationIco(1, *link_); });
     points.join();
     EXPECT_EQ(target->size(), QSize(48, 48));   // not yet: posted
     mainThread.runPending();
     EXPECT_EQ(target->size(), QSize(64, 48));   // "ins-ico-calibrate-4"
+    // The pressed picture is wider: the target keeps its centre on the target's pixel.
+    EXPECT_LE((target->geometry().center() - centre).manhattanLength(), 1);
 }
 
 TEST_F(ControllerCalibrationTest, EachCheckMakesANewCentreAndGivesTheOldOneTheInset)

@@ -247,6 +247,7 @@ TEST_F(KVLCalibrationCenterTest, NineTapsStepThroughTheTargetsAndWriteTheRecord)
     ASSERT_NE(mask, writes.end());
     const auto cells = link::tables().snapshot().maskTable;
     EXPECT_TRUE(std::equal(cells.begin(), cells.end(), mask->begin() + 4));
+    EXPECT_EQ(device->recordBytes(), expected);
 }
 
 TEST_F(KVLCalibrationCenterTest, TheUpArrowStepsBackOnlyAfterTheFirstTarget)
@@ -319,6 +320,33 @@ TEST_F(KVLCalibrationCenterTest, TheHintPaintsOnlyBeforeTheFirstTapInTheOperatio
         press(Qt::Key_Escape);
         l.setDelegate(nullptr);
     }
+}
+
+// Bezel style 0 draws a square of the background colour with a green frame and cross; any
+// other style is an ordinary button showing its icon.
+TEST(KVLCalibrationTargetTest, StyleZeroDrawsItselfAndOtherStylesShowTheIcon)
+{
+    KVLCalibrationTarget drawn(0);
+    drawn.setBackgroundColor(Qt::blue);
+    drawn.resize(42, 42);
+    const QImage own = drawn.grab().toImage();
+    const QColor green(0, 255, 0), blue(Qt::blue);
+    EXPECT_EQ(own.pixelColor(0, 21), green);     // the frame
+    EXPECT_EQ(own.pixelColor(21, 21), green);    // the middle of the cross
+    EXPECT_EQ(own.pixelColor(21, 12), green);    // the vertical bar
+    EXPECT_EQ(own.pixelColor(12, 21), green);    // the horizontal bar
+    EXPECT_EQ(own.pixelColor(6, 6), blue);       // between frame and cross
+    EXPECT_EQ(own.pixelColor(21, 5), blue);      // above the vertical bar's end
+
+    KVLCalibrationTarget button(2);
+    QPixmap picture(24, 24);
+    picture.fill(Qt::red);
+    button.setImage(picture);
+    button.setFlat(true);
+    button.setEnabled(false);   // as the controller styles it: the picture still shows as drawn
+    button.resize(24, 24);
+    const QImage shown = button.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(12, 12), QColor(Qt::red));
 }
 
 } // namespace
