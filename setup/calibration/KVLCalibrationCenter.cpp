@@ -41,8 +41,15 @@ QRectF flipped(double x, double y, double width, double height, double h)
 std::shared_ptr<KVLCalibrationCenter> KVLCalibrationCenter::initWithModeBackgroundColorTargetBezelStyleScreen(
     int mode, const QColor& backgroundColor, unsigned targetBezelStyle, const QRect& screen, EventGeneratorVQ3* link)
 {
+    // The link may drop the last reference on its points thread (the save after the last
+    // target): the windows go on the main thread.
     std::shared_ptr<KVLCalibrationCenter> centre(
-        new KVLCalibrationCenter(mode, backgroundColor, targetBezelStyle, screen, link));
+        new KVLCalibrationCenter(mode, backgroundColor, targetBezelStyle, screen, link), [](KVLCalibrationCenter* c) {
+            if (platform::isMainThread())
+                delete c;
+            else
+                platform::postToMainThread([c] { delete c; });
+        });
     std::weak_ptr<KVLCalibrationCenter> self = centre;
     centre->cancelObserver_ = platform::Services::get<platform::NotificationCenter>().addObserver(
         "kCalibrationDidCanceled", nullptr, [self](const platform::Notification& n) {

@@ -4,6 +4,8 @@
 // asks for by number.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/LightPanel.h"
+#include "setup/app/RadioMatrix.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/KVLCalibrationCenter.h"
 #include "setup/calibration/KVLCalibrationTarget.h"
@@ -160,14 +162,36 @@ TEST_F(ControllerCalibrationTest, UserDefaultsByNumber)
     EXPECT_EQ(link_->GetStandDefautltsID(2, 0, 0), 2);   // the link's question reaches it
 }
 
-TEST_F(ControllerCalibrationTest, SelectingWithoutAutomaticCalibrationStartsTheManualOne)
+TEST_F(ControllerCalibrationTest, SelectingWithoutAutomaticCalibrationStartsTheManualOneWithoutAReadOut)
 {
     ui::autoCalibrationOffered = 0;
     variant(0);
     defaults.set("Operation Mode", platform::PropertyList(0));
     controller().CalibrationSelect();
     EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 0);
-    EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));   // no read-out before it
+    EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));
+}
+
+// Where it is offered, the panel's choice decides: "autoP1" the automatic calibration,
+// "manualP2" the manual one.
+TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsChoiceDecides)
+{
+    ui::autoCalibrationOffered = 1;
+    variant(0);
+    auto* choice = controller().lightPanel()->control<RadioMatrix>("CalibrationPnambur");
+    ASSERT_NE(choice, nullptr);
+    choice->selectCellAtRow(1);
+    controller().CalibrationSelect();
+    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 0);
+    ASSERT_NE(controller().calibrationCenter(), nullptr);
+    EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+    controller().calibrationCenter()->calibrationWindow()->close();
+
+    choice->selectCellAtRow(0);
+    KVLCalibrationCenter* centre = controller().calibrationCenter();
+    controller().CalibrationSelect();
+    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 1);
+    EXPECT_EQ(controller().calibrationCenter(), centre);   // no manual calibration
 }
 
 } // namespace
