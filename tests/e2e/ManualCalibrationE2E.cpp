@@ -15,21 +15,12 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/TouchReport.h"
 
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
-#include "platform/desktop/SystemSound.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedUsb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
@@ -121,21 +112,8 @@ int recordWrites(tessivane::testing::SimulatedVQ3Device& device)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
-    // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    e2e::SimulatedKit kit;
+    auto& device = kit.device;
 
     e2e::XTestInput input;
     e2e::Script script;
@@ -214,8 +192,8 @@ int main(int argc, char** argv)
     script.add("the device holds the record and the beeps were heard", [&] {
         if (device.recordBytes() != expected)
             return false;
-        if (sound.clicks() != 9) {
-            fail("beeps: " + std::to_string(sound.clicks()));
+        if (kit.sound.clicks() != 9) {
+            fail("beeps: " + std::to_string(kit.sound.clicks()));
             return false;
         }
         return keyboardFree(input.display());

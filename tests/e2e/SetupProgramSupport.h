@@ -3,7 +3,17 @@
 // keyboard give it, a script of polled steps run in the program's own event loop, and the
 // lookups of the status icon and its menu. Include it after every other header: Xlib's macros
 // (Success, None, ...) clash with names in them.
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
 #include "platform/desktop/QtStatusBar.h"
+#include "platform/desktop/SystemSound.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/input/EventPoster.h"
+#include "platform/testing/FakeSystemSound.h"
+#include "platform/testing/RecordingEventPoster.h"
+#include "platform/testing/SimulatedUsb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +21,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <X11/Xlib.h>
@@ -24,6 +35,42 @@
 #include <vector>
 
 namespace e2e {
+
+// The kit the program runs with as shipped: a device of the build's first edition (product id
+// 1280) on a simulated bus, the event poster and the sound swapped for test backends, and the
+// user defaults in a temporary home. Made before the program starts; main thread.
+class SimulatedKit {
+public:
+    SimulatedKit() = default;
+    SimulatedKit(const SimulatedKit&) = delete;
+    SimulatedKit& operator=(const SimulatedKit&) = delete;
+
+private:
+    struct Names {
+        Names()
+        {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            platform::Bundle::setProgramName("Tessivane");
+            platform::UserDefaults::setDomainName("Tessivane");
+        }
+    } names_;
+    QTemporaryDir home_;
+
+public:
+    platform::testing::SimulatedUsb usb;
+    platform::testing::RecordingEventPoster poster;
+    platform::testing::FakeSystemSound sound;
+    platform::UserDefaults defaults{home_.filePath("Tessivane.plist").toStdString()};
+
+private:
+    platform::Services::Override<platform::UsbRegistry> useUsb_{usb};
+    platform::Services::Override<platform::EventPoster> usePoster_{poster};
+    platform::Services::Override<platform::SystemSound> useSound_{sound};
+    platform::Services::Override<platform::UserDefaults> useDefaults_{defaults};
+
+public:
+    tessivane::testing::SimulatedVQ3Device device{usb, 1280};
+};
 
 inline void fail(const std::string& what)
 {

@@ -14,17 +14,8 @@
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TessivaneMain.h"
 
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
-#include "platform/desktop/QtStatusBar.h"
-#include "platform/desktop/SystemSound.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedUsb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +24,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -65,21 +55,8 @@ QWidget* statusIconWidget() { return e2e::statusIconWidget(expectTray()); }
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
-    // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    e2e::SimulatedKit kit;
+    auto& defaults = kit.defaults;
     // German: the second of the edition's languages.
     defaults.set("Language Setting", platform::PropertyList(1));
 
