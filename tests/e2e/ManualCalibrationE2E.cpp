@@ -13,6 +13,7 @@
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/KVLCalibrationWindow.h"
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/LinkState.h"
 #include "setup/device/TouchReport.h"
 
 
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -121,6 +123,7 @@ int main(int argc, char** argv)
     QRect screen;
     std::array<std::uint8_t, 60> expected{};
     std::thread pen;
+    std::atomic<bool> tapping{false};
 
     const auto openCalibration = [&](const std::string& run) {
         script.add(run + ": the status menu opens", [&, clicked = false]() mutable {
@@ -163,24 +166,29 @@ int main(int argc, char** argv)
     constexpr std::array<int, 9> slotOfTap{0, 4, 2, 7, 6, 5, 1, 8, 3};
     for (int i = 0; i < 9; ++i) {
         // A pen tap at the target: raw pen reports every 3 ms for 0.4 s, as the device sends
-        // them while a calibration runs; tapped again while the target does not move on.
+        // them while a calibration runs. On a busy machine a late report looks like a lifted pen
+        // and the link takes the point early: the tap then ends there, so one tap gives one
+        // point. Tapped again only when the link took none.
         script.add("a tap at target " + std::to_string(i + 1) + " moves on", [&, i, sent = QElapsedTimer()]() mutable {
-            const bool taken = tessivane::calib::calibrationStep.load() > i;
-            if (!taken && (!sent.isValid() || sent.elapsed() > 1500)) {
+            const bool taken = tessivane::link::points.calibrationPointIndex.load() != i
+                               || tessivane::calib::calibrationStep.load() > i;
+            if (!taken && !tapping.load() && (!sent.isValid() || sent.elapsed() > 1000)) {
                 const auto [x, y] = devicePosition(displayedTarget(i));
                 const auto nominal = tessivane::calib::calibrationSnapshot().manualTargetTable[static_cast<std::size_t>(i)];
                 const std::array<int, 6> slot{x & 0xFF, x >> 8, y & 0xFF, y >> 8, int(nominal.x), int(100 - nominal.y)};
                 std::copy(slot.begin(), slot.end(), expected.begin() + 6 * slotOfTap[static_cast<std::size_t>(i)]);
                 if (pen.joinable())
                     pen.join();
-                pen = std::thread([&device, x = x, y = y] {
+                tapping = true;
+                pen = std::thread([&device, &tapping, i, x = x, y = y] {
                     const auto report = tessivane::TouchReport::of(
                         tessivane::TouchReport::kRawPenKind,
                         {{0, tessivane::TouchReport::kTouching, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)}});
-                    for (int n = 0; n < 134; ++n) {
+                    for (int n = 0; n < 134 && tessivane::link::points.calibrationPointIndex.load() == i; ++n) {
                         device.hid().sendInput(report.encode());
                         std::this_thread::sleep_for(std::chrono::milliseconds(3));
                     }
+                    tapping = false;
                 });
                 sent.start();
             }
