@@ -16,12 +16,17 @@
 #include "setup/device/LinkState.h"
 #include "setup/device/TouchReport.h"
 
+#include "tests/e2e/SimulatedKit.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "platform/desktop/QtStatusBar.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
@@ -34,12 +39,55 @@
 #include <string>
 #include <thread>
 
-// Last: it brings in Xlib, whose macros clash with names in the headers above.
-#include "tests/e2e/SetupProgramSupport.h"
+// Last: it brings in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/XTestScript.h"
 
 namespace {
 
 using e2e::fail;
+
+// The status icon: the stand-in window, as this desktop has no tray.
+QWidget* statusIconWidget()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && dynamic_cast<platform::StandInStatusWindow*>(w) != nullptr)
+            return w;
+    return nullptr;
+}
+
+// Key presses through XTest, as a user's keyboard gives them, and a look at whether another
+// client could take the keyboard now (nobody holds a grab).
+class XTestKeyboard {
+public:
+    XTestKeyboard() : display_(XOpenDisplay(nullptr)) {}
+    ~XTestKeyboard()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    XTestKeyboard(const XTestKeyboard&) = delete;
+    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
+    bool ok() const { return display_ != nullptr; }
+    void press(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 30);
+        XFlush(display_);
+    }
+    bool keyboardFree()
+    {
+        const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
+                                         CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabKeyboard(display_, CurrentTime);
+        XFlush(display_);
+        return result == GrabSuccess;
+    }
+
+private:
+    Display* display_;
+};
 
 tessivane::KVLCalibrationWindow* calibrationWindow()
 {
@@ -72,7 +120,7 @@ std::pair<int, int> devicePosition(const tessivane::calib::PercentPoint& t)
 bool targetShownAt(QPoint p)
 {
     const QRect box(p.x() - 30, p.y() - 30, 61, 61);
-    const QImage shot = e2e::screenShot(box);
+    const QImage shot = e2e::grabScreen(box);
     if (shot.isNull())
         return false;
     long n = 0, sx = 0, sy = 0;
@@ -91,17 +139,6 @@ bool targetShownAt(QPoint p)
     return std::abs(cx - p.x()) <= 3 && std::abs(cy - p.y()) <= 3;
 }
 
-// Whether another client could take the keyboard now (nobody holds a grab).
-bool keyboardFree(Display* display)
-{
-    const int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
-                                     CurrentTime);
-    if (result == GrabSuccess)
-        XUngrabKeyboard(display, CurrentTime);
-    XFlush(display);
-    return result == GrabSuccess;
-}
-
 int recordWrites(tessivane::testing::SimulatedVQ3Device& device)
 {
     const auto writes = device.hid().writes();
@@ -114,10 +151,17 @@ int recordWrites(tessivane::testing::SimulatedVQ3Device& device)
 
 int main(int argc, char** argv)
 {
-    e2e::SimulatedKit kit;
-    auto& device = kit.device;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home;
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
 
-    e2e::XTestInput input;
+    // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+
+    e2e::XTestMouse input;
+    XTestKeyboard keyboard;
     e2e::Script script;
     QRect icon;
     QRect screen;
@@ -127,7 +171,7 @@ int main(int argc, char** argv)
 
     const auto openCalibration = [&](const std::string& run) {
         script.add(run + ": the status menu opens", [&, clicked = false]() mutable {
-            QWidget* w = e2e::statusIconWidget(false);
+            QWidget* w = statusIconWidget();
             if (!w)
                 return false;
             if (!clicked) {
@@ -204,7 +248,7 @@ int main(int argc, char** argv)
             fail("beeps: " + std::to_string(kit.sound.clicks()));
             return false;
         }
-        return keyboardFree(input.display());
+        return keyboard.keyboardFree();
     });
 
     // The link ends the save with the camera profile, which rebuilds the menu on the main
@@ -220,7 +264,7 @@ int main(int argc, char** argv)
     script.add("Escape cancels the second run", [&, pressed = false]() mutable {
         if (!pressed) {
             writesBefore = recordWrites(device);
-            input.key(XK_Escape);
+            keyboard.press(XK_Escape);
             pressed = true;
         }
         return calibrationWindow() == nullptr;
@@ -230,13 +274,13 @@ int main(int argc, char** argv)
             fail("a calibration record was written after Escape");
             return false;
         }
-        if (!keyboardFree(input.display()))
+        if (!keyboard.keyboardFree())
             return false;
         QCoreApplication::exit(0);
         return true;
     });
 
-    if (!input.ok()) {
+    if (!input.ok() || !keyboard.ok()) {
         std::fprintf(stderr, "FAIL: no X display\n");
         return 2;
     }

@@ -14,31 +14,25 @@
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TessivaneMain.h"
 
+#include "tests/e2e/SimulatedKit.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "platform/desktop/QtStatusBar.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QImage>
-#include <QMenu>
 #include <QPointer>
-#include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
+#include <QTemporaryDir>
 
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
-// Last: it brings in Xlib, whose macros clash with names in the headers above.
-#include "tests/e2e/SetupProgramSupport.h"
+// Last: it brings in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/XTestScript.h"
 
 namespace {
-
-bool expectTray() { return qEnvironmentVariable("E2E_TRAY") == "1"; }
 
 using e2e::actionNamed;
 using e2e::centreOf;
@@ -47,16 +41,34 @@ using e2e::fail;
 using e2e::globalRect;
 using e2e::openMenu;
 using e2e::Script;
-using XTestMouse = e2e::XTestInput;
+using e2e::XTestMouse;
 
-QWidget* statusIconWidget() { return e2e::statusIconWidget(expectTray()); }
+bool expectTray() { return qEnvironmentVariable("E2E_TRAY") == "1"; }
+
+QWidget* statusIconWidget()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (expectTray() ? w->inherits("QSystemTrayIconSys") : dynamic_cast<platform::StandInStatusWindow*>(w) != nullptr)
+            return w;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    e2e::SimulatedKit kit;
-    auto& defaults = kit.defaults;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home;
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
+
+    // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    platform::UserDefaults& defaults = kit.defaults;
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
     // German: the second of the edition's languages.
     defaults.set("Language Setting", platform::PropertyList(1));
 
