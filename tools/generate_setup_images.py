@@ -143,6 +143,25 @@ def touch_icon(c):
     return (32, 32, [(accent, ring(16, 10, 8, 1.5)), (dark, finger), (WHITE, disc(16, 8, 1.8))])
 
 
+def calibration_hint(pen):
+    """The hint beside the first calibration target (which sits to its left, level with y 47):
+    a pointer to the target, the target tapped with a finger (touch operation) or the pen (pen
+    operation), and the grid of nine targets with the first one lit. The view shows the left
+    157 of its 168 columns."""
+    panel = [(WHITE, union(rounded(14, 8, 154, 98, 10), polygon([(2, 47), (16, 36), (16, 58)]))),
+             (GREY, minus(rounded(14, 8, 154, 98, 10), rounded(15.5, 9.5, 152.5, 96.5, 9)))]
+    target = [(RED, crosshair(48, 56, 11, 2.5)), (RED, disc(48, 56, 2.5))]
+    if pen:
+        body, tip = pen_shape(44)
+        moved = [(GREEN, lambda x, y: body(x - 46, y - 13)), (DARK, lambda x, y: tip(x - 46, y - 13))]
+    else:
+        finger = union(rounded(50, 18, 62, 52, 6), rounded(56, 40, 86, 70, 10))
+        moved = [(DARK, finger), (WHITE, disc(56, 24, 2))]
+    grid = [((RED if (r, c) == (0, 0) else GREY), disc(106 + 18 * c, 35 + 18 * r, 5))
+            for r in range(3) for c in range(3)]
+    return (168, 105, panel + target + moved + grid)
+
+
 def named_pictures():
     accent, light = (40, 110, 210, 255), (150, 190, 240, 255)
     pics = {
@@ -163,12 +182,9 @@ def named_pictures():
         "offpop": (40, 20, [(GREY, rounded(0.5, 0.5, 39.5, 19.5, 9.5)), (WHITE, disc(10, 10, 7.5))]),
         "on1pop": (40, 20, [(accent, rounded(0.5, 0.5, 39.5, 19.5, 9.5)), (WHITE, disc(30, 10, 7.5))]),
         "ins-ico-calibrate-p": (48, 48, [(RED, crosshair(24, 24, 10, 2.5)), (RED, disc(24, 24, 2.5))]),
-        "ins-stp-6": (200, 24, [(GREY, band(12, 12, 188, 12, 1.5))] +
-                      [(GREY, disc(12 + 35.2 * i, 12, 7)) for i in range(6)]),
-        "ins-stp-6-1": (200, 24, [(GREEN, band(12, 12, 188, 12, 1.5))] +
-                        [(GREEN, disc(12 + 35.2 * i, 12, 7)) for i in range(6)] +
-                        [(WHITE, check_mark(12 + 35.2 * 5 - 4, 8, 8, 1.1))]),
     }
+    pics["ins-stp-6"] = calibration_hint(pen=False)
+    pics["ins-stp-6-1"] = calibration_hint(pen=True)
     # Calibration step pictures: a screen with the target in corner i (1 top left, 2 top right,
     # 3 bottom right, 4 bottom left); "-i-1" with the corners done so far ticked, "-i-2" with
     # the target touched.

@@ -9,6 +9,7 @@
 //   QuillrayVQ3ControllerProfiles.cpp         camera profiles, sensitivity, the settings copy
 //   QuillrayVQ3ControllerMenu.cpp             languages, the status menu, its pictures, Exit
 //   QuillrayVQ3ControllerCapture.cpp          the camera capture (CameraCapture) and its forwards
+//   QuillrayVQ3ControllerCalibration.cpp      the manual calibration and its calibration centre
 //   QuillrayVQ3ControllerPanel.cpp            the settings panel: layout, skin, opening, busy indicator
 //   QuillrayVQ3ControllerDisplays.cpp         the language buttons and the display switch
 //   QuillrayVQ3ControllerAbout.cpp            About, the panel's window actions, inputs, the viewer's step
@@ -72,6 +73,7 @@ class CurtainTouch;
 class DebugWindows;
 class EventGeneratorVQ3;
 class InfoWindow;
+class KVLCalibrationCenter;
 class LanguageWindow;
 class Laseritem;
 class LightPanel;
@@ -268,6 +270,23 @@ public:
     // The status menu's Exit.
     void appexit();
 
+    // ---- Calibration --------------------------------------------------------------------
+    // The settings panel's calibration start: the automatic calibration when it is offered
+    // and chosen, else the manual one.
+    void CalibrationSelect();
+    // The manual calibration after a fresh device read-out.
+    void ManualCalibration();
+    // The manual calibration (also the status menu's "Calibration").
+    void Menucalibration();
+    void toggleAutoCalibration(int value);
+    // Requests of the link: the current target again, the target's icon (pressed while the
+    // flag is set; from the points thread), a user default by number.
+    void themTargetold() override;
+    void ManualCalibrationIco(int flag, EventGeneratorVQ3& sender) override;
+    int GetStandDefautltsNumber(int n, int b, int c, EventGeneratorVQ3& sender) override;
+    // The current calibration centre (null before the first chackScreen).
+    KVLCalibrationCenter* calibrationCenter() const { return calibrationCenter_.get(); }
+
     // ---- The settings panel (QuillrayVQ3ControllerPanel.cpp) -------------------------------
     void UIFrame();
     void PopEnabled(bool enabled);
@@ -325,13 +344,10 @@ public:
     static std::string aboutFirmwareLine(const std::array<int, 64>& record);
 
     // ---- Built with their windows (logged as not built yet until then) --------------------
-    void Menucalibration();
     void invokePreview(int open);
     void LightPanelFrame();
     void mainWin();
     void Dwindow();
-    void makeCalibrationCenter();
-    void CalibrationSelect();
     void ManualTouchAreaAdjust();
     void TmessageInfo(int code, double a, double b);
     void chackCloseVideo(int step);
@@ -386,6 +402,11 @@ private:
     void layOutPreviewPanel(const platform::Rect& screen);
     void dropSession();
     void endPreviewLoops();
+    // The old centre gets the manual inset and the first offset; a new one (mode 0, white,
+    // bezel style 2) is made on `uiScreen`.
+    void makeCalibrationCenter();
+    // The target's icon, size and image position, not bordered, disabled.
+    void styleCalibrationTarget(int flag);
 
     std::unique_ptr<LightPanel> LightPanel_;
     std::unique_ptr<InfoWindow> InfoWindow_;
@@ -419,6 +440,9 @@ private:
     platform::Size previewLayoutSize_{};
     bool previewConnected_ = false;
     platform::ObserverToken calibrationCompleted_;
+    std::shared_ptr<KVLCalibrationCenter> calibrationCenter_;
+    // Every centre made, the current one last; none is released.
+    std::vector<std::shared_ptr<KVLCalibrationCenter>> calibrationCentres_;
 
     // The monitor: one thread at a time, joined before the next starts and before the
     // controller goes; the display step is a main-thread timer.

@@ -16,7 +16,6 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void QuillrayVQ3Controller::Menucalibration() { notBuiltYet("Menucalibration"); }
 void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
 void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
 void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
@@ -27,11 +26,8 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
         ui::popupCode = code;
     platform::log::debug("TmessageInfo " + std::to_string(code) + ": not built yet");
 }
-void QuillrayVQ3Controller::CalibrationSelect() { notBuiltYet("CalibrationSelect"); }
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
-// The calibration centre: the old one gets the manual inset and the target table, a new one
-// (mode 0, white, bezel style 2) is made on `uiScreen`.
-void QuillrayVQ3Controller::makeCalibrationCenter() { notBuiltYet("makeCalibrationCenter"); }
+void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
 
 } // namespace tessivane

@@ -1,6 +1,7 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/GainTableState.h"
+#include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/TouchAreaState.h"
 
 #include "platform/foundation/NumberText.h"
@@ -27,6 +28,7 @@ void resetCalibrationState()
     resetTouchAreaState();
     resetAnalysisState();
     resetGainTableState();
+    resetCalibrationWindowState();
     calibrationTables().set(CalibrationTables{});
 }
 

@@ -20,5 +20,6 @@ void EventGeneratorVQ3::Touchwindowrelease() { notBuiltYet("Touchwindowrelease")
 void EventGeneratorVQ3::TouchAdjwindowrelease() { notBuiltYet("TouchAdjwindowrelease"); }
 void EventGeneratorVQ3::MouseCenter() { notBuiltYet("MouseCenter"); }
 void EventGeneratorVQ3::Autowindowrelease() { notBuiltYet("Autowindowrelease"); }
+void EventGeneratorVQ3::closeTouchPriview(int) { notBuiltYet("closeTouchPriview"); }
 
 } // namespace tessivane

@@ -349,6 +349,8 @@ public:
     void TouchAdjwindowrelease();
     void MouseCenter();
     void Autowindowrelease();
+    // Ends a touch-area setting or a pattern display and restores the camera.
+    void closeTouchPriview(int type);
 
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.

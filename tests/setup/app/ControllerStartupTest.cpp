@@ -118,7 +118,8 @@ TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemA
     mainThread.runPending();
     controller().languageWindow()->move(5, 6);
     QPointer<QMenu> menu = statusBar.lastItem()->menu();
-    const int centres = pendingCalls("makeCalibrationCenter");
+    KVLCalibrationCenter* centre = controller().calibrationCenter();
+    ASSERT_NE(centre, nullptr);
     clock.clear();
 
     controller().awakeFromNib();
@@ -126,7 +127,7 @@ TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemA
     EXPECT_EQ(waitsOfThisThread(5ms), 0);
     EXPECT_EQ(controller().languageWindow()->pos(), QPoint(5, 6));   // not placed again
     EXPECT_NE(statusBar.lastItem()->menu(), menu.data());   // a menu of its own
-    EXPECT_EQ(pendingCalls("makeCalibrationCenter"), centres + 1);
+    EXPECT_NE(controller().calibrationCenter(), centre);   // a new calibration centre
     EXPECT_FALSE(exit.status().has_value());
 }
 

@@ -49,6 +49,7 @@ void SimulatedVQ3Device::install()
 
 void SimulatedVQ3Device::setFpgaMain(int v) { std::lock_guard l(mutex_); fpgaMain_ = v; }
 void SimulatedVQ3Device::setRecordBytes(const std::array<std::uint8_t, 60>& b) { std::lock_guard l(mutex_); record_ = b; }
+std::array<std::uint8_t, 60> SimulatedVQ3Device::recordBytes() const { std::lock_guard l(mutex_); return record_; }
 void SimulatedVQ3Device::setSensorSize(int w, int h) { std::lock_guard l(mutex_); sensorWidth_ = w; sensorHeight_ = h; }
 void SimulatedVQ3Device::refuseNext(int n) { std::lock_guard l(mutex_); refuse_ = n; }
 void SimulatedVQ3Device::answerReadWithR1Next(int n) { std::lock_guard l(mutex_); readR1_ = n; }
@@ -128,6 +129,9 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
         hook(c);
     {
         std::unique_lock l(mutex_);
+        // A nine-point write becomes the record the next read gives back.
+        if (c[0] == 0xFE && c[1] == 0x01 && c[2] == 0x20 && c[3] == 0x09)
+            std::copy(c.begin() + 4, c.begin() + 64, record_.begin());
         if (holdNext_) {
             holdNext_ = false;
             held_ = true;

@@ -1,0 +1,96 @@
+#include "setup/calibration/KVLCalibrationWindow.h"
+
+#include "setup/calibration/CalibrationWindowState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace tessivane {
+
+KVLCalibrationWindow::KVLCalibrationWindow(EventGeneratorVQ3* link)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), link_(link)
+{
+    setObjectName("KVLCalibrationWindow");
+    setWindowTitle("Calibration");
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+EventGeneratorVQ3& KVLCalibrationWindow::link() const
+{
+    return link_ ? *link_ : EventGeneratorVQ3::sharedEventGeneratorVQ3();
+}
+
+void KVLCalibrationWindow::showOn(const QRect& frame)
+{
+    setGeometry(frame);
+    winId();
+    if (QWindow* handle = windowHandle()) {
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->geometry().contains(frame.center())) {
+                handle->setScreen(screen);
+                break;
+            }
+    }
+    auto& stack = platform::WindowStack::shared();
+    stack.setLevel(*this, platform::WindowLevel::Cursor);
+    showFullScreen();
+    stack.orderFront(*this);
+    raise();
+    activateWindow();
+    setFocus();
+    grabKeyboard();
+}
+
+void KVLCalibrationWindow::hideEvent(QHideEvent* event)
+{
+    releaseKeyboard();
+    QWidget::hideEvent(event);
+}
+
+void KVLCalibrationWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(85, 85, 85));
+}
+
+void KVLCalibrationWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        cancel();
+    else if (event->key() == Qt::Key_Up)
+        stepBack();
+    event->accept();
+}
+
+void KVLCalibrationWindow::cancel()
+{
+    EventGeneratorVQ3& l = link();
+    if (auto controller = l.VornDelegate())
+        controller->closePreview();
+    l.UpdatePhotoMode(0xF1, 0, 0, 1);
+    l.startHIDMode();
+    EventGeneratorVQ3::sleepTime(0.1);
+    l.setDelegate(nullptr);
+    l.closeTouchPriview(0);
+    l.ImageMask(1, 1, 0, nullptr);
+    l.SetmouseTest(0);
+    platform::postNotification("kCalibrationDidCanceled", this);
+}
+
+void KVLCalibrationWindow::stepBack()
+{
+    int step = calib::calibrationStep.load();
+    if (step <= 0)
+        return;
+    calib::calibrationStep = step - 1;
+    link().calibNumber_();
+}
+
+} // namespace tessivane

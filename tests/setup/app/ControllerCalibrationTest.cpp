@@ -1,0 +1,198 @@
+// The controller's calibration entries against the simulated device: what Menucalibration
+// sends for a model with the whole-frame mask and for an older one in pen operation, the
+// calibration centres chackScreen makes, the target's styling and the user defaults the link
+// asks for by number.
+#include "tests/setup/app/ControllerTestSupport.h"
+
+#include "setup/app/LightPanel.h"
+#include "setup/app/RadioMatrix.h"
+#include "setup/calibration/CalibrationWindowState.h"
+#include "setup/calibration/KVLCalibrationCenter.h"
+#include "setup/calibration/KVLCalibrationTarget.h"
+#include "setup/calibration/KVLCalibrationWindow.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/support/TestSupport.h"
+
+namespace tessivane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Trace = std::vector<std::vector<int>>;
+
+const std::vector<int> kMask{0x04, 0x01, 0x04}, kBackground{0x04, 0x01, 0x1C}, kDeviceMode{0xFE, 0x01, 0x05},
+    kLens{0xFE, 0x01, 0x10};
+
+class ControllerCalibrationTest : public ControllerEnvironment {
+protected:
+    ControllerCalibrationTest()
+    {
+        for (const char* picture : {"ins-ico-calibrate-p", "ins-ico-calibrate-4", "ins-stp-6", "ins-stp-6-1"})
+            bundle.addResource(std::string(picture) + ".png",
+                               testsupport::readFile(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/" + picture + ".png"));
+        writeLists();
+        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        controller().makeWindows();
+        ui::editionIndex = 1;
+        ui::uiReady = 1;
+        ui::sensorWidth = 1280;
+        ui::sensorHeight = 720;
+        link::device.sensorWidth = 1280;
+        link::device.sensorHeight = 720;
+        ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+        device.setOnCommand([this](const platform::HidReport&) {
+            std::lock_guard lock(timesMutex);
+            commandTimes.push_back(clock.now());
+        });
+        device.hid().clearWrites();
+    }
+    void TearDown() override
+    {
+        link_->setDelegate(nullptr);
+        ControllerEnvironment::TearDown();
+    }
+    std::vector<platform::HidReport> writes() { return device.hid().writes(); }
+    Trace trace() { return signatures(writes()); }
+    void variant(int v)
+    {
+        ui::hardwareVariant = v;
+        link::device.hardwareVariant = v;
+    }
+
+    SimulatedVQ3Device device{usb, 1280};
+    EventGeneratorVQ3* link_ = nullptr;
+    std::mutex timesMutex;
+    std::vector<std::chrono::microseconds> commandTimes;
+};
+
+TEST_F(ControllerCalibrationTest, AWholeFrameMaskModelMasksTheSensorThenWaitsBeforeTheRegisters)
+{
+    variant(3);
+    defaults.set("Operation Mode", platform::PropertyList(0));
+    controller().Menucalibration();
+
+    EXPECT_EQ(trace(), (Trace{kMask, kDeviceMode, kLens}));
+    const auto w = writes();
+    EXPECT_EQ(w[0][3], 1);
+    // Sensor size x 16 over the edition's offset of 20: corners (1024, 576) and (19456, 10944).
+    EXPECT_EQ((std::vector<int>{w[0][4], w[0][5], w[0][6], w[0][7]}), (std::vector<int>{0x00, 0x04, 0x40, 0x02}));
+    EXPECT_EQ((std::vector<int>{w[0][12], w[0][13], w[0][14], w[0][15]}), (std::vector<int>{0x00, 0x4C, 0xC0, 0x2A}));
+    {
+        std::lock_guard lock(timesMutex);
+        ASSERT_GE(commandTimes.size(), 2u);
+        EXPECT_GE(commandTimes[1] - commandTimes[0], 449500us);
+    }
+    EXPECT_EQ(defaults.integer("Calibration"), 1);
+    EXPECT_EQ(ui::instructionMode.load(), 1);
+}
+
+TEST_F(ControllerCalibrationTest, PenOperationOnAnOlderModelRemovesTheBackgroundAndStartsTheCentre)
+{
+    variant(0);
+    defaults.set("Operation Mode", platform::PropertyList(1));
+    ui::with([](ui::Tables& t) { t.deviceSettingsBlock[4] = 300; });
+    ui::antiIrLevel = 4;
+    controller().Menucalibration();
+
+    EXPECT_EQ(trace(), (Trace{kBackground, kDeviceMode, kLens}));
+    const auto w = writes();
+    EXPECT_EQ((std::vector<int>{w[0][3], w[0][4], w[0][5]}), (std::vector<int>{0, 300 & 0xFF, 300 >> 8}));
+    EXPECT_EQ((std::vector<int>{w[1][3], w[1][4]}), (std::vector<int>{0, 0}));
+    EXPECT_EQ((std::vector<int>{w[2][4], w[2][5], w[2][6], w[2][8]}), (std::vector<int>{1, 0, 6, 4}));
+    EXPECT_EQ(ui::deviceSettingsBlock()[19], 6);
+
+    // The run: the centre is the link's delegate, its window is up, its target styled.
+    KVLCalibrationCenter* centre = controller().calibrationCenter();
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(link_->delegate().get(), static_cast<EventGeneratorVQ3CallbackProtocol*>(centre));
+    EXPECT_TRUE(centre->calibrationWindow()->isVisible());
+    EXPECT_EQ(centre->totalPoints(), 9);
+    KVLCalibrationTarget* target = centre->calibrationTarget();
+    EXPECT_EQ(target->size(), QSize(48, 48));   // "ins-ico-calibrate-p"
+    EXPECT_EQ(target->imagePosition(), 9);
+    EXPECT_FALSE(target->isEnabled());
+    EXPECT_TRUE(target->isFlat());
+}
+
+TEST_F(ControllerCalibrationTest, ThePressedIconComesFromAnyThreadOnTheMainThread)
+{
+    variant(0);
+    controller().Menucalibration();
+    KVLCalibrationTarget* target = controller().calibrationCenter()->calibrationTarget();
+    const QPoint centre = target->geometry().center();
+    std::thread points([&] { controller().ManualCalibrationIco(1, *link_); });
+    points.join();
+    EXPECT_EQ(target->size(), QSize(48, 48));   // not yet: posted
+    mainThread.runPending();
+    EXPECT_EQ(target->size(), QSize(64, 48));   // "ins-ico-calibrate-4"
+    // The pressed picture is wider: the target keeps its centre on the target's pixel.
+    EXPECT_LE((target->geometry().center() - centre).manhattanLength(), 1);
+}
+
+TEST_F(ControllerCalibrationTest, EachCheckMakesANewCentreAndGivesTheOldOneTheInset)
+{
+    controller().chackScreen();
+    KVLCalibrationCenter* first = controller().calibrationCenter();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mode(), 0);
+    EXPECT_EQ(first->backgroundColor(), QColor(Qt::white));
+    EXPECT_EQ(first->targetBezelStyle(), 2u);
+    EXPECT_EQ(first->calibrationScreen(), QRect(0, 0, 1920, 1080));
+
+    calib::calibrationWindowTables().with([](calib::CalibrationWindowTables& t) { t.calibrationInset = 0; });
+    controller().chackScreen();
+    EXPECT_NE(controller().calibrationCenter(), first);
+    EXPECT_EQ(first->setcalibrationOfset(), 10);   // the edition's manuPatternXY
+
+    // An old centre still answers the cancel: its window closes with the current one's.
+    controller().calibrationCenter()->startCalibration(0);
+    platform::postNotification("kCalibrationDidCanceled");
+    EXPECT_FALSE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+}
+
+TEST_F(ControllerCalibrationTest, UserDefaultsByNumber)
+{
+    defaults.set("Operation Mode", platform::PropertyList(1));
+    defaults.set("Touch Mode", platform::PropertyList(2));
+    defaults.set("Calibration", platform::PropertyList(3));
+    defaults.set("Touch Sensitivity", platform::PropertyList(7));
+    for (const auto& [n, value] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {0, 7}, {4, 7}, {-1, 7}})
+        EXPECT_EQ(controller().GetStandDefautltsNumber(n, 0, 0, *link_), value) << "n = " << n;
+    link_->setInfoMessage(controllerPointer());
+    EXPECT_EQ(link_->GetStandDefautltsID(2, 0, 0), 2);   // the link's question reaches it
+}
+
+TEST_F(ControllerCalibrationTest, SelectingWithoutAutomaticCalibrationStartsTheManualOneWithoutAReadOut)
+{
+    ui::autoCalibrationOffered = 0;
+    variant(0);
+    defaults.set("Operation Mode", platform::PropertyList(0));
+    controller().CalibrationSelect();
+    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 0);
+    EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));
+}
+
+// Where it is offered, the panel's choice decides: "autoP1" the automatic calibration,
+// "manualP2" the manual one.
+TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsChoiceDecides)
+{
+    ui::autoCalibrationOffered = 1;
+    variant(0);
+    auto* choice = controller().lightPanel()->control<RadioMatrix>("CalibrationPnambur");
+    ASSERT_NE(choice, nullptr);
+    choice->selectCellAtRow(1);
+    controller().CalibrationSelect();
+    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 0);
+    ASSERT_NE(controller().calibrationCenter(), nullptr);
+    EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+    controller().calibrationCenter()->calibrationWindow()->close();
+
+    choice->selectCellAtRow(0);
+    KVLCalibrationCenter* centre = controller().calibrationCenter();
+    controller().CalibrationSelect();
+    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 1);
+    EXPECT_EQ(controller().calibrationCenter(), centre);   // no manual calibration
+}
+
+} // namespace
+} // namespace tessivane::testing
