@@ -8,6 +8,7 @@
 #include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQSVGExporter.h"
+#include "tools/archive_read/SamplePage.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -26,31 +27,7 @@
 
 namespace {
 
-// A page of pen strokes, each a smoothed zigzag of 20 segments like a quick handwritten line.
-std::shared_ptr<quillray::ZQCanvas> makePage(int strokes)
-{
-    using namespace quillray;
-    auto page = ZQCanvas::create(platform::Size{1920, 1080});
-    page->setPurgeThumbnailOnInvalidate(false);
-    page->thumbnail();
-    for (int i = 0; i < strokes; ++i) {
-        const float x = static_cast<float>(i % 100) * 19;
-        const float y = static_cast<float>(i / 100 % 100) * 10;
-        auto pen = ZQGraphic::create<ZQPenGraphic>(platform::makeRect(x, y, 40, 12));
-        platform::BezierPath path;
-        path.moveTo({0, 0});
-        for (int k = 1; k <= 20; ++k) {
-            const float px = 2.0f * static_cast<float>(k);
-            const float py = 6 + 6 * std::sin(static_cast<float>(k + i) * 0.7f);
-            path.curveTo({px, py}, {px - 1.3f, py + 0.4f}, {px - 0.6f, py - 0.2f});
-        }
-        pen->setPath(path);
-        pen->setStrokeWidth(3);
-        pen->setStrokeColor(platform::Color::red());
-        page->contentGraphic()->addSubgraphic(pen);
-    }
-    return page;
-}
+using archivesample::makeStrokePage;
 
 QGuiApplication& application()
 {
@@ -65,7 +42,7 @@ QGuiApplication& application()
 void BM_WritePenStrokes(benchmark::State& state)
 {
     application();
-    const auto page = makePage(static_cast<int>(state.range(0)));
+    const auto page = makeStrokePage(static_cast<int>(state.range(0)));
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const QByteArray data = quillray::ZQDocArchiver::archivedDataWithRootObject(*page);
@@ -102,7 +79,7 @@ void BM_ReadPenStrokes(benchmark::State& state)
 {
     application();
     const QByteArray data
-        = quillray::ZQDocArchiver::archivedDataWithRootObject(*makePage(static_cast<int>(state.range(0))));
+        = quillray::ZQDocArchiver::archivedDataWithRootObject(*makeStrokePage(static_cast<int>(state.range(0))));
     std::chrono::steady_clock::duration reading{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -144,7 +121,7 @@ double archiveWriteMilliseconds(const quillray::ZQCanvas& page)
 void BM_ExportSVGPenStrokes(benchmark::State& state)
 {
     application();
-    const auto page = makePage(static_cast<int>(state.range(0)));
+    const auto page = makeStrokePage(static_cast<int>(state.range(0)));
     std::int64_t bytes = 0;
     std::chrono::steady_clock::duration exporting{};
     for (auto _ : state) {

@@ -140,10 +140,11 @@ ZQGraphic::ZQGraphic()
 ZQGraphic::~ZQGraphic()
 {
     CachedBoundingPath_.reset();
-    if (CachedUndoManager_)
-        CachedUndoManager_->removeAllActionsWithTarget(this);
+    const std::shared_ptr<platform::UndoManager> current = CachedUndoManager_.lock();
+    if (current)
+        current->removeAllActionsWithTarget(this);
     for (const auto& weak : earlierUndoManagers_)
-        if (auto manager = weak.lock(); manager && manager != CachedUndoManager_)
+        if (auto manager = weak.lock(); manager && manager != current)
             manager->removeAllActionsWithTarget(this);
     const auto children = m_Subgraphics;
     for (const auto& child : children) {
@@ -396,12 +397,13 @@ void ZQGraphic::storeFlag(Flag f, bool on)
 
 void ZQGraphic::rememberUndoManager(const std::shared_ptr<platform::UndoManager>& manager)
 {
-    if (!manager || manager == CachedUndoManager_)
+    const std::shared_ptr<platform::UndoManager> current = CachedUndoManager_.lock();
+    if (!manager || manager == current)
         return;
     // A page may get another manager while this graphic is on it; every manager that holds
     // actions aimed at this graphic is cleaned when it goes away.
-    if (CachedUndoManager_)
-        earlierUndoManagers_.push_back(CachedUndoManager_);
+    if (current)
+        earlierUndoManagers_.push_back(current);
     CachedUndoManager_ = manager;
 }
 

@@ -524,7 +524,9 @@ protected:
     mutable std::recursive_mutex ThreadSafeLock_;
     // Guards the layer; subclasses take it for caches of their own.
     mutable std::recursive_mutex LayerMutex_;
-    std::shared_ptr<platform::UndoManager> CachedUndoManager_;
+    // The manager this graphic last recorded with, held weakly: its actions hold the graphic,
+    // so a strong hold here would keep both alive for ever once the page lets go of them.
+    std::weak_ptr<platform::UndoManager> CachedUndoManager_;
     // Managers this graphic recorded with before the current one.
     std::vector<std::weak_ptr<platform::UndoManager>> earlierUndoManagers_;
     mutable platform::Rect CachedDrawingFrameInCanvas_;

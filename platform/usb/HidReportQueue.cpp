@@ -48,7 +48,9 @@ bool HidReportQueue::waitNext(HidReport& out, std::chrono::microseconds timeout)
     if (beforePoll_)
         beforePoll_();
     std::unique_lock lock(mutex_);
-    Services::get<Sleeper>().waitFor(lock, ready_, timeout, [this] { return !reports_.empty() || closed_; });
+    Services::get<Sleeper>().waitFor(lock, ready_, timeout,
+                                     [this] { return !reports_.empty() || closed_ || interrupted_; });
+    interrupted_ = false;
     if (reports_.empty() && beforePoll_ && !closed_) {
         // Reports that came due while the simulated backend's clock ran.
         lock.unlock();
@@ -102,6 +104,15 @@ bool HidReportQueue::push(const HidReport& report)
     }
     ready_.notify_all();
     return true;
+}
+
+void HidReportQueue::interruptWait()
+{
+    {
+        std::lock_guard lock(mutex_);
+        interrupted_ = true;
+    }
+    ready_.notify_all();
 }
 
 void HidReportQueue::close()

@@ -44,6 +44,9 @@ public:
     // closed (the device went away). The wait is the Sleeper's: real time, where a push
     // ends it at once, or virtual time in tests.
     bool waitNext(HidReport& out, std::chrono::microseconds timeout);
+    // Ends the wait under way, or else the next one, at once and without a report: a reader
+    // that waits long while nothing comes is woken when it is told to stop.
+    void interruptWait();
 
     std::size_t size() const;
     std::uint64_t droppedCount() const;   // reports refused because the queue was full
@@ -64,6 +67,7 @@ private:
     bool started_ = true;
     bool closed_ = false;
     bool keepsNewest_ = false;
+    bool interrupted_ = false;
     std::uint64_t dropped_ = 0;
 };
 

@@ -326,6 +326,7 @@ public:
     };
     PointsThreadState beginPointsThread();
     bool pointsLoopPass(PointsThreadState& state, platform::HidReportQueue* queue);
+    bool pointsLoopSettled(const PointsThreadState& state) const;
     void setIsStaringForTests(bool starting) { isStaring_ = starting; }
 
     // The real event poster is made once, on the main thread, before the first touch.

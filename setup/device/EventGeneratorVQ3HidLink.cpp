@@ -207,6 +207,12 @@ void EventGeneratorVQ3::stopLinkThreads()
         geometry = std::move(geometryThread_);
     }
     threadWake_.notify_all();
+    {
+        // The points thread may be in a long wait on its queue.
+        std::lock_guard lock(deviceMutex_);
+        if (pointsQueue_)
+            pointsQueue_->interruptWait();
+    }
     if (points.joinable())
         points.join();
     if (geometry.joinable())

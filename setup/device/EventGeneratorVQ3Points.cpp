@@ -21,6 +21,10 @@ using namespace std::chrono_literals;
 constexpr int kQuietLimit = 1100;
 constexpr int kQuietEnd = 1001;
 constexpr int kLiftedAfterEmptyLoops = 5;
+// Once every count of the empty passes has run its course, a pass does nothing until a report
+// comes: the loop then waits this long on the queue (a report still ends the wait at once),
+// instead of waking once a period for nothing.
+constexpr auto kSettledWait = 100ms;
 
 bool before1010()
 {
@@ -271,7 +275,10 @@ void EventGeneratorVQ3::sleepStep(PointsThreadState& state, platform::HidReportQ
     if (!link::transport.commandBusy.load()) {
         const auto period = before1010() ? 5340us : 1500us;
         if (queue && pollsPoints() && !state.hasArrived)
-            state.hasArrived = queue->waitNext(state.arrived, period);
+            state.hasArrived = queue->waitNext(
+                state.arrived,
+                pointsLoopSettled(state) ? std::chrono::duration_cast<std::chrono::microseconds>(kSettledWait)
+                                         : std::chrono::microseconds(period));
         else
             platform::sleepFor(period);
     }
@@ -281,6 +288,16 @@ void EventGeneratorVQ3::sleepStep(PointsThreadState& state, platform::HidReportQ
     for (const auto& due : touchDecoder_.ageReleasedSlots())
         mouse_.mulitiMouseType(due.point.x, due.point.y, due.slot, 0, touchDecoder_.reportPointCount());
     ++state.emptyLoops;
+}
+
+// Nothing an empty pass counts or releases is under way: the start-up quiet period is over, no
+// button waits for its lifted finger, no released finger is ageing, no pen is on a calibration
+// target, and the loop is in its touch mode (the touch-area view redraws on empty passes).
+bool EventGeneratorVQ3::pointsLoopSettled(const PointsThreadState& state) const
+{
+    return state.quietCounter >= kQuietLimit && state.emptyLoops > kLiftedAfterEmptyLoops
+           && quillrayState_.load() == 0 && link::points.pointsThreadMode.load() == link::PointsMode::Touches
+           && !mouse_.buttonDown() && !touchDecoder_.releasesPending();
 }
 
 void EventGeneratorVQ3::recordCalibrationPoint()

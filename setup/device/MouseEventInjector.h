@@ -62,6 +62,12 @@ public:
     void SetmouseTest(int value) { mouseTest_ = value; }
     int mouseTest() const { return mouseTest_.load(); }
     int postLMouseClick() const { return clickState_.load(); }
+    // Whether a button is down that a lifted finger still has to release.
+    bool buttonDown() const
+    {
+        const int state = clickState_.load();
+        return state == kLeftHeld || state == kRightHeld || state == kRightClicked;
+    }
     int holdCount() const { return holdCount_.load(); }
     void setHoldCount(int value) { holdCount_ = value; }
     // What a release runs on the main thread: the long-press count starts over.

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/input/EventPoster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -263,6 +264,12 @@ std::vector<TouchDecoder::Release> TouchDecoder::ageReleasedSlots()
         }
     }
     return due;
+}
+
+bool TouchDecoder::releasesPending() const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.age >= 2 && s.age <= 12; });
 }
 
 int TouchDecoder::Switch0x32or0x01ToONoff(int on)

@@ -117,6 +117,8 @@ public:
         TouchPoint point;
     };
     std::vector<Release> ageReleasedSlots();
+    // Whether a released slot is still ageing (the passes above have work to do).
+    bool releasesPending() const;
 
     // ---- any thread ----
     // Sets both dump flags and clears the report and raw counters. Returns `on`.

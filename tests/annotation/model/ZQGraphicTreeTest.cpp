@@ -292,3 +292,23 @@ TEST(ZQGraphicTree, ARemovedGraphicKeptByUndoOutlivesItsPage)
     EXPECT_FALSE(g->subgraphics()[0]->canvas());
     g->setOpacity(0.5f);
 }
+
+TEST(ZQGraphicTree, AGraphicHeldOnlyByTheUndoStackIsFreedWithThePageAndItsManager)
+{
+    std::weak_ptr<ZQGraphic> removed;
+    std::weak_ptr<platform::UndoManager> manager;
+    {
+        PageFixture f;
+        auto g = f.add(makeRect(0, 0, 5, 5));
+        f.add(makeRect(0, 0, 1, 1), g.get());
+        g->removeFromSupergraphic();
+        f.endEvent();
+        ASSERT_TRUE(f.undo->canUndo());
+        removed = g;
+        manager = f.undo;
+    }
+    // The undo stack held the graphic and the graphic remembered the manager: neither may keep
+    // the other alive once the page has let go of both.
+    EXPECT_TRUE(manager.expired());
+    EXPECT_TRUE(removed.expired());
+}

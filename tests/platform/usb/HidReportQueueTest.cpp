@@ -93,6 +93,33 @@ TEST(HidReportQueue, WaitNextEndsOnAReportOnCloseOrAfterItsTimeout)
     EXPECT_FALSE(queue.push(reportOf(8)));
 }
 
+TEST(HidReportQueue, AnInterruptEndsTheWaitUnderWayOrElseTheNextOneWithoutAReport)
+{
+    using Steady = std::chrono::steady_clock;
+    HidReportQueue queue(4);
+    HidReport r;
+    queue.interruptWait();
+    auto start = Steady::now();
+    EXPECT_FALSE(queue.waitNext(r, 5s));
+    EXPECT_LT(Steady::now() - start, 4s);
+    // Taken by that wait: the next one runs its timeout.
+    start = Steady::now();
+    EXPECT_FALSE(queue.waitNext(r, 20ms));
+    EXPECT_GE(Steady::now() - start, 20ms);
+
+    std::thread waker([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.interruptWait();
+    });
+    start = Steady::now();
+    EXPECT_FALSE(queue.waitNext(r, 5s));
+    EXPECT_LT(Steady::now() - start, 4s);
+    waker.join();
+    EXPECT_TRUE(queue.push(reportOf(9)));
+    ASSERT_TRUE(queue.waitNext(r, 5s));
+    EXPECT_EQ(r[0], 9);
+}
+
 // On a sleeper's virtual time the wait sleeps its whole timeout and then takes what the
 // backend delivered meanwhile.
 TEST(HidReportQueue, WaitNextOnVirtualTimeSleepsTheTimeoutThenTakesWhatCameDue)

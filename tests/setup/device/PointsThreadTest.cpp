@@ -149,6 +149,27 @@ TEST_F(PointsThreadTest, AReportThatComesWhileTheLoopWaitsIsHandledByTheNextPass
     EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
 }
 
+TEST_F(PointsThreadTest, WithNothingUnderWayTheLoopWaitsLongAndGoesBackToItsPeriodForATouch)
+{
+    pass(1100 + 6);   // the quiet period and every empty count have run out
+    const int longWaits = clock.count(100ms);
+    EXPECT_GT(longWaits, 0);
+    pass(3);
+    EXPECT_EQ(clock.count(100ms), longWaits + 3);
+
+    // A finger down: the loop counts its empty passes in periods again, so the release still
+    // comes on the fifth one.
+    feed(touch(0x32, 16384, 16384));
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+    const int periods = clock.count(1500us);
+    pass(5);
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown, T::LeftUp}));
+    EXPECT_EQ(clock.count(1500us), periods + 5);
+    EXPECT_EQ(clock.count(100ms), longWaits + 3);
+    pass(10);
+    EXPECT_GT(clock.count(100ms), longWaits + 3);
+}
+
 TEST_F(PointsThreadTest, LiftingRightAfterTheLongPressLeavesNoButtonDown)
 {
     quietPeriodOver();
