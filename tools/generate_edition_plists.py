@@ -142,15 +142,52 @@ def vq_plist():
     }
 
 
+# The settings panel, 540 x 400, origin at the bottom left, y up. Two columns of groups: on
+# the left the calibration picture, the trouble-shooting viewer and the touch-area group; on
+# the right the operation-mode, sensitivity and language groups. Relative entries are offsets
+# from their anchor's origin (Chelp1, S2_2_1 and OperationPnambur from S2_2; S4_2_1 from S4_2;
+# S3_2_1 and Chelp6 from S3_2; S5_3_1 and Chelp2 from S5_3). Inside calibration_imag: S1_3_1
+# takes only its size, Chelp3 is offset by its entry plus (46, 20) and 100 wider,
+# CalibrationPnambur is offset from the picture's vertical middle, the start buttons are
+# measured from its right edge. win_close_s_r is measured from the panel's top right corner.
+PANEL_SIZE = (540, 400)
+PANEL_FRAMES = {
+    "LightPanel": (0, 0) + PANEL_SIZE,
+    "calibration_imag": (16, 212, 246, 124),
+    "S1_3_1": (0, 0, 24, 24),
+    "Chelp3": (-16, 76, 80, 24),
+    "CalibrationPnambur": (12, 26, 150, 48),
+    "StartCalibration": (10, 10, 72, 30),
+    "StartCalibration2": (90, 10, 72, 30),
+    "Chelp5": (16, 175, 160, 22),
+    "TroubleshootingViewer1": (184, 172, 78, 28),
+    "TroubleshootingViewer2": (16, 172, 160, 28),
+    "S5_3": (16, 64, 246, 96),
+    "S5_3_1": (8, 64, 24, 24),
+    "Chelp2": (40, 64, 190, 24),
+    "S2_2": (278, 240, 246, 96),
+    "Chelp1": (40, 64, 190, 24),
+    "S2_2_1": (8, 64, 24, 24),
+    "OperationPnambur": (40, 10, 190, 48),
+    "S4_2": (278, 148, 246, 80),
+    "S4_2_1": (8, 48, 24, 24),
+    "Chelp4": (318, 196, 170, 24),
+    "Chelp_A_8": (318, 170, 150, 24),
+    "Chelp8": (474, 168, 40, 28),
+    "S3_2": (278, 64, 246, 72),
+    "S3_2_1": (8, 40, 24, 24),
+    "Chelp6": (40, 40, 190, 24),
+    "win_close_s_r": (8, 8, 24, 24),
+}
+
+
 def panel_layout_plist():
-    plist = {}
-    for i, name in enumerate(PANEL_WIDGETS):
-        if name == "LightPanel":
-            plist[name] = per_edition(frame(0, 0, 520, 360))
-        else:
-            plist[name] = per_edition(frame(20 + 18 * (i % 10), 300 - 12 * i, 120, 24))
-    plist["AboutLogo"] = {k: frame(20, 120, 96, 96) for k in ("a", "b", "c")}
-    plist["AboutName"] = {k: frame(130, 150, 240, 32) for k in ("a", "b", "c")}
+    assert sorted(PANEL_FRAMES) == sorted(PANEL_WIDGETS)
+    plist = {name: per_edition(frame(*PANEL_FRAMES[name])) for name in PANEL_WIDGETS}
+    # The logo at the panel's top left (its entry measured from the top), the product label
+    # beside it, 12 to the right and raised 6 above the logo's bottom.
+    plist["AboutLogo"] = {k: frame(16, 8, 40, 40) for k in ("a", "b", "c")}
+    plist["AboutName"] = {k: frame(12, -6, 280, 28) for k in ("a", "b", "c")}
     plist["MainPanel"] = {"a": {"Background": 2}, "b": {"Background": 8}, "c": {"Background": 5}}
     return plist
 

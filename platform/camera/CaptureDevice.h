@@ -6,7 +6,7 @@
 //         if (info.name starts with "...") {
 //             auto camera = devices.device(info.id);
 //             if (camera && camera->open(640, 480))
-//                 camera->requestStill([](const platform::CaptureResult& r) { ... });
+//                 camera->requestStill([](const platform::StillResult& r) { ... });
 //         }
 //
 // A device is opened at exactly the size asked for, or not at all. One thread of the device
@@ -42,7 +42,7 @@ enum class CaptureStatus {
     Removed,   // the device went away
 };
 
-struct CaptureResult {
+struct StillResult {
     CaptureStatus status = CaptureStatus::Failed;
     std::shared_ptr<const CaptureStill> still;   // set when status is Ok
     std::string error;
@@ -50,7 +50,7 @@ struct CaptureResult {
 
 class CaptureDevice {
 public:
-    using StillHandler = std::function<void(const CaptureResult&)>;
+    using StillHandler = std::function<void(const StillResult&)>;
 
     virtual ~CaptureDevice() = default;
 

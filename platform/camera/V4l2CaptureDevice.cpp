@@ -350,7 +350,7 @@ void V4l2CaptureDevice::requestStill(StillHandler handler)
             return;
         }
     }
-    CaptureResult r;
+    StillResult r;
     r.status = CaptureStatus::NotOpen;
     r.error = "the device is not open";
     handler(r);
@@ -375,7 +375,7 @@ void V4l2CaptureDevice::answerAll(CaptureStatus status, const std::string& error
         std::lock_guard lock(mutex_);
         waiting.swap(requests_);
     }
-    CaptureResult r;
+    StillResult r;
     r.status = status;
     r.error = error;
     for (auto& q : waiting)
@@ -507,7 +507,7 @@ bool V4l2CaptureDevice::deliver(const std::uint8_t* bytes, std::size_t used, std
             requests_.push_front({std::chrono::microseconds(0), std::move(*it)});
         return false;
     }
-    CaptureResult r;
+    StillResult r;
     r.status = CaptureStatus::Ok;
     r.still = std::move(still);
     for (auto& h : due)

@@ -121,7 +121,7 @@ public:
             return;
         const auto now = steadyNow();
         deliverDue(now);
-        CaptureResult result;
+        StillResult result;
         {
             std::lock_guard lock(shared_->mutex);
             auto* d = shared_->find(id_);
@@ -189,7 +189,7 @@ public:
 
     static void answer(std::vector<Shared::Waiting>& waiting, CaptureStatus status)
     {
-        CaptureResult r;
+        StillResult r;
         r.status = status;
         r.error = status == CaptureStatus::Removed ? "the device went away" : "closed";
         for (auto& w : waiting)
@@ -198,11 +198,11 @@ public:
 
 private:
     // One still: the source's frame, or the failure the test set.
-    CaptureResult take()
+    StillResult take()
     {
         FrameSource source;
         CapturePixelFormat format;
-        CaptureResult r;
+        StillResult r;
         {
             std::lock_guard lock(shared_->mutex);
             auto* d = shared_->find(id_);

@@ -1,6 +1,6 @@
 #pragma once
-// The About window.
-// Made by the controller, empty of behaviour until its operations are built.
+// The About window: the version and firmware labels and lines, the driver label, two fields
+// kept empty, a picture and the OK button `AboutInExit`.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

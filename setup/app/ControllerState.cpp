@@ -35,12 +35,13 @@ void resetControllerState()
                        &monitorStopFlag, &debugWindowEnabled, &devicePid, &sensorWidth, &sensorHeight, &pidRangeLimit,
                        &hardwareVariant, &autoCalibrationOffered, &fullReadbackRequested, &maskReadThisConnection,
                        &leaseCount, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
-                       &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &mountingChanged, &cameraOpen, &osTypeSetting,
+                       &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &cameraOpen, &osTypeSetting,
                        &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded})
         *flag = 0;
     editionIndex = 100;
     curtainTypeCode = 192;
     antiIrLevel = 6;
+    previewPhotoExposure = 1;
     logLevel = 0;
     classInitialized = false;
     with([](Tables& t) { t = Tables{}; });

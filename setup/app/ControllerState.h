@@ -61,6 +61,7 @@ inline std::atomic<int> minimizedUI{0};
 inline std::atomic<int> panelMode{0};
 inline std::atomic<int> panelUnlocked{0};
 inline std::atomic<int> panelOpenedOnce{0};   // the settings panel was opened once
+inline std::atomic<int> aboutLayoutDone{0};   // the About window's fields were sized
 inline std::atomic<int> mountingChanged{0};
 using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraState.h)
 inline std::atomic<int> osTypeSetting{0};
@@ -72,6 +73,8 @@ inline std::atomic<int> curtainTypeCode{192};
 inline std::atomic<int> antiIrLevel{6};
 inline std::atomic<int> profileVariant{0};   // 1 pen, 2 touch JX, 3 touch ZAN
 inline std::atomic<int> profileLoaded{0};
+// The photo exposure the preview and the trouble-shooting viewer's step use on newer models.
+inline std::atomic<int> previewPhotoExposure{1};
 
 // A camera mask point in sensor pixels.
 struct CameraMaskPoint {

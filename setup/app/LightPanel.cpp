@@ -1,34 +1,68 @@
 #include "setup/app/LightPanel.h"
 
 #include "setup/app/RadioMatrix.h"
+#include "setup/app/SetupImages.h"
 
+#include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 
 namespace tessivane {
 
-LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(600, 400))
+namespace {
+
+// A button that shows only its picture or its title, over the panel's pictures.
+QPushButton* flat(QPushButton* button)
 {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(540, 400))
+{
+    // Pictures first: they lie under the titles and buttons of their group.
+    for (const char* picture : {"calibration_imag", "S1_3", "S2_2", "S3_2", "S4_2", "S5_3", "S1_3_1", "S2_2_1",
+                                "S3_2_1", "S4_2_1", "S5_3_1"})
+        add<QLabel>(picture)->setScaledContents(true);
     add<QLabel>("Glintmesh");
-    // The title buttons and the text field the status menu titles at each build.
-    for (const char* title : {"Chelp1", "Chelp2", "Chelp3", "Chelp4", "Chelp4_1", "Chelp6", "StartCalibration",
-                              "Start2Calibration", "TroubleshootingViewer1", "TroubleshootingViewer2"})
-        add<QPushButton>(title);
     add<QLabel>("Chelp5");
-    add<QPushButton>("Chelp8");
+    // The title buttons and the text field the status menu titles at each build.
+    for (const char* title : {"Chelp1", "Chelp2", "Chelp3", "Chelp4", "Chelp4_1", "Chelp6", "Chelp8"})
+        flat(add<QPushButton>(title));
+    for (const char* button : {"StartCalibration", "Start2Calibration", "TroubleshootingViewer1",
+                               "TroubleshootingViewer2", "win_close_s_r", "win_close_s_l", "mainScreen_s",
+                               "extendedScreen_s", "HDMI1_SW", "HDMI2_SW", "VGA1_SW", "VGA2_SW", "HDMI3_SW",
+                               "AboutLogo"})
+        flat(add<QPushButton>(button));
     add<QSlider>("Chelp_A_8");
-    add<QPushButton>("mainScreen_s");
-    add<QPushButton>("extendedScreen_s");
-    add<QPushButton>("HDMI1_SW");
-    add<QPushButton>("HDMI3_SW");
+    control<QSlider>("Chelp_A_8")->setOrientation(Qt::Horizontal);
+    control<QSlider>("Chelp_A_8")->setRange(1, 10);
     add<RadioMatrix>("OperationPnambur");
     add<RadioMatrix>("CalibrationPnambur");
     control<RadioMatrix>("OperationPnambur")->addCell("TouchType");
     control<RadioMatrix>("OperationPnambur")->addCell("PenType");
     control<RadioMatrix>("CalibrationPnambur")->addCell("autoP1");
     control<RadioMatrix>("CalibrationPnambur")->addCell("manualP2");
-    control<QSlider>("Chelp_A_8")->setRange(1, 10);
+    auto* progress = add<QProgressBar>("progress");
+    progress->setTextVisible(false);
+    progress->hide();
+    // The input buttons are titled with their sources' names; the display buttons and the
+    // viewer's start button show named pictures.
+    for (const auto& [button, title] : {std::pair{"HDMI1_SW", "HDMI 1"}, std::pair{"HDMI2_SW", "HDMI 2"},
+                                        std::pair{"VGA1_SW", "VGA 1"}, std::pair{"VGA2_SW", "VGA 2"},
+                                        std::pair{"HDMI3_SW", "HDMI 3"}})
+        control<QPushButton>(button)->setText(QString::fromLatin1(title));
+    for (const auto& [button, picture] : {std::pair{"mainScreen_s", "mainScreen"},
+                                          std::pair{"extendedScreen_s", "extendedScreen"},
+                                          std::pair{"TroubleshootingViewer1", "ins-popup-ico-start-h"}})
+        if (const std::string path = images::namedImagePath(picture); !path.empty())
+            control<QPushButton>(button)->setIcon(QIcon(QString::fromStdString(path)));
+    placeFixedControls();
 }
 
 } // namespace tessivane

@@ -1,7 +1,8 @@
 #pragma once
-// The settings panel: product label, calibration and operation-mode groups, sensitivity slider,
-// display and input buttons.
-// Made by the controller, empty of behaviour until its operations are built.
+// The settings panel: product label and About logo, the calibration, operation-mode,
+// sensitivity, touch-area and language groups with their step pictures, the trouble-shooting
+// viewer, the display and input buttons, the close buttons and the busy indicator.
+// The controller lays it out for the edition (PanelLayout) and wires it (PanelWiring).
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

@@ -1,6 +1,6 @@
 #pragma once
-// The camera preview panel.
-// Made by the controller, empty of behaviour until its operations are built.
+// The camera preview panel (the trouble-shooting viewer), with the exposure step
+// `Photo2Exposure` and its `dark32` and `light32` buttons.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

@@ -9,6 +9,9 @@
 //   QuillrayVQ3ControllerProfiles.cpp         camera profiles, sensitivity, the settings copy
 //   QuillrayVQ3ControllerMenu.cpp             languages, the status menu, its pictures, Exit
 //   QuillrayVQ3ControllerCapture.cpp          the camera capture (CameraCapture) and its forwards
+//   QuillrayVQ3ControllerPanel.cpp            the settings panel: layout, skin, opening, busy indicator
+//   QuillrayVQ3ControllerDisplays.cpp         the language buttons and the display switch
+//   QuillrayVQ3ControllerAbout.cpp            About, the panel's window actions, inputs, the viewer's step
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
@@ -47,6 +50,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QComboBox;
 class QMenu;
 class QWidget;
 
@@ -57,6 +61,7 @@ class StatusItem;
 namespace tessivane {
 
 class AboutWindows;
+class BusyIndicator;
 class Coordwindow;
 class CurtainTouch;
 class DebugWindows;
@@ -216,28 +221,75 @@ public:
     // The status menu's Exit.
     void appexit();
 
-    // ---- Built with their windows (logged as not built yet until then) --------------------
-    void Menucalibration();
-    void about();
-    void SW_control(bool show);
+    // ---- The settings panel (QuillrayVQ3ControllerPanel.cpp) -------------------------------
     void UIFrame();
-    void LCopen(bool hidden);
-    void Languagetouch();
-    void invokePreview(int open);
+    void PopEnabled(bool enabled);
     void About_name_type();
     void tCLingOpen(int open);
-    void PopEnabled(bool enabled);
+    void SW_control(bool show);
+    void LCopen(bool hidden);
     void ScreenHidden(bool hidden);
-    void LightPanelFrame();
-    void stopZrin();
+    // Lays the language buttons out (while the panel was not opened) and shows the language
+    // window; with a sender (a click) the settings panel goes first.
+    void Languagetouch(const QObject* sender = nullptr);
+    void aboutouch();
     void startProgressBar(int state);
-    void mainWin();
-    void Dwindow();
-    void panel_minimize();
+    void incrementProgressBar();
+    void stopZrin();
+    // Every item of the pop-up button titled in "Times" at the size with the alignment;
+    // answers the last title made.
+    AttributedTitle setPopUpButtonCellFontColor(Qt::Alignment alignment, double size, QComboBox* popup);
+    // Connects the windows' controls to their actions (PanelWiring), once.
+    void wirePanels();
+    BusyIndicator& busyIndicator() { return *busy_; }
+
+    // ---- Languages and displays (QuillrayVQ3ControllerDisplays.cpp) -------------------------
+    // Language button k (1 to 18).
+    void lb_n(int k);
+    void LanguagePopup(int index);
     void extendedScreen_SW();
     void mainScreen_SW();
+    // What the display switch logs.
+    static constexpr const char* kToExtendedDisplay = "The windows go to the extended display.";
+    static constexpr const char* kToBuiltInDisplay = "The windows go to the built-in display.";
+    double sreenNSpoint_() override;
+
+    // ---- About and the panel's actions (QuillrayVQ3ControllerAbout.cpp) ---------------------
+    void about();
+    void aboutexit();
+    void Win_minimize();
+    void openMaxUI_SW();
+    void panel_minimize();
+    void Win_deminiaturize();
+    void win_close_r_exit();
+    void systemsetting();
+    void HDM1_SW();
+    void HDM2_SW();
+    void VGA1_SW();
+    void VGA2_SW();
+    void Source_HDMI3();
+    void TroubleshootingViewer();
+    void Photo2ExposureAdj();
+    void Photo2ExposureAdj_dark32();
+    void Photo2ExposureAdj_light32();
+    void photoView(int step);
+    // The model line and the firmware line of the About window.
+    std::string aboutModelLine();
+    static std::string aboutFirmwareLine(const std::array<int, 64>& record);
+
+    // ---- Built with their windows (logged as not built yet until then) --------------------
+    void Menucalibration();
+    void invokePreview(int open);
+    void LightPanelFrame();
+    void mainWin();
+    void Dwindow();
     void WriteRegionGainTData_();
     void makeCalibrationCenter();
+    void CalibrationSelect();
+    void ManualTouchAreaAdjust();
+    void TmessageInfo(int code, double a, double b);
+    void PviewWindow(int mode);
+    void chackCloseVideo(int step);
 
     // ---- Windows (made by the controller; null before awakeFromNib) ------------------------
     LightPanel* lightPanel() const { return LightPanel_.get(); }
@@ -248,6 +300,7 @@ public:
     minUI* smallWindow() const { return minUI_.get(); }
     DebugWindows* debugWindows() const { return DebugWindows_.get(); }
     TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
+    PreviewPanel* previewPanel() const { return PreviewPanel_.get(); }
     // Every window the controller owns.
     std::vector<QWidget*> allWindows() const;
     platform::StatusItem* statusItem() const { return statusItem_.get(); }
@@ -295,6 +348,14 @@ private:
     std::unique_ptr<CurtainTouch> CurtainTouch_;
     std::unique_ptr<PreviewPanel> PreviewPanel_;
     std::unique_ptr<platform::StatusItem> statusItem_;
+    std::unique_ptr<BusyIndicator> busy_;
+    bool panelsWired_ = false;
+    void selectInput(int switchInput, int projectorSource, bool needsReady);
+    void applyExposureStep(int step);
+    void stepExposure(int delta);
+    void placeMinUIOnScreen();
+    // The display switch to screen n (0 built-in, 1 extended; present).
+    void switchDisplay(int n);
     std::unique_ptr<CameraCapture> makeCapture();
     std::unique_ptr<CameraCapture> capture_ = makeCapture();
     platform::ObserverToken calibrationCompleted_;

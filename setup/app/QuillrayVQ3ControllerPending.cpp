@@ -16,24 +16,15 @@ void notBuiltYet(const char* operation)
 } // namespace
 
 void QuillrayVQ3Controller::Menucalibration() { notBuiltYet("Menucalibration"); }
-void QuillrayVQ3Controller::about() { notBuiltYet("about"); }
-void QuillrayVQ3Controller::SW_control(bool) { notBuiltYet("SW_control"); }
-void QuillrayVQ3Controller::UIFrame() { notBuiltYet("UIFrame"); }
-void QuillrayVQ3Controller::LCopen(bool) { notBuiltYet("LCopen"); }
-void QuillrayVQ3Controller::Languagetouch() { notBuiltYet("Languagetouch"); }
 void QuillrayVQ3Controller::invokePreview(int) { notBuiltYet("invokePreview"); }
-void QuillrayVQ3Controller::About_name_type() { notBuiltYet("About_name_type"); }
-void QuillrayVQ3Controller::tCLingOpen(int) { notBuiltYet("tCLingOpen"); }
-void QuillrayVQ3Controller::PopEnabled(bool) { notBuiltYet("PopEnabled"); }
-void QuillrayVQ3Controller::ScreenHidden(bool) { notBuiltYet("ScreenHidden"); }
 void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
-void QuillrayVQ3Controller::stopZrin() { notBuiltYet("stopZrin"); }
-void QuillrayVQ3Controller::startProgressBar(int) { notBuiltYet("startProgressBar"); }
 void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
 void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
-void QuillrayVQ3Controller::panel_minimize() { notBuiltYet("panel_minimize"); }
-void QuillrayVQ3Controller::extendedScreen_SW() { notBuiltYet("extendedScreen_SW"); }
-void QuillrayVQ3Controller::mainScreen_SW() { notBuiltYet("mainScreen_SW"); }
+void QuillrayVQ3Controller::CalibrationSelect() { notBuiltYet("CalibrationSelect"); }
+void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
+void QuillrayVQ3Controller::TmessageInfo(int, double, double) { notBuiltYet("TmessageInfo"); }
+void QuillrayVQ3Controller::PviewWindow(int) { notBuiltYet("PviewWindow"); }
+void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
 void QuillrayVQ3Controller::WriteRegionGainTData_() { notBuiltYet("WriteRegionGainTData_"); }
 // The calibration centre: the old one gets the manual inset and the target table, a new one
 // (mode 0, white, bezel style 2) is made on `uiScreen`.

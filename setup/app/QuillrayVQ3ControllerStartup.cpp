@@ -4,6 +4,7 @@
 #include "setup/app/QuillrayVQ3Controller.h"
 
 #include "setup/app/AboutWindows.h"
+#include "setup/app/BusyIndicator.h"
 #include "setup/app/CeilingFrontPanel.h"
 #include "setup/app/ControllerState.h"
 #include "setup/app/Coordwindow.h"
@@ -197,6 +198,7 @@ void QuillrayVQ3Controller::awakeFromNib()
     ui::osMinorVersion = os.minor;
 
     makeWindows();
+    wirePanels();
     // 2. The first start only.
     if (ui::firstReadoutDone.load() == 0) {
         for (const char* skin : {"S1_3_1", "S1_3", "S2_2_1", "S2_2", "S3_2_1", "S3_2", "S4_2_1", "S4_2", "S5_3_1",

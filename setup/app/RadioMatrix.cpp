@@ -8,7 +8,9 @@ namespace tessivane {
 
 RadioMatrix::RadioMatrix(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this))
 {
-    new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 }
 
 QRadioButton* RadioMatrix::addCell(const QString& outletName)

@@ -35,4 +35,10 @@ Rect minUI(const Rect& screen, Size size)
                     size.height);
 }
 
+Rect minUIOnScreen(const Rect& screen, Size size)
+{
+    return makeRect(screen.origin.x + screen.size.width - size.width,
+                    screen.origin.y + screen.size.height / 2 - size.height / 2, size.width, size.height);
+}
+
 } // namespace tessivane::placement

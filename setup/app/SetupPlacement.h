@@ -18,5 +18,7 @@ platform::Rect aboutWindows(const platform::Rect& languageWindowFrame, platform:
 // The small window: against the right edge, vertically centred; the screen's origin is not
 // added (it sits on the main screen's coordinates whatever screen was chosen).
 platform::Rect minUI(const platform::Rect& screen, platform::Size size);
+// The small window after a display switch: the same place with the screen's origin added.
+platform::Rect minUIOnScreen(const platform::Rect& screen, platform::Size size);
 
 } // namespace tessivane::placement

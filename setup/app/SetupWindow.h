@@ -2,8 +2,14 @@
 // The base of the setup program's windows: a frameless top-level window that does not show in
 // the task bar. Its controls are children whose object name is the control's outlet name, so
 // the controller and the tests find them by that name.
+#include "platform/geometry/Geometry.h"
+
+#include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace tessivane {
 
@@ -18,6 +24,22 @@ public:
         return findChild<T*>(outletName);
     }
 
+    // Puts a control at a frame given with the origin at the window's bottom left, y up. A
+    // button showing a picture gets the picture at the frame's size. Answers false when the
+    // window has no such control.
+    bool place(const QString& outletName, const platform::Rect& frame);
+    // Every control the fixed-frame table lists for this window, at its frame.
+    void placeFixedControls();
+
+    // The window's background: filled with this colour (its alpha kept where a compositor
+    // runs); none gives the style's own.
+    void setBackgroundColour(std::optional<QColor> colour);
+    std::optional<QColor> backgroundColour() const { return background_; }
+
+    // Whether a drag on the window's background (not on a button) moves the window.
+    void setMovableByBackground(bool movable) { movable_ = movable; }
+    bool movableByBackground() const { return movable_; }
+
 protected:
     // A child of the given type, named after its outlet.
     template <class T>
@@ -27,6 +49,16 @@ protected:
         child->setObjectName(outletName);
         return child;
     }
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::optional<QColor> background_;
+    bool movable_ = false;
+    std::optional<QPoint> dragOffset_;   // the point grabbed, in the window
 };
 
 } // namespace tessivane

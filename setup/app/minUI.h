@@ -1,6 +1,6 @@
 #pragma once
-// The small window that replaces the settings panel, with its own sensitivity slider.
-// Made by the controller, empty of behaviour until its operations are built.
+// The small window that replaces the settings panel, with its restore button `openMaxUI` and
+// its own sensitivity slider.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

@@ -13,7 +13,7 @@
 
 namespace tessivane {
 
-using platform::CaptureResult;
+using platform::StillResult;
 using platform::CaptureStatus;
 using platform::GreyFrame;
 
@@ -227,7 +227,7 @@ signed char CameraCapture::takeExe()
 {
     const auto taken = static_cast<signed char>(camera::takeOK.load());
     if (auto device = currentDevice())
-        device->requestStill([this](const CaptureResult& r) { onSingleStill(r); });
+        device->requestStill([this](const StillResult& r) { onSingleStill(r); });
     return taken;
 }
 
@@ -258,7 +258,7 @@ std::uint32_t CameraCapture::gainAt(const CameraSettings& s, int row, int column
     return cell < s.gainTable.size() ? s.gainTable[cell] : 0;
 }
 
-void CameraCapture::onSingleStill(const CaptureResult& result)
+void CameraCapture::onSingleStill(const StillResult& result)
 {
     if (result.status != CaptureStatus::Ok || !result.still)
         return;
@@ -312,7 +312,7 @@ int CameraCapture::interleavedSourceRow(int destinationRow, int height)
     return k < 4 ? 4 * band + k : height / 2 + 4 * band + (k - 4);
 }
 
-void CameraCapture::onContinuousStill(const CaptureResult& result)
+void CameraCapture::onContinuousStill(const StillResult& result)
 {
     camera::stillDone = 0;
     if (result.status != CaptureStatus::Ok || !result.still)
@@ -462,7 +462,7 @@ void CameraCapture::TakeImage()
         // A pass whose still is not decoded in time counts as missed.
         camera::stillDone = 0;
         if (auto device = currentDevice())
-            device->requestStill([this](const CaptureResult& r) { onContinuousStill(r); });
+            device->requestStill([this](const StillResult& r) { onContinuousStill(r); });
         platform::sleepFor(kContinuousPeriod);
         // No still in time: open the camera again, unless the capture is being stopped (a
         // close waits for a reopen under way, and is not undone by one).

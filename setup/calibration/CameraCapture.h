@@ -111,8 +111,8 @@ public:
 private:
     bool variantThreeOrFive(const CameraSettings& s) const;
     void startContinuous();
-    void onSingleStill(const platform::CaptureResult& result);
-    void onContinuousStill(const platform::CaptureResult& result);
+    void onSingleStill(const platform::StillResult& result);
+    void onContinuousStill(const platform::StillResult& result);
     void closeDevice();
     std::shared_ptr<platform::CaptureDevice> currentDevice() const;
     // A still of another size than the sensor's is refused (logged once).

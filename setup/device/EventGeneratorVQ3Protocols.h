@@ -136,6 +136,10 @@ public:
     virtual void closePreview() {}
     // Whether touch and pen work together (the setting of this edition).
     virtual int ReadtouchAndPen() { return 1; }
+    // The vertical offset of the chosen screen against the first one, in the controller's
+    // y-up placement coordinates: the first screen's height minus the second's when the chosen
+    // screen's origin is not at y 0, else 0.
+    virtual double sreenNSpoint_() { return 0; }
 };
 
 } // namespace tessivane

@@ -14,112 +14,36 @@
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TessivaneMain.h"
 
+#include "tests/e2e/SimulatedKit.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/QtStatusBar.h"
-#include "platform/desktop/SystemSound.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedUsb.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QMenu>
 #include <QPointer>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
+
+// Last: it brings in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/XTestScript.h"
 
 namespace {
 
+using e2e::actionNamed;
+using e2e::centreOf;
+using e2e::drawnOnScreen;
+using e2e::fail;
+using e2e::globalRect;
+using e2e::openMenu;
+using e2e::Script;
+using e2e::XTestMouse;
+
 bool expectTray() { return qEnvironmentVariable("E2E_TRAY") == "1"; }
-
-void fail(const std::string& what)
-{
-    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-    QCoreApplication::exit(3);
-}
-
-// Clicks (or only moves to) a point of the screen through XTest, as a user's mouse would.
-class XTestMouse {
-public:
-    XTestMouse() : display_(XOpenDisplay(nullptr)) {}
-    ~XTestMouse()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool ok() const { return display_ != nullptr; }
-    void moveTo(QPoint p)
-    {
-        XTestFakeMotionEvent(display_, -1, p.x(), p.y(), 0);
-        XFlush(display_);
-    }
-    void click(QPoint p)
-    {
-        moveTo(p);
-        XTestFakeButtonEvent(display_, 1, True, 20);
-        XTestFakeButtonEvent(display_, 1, False, 40);
-        XFlush(display_);
-    }
-
-private:
-    Display* display_;
-};
-
-// Steps run one after the other; each is polled every 50 ms until it answers true, for at most
-// 15 s. A step that fails ends the program.
-class Script {
-public:
-    using Step = std::function<bool()>;
-    void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
-    void start()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(50);
-        clock_.start();
-    }
-
-private:
-    void poll()
-    {
-        if (next_ >= steps_.size()) {
-            timer_.stop();
-            return;
-        }
-        if (steps_[next_].second()) {
-            std::printf("ok: %s\n", steps_[next_].first.c_str());
-            std::fflush(stdout);
-            ++next_;
-            clock_.restart();
-        } else if (clock_.elapsed() > 15000) {
-            timer_.stop();
-            fail("timed out: " + steps_[next_].first);
-        }
-    }
-
-    std::vector<std::pair<std::string, Step>> steps_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
 
 QWidget* statusIconWidget()
 {
@@ -132,38 +56,6 @@ QWidget* statusIconWidget()
     return nullptr;
 }
 
-QRect globalRect(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
-
-// Whether the screen shows more than one colour in the rectangle (something is drawn there).
-bool drawnOnScreen(const QRect& r)
-{
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    if (shot.isNull())
-        return false;
-    const QRgb first = shot.pixel(0, 0);
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != first)
-                return true;
-    return false;
-}
-
-QMenu* openMenu()
-{
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible() ? menu : nullptr;
-}
-
-QAction* actionNamed(QMenu& menu, std::string_view key)
-{
-    for (QAction* a : menu.actions())
-        if (a->objectName() == QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
-            return a;
-    return nullptr;
-}
-
-QPoint centreOf(QMenu& menu, QAction* action) { return menu.mapToGlobal(menu.actionGeometry(action).center()); }
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,15 +66,9 @@ int main(int argc, char** argv)
     platform::UserDefaults::setDomainName("Tessivane");
 
     // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    platform::UserDefaults& defaults = kit.defaults;
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
     // German: the second of the edition's languages.
     defaults.set("Language Setting", platform::PropertyList(1));
 

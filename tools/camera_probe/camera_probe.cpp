@@ -94,9 +94,9 @@ int main(int argc, char** argv)
                      camera ? camera->lastError().c_str() : "gone");
         return 1;
     }
-    auto promise = std::make_shared<std::promise<platform::CaptureResult>>();
+    auto promise = std::make_shared<std::promise<platform::StillResult>>();
     auto result = promise->get_future();
-    camera->requestStill([promise](const platform::CaptureResult& r) { promise->set_value(r); });
+    camera->requestStill([promise](const platform::StillResult& r) { promise->set_value(r); });
     if (result.wait_for(std::chrono::duration<double>(timeout)) != std::future_status::ready) {
         std::fprintf(stderr, "camera_probe: no still within %g s\n", timeout);
         return 1;

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::CaptureResult;
+using platform::StillResult;
 using platform::CaptureStatus;
 
 // The platform device of the vivid driver ("vivid.0"), as guest-tests.sh found it.
@@ -55,10 +55,10 @@ protected:
             return nullptr;
         return device;
     }
-    static std::future<CaptureResult> requestStill(platform::CaptureDevice& device)
+    static std::future<StillResult> requestStill(platform::CaptureDevice& device)
     {
-        auto promise = std::make_shared<std::promise<CaptureResult>>();
-        device.requestStill([promise](const CaptureResult& r) { promise->set_value(r); });
+        auto promise = std::make_shared<std::promise<StillResult>>();
+        device.requestStill([promise](const StillResult& r) { promise->set_value(r); });
         return promise->get_future();
     }
     static std::chrono::microseconds monotonicNow()
@@ -97,7 +97,7 @@ TEST_F(KernelCamera, StillsAreFramesStampedAfterTheirRequests)
         const auto requested = monotonicNow();
         auto still = requestStill(*device);
         ASSERT_EQ(still.wait_for(30s), std::future_status::ready) << "still " << i;
-        const CaptureResult r = still.get();
+        const StillResult r = still.get();
         ASSERT_EQ(r.status, CaptureStatus::Ok) << r.error;
         EXPECT_GT(r.still->timestamp, requested) << "still " << i;
         EXPECT_GT(r.still->timestamp, previous);

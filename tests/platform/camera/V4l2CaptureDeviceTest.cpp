@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::CapturePixelFormat;
-using platform::CaptureResult;
+using platform::StillResult;
 using platform::CaptureStatus;
 using platform::V4l2CaptureDevice;
 
@@ -205,10 +205,10 @@ protected:
         for (int i = 0; i < V4l2CaptureDevice::kDroppedFrames; ++i)
             driver->push(bytes, 1);
     }
-    std::future<CaptureResult> requestStill(V4l2CaptureDevice& device)
+    std::future<StillResult> requestStill(V4l2CaptureDevice& device)
     {
-        auto promise = std::make_shared<std::promise<CaptureResult>>();
-        device.requestStill([promise](const CaptureResult& r) { promise->set_value(r); });
+        auto promise = std::make_shared<std::promise<StillResult>>();
+        device.requestStill([promise](const StillResult& r) { promise->set_value(r); });
         return promise->get_future();
     }
     std::vector<std::string> calls()
@@ -279,7 +279,7 @@ TEST_F(V4l2CaptureDeviceTest, AStillIsTheFirstFrameStampedAfterItsRequestAndTheF
     driver->push(yuyvFrame(4, 2, 100), 900000);    // exposed before the request (1 s)
     driver->push(yuyvFrame(4, 2, 235), 1100000);   // after it
     ASSERT_EQ(still.wait_for(5s), std::future_status::ready);
-    const CaptureResult r = still.get();
+    const StillResult r = still.get();
     ASSERT_EQ(r.status, CaptureStatus::Ok);
     EXPECT_EQ(r.still->timestamp, 1100000us);
     EXPECT_TRUE(r.still->jpeg.empty());   // a YUYV stream has no JPEG bytes
@@ -300,7 +300,7 @@ TEST_F(V4l2CaptureDeviceTest, AnMjpegStillCarriesTheDeviceBytesAndAnUnreadableFr
     driver->push(otherSize, 2000001);                   // not the negotiated size
     driver->push(good, 2000002);
     ASSERT_EQ(still.wait_for(5s), std::future_status::ready);
-    const CaptureResult r = still.get();
+    const StillResult r = still.get();
     ASSERT_EQ(r.status, CaptureStatus::Ok);
     EXPECT_EQ(r.still->jpeg, good);
     EXPECT_EQ(r.still->timestamp, 2000002us);
@@ -314,7 +314,7 @@ TEST_F(V4l2CaptureDeviceTest, TheContinuousHandlerSeesEveryFrameAfterTheDroppedO
     auto device = makeDevice();
     std::mutex m;
     std::vector<std::chrono::microseconds> seen;
-    device->setContinuousHandler([&](const CaptureResult& r) {
+    device->setContinuousHandler([&](const StillResult& r) {
         std::lock_guard lock(m);
         seen.push_back(r.still->timestamp);
     });

@@ -3,6 +3,7 @@
 // threads, the tool tip and the status picture.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/LightPanel.h"
 #include "setup/app/SetupTexts.h"
 
 #include <QAction>
@@ -140,7 +141,7 @@ TEST_F(ControllerMenuTest, ChoosingALanguageStoresItsPlaceInTheEditionsListAndRe
     EXPECT_EQ(defaults.integer("Language Setting"), 2);
     ASSERT_NE(menu(), old.data());
     EXPECT_EQ(titles(*menu()).back(), "Exit");   // "ja" has no table: English keys
-    EXPECT_EQ(pendingCalls("SW_control"), 1);
+    EXPECT_FALSE(controller().lightPanel()->isVisible());   // an edition without the panel
     // The old menu, whose action is still running, goes only when the event loop takes over.
     EXPECT_FALSE(old.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -130,8 +130,8 @@ TEST_F(ControllerMonitorTest, ASecondScreenWithExtendedRunsTheDisplaySwitchOnce)
     desktop.setScreenFrames({main, second});
     for (int pass = 0; pass < 3; ++pass)
         controller().followDisplays();
-    EXPECT_EQ(pendingCalls("extendedScreen_SW"), 1);
-    EXPECT_EQ(pendingCalls("mainScreen_SW"), 0);
+    EXPECT_EQ(loggedLines(QuillrayVQ3Controller::kToExtendedDisplay), 1);
+    EXPECT_EQ(loggedLines(QuillrayVQ3Controller::kToBuiltInDisplay), 0);
     const auto t = ui::snapshot();
     EXPECT_EQ(t.screenCount, 2);
     EXPECT_EQ(t.screenTable[1], platform::ScreenCoordinates(main).fromQt(second));
@@ -141,7 +141,7 @@ TEST_F(ControllerMonitorTest, ASecondScreenWithExtendedRunsTheDisplaySwitchOnce)
     desktop.setScreenFrames({QRect(0, 0, 1600, 900)});
     for (int pass = 0; pass < 3; ++pass)
         controller().followDisplays();
-    EXPECT_EQ(pendingCalls("mainScreen_SW"), 1);
+    EXPECT_EQ(loggedLines(QuillrayVQ3Controller::kToBuiltInDisplay), 1);
     EXPECT_EQ(ui::snapshot().screenCount, 1);
     EXPECT_EQ(ui::snapshot().uiScreen, QRect(0, 0, 1600, 900));
 }
@@ -157,7 +157,7 @@ TEST_F(ControllerMonitorTest, AFourthScreenIsNotStored)
     const platform::ScreenCoordinates coords(screens[0]);
     EXPECT_EQ(t.screenTable[2], coords.fromQt(screens[2]));
     EXPECT_EQ(t.screenTable.size(), 3u);
-    EXPECT_EQ(pendingCalls("mainScreen_SW"), 1);   // "Extended" is 0
+    EXPECT_EQ(loggedLines(QuillrayVQ3Controller::kToBuiltInDisplay), 1);   // "Extended" is 0
     EXPECT_EQ(t.screenList.size(), 4u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(ControllerMonitorTest, TheDisplayStepRestsWhileTheMonitorIsStopped)
     desktop.setScreenFrames({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
     controller().followDisplays();
     EXPECT_EQ(ui::snapshot().screenCount, 1);   // as the class initialiser found them
-    EXPECT_EQ(pendingCalls("mainScreen_SW") + pendingCalls("extendedScreen_SW"), 0);
+    EXPECT_EQ(loggedLines(QuillrayVQ3Controller::kToBuiltInDisplay) + loggedLines(QuillrayVQ3Controller::kToExtendedDisplay), 0);
 }
 
 } // namespace

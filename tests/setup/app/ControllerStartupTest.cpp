@@ -42,7 +42,8 @@ TEST_F(ControllerStartupTest, WithoutADeviceOnePassEndsNotReady)
     EXPECT_EQ(ui::appStarted.load(), 1);
     EXPECT_EQ(ui::firstReadoutDone.load(), 0);
     EXPECT_EQ(statusBar.itemsMade(), 1);
-    EXPECT_EQ(pendingCalls("ScreenHidden"), 1);   // one screen: the display buttons go
+    EXPECT_TRUE(controller().lightPanel()->control<QWidget>("mainScreen_s")->isHidden());   // one screen
+    EXPECT_TRUE(controller().lightPanel()->control<QWidget>("extendedScreen_s")->isHidden());
     EXPECT_FALSE(exit.status().has_value());
     EXPECT_TRUE(controller().monitorRunning());
     EXPECT_EQ(defaults.integer("Trouble-shooting Viewer"), 4);
@@ -144,7 +145,9 @@ TEST_F(ControllerStartupTest, WindowsArePlacedOnTheChosenScreenInItsCoordinates)
     ASSERT_NE(c.smallWindow()->windowHandle(), nullptr);
     EXPECT_TRUE(desktopWindows.hint(*c.smallWindow()->windowHandle(), platform::WindowHint::Sticky));
     EXPECT_EQ(platform::WindowStack::shared().level(*c.infoWindow()), platform::WindowLevel::ScreenSaver);
-    EXPECT_EQ(pendingCalls("ScreenHidden"), 0);   // two screens keep the display buttons
+    // Two screens keep the display buttons.
+    EXPECT_FALSE(c.lightPanel()->control<QWidget>("mainScreen_s")->isHidden());
+    EXPECT_FALSE(c.lightPanel()->control<QWidget>("extendedScreen_s")->isHidden());
     // The link asks for the chosen screen as a plain frame.
     const auto chosen = c.nsreencopy_();
     ASSERT_TRUE(chosen.has_value());

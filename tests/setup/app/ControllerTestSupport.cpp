@@ -159,9 +159,14 @@ std::shared_ptr<QuillrayVQ3Controller> ControllerEnvironment::controllerPointer(
 
 int ControllerEnvironment::pendingCalls(const std::string& operation) const
 {
+    return loggedLines(operation + ": not built yet");
+}
+
+int ControllerEnvironment::loggedLines(const std::string& text) const
+{
     int n = 0;
     for (const auto& line : log.lines())
-        n += line.text == operation + ": not built yet";
+        n += line.text == text;
     return n;
 }
 

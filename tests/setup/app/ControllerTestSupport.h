@@ -75,6 +75,8 @@ protected:
     std::shared_ptr<QuillrayVQ3Controller> controllerPointer();
     // Every debug line "<operation>: not built yet" logged so far, counted.
     int pendingCalls(const std::string& operation) const;
+    // How often the line was logged so far.
+    int loggedLines(const std::string& text) const;
     // Stops the monitor and unregisters the controller from the link.
     void shutDown();
 

@@ -1,0 +1,135 @@
+#pragma once
+// What the end-to-end drivers of the setup program share: clicks through XTest as a user's
+// mouse makes them, a script of steps polled in the program's own event loop, and looks at the
+// screen and at the open menu.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+inline void fail(const std::string& what)
+{
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    QCoreApplication::exit(3);
+}
+
+// Clicks (or only moves to) a point of the screen through XTest, as a user's mouse would.
+class XTestMouse {
+public:
+    XTestMouse() : display_(XOpenDisplay(nullptr)) {}
+    ~XTestMouse()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    XTestMouse(const XTestMouse&) = delete;
+    XTestMouse& operator=(const XTestMouse&) = delete;
+    bool ok() const { return display_ != nullptr; }
+    void moveTo(QPoint p)
+    {
+        XTestFakeMotionEvent(display_, -1, p.x(), p.y(), 0);
+        XFlush(display_);
+    }
+    void click(QPoint p)
+    {
+        moveTo(p);
+        XTestFakeButtonEvent(display_, 1, True, 20);
+        XTestFakeButtonEvent(display_, 1, False, 40);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
+// Steps run one after the other; each is polled every 50 ms until it answers true, for at most
+// 15 s. A step that fails ends the program.
+class Script {
+public:
+    using Step = std::function<bool()>;
+    void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+    void start()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(50);
+        clock_.start();
+    }
+
+private:
+    void poll()
+    {
+        if (next_ >= steps_.size()) {
+            timer_.stop();
+            return;
+        }
+        if (steps_[next_].second()) {
+            std::printf("ok: %s\n", steps_[next_].first.c_str());
+            std::fflush(stdout);
+            ++next_;
+            clock_.restart();
+        } else if (clock_.elapsed() > 15000) {
+            timer_.stop();
+            fail("timed out: " + steps_[next_].first);
+        }
+    }
+
+    std::vector<std::pair<std::string, Step>> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+inline QRect globalRect(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
+
+// What the screen shows in the rectangle.
+inline QImage grabScreen(const QRect& r)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+// Whether the screen shows more than one colour in the rectangle (something is drawn there).
+inline bool drawnOnScreen(const QRect& r)
+{
+    const QImage shot = grabScreen(r);
+    if (shot.isNull())
+        return false;
+    const QRgb first = shot.pixel(0, 0);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+inline QMenu* openMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+inline QAction* actionNamed(QMenu& menu, std::string_view key)
+{
+    for (QAction* a : menu.actions())
+        if (a->objectName() == QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
+            return a;
+    return nullptr;
+}
+
+inline QPoint centreOf(QMenu& menu, QAction* action) { return menu.mapToGlobal(menu.actionGeometry(action).center()); }
+
+} // namespace e2e
