@@ -1,11 +1,13 @@
 // Archive throughput: writing and reading a page of 10,000 pen strokes (bytes per second of
 // archive text, both ways). Reading also runs the same file through `xmllint --noout`, when
 // xmllint is installed, as a reference: its whole run in the counter xmllint_ms (median of
-// five) and our read's time over it in read_per_xmllint.
+// five) and our read's time over it in read_per_xmllint. The SVG export of the same page,
+// serialised, is measured against the archive writer: the counter svg_per_archive_write.
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQPenGraphic.h"
+#include "annotation/model/ZQSVGExporter.h"
 #include "tools/archive_read/SamplePage.h"
 
 #include <QElapsedTimer>
@@ -99,5 +101,46 @@ void BM_ReadPenStrokes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadPenStrokes)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Milliseconds of one archive write of the page (median of five).
+double archiveWriteMilliseconds(const quillray::ZQCanvas& page)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray data = quillray::ZQDocArchiver::archivedDataWithRootObject(page);
+        benchmark::DoNotOptimize(data.data());
+        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// A new exporter each time (it keeps its first document), its document written out as a file
+// would be.
+void BM_ExportSVGPenStrokes(benchmark::State& state)
+{
+    application();
+    const auto page = makeStrokePage(static_cast<int>(state.range(0)));
+    std::int64_t bytes = 0;
+    std::chrono::steady_clock::duration exporting{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        quillray::ZQSVGExporter exporter(page);
+        const QByteArray data = exporter.XMLDocument()->XMLData();
+        exporting += std::chrono::steady_clock::now() - start;
+        bytes += data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(bytes);
+    if (state.iterations() > 0) {
+        const double svg = std::chrono::duration<double, std::milli>(exporting).count()
+            / static_cast<double>(state.iterations());
+        const double archive = archiveWriteMilliseconds(*page);
+        state.counters["archive_write_ms"] = archive;
+        state.counters["svg_per_archive_write"] = svg / archive;
+    }
+}
+BENCHMARK(BM_ExportSVGPenStrokes)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -55,6 +55,7 @@ namespace quillray {
 class DrawView;
 class ZQCanvas;
 class ZQCanvasEditor;
+class ZQXmlElement;
 
 // What changeFont asks of the font panel: the font selected there and the conversion of a
 // font towards the panel's choice (family, traits, size).
@@ -476,6 +477,14 @@ public:
 
     // Named icon images of the bundle, shared; a null image when missing.
     static QImage cornerIconImage(const std::string& name);
+
+    // ---- SVG export (defined with the exporter, ZQSVGExporter.cpp) -----------------------
+
+    // The graphic's `g`: its transform, its own content faded by its opacity, then each
+    // child's group, back to front.
+    virtual std::unique_ptr<ZQXmlElement> ZQSVGExporterSVGRepresentation() const;
+    // Appends the own content in local space; here a red placeholder frame of the bounds.
+    virtual void ZQSVGExporterDrawInElement(ZQXmlElement& element) const;
 
 protected:
     bool hasFlag(Flag f) const { return (m_Flags & f) != 0; }

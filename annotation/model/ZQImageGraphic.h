@@ -31,6 +31,9 @@ public:
     std::shared_ptr<ZQGraphic> copyWithZone() const override;
     std::string xmlClassName() const override { return "image_graphic"; }
 
+    // The picture as an embedded SVG `image` stretched over the bounds (ZQSVGExporter.cpp).
+    void ZQSVGExporterDrawInElement(ZQXmlElement& element) const override;
+
 private:
     QImage m_Image;
     // The reference written to the archive; every setImage sets it to the same picture.

@@ -119,6 +119,9 @@ public:
     // The size unchanged; the shell and the circle tool ask it.
     static platform::Size constrainSizeWithStrokeWidth(platform::Size size, float strokeWidth);
 
+    // The outline as an SVG `path` with its fill, stroke and dashes (ZQSVGExporter.cpp).
+    void ZQSVGExporterDrawInElement(ZQXmlElement& element) const override;
+
 protected:
     void dropPathCache();
 

@@ -129,6 +129,13 @@ public:
     platform::Size constrainSizeWithOption(platform::Size size, int option) const override;
     void draw(QPainter& painter, const platform::Rect& rect) override;
 
+    // The laid-out text as SVG: a group inset by the text inset holding one `text` per line
+    // (ZQSVGExporter.cpp).
+    void ZQSVGExporterDrawInElement(ZQXmlElement& element) const override;
+    // Appends one run of a line as a `tspan` with its font, colour and styles.
+    void insertTextToElementWithAttributes(const QString& text, ZQXmlElement& element,
+                                           const QTextCharFormat& attributes) const;
+
 protected:
     ZQCanvasEditor* Editor_ = nullptr;
     ZQTextStorage m_TextStorage;

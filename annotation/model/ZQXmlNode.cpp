@@ -113,11 +113,17 @@ void writeElement(QXmlStreamWriter& writer, const ZQXmlElement& element)
     writer.writeStartElement(qs(element.name()));
     for (const auto& [key, value] : element.attributes())
         writer.writeAttribute(qs(key), qs(value));
+    // Indentation is switched off inside an inline element and back on after its end tag,
+    // so the element itself and what follows it are laid out as usual.
+    const bool formatting = writer.autoFormatting();
+    if (element.writtenInline())
+        writer.setAutoFormatting(false);
     if (!element.text().empty())
         writeText(writer, element.text());
     for (const auto& child : element.children())
         writeElement(writer, *child);
     writer.writeEndElement();
+    writer.setAutoFormatting(formatting);
 }
 
 // A sink that appends to a byte array, which then grows geometrically; a writer on a byte

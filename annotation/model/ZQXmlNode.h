@@ -42,11 +42,18 @@ public:
     // Removes the first child of that name; answers whether there was one.
     bool removeFirstChild(std::string_view name);
 
+    // Whether pretty-printed output leaves the inside of this element as it stands: no line
+    // breaks or indentation between its children (mixed content whose blanks count, such as
+    // an SVG text line). The element itself is indented as usual. Not kept by the reader.
+    bool writtenInline() const { return writtenInline_; }
+    void setWrittenInline(bool writtenInline) { writtenInline_ = writtenInline; }
+
 private:
     std::string name_;
     std::vector<Attribute> attributes_;
     std::string text_;
     std::vector<std::unique_ptr<ZQXmlElement>> children_;
+    bool writtenInline_ = false;
 };
 
 class ZQXmlDocument {

@@ -100,5 +100,29 @@ TEST(ZQXmlDocument, ReadsOtherEncodingsByTheirMarkOrDeclaration)
     }
 }
 
+TEST(ZQXmlDocument, InlineElementIsWrittenWithoutBreaksInsideAndTheRestStaysIndented)
+{
+    auto root = std::make_unique<ZQXmlElement>("r");
+    for (int i = 0; i < 2; ++i) {
+        auto line = std::make_unique<ZQXmlElement>("line");
+        line->setWrittenInline(true);
+        for (const char* piece : {"Hel", "lo"}) {
+            auto run = std::make_unique<ZQXmlElement>("run");
+            run->setText(piece);
+            line->appendChild(std::move(run));
+        }
+        root->appendChild(std::move(line));
+    }
+    root->appendChild(std::make_unique<ZQXmlElement>("after"));
+    const ZQXmlDocument document(std::move(root));
+    EXPECT_EQ(document.XMLData().toStdString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<r>\n"
+              "    <line><run>Hel</run><run>lo</run></line>\n"
+              "    <line><run>Hel</run><run>lo</run></line>\n"
+              "    <after/>\n"
+              "</r>\n");
+}
+
 } // namespace
 } // namespace quillray
