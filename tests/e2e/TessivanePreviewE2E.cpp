@@ -17,6 +17,7 @@
 #include "setup/app/TessivaneMain.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include "tests/e2e/SimulatedKit.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/SystemSound.h"
@@ -113,17 +114,12 @@ int main(int argc, char** argv)
     platform::Bundle::setProgramName("Tessivane");
     platform::UserDefaults::setDomainName("Tessivane");
 
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
+    // The kit: a device of the build's first edition (product id 1280) on a simulated bus, and
+    // a simulated camera.
+    e2e::SimulatedKit simulated(home.filePath("Tessivane.plist").toStdString());
     platform::testing::SimulatedCaptureDevices cameras;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
     platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
-    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    tessivane::testing::SimulatedVQ3Device device(simulated.usb, 1280);
     // A YUYV camera hands its frames over undecoded: what is measured is the program's own work.
     const std::string kit = cameras.add({.name = "Tessivane Camera",
                                          .source = knownPicture,
