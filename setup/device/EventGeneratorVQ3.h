@@ -351,6 +351,47 @@ public:
     void Autowindowrelease();
     // Ends a touch-area setting or a pattern display and restores the camera.
     void closeTouchPriview(int type);
+    // The pattern panel and its state (0 blank, 1 dots, 2 the bottom band): opened by the
+    // controller before a form, switched by the forms' workers.
+    void TouchPriverwindow();
+    void AutowindowChTwoPoint();
+    int startPointOpen() const;
+    int AutoPointOpen(int value);
+    // Sets the pattern state when set is 1, pauses 50 ms and has view 1 (dots) or 2 (touch
+    // area) redrawn.
+    void panelDisplay(int set, int state, int view);
+
+    // ---- Automatic calibration and touch area (setup/calibration/EventGeneratorVQ3AutoCalibration.cpp)
+    // The thread bodies. Each checks `autoFormMode` and the forms' stop flag at every step:
+    // a removal (mode 0) ends it within one step.
+    void AutoForm_9(int ignored = 0);
+    void AutoForm_VQ12(int ignored = 0);
+    // The automatic touch area: the model's outline and dot steps, then only the touch area is
+    // written.
+    void TouchAutoCalibrationAndCurtainEnergy(int ignored = 0);
+    // The mounting check: reads the mounting register and starts the routine
+    // `mountCheckChoice` names on the forms' worker thread; answers 0.
+    int extCheckCeilingFront(int mode);
+    void checkCeilingFront(int ignored = 0);
+    // Runs a form on the forms' worker thread (a form still running is told to stop and
+    // joined first); joinAutoForms stops and joins it (a removal and the link's end do).
+    void startAutoForm(std::function<void()> body);
+    void joinAutoForms();
+    bool autoFormStopped() const;
+
+    // ---- ROI image and system table (setup/calibration/EventGeneratorVQ3Roi.cpp) ---------
+    // Reads the region (x0, y0, xEnd, yEnd) of the camera image in 64 x 64 tiles, with the
+    // points thread stopped; "ROI.tiff" when save is above 0. Each tile is waited for at most
+    // kRoiTileTimeout; one that does not come ends the read. Answers the sensor-sized image.
+    static constexpr std::chrono::milliseconds kRoiTileTimeout{2000};
+    std::vector<std::uint8_t> ReadROIprview(int save, double x0, double y0, double xEnd, double yEnd);
+    static QImage ROIimage(const std::uint8_t* grey, int width, int height);
+    // Seven reads of the device's system table (offsets 96 + 128 k), 500 ms apart.
+    void getSystemCalibrAndMask();
+    // The points thread alone: told to stop and joined; started (when none runs), with its
+    // stop flag cleared by `clearStop`.
+    void stopPointsThread();
+    void startPointsThread(bool clearStop = false);
 
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.
@@ -500,6 +541,14 @@ private:
     std::mutex gainUploadMutex_;
     std::thread gainUploadThread_;
     std::shared_ptr<std::atomic<bool>> gainUploadStop_;
+
+    // ---- Pattern state and the automatic forms --------------------------------------------
+    std::atomic<int> PointOpen_{0};
+    // The selected screen's size stored in the user defaults and read back as the resolution.
+    void storeScreenResolution();
+    std::mutex autoFormMutex_;
+    std::thread autoFormThread_;
+    std::atomic<bool> autoFormStop_{false};
 };
 
 } // namespace tessivane
