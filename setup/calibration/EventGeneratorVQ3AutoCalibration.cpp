@@ -399,12 +399,13 @@ void EventGeneratorVQ3::startAutoForm(std::function<void()> body)
     autoFormThread_ = std::thread(std::move(body));
 }
 
-void EventGeneratorVQ3::joinAutoForms()
+void EventGeneratorVQ3::joinAutoForms(bool stop)
 {
     std::thread running;
     {
         std::lock_guard lock(autoFormMutex_);
-        autoFormStop_ = true;
+        if (stop)
+            autoFormStop_ = true;
         running = std::move(autoFormThread_);
     }
     if (running.joinable() && running.get_id() != std::this_thread::get_id())
@@ -502,6 +503,8 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
             Autowindowrelease();
             saveMasks(1, 1, 0);
         } else if (run.running()) {
+            platform::log::info("automatic calibration: " + std::to_string(m.slots.completeCount())
+                                + " of 9 dots found; nothing is written.");
             MashAutoID();
             if (MashAutoID() == 0)
                 link::transport.linkInfoCode = calib::kOlderDotsMissing;

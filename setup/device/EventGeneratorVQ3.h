@@ -374,9 +374,10 @@ public:
     int extCheckCeilingFront(int mode);
     void checkCeilingFront(int ignored = 0);
     // Runs a form on the forms' worker thread (a form still running is told to stop and
-    // joined first); joinAutoForms stops and joins it (a removal and the link's end do).
+    // joined first); joinAutoForms joins it, told to stop first unless `stop` is false (the
+    // link's end stops it).
     void startAutoForm(std::function<void()> body);
-    void joinAutoForms();
+    void joinAutoForms(bool stop = true);
     bool autoFormStopped() const;
 
     // ---- ROI image and system table (setup/calibration/EventGeneratorVQ3Roi.cpp) ---------
