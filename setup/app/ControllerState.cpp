@@ -35,7 +35,7 @@ void resetControllerState()
                        &monitorStopFlag, &debugWindowEnabled, &devicePid, &sensorWidth, &sensorHeight, &pidRangeLimit,
                        &hardwareVariant, &autoCalibrationOffered, &fullReadbackRequested, &maskReadThisConnection,
                        &leaseCount, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
-                       &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &touchAreaByHand, &instructionMode, &uvcTarget, &cameraOpen, &osTypeSetting,
+                       &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &touchAreaByHand, &instructionMode, &uvcTarget, &mashAutoFlag, &cameraOpen, &osTypeSetting,
                        &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded})
         *flag = 0;
     editionIndex = 100;

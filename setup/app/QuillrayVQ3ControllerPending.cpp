@@ -28,6 +28,5 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
 }
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
-void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
 
 } // namespace tessivane
