@@ -204,6 +204,8 @@ public:
     static QImage videoimage(const platform::GreyFrame& frame) { return CameraCapture::videoimage(frame); }
     void closePreview() override;
     void PreviewClose() { closePreview(); }
+    // The touch-area window out (Escape in the pattern and touch-area panels).
+    void offTouchAreaWindows() override;
     std::vector<platform::CaptureDeviceInfo> refreshDevices();
 
     // ---- Gain tables (QuillrayVQ3ControllerGainTables.cpp) ---------------------------------

@@ -29,5 +29,6 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
 void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
+void QuillrayVQ3Controller::offTouchAreaWindows() { notBuiltYet("offTouchAreaWindows"); }
 
 } // namespace tessivane

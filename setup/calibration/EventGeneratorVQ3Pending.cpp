@@ -15,11 +15,10 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void EventGeneratorVQ3::setImageQueue(int, int) { notBuiltYet("setImageQueue"); }
-void EventGeneratorVQ3::Touchwindowrelease() { notBuiltYet("Touchwindowrelease"); }
 void EventGeneratorVQ3::TouchAdjwindowrelease() { notBuiltYet("TouchAdjwindowrelease"); }
-void EventGeneratorVQ3::MouseCenter() { notBuiltYet("MouseCenter"); }
-void EventGeneratorVQ3::Autowindowrelease() { notBuiltYet("Autowindowrelease"); }
-void EventGeneratorVQ3::closeTouchPriview(int) { notBuiltYet("closeTouchPriview"); }
+// The automatic forms' thread bodies.
+void EventGeneratorVQ3::checkCeilingFront(int) { notBuiltYet("checkCeilingFront"); }
+void EventGeneratorVQ3::AutoForm_9(int) { notBuiltYet("AutoForm_9"); }
+void EventGeneratorVQ3::AutoForm_VQ12(int) { notBuiltYet("AutoForm_VQ12"); }
 
 } // namespace tessivane
