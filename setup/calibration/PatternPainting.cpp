@@ -1,5 +1,7 @@
 #include "setup/calibration/PatternPainting.h"
 
+#include "setup/device/EventGeneratorVQ3.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,6 +41,19 @@ void paintPattern(QPainter& painter, const std::vector<PatternShape>& shapes, do
         }
     }
     painter.restore();
+}
+
+PatternView::PatternView(EventGeneratorVQ3* link, Pass pass, const char* name) : link_(link), pass_(pass)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PatternView::paintEvent(QPaintEvent*)
+{
+    EventGeneratorVQ3& link = link_ ? *link_ : EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    QPainter painter(this);
+    paintPattern(painter, pass_(link, width(), height()), height());
 }
 
 } // namespace tessivane::calib
