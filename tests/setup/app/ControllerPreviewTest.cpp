@@ -81,6 +81,10 @@ protected:
 
 TEST_F(ControllerPreviewTest, OpeningSendsPhotoModeByModel)
 {
+    // Once its start-up quiet period is over the points thread clears the mouse switch on every
+    // empty pass, whoever set it; it is stopped here so that the switch checked is the one the
+    // opening set (on a slow run the quiet period ended before the check).
+    link_->stopLinkThreads();
     struct Case {
         int pid, step;
         Trace expected;
