@@ -36,7 +36,8 @@ void resetControllerState()
                        &hardwareVariant, &autoCalibrationOffered, &fullReadbackRequested, &maskReadThisConnection,
                        &leaseCount, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
                        &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &touchAreaByHand, &instructionMode, &uvcTarget, &cameraOpen, &osTypeSetting,
-                       &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded})
+                       &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded,
+                       &mashAutoFlag, &areaAdjustLatch, &prefixArmed})
         *flag = 0;
     editionIndex = 100;
     curtainTypeCode = 192;

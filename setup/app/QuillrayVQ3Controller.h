@@ -15,6 +15,8 @@
 //   QuillrayVQ3ControllerAbout.cpp            About, the panel's window actions, inputs, the viewer's step
 //   QuillrayVQ3ControllerPreview.cpp          the preview panel, photo mode, the camera views,
 //                                             the camera-side touch mask
+//   QuillrayVQ3ControllerPopup.cpp            the message popup and the guided setup on it
+//   QuillrayVQ3ControllerKeyPanel.cpp         the key panel and its hidden commands
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
@@ -77,6 +79,8 @@ class KVLCalibrationCenter;
 class LanguageWindow;
 class Laseritem;
 class LightPanel;
+class MainCkey;
+class KeyPanelFilter;
 class PreviewPanel;
 class TouchAreaWindows;
 class minUI;
@@ -347,12 +351,35 @@ public:
 
     // ---- Built with their windows (logged as not built yet until then) --------------------
     void invokePreview(int open);
-    void LightPanelFrame();
-    void mainWin();
     void Dwindow();
     void ManualTouchAreaAdjust();
-    void TmessageInfo(int code, double a, double b);
     void chackCloseVideo(int step);
+    // The automatic forms (0 touch area, 1 calibration, 7 camera-assisted), the device set up
+    // again, the automatic adjust form, the laser-curtain window, the mounting panel.
+    void AutoMaskOrCalibrationForm(int form);
+    void ResetMaskandClib(int value);
+    void TouchAreaAdjust();
+    void ItemLaserWindows();
+    void CeilingFrontPanel() override;
+
+    // ---- Message popup and guided setup (QuillrayVQ3ControllerPopup.cpp) -----------------
+    // Shows the popup for the code (0 closes it); a and b are the numbers codes 1 and 2 show.
+    void TmessageInfo(int code, double a, double b);
+    // The popup's OK and Cancel/Exit, by `popupCode`.
+    void InfoOk();
+    void InfoExit();
+    // Closes the popup and every secondary window (Escape).
+    void offInfoWindow();
+    std::string Emessage(EventGeneratorVQ3& sender) override;
+
+    // ---- Key panel and hidden commands (QuillrayVQ3ControllerKeyPanel.cpp) ---------------
+    // A new key panel on the chosen screen, taking the keys (each device arrival).
+    void mainWin();
+    // The key panel lets mouse events through from now on.
+    void LightPanelFrame();
+    MainCkey* keyPanel() const { return keyPanel_.get(); }
+    // One key pressed in the key panel or another of the controller's windows.
+    void keyDown(int qtKey);
 
     // ---- Windows (made by the controller; null before awakeFromNib) ------------------------
     LightPanel* lightPanel() const { return LightPanel_.get(); }
@@ -423,6 +450,14 @@ private:
     std::unique_ptr<CurtainTouch> CurtainTouch_;
     std::unique_ptr<PreviewPanel> PreviewPanel_;
     std::unique_ptr<CameraWindow> CameraWindow_;
+    // The key panel (a new one per device arrival) and the filter that hands it the keys of
+    // the controller's other windows.
+    std::unique_ptr<MainCkey> keyPanel_;
+    std::unique_ptr<KeyPanelFilter> keyFilter_;
+    void installKeyFilter();
+    void wirePopup();
+    void cancelCameraForPopup();
+    bool popupWired_ = false;
     std::unique_ptr<platform::StatusItem> statusItem_;
     std::unique_ptr<BusyIndicator> busy_;
     bool panelsWired_ = false;

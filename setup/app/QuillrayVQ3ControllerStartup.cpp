@@ -12,6 +12,7 @@
 #include "setup/app/CurtainTouch.h"
 #include "setup/app/DebugWindows.h"
 #include "setup/app/InfoWindow.h"
+#include "setup/app/MainCkey.h"
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
