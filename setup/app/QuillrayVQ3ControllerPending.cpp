@@ -18,7 +18,6 @@ void notBuiltYet(const char* operation)
 
 void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
 void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
-void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
 // The message popup: the code stays in `popupCode` until the popup is built.
 void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
 {
@@ -28,6 +27,7 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
 }
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
+void QuillrayVQ3Controller::AddBackground(int) { notBuiltYet("AddBackground"); }
 void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
 
 } // namespace tessivane
