@@ -97,6 +97,7 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
     for (const StepperRow& r : kStepperRows) {
         grid->addWidget(new QLabel(QString::fromLatin1(r.title), registers), row, 0);
         auto* field = add<QLineEdit>(r.field);
+        field->setMinimumWidth(64);
         grid->addWidget(field, row, 1);
         auto* stepper = add<QSpinBox>(r.stepper);
         stepper->setRange(0, kStepperRange);
@@ -108,6 +109,7 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
     for (const auto& [name, title] : kPlainFields) {
         grid->addWidget(new QLabel(QString::fromLatin1(title), registers), row, 0);
         auto* field = add<QLineEdit>(name);
+        field->setMinimumWidth(64);
         grid->addWidget(field, row, 1);
         ++row;
     }
