@@ -9,6 +9,7 @@
 #include "setup/app/DebugWindows.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/SetupPlacement.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/ScreenCoordinates.h"
@@ -95,6 +96,10 @@ void QuillrayVQ3Controller::Coordwindow()
         return;
     if (ui::panelMode.load() != 0)
         panel_minimize();
+    const auto tables = ui::snapshot();
+    const QSize size = Coordwindow_->size();
+    Coordwindow_->setGeometry(mainScreenCoordinates(tables).toQt(
+        placement::centred(tables.uiScreenFrame, {float(size.width()), float(size.height())})));
     platform::WindowStack::shared().setLevel(*Coordwindow_, platform::WindowLevel::ScreenSaver);
     platform::WindowStack::shared().orderFront(*Coordwindow_);
 }
