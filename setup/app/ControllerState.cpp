@@ -1,5 +1,7 @@
 #include "setup/app/ControllerState.h"
 
+#include "setup/app/DebugToolsState.h"
+
 namespace tessivane::ui {
 
 std::mutex& tablesMutex()
@@ -46,6 +48,7 @@ void resetControllerState()
     logLevel = 0;
     classInitialized = false;
     with([](Tables& t) { t = Tables{}; });
+    resetDebugToolsState();
 }
 
 } // namespace tessivane::ui

@@ -241,6 +241,7 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
     const bool cameraWasOpen = ui::cameraOpen.load() != 0;
     WrideStandDefautlts("Trouble-shooting Viewer", 1);
     endPreviewLoops();
+    stopCurtainTest();
     sender.Touchwindowrelease();
     sender.TouchAdjwindowrelease();
     onMain([this, cameraWasOpen] {
