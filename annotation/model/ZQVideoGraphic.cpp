@@ -22,15 +22,12 @@ namespace {
 
 const ZQClassRegistration<ZQVideoGraphic> registration("video_graphic");
 
-// The URL an archived movie text names: a text without a scheme (or with a drive letter) is a
-// path; anything else is read as a URL.
-QUrl movieURLFromArchiveText(const std::string& text)
+// Whether an archived movie text is a URL: it has a scheme of more than one letter (one letter
+// is a drive letter of a path).
+bool isURLText(const QString& text)
 {
-    const QString s = QString::fromStdString(text);
-    const QUrl url(s);
-    if (url.isValid() && url.scheme().size() > 1)
-        return url;
-    return QUrl::fromLocalFile(s);
+    const QUrl url(text);
+    return url.isValid() && url.scheme().size() > 1;
 }
 
 // The last component of a path, written with slashes or backslashes.
@@ -276,10 +273,14 @@ void ZQVideoGraphic::initWithCoder(KeyedDecoder& coder)
 {
     ZQImageGraphic::initWithCoder(coder);
     if (const std::optional<std::string> s = coder.decodeString("zqi_URL")) {
-        Path_ = *s;
-        const QUrl url = movieURLFromArchiveText(*s);
-        // Another URL keeps the path and loads nothing.
-        if (url.isLocalFile())
+        const QString text = QString::fromStdString(*s);
+        const QUrl url = isURLText(text) ? QUrl(text) : QUrl::fromLocalFile(text);
+        // A file URL keeps the path it names, which is what the graphic writes back, so that
+        // writing and reading again change nothing.
+        Path_ = isURLText(text) && url.isLocalFile() ? url.toLocalFile().toStdString() : *s;
+        // Only a local file that exists is loaded; anything else keeps the path alone (and
+        // writes no movie URL, so the path is what the next reading finds).
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
             setMovieURLScaleSize(url, false);
     } else {
         Path_ = coder.decodeString("ZQVideoPathKey").value_or(std::string());

@@ -246,9 +246,10 @@ TEST(ZQVideoGraphic, ReadingLoadsOnlyLocalFilesThatExist)
     const Case cases[] = {
         {"no zqi_URL keeps the path key", std::nullopt, "C:\\clips\\old.mov", false},
         {"a path", f.moviePath(), f.moviePath(), true},
-        {"a file URL", "file://" + f.moviePath(), "file://" + f.moviePath(), true},
+        {"a file URL, its path", "file://" + f.moviePath(), f.moviePath(), true},
         {"an http URL", "http://example.com/clip.ogv", "http://example.com/clip.ogv", false},
         {"a missing file", missing, missing, false},
+        {"a drive-letter path is a path", "C:\\clips\\new.mov", "C:\\clips\\new.mov", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,13 +260,14 @@ TEST(ZQVideoGraphic, ReadingLoadsOnlyLocalFilesThatExist)
         EXPECT_EQ(bool(g->movie()), c.loads);
         EXPECT_EQ(f.media.opens().size(), opensBefore + (c.loads ? 1 : 0));
         EXPECT_EQ(g->volumeLevels(), 0);
-        if (!c.loads) {
-            // Written again, it keeps its path for the next reading.
-            auto again = std::dynamic_pointer_cast<ZQVideoGraphic>(read(ZQDocArchiver::archivedDataWithRootObject(*g)));
-            ASSERT_TRUE(again);
-            EXPECT_EQ(again->filePath(), c.expectedPath);
-            EXPECT_FALSE(again->movie());
-        }
+        EXPECT_FALSE(g->isMute());
+        // Written and read again, it keeps its path and what it loads, and writes the same.
+        const QByteArray written = ZQDocArchiver::archivedDataWithRootObject(*g);
+        auto again = std::dynamic_pointer_cast<ZQVideoGraphic>(read(written));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->filePath(), c.expectedPath);
+        EXPECT_EQ(bool(again->movie()), c.loads);
+        EXPECT_EQ(ZQDocArchiver::archivedDataWithRootObject(*again), written);
     }
 }
 
