@@ -1,10 +1,13 @@
 #include "platform/desktop/Printer.h"
 
 #include "platform/desktop/Alert.h"
+#include "platform/foundation/AtomicFile.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -13,6 +16,58 @@
 namespace platform {
 
 namespace {
+
+// Draws the picture on one page of `device`: in points on the sheet, at its view's size,
+// centred in the printable area; a picture larger than that area is scaled down to fit it
+// whole. `fullPage` says whether the painter's origin is the sheet's corner rather than the
+// printable area's.
+PrintResult paintPage(QPagedPaintDevice& device, int resolution, bool fullPage, const PrintRequest& request,
+                      const char* failedWhile)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return PrintResult::failure("the printer could not be started");
+    const QPageLayout used = device.pageLayout();
+    const QRectF printable = used.paintRectPoints();
+    const double scale = resolution / 72.0;
+    painter.scale(scale, scale);
+    const QPointF origin = fullPage ? printable.topLeft() : QPointF(0, 0);
+    QSizeF size = request.viewSize;
+    if (size.width() > printable.width() || size.height() > printable.height())
+        size = size.scaled(printable.size(), Qt::KeepAspectRatio);
+    const QRectF target(origin.x() + (printable.width() - size.width()) / 2,
+                        origin.y() + (printable.height() - size.height()) / 2, size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, request.image);
+    if (!painter.end())
+        return PrintResult::failure(failedWhile);
+    return {PrintResult::Status::Printed, {}};
+}
+
+// A PDF file is made in memory and written with the project's atomic file write, so a full
+// disk leaves no truncated file behind and is reported, as every other file the program
+// writes.
+PrintResult printToPdfFile(const std::string& path, const QPageLayout& layout, const PrintRequest& request)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setPageLayout(layout);
+        if (!request.jobName.empty())
+            writer.setTitle(QString::fromStdString(request.jobName));
+        const PrintResult painted
+            = paintPage(writer, writer.resolution(), false, request, "the PDF could not be made");
+        if (!painted.printed())
+            return painted;
+    }
+    const FileWriteResult written = writeFileAtomically(path, std::string_view(bytes.constData(), bytes.size()));
+    if (!written.ok())
+        return PrintResult::failure("cannot write " + path + ": " + written.error);
+    return {PrintResult::Status::Printed, {}};
+}
 
 class QtPrinter final : public Printer {
 public:
@@ -25,7 +80,6 @@ public:
         if (request.viewSize.isEmpty() || request.paperSize.isEmpty())
             return PrintResult::failure("the paper or the picture has no size");
 
-        QPrinter printer(QPrinter::HighResolution);
         // The paper as given, turned by the orientation: a landscape sheet is the wider way.
         const QSizeF portrait(std::min(request.paperSize.width(), request.paperSize.height()),
                               std::max(request.paperSize.width(), request.paperSize.height()));
@@ -34,46 +88,28 @@ public:
                                                          ? QPageLayout::Landscape
                                                          : QPageLayout::Portrait;
         const QPageLayout layout(pageSize, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        if (pdfPath_)
+            return printToPdfFile(*pdfPath_, layout, request);
+
+        QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(layout);
         if (!request.jobName.empty())
             printer.setDocName(QString::fromStdString(request.jobName));
-
-        if (pdfPath_) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(*pdfPath_));
-        } else {
-            QPrintDialog dialog(&printer);
-            if (execAtLevel(dialog, WindowLevel::Maximum) != QDialog::Accepted)
-                return {PrintResult::Status::Cancelled, {}};
-            // The dialog hands the printer the chosen device's own default paper: the job
-            // keeps the paper and orientation asked for, on whatever device was chosen. The
-            // device may keep margins it cannot print in.
-            printer.setPageLayout(layout);
-            printer.setPageOrientation(orientation);
+        QPrintDialog dialog(&printer);
+        if (execAtLevel(dialog, WindowLevel::Maximum) != QDialog::Accepted)
+            return {PrintResult::Status::Cancelled, {}};
+        // The dialog hands the printer the chosen device's own default paper: the job keeps
+        // the paper and orientation asked for, on whatever device was chosen. The device may
+        // keep margins it cannot print in.
+        printer.setPageLayout(layout);
+        printer.setPageOrientation(orientation);
+        // "Print to file" in the panel: the file is ours to write like any other.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            QPageLayout chosen = printer.pageLayout();
+            return printToPdfFile(printer.outputFileName().toStdString(), chosen, request);
         }
-
-        QPainter painter;
-        if (!painter.begin(&printer))
-            return PrintResult::failure("the printer could not be started");
-        // In points on the sheet: the picture at its view's size, centred in the printable
-        // area; a picture larger than that area is scaled down to fit it whole.
-        const QPageLayout used = printer.pageLayout();
-        const QRectF printable = used.paintRectPoints();
-        const double scale = printer.resolution() / 72.0;
-        painter.scale(scale, scale);
-        // The painter's origin is the printable area's top left unless the printer prints
-        // the full page.
-        const QPointF origin = printer.fullPage() ? printable.topLeft() : QPointF(0, 0);
-        QSizeF size = request.viewSize;
-        if (size.width() > printable.width() || size.height() > printable.height())
-            size = size.scaled(printable.size(), Qt::KeepAspectRatio);
-        const QRectF target(origin.x() + (printable.width() - size.width()) / 2,
-                            origin.y() + (printable.height() - size.height()) / 2, size.width(), size.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, request.image);
-        if (!painter.end())
-            return PrintResult::failure("the printer failed while printing");
-        return {PrintResult::Status::Printed, {}};
+        return paintPage(printer, printer.resolution(), printer.fullPage(), request,
+                         "the printer failed while printing");
     }
 
 private:

@@ -7,15 +7,16 @@
 
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
+#include "platform/foundation/AtomicFile.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -38,9 +39,10 @@ int main(int argc, char** argv)
             return usage();
         const QByteArray data
             = quillray::ZQDocArchiver::archivedDataWithRootObject(*archivesample::makeStrokePage(strokes));
-        QSaveFile file(QString::fromLocal8Bit(argv[3]));
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            std::fprintf(stderr, "archive_read: cannot write %s\n", argv[3]);
+        const platform::FileWriteResult written
+            = platform::writeFileAtomically(argv[3], std::string_view(data.constData(), data.size()));
+        if (!written.ok()) {
+            std::fprintf(stderr, "archive_read: cannot write %s: %s\n", argv[3], written.error.c_str());
             return 1;
         }
         return 0;

@@ -7,7 +7,9 @@
 // begins with PREFIX (any device without --name), opened at exactly the size (640x480 unless
 // given). Exit status: 0 done, 1 no device or no still, 2 bad arguments.
 #include "platform/camera/LinuxCaptureDevices.h"
+#include "platform/foundation/AtomicFile.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -108,8 +111,17 @@ int main(int argc, char** argv)
     }
     const auto& f = r.still->frame;
     const QImage image(f.pixels.data(), f.width, f.height, f.width * 3, QImage::Format_RGB888);
-    if (!image.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "camera_probe: cannot write %s\n", out.c_str());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "camera_probe: cannot encode the still\n");
+        return 1;
+    }
+    const platform::FileWriteResult written
+        = platform::writeFileAtomically(out, std::string_view(png.constData(), png.size()));
+    if (!written.ok()) {
+        std::fprintf(stderr, "camera_probe: cannot write %s: %s\n", out.c_str(), written.error.c_str());
         return 1;
     }
     std::printf("still %dx%d %s -> %s\n", f.width, f.height,

@@ -3,6 +3,7 @@
 // byte for byte and says so; a write that succeeds replaces the whole file and leaves nothing
 // else behind.
 #include "platform/desktop/ImageFileWriter.h"
+#include "platform/desktop/Printer.h"
 #include "platform/desktop/XdgAutostart.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
@@ -105,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& path) {
                          const std::string folder = path.substr(0, path.rfind('/'));
                          return platform::XdgAutostart(folder).add("Quillray3", "/usr/bin/quillray3").ok();
+                     }},
+        FullDiskCase{"PrintedPdf", "printed.pdf",
+                     [](const std::string& path) {
+                         QImage picture(16, 16, QImage::Format_RGB32);
+                         picture.fill(Qt::blue);
+                         return platform::Printer::makePdfPrinter(path)
+                             ->print({picture, QSizeF(160, 160), QSizeF(595, 842),
+                                      platform::PaperOrientation::Portrait, "page"})
+                             .printed();
                      }}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 

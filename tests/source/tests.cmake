@@ -1,0 +1,3 @@
+# Checks over the source tree itself.
+add_test(NAME source_file_writes_go_through_the_atomic_helper
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-file-writes.sh ${PROJECT_SOURCE_DIR})
