@@ -163,18 +163,27 @@ void BM_RedrawFullView(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawFullView)->Unit(benchmark::kMillisecond);
 
+// An editor of 1920 x 1080 showing a page of 10,000 strokes, painted once.
+struct ShownPage {
+    std::shared_ptr<ZQCanvas> page = pageWithStrokes(10000);
+    ZQCanvasEditor editor;
+    QImage image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+    ShownPage()
+    {
+        editor.resize(1920, 1080);
+        editor.setCanvas(page);
+        paint();
+    }
+    void paint() { editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); }
+};
+
 // The view shown again (an expose) with nothing changed on the page.
 void BM_ExposeUnchangedView(benchmark::State& state)
 {
     application();
-    const auto page = pageWithStrokes(10000);
-    ZQCanvasEditor editor;
-    editor.resize(1920, 1080);
-    editor.setCanvas(page);
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownPage shown;
     for (auto _ : state)
-        editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        shown.paint();
 }
 BENCHMARK(BM_ExposeUnchangedView)->Unit(benchmark::kMillisecond);
 
@@ -182,17 +191,12 @@ BENCHMARK(BM_ExposeUnchangedView)->Unit(benchmark::kMillisecond);
 void BM_RedrawAfterZoom(benchmark::State& state)
 {
     application();
-    const auto page = pageWithStrokes(10000);
-    ZQCanvasEditor editor;
-    editor.resize(1920, 1080);
-    editor.setCanvas(page);
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownPage shown;
     bool in = false;
     for (auto _ : state) {
         in = !in;
-        editor.setScale(in ? 1.1f : 1.0f);
-        editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        shown.editor.setScale(in ? 1.1f : 1.0f);
+        shown.paint();
     }
 }
 BENCHMARK(BM_RedrawAfterZoom)->Unit(benchmark::kMillisecond);
