@@ -66,11 +66,14 @@ inline std::atomic<int> mountingChanged{0};
 inline std::atomic<int> touchAreaByHand{0};   // the touch-area flow was started by hand
 inline std::atomic<int> instructionMode{0};   // 1 manual calibration, 2 the automatic forms
 inline std::atomic<int> uvcTarget{0};         // the camera-assisted calibration's target
-// The automatic forms: 1 when the automatic touch area was chosen from the popups.
-inline std::atomic<int> mashAutoFlag{0};
 using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraState.h)
 inline std::atomic<int> osTypeSetting{0};
 inline std::atomic<int> deviceModeSetting{0};
+
+// ---- Guided setup and the key panel -------------------------------------------------------------
+inline std::atomic<int> mashAutoFlag{0};      // the automatic touch-area choice
+inline std::atomic<int> areaAdjustLatch{0};   // the manual way was taken after an automatic failure
+inline std::atomic<int> prefixArmed{0};       // the key panel's prefix was pressed; the next key is a command
 
 // ---- Camera profiles -------------------------------------------------------------------------
 inline std::atomic<int> lcdProjectorFlag{0};

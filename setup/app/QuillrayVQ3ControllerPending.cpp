@@ -16,17 +16,10 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
-void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
-void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
-// The message popup: the code stays in `popupCode` until the popup is built.
-void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
-{
-    if (code != 0)
-        ui::popupCode = code;
-    platform::log::debug("TmessageInfo " + std::to_string(code) + ": not built yet");
-}
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
+void QuillrayVQ3Controller::AddBackground(int) { notBuiltYet("AddBackground"); }
+void QuillrayVQ3Controller::offTouchAreaWindows() { notBuiltYet("offTouchAreaWindows"); }
+void QuillrayVQ3Controller::CeilingFrontPanel() { notBuiltYet("CeilingFrontPanel"); }
 
 } // namespace tessivane

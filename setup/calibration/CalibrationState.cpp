@@ -1,6 +1,7 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/GainTableState.h"
+#include "setup/calibration/PatternState.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/TouchAreaState.h"
 
@@ -25,6 +26,8 @@ double leadingNumber(const std::string& token)
 void resetCalibrationState()
 {
     autoFormPassCount = 0;
+    mountCheckChoice = 0;
+    resetPatternState();
     resetTouchAreaState();
     resetAnalysisState();
     resetGainTableState();

@@ -2,6 +2,8 @@
 // and a bright frame, with their parameters from "checkImagePoints.plist" and their debug
 // images in the folder "message".
 #include "setup/device/EventGeneratorVQ3.h"
+
+#include "setup/calibration/DebugImages.h"
 #include "setup/device/LinkState.h"
 
 #include "setup/calibration/AnalysisState.h"
@@ -81,17 +83,10 @@ bool wellFormed(const platform::GreyFrame& f)
 
 calib::FrameView view(const platform::GreyFrame& f) { return {f.width, f.height, f.pixels.data()}; }
 
-// A grey buffer as "message/<name>", a TIFF overwritten each time. The picture is made at once;
-// it is encoded and written on a worker of the writer, so that the calibration does not wait for
-// the disk. One that cannot be written is skipped.
+// A grey buffer as "message/<name>" (setup/calibration/DebugImages.h).
 void writeDebugImage(const std::string& name, const std::uint8_t* bytes, int width, int height)
 {
-    std::string path = platform::Services::get<platform::Bundle>().writablePathForResource(name, {}, "message");
-    if (path.empty())
-        return;
-    platform::Services::get<platform::ImageFileWriter>().writeInBackground(
-        EventGeneratorVQ3::imageWithZanHIDBytes(bytes, width, height), static_cast<int>(platform::ImageFileType::Tiff),
-        std::move(path), {});
+    calib::writeDebugImage(name, EventGeneratorVQ3::imageWithZanHIDBytes(bytes, width, height));
 }
 
 } // namespace

@@ -47,6 +47,9 @@ struct CalibrationTables {
 
 // The automatic forms' pass counter.
 inline std::atomic<int> autoFormPassCount{0};
+// The routine the mounting check starts: 1 the automatic calibration, another value the
+// curtain-energy routine.
+inline std::atomic<int> mountCheckChoice{0};
 
 platform::Guarded<CalibrationTables>& calibrationTables();
 CalibrationTables calibrationSnapshot();

@@ -86,6 +86,7 @@ EventGeneratorVQ3::~EventGeneratorVQ3()
 {
     platform::ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
     joinAutoForms();
+    joinFormThreads();
     joinGainTableUpload();
     stopLinkThreads();
     releaseHIDInterface();
@@ -304,12 +305,17 @@ std::string EventGeneratorVQ3::localizedDisplayProductName() const
     return screens.front()->model().toStdString();
 }
 
-QImage EventGeneratorVQ3::imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height)
+QImage EventGeneratorVQ3::imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height,
+                                               const std::function<bool()>& stopped)
 {
     if (!bytes || width <= 0 || height <= 0)
         return {};
     QImage image(width, height, QImage::Format_RGBA8888);
+    if (stopped)
+        image.fill(Qt::transparent);
     for (int y = 0; y < height; ++y) {
+        if (stopped && stopped())
+            break;
         std::uint8_t* line = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t g = bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];

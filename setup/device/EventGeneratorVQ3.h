@@ -38,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -111,8 +112,11 @@ public:
     bool ShortFocalProject() const;
     // The first screen's product name; empty when there is none.
     std::string localizedDisplayProductName() const;
-    // Grey bytes (sensorWidth x sensorHeight, one per pixel) as an opaque RGBA image.
-    static QImage imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height);
+    // Grey bytes (sensorWidth x sensorHeight, one per pixel) as an opaque RGBA image. With
+    // `stopped`, asked before each row, the copy ends at the first row it answers true for and
+    // the rows from there stay transparent.
+    static QImage imageWithZanHIDBytes(const std::uint8_t* bytes, int width, int height,
+                                       const std::function<bool()>& stopped = {});
     // Pauses trunc(100 x) x 50 us.
     static void sleepTime(double x);
     static std::chrono::microseconds sleepTimeDuration(double x);
@@ -342,24 +346,44 @@ public:
     // The touch-area editor's live view; the points thread has it redrawn on the main thread.
     void setTouchAreaEditorView(std::function<void()> redraw);
 
-    // ---- Automatic forms and the pattern windows (setup/calibration/EventGeneratorVQ3Pending.cpp
-    // until they are built) ----------------------------------------------------------------
-    void setImageQueue(int a, int type);
-    void Touchwindowrelease();
-    void TouchAdjwindowrelease();
-    void MouseCenter();
-    void Autowindowrelease();
-    // Ends a touch-area setting or a pattern display and restores the camera.
-    void closeTouchPriview(int type);
-    // The pattern panel and its state (0 blank, 1 dots, 2 the bottom band): opened by the
-    // controller before a form, switched by the forms' workers.
+    // ---- Automatic forms and the pattern windows (setup/calibration/EventGeneratorVQ3Pattern.cpp,
+    // ...PatternWindows.cpp) -----------------------------------------------------------------
+    // Starts an automatic form: type 0 gives the points thread back, 1 the automatic
+    // calibration (option 7: the curtain-energy routine), 3 the form of the mounting check,
+    // 6 the touch-area pattern only; other types do nothing. Main thread.
+    void setImageQueue(int option, int type);
+    // The pattern panel, full screen on the selected screen, with a fresh dot-pattern view
+    // (a new panel each time), or with a fresh touch-area pattern view (the panel reused).
+    // Main thread.
     void TouchPriverwindow();
     void AutowindowChTwoPoint();
-    int startPointOpen() const;
-    int AutoPointOpen(int value);
-    // Sets the pattern state when set is 1, pauses 50 ms and has view 1 (dots) or 2 (touch
-    // area) redrawn.
+    void AutoView();
+    // Switches the pattern from a worker: with set 1 the state becomes `state`; after 50 ms
+    // view 1 (dots) or 2 (touch area) is redrawn on the main thread.
     void panelDisplay(int set, int state, int view);
+    // Order the pattern panel out (any thread); both answer 1.
+    int Touchwindowrelease();
+    int Autowindowrelease();
+    void TouchAdjwindowrelease();
+    // The points thread back to touches.
+    void MouseCenter();
+    void messError();
+    // The pattern state: 0 blank, 1 dots, 2 the white band over the bottom fifth.
+    int startPointOpen() const { return PointOpen_.load(); }
+    int AutoPointOpen(int value);
+    // Debug images of the automatic forms: three frames (sensor size) as "AC1-3.tiff" (type 1)
+    // or "AM1-3.tiff" (type 2) in the folder "message"; other types write nothing. A frame of
+    // another size than the sensor's gives no image.
+    void imageVoid(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                   std::span<const std::uint8_t> c, int type);
+    // A frame of the sensor's size as a picture; the copy stops at the row where `autoFormMode`
+    // became 0 (the rest stays transparent).
+    QImage imageLTouch(std::span<const std::uint8_t> grey) const;
+    // A gain table (128 x 64 bytes, row-major) as a picture, stopping like imageLTouch.
+    QImage imageHTouch(std::span<const std::uint8_t> table) const;
+    QImage Touchimage(std::span<const std::uint8_t> grey) const;
+    // Ends a touch-area setting or a pattern display and restores the camera.
+    void closeTouchPriview(int type);
 
     // ---- Automatic calibration and touch area (setup/calibration/EventGeneratorVQ3AutoCalibration.cpp)
     // The thread bodies. Each checks `autoFormMode` and the forms' stop flag at every step:
@@ -393,6 +417,15 @@ public:
     // stop flag cleared by `clearStop`.
     void stopPointsThread();
     void startPointsThread(bool clearStop = false);
+
+    // The automatic forms' threads as the dispatcher starts them.
+    enum class FormThread { checkCeilingFront, AutoForm_9, AutoForm_VQ12 };
+    // Runs a form's body on a thread of its own; the link joins it before it goes.
+    void startFormThread(FormThread body);
+    // Tests: the forms' threads are handed to `starter` instead of being run.
+    void setFormThreadStarter(std::function<void(FormThread)> starter);
+    // Asks running forms to end (`autoFormMode` 0) and joins their threads.
+    void joinFormThreads();
 
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.
@@ -550,6 +583,14 @@ private:
     std::mutex autoFormMutex_;
     std::thread autoFormThread_;
     std::atomic<bool> autoFormStop_{false};
+    // The forms' threads the dispatcher starts.
+    struct FormThreadEntry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex formThreadsMutex_;
+    std::vector<FormThreadEntry> formThreads_;
+    std::function<void(FormThread)> formThreadStarter_;
 };
 
 } // namespace tessivane

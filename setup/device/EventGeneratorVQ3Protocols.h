@@ -134,6 +134,8 @@ public:
     virtual std::shared_ptr<const platform::GreyFrame> GetimageBuffer() { return nullptr; }
     // Stops the camera capture.
     virtual void closePreview() {}
+    // Closes the touch-area windows (Escape in a pattern or touch-area panel).
+    virtual void offTouchAreaWindows() {}
     // Whether touch and pen work together (the setting of this edition).
     virtual int ReadtouchAndPen() { return 1; }
     // The combined gain table for an upload (8192 cells; empty when there is none).

@@ -55,40 +55,6 @@ QWidget* statusIconWidget()
     return nullptr;
 }
 
-// Key presses through XTest, as a user's keyboard gives them, and a look at whether another
-// client could take the keyboard now (nobody holds a grab).
-class XTestKeyboard {
-public:
-    XTestKeyboard() : display_(XOpenDisplay(nullptr)) {}
-    ~XTestKeyboard()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    XTestKeyboard(const XTestKeyboard&) = delete;
-    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
-    bool ok() const { return display_ != nullptr; }
-    void press(KeySym symbol)
-    {
-        const KeyCode code = XKeysymToKeycode(display_, symbol);
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 30);
-        XFlush(display_);
-    }
-    bool keyboardFree()
-    {
-        const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
-                                         CurrentTime);
-        if (result == GrabSuccess)
-            XUngrabKeyboard(display_, CurrentTime);
-        XFlush(display_);
-        return result == GrabSuccess;
-    }
-
-private:
-    Display* display_;
-};
-
 tessivane::KVLCalibrationWindow* calibrationWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -161,7 +127,7 @@ int main(int argc, char** argv)
     tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
 
     e2e::XTestMouse input;
-    XTestKeyboard keyboard;
+    e2e::XTestKeyboard keyboard;
     e2e::Script script;
     QRect icon;
     QRect screen;

@@ -57,6 +57,40 @@ private:
     Display* display_;
 };
 
+// Key presses through XTest, as a user's keyboard gives them, and a look at whether another
+// client could take the keyboard now (nobody holds a grab).
+class XTestKeyboard {
+public:
+    XTestKeyboard() : display_(XOpenDisplay(nullptr)) {}
+    ~XTestKeyboard()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    XTestKeyboard(const XTestKeyboard&) = delete;
+    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
+    bool ok() const { return display_ != nullptr; }
+    void press(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 30);
+        XFlush(display_);
+    }
+    bool keyboardFree()
+    {
+        const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
+                                         CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabKeyboard(display_, CurrentTime);
+        XFlush(display_);
+        return result == GrabSuccess;
+    }
+
+private:
+    Display* display_;
+};
+
 // Steps run one after the other; each is polled every 50 ms until it answers true, for at most
 // 15 s. A step that fails ends the program.
 class Script {
