@@ -371,11 +371,7 @@ public:
     void invokePreview(int open);
     void ManualTouchAreaAdjust();
     void chackCloseVideo(int step);
-    // The automatic forms (0 touch area, 1 calibration, 7 camera-assisted), the device set up
-    // again, the automatic adjust form, the mounting panel.
-    void AutoMaskOrCalibrationForm(int form);
-    void ResetMaskandClib(int value);
-    void TouchAreaAdjust();
+    // The mounting panel.
     void CeilingFrontPanel() override;
 
     // ---- Message popup and guided setup (QuillrayVQ3ControllerPopup.cpp) -----------------

@@ -331,12 +331,12 @@ std::array<CalibrationRecordSlot, 9> recordFromCentres(const std::array<CameraPx
     return record;
 }
 
-double olderCorrectionFactor(const DotSlots& slots, int mountingMode)
+double olderCorrectionFactor(const DotSlots& dotSlots, int mountingMode)
 {
-    const int narrower = mountingMode == 3 ? std::min(slots.width(6), slots.width(8)) : std::min(slots.width(0), slots.width(2));
+    const int narrower = mountingMode == 3 ? std::min(dotSlots.width(6), dotSlots.width(8)) : std::min(dotSlots.width(0), dotSlots.width(2));
     if (narrower <= 0)
         return 1;
-    const double q = static_cast<double>(slots.width(4)) / narrower;
+    const double q = static_cast<double>(dotSlots.width(4)) / narrower;
     return 1 + (1.705882 - q) / 2;
 }
 

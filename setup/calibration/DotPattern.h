@@ -119,7 +119,7 @@ std::array<CalibrationRecordSlot, 9> recordFromCentres(const std::array<CameraPx
 // The older models' dot size factor f = 1 + (1.705882 - q) / 2, q = the centre dot's width
 // over the narrower of two corner dots (6 and 8 when mounting is 3, else 0 and 2); f = 1 when
 // that width is 0 or less.
-double olderCorrectionFactor(const DotSlots& slots, int mountingMode);
+double olderCorrectionFactor(const DotSlots& dotSlots, int mountingMode);
 // The corrected points: centre k + (dx_k f, dy_k f) of the mounting's table, the x part only
 // when `withX`.
 std::array<CameraPx, 9> olderCorrectedPoints(const std::array<CameraPx, 9>& centres, int mountingMode, double f,

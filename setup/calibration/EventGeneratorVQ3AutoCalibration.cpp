@@ -141,7 +141,7 @@ private:
 struct Measured {
     Outcome outcome = Outcome::Removed;
     calib::PatternOutline outline = calib::initialPatternOutline();
-    calib::DotSlots slots;
+    calib::DotSlots dotSlots;
 };
 
 calib::PatternOutline outlineAfter(EventGeneratorVQ3& link, const platform::GreyFrame& dark,
@@ -286,7 +286,7 @@ Measured measureNewer(FormRun& run)
                                      running);
     const int y0 = calib::truncatedOrZero(m.outline[1].y), y1 = calib::truncatedOrZero(m.outline[7].y);
     if (y0 < y1 && run.running())
-        m.slots = calib::assignSlots(mask, run.width(), run.height(), y0, y1,
+        m.dotSlots = calib::assignSlots(mask, run.width(), run.height(), y0, y1,
                                      calib::newerSlotRules(run.width(), number(dots, "pTurn1", edition),
                                                            number(dots, "ton1", edition), number(dots, "ton2", edition)),
                                      running);
@@ -366,7 +366,7 @@ Measured measureOlder(FormRun& run)
                                      calib::olderDotMask(link::device.devicePid.load(), link.ShortFocalProject(),
                                                          link::device.mountingMode.load()),
                                      running);
-    m.slots = calib::assignSlots(mask, run.width(), run.height(), calib::truncatedOrZero(m.outline[1].y),
+    m.dotSlots = calib::assignSlots(mask, run.width(), run.height(), calib::truncatedOrZero(m.outline[1].y),
                                  calib::truncatedOrZero(m.outline[7].y), calib::olderSlotRules(run.width()), running);
     m.outcome = run.running() ? Outcome::Measured : Outcome::Removed;
     return m;
@@ -377,7 +377,7 @@ bool newerModel()
     return isNewGeneration(link::device.devicePid.load(), link::device.pidRangeLimit.load());
 }
 
-bool allNine(const calib::DotSlots& slots) { return slots.completeCount() == 9; }
+bool allNine(const calib::DotSlots& dotSlots) { return dotSlots.completeCount() == 9; }
 
 } // namespace
 
@@ -428,16 +428,16 @@ void EventGeneratorVQ3::AutoForm_9(int)
         // 16-17. Every one of the nine dots must be found: a missing one has no position to
         // write.
         getSystemCalibrAndMask();
-        auto centres = m.slots.centres();
-        failed = !calib::outlineIsWideEnough(m.outline) || !allNine(m.slots);
+        auto centres = m.dotSlots.centres();
+        failed = !calib::outlineIsWideEnough(m.outline) || !allNine(m.dotSlots);
         if (failed) {
             platform::log::info("automatic calibration: the outline or the dots were not found ("
-                                + std::to_string(m.slots.completeCount()) + " of 9 dots); nothing is written.");
+                                + std::to_string(m.dotSlots.completeCount()) + " of 9 dots); nothing is written.");
         } else {
             // 18.
             TouchMaskVQN(centres, 1);
             calib::CameraPx last;
-            const auto record = calib::recordFromCentres(m.slots.centres(), calib::calibrationSnapshot().autoTargetTable, &last);
+            const auto record = calib::recordFromCentres(m.dotSlots.centres(), calib::calibrationSnapshot().autoTargetTable, &last);
             calib::calibrationTables().with([&](calib::CalibrationTables& t) {
                 for (std::size_t s = 0; s < record.size(); ++s)
                     t.calibrationRecord[s] = record[s];
@@ -481,14 +481,14 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
         if (m.outcome == Outcome::Measured)
             getSystemCalibrAndMask();
         const int mounting = link::device.mountingMode.load();
-        if (m.outcome == Outcome::Measured && allNine(m.slots)) {
-            const auto centres = m.slots.centres();
+        if (m.outcome == Outcome::Measured && allNine(m.dotSlots)) {
+            const auto centres = m.dotSlots.centres();
             TouchMask(centres);
             if (run.running()) {
                 Autowindowrelease();
                 Touchwindowrelease();
             }
-            const double f = calib::olderCorrectionFactor(m.slots, mounting);
+            const double f = calib::olderCorrectionFactor(m.dotSlots, mounting);
             const long level = link::device.linkLogLevel.load();
             const bool withX = level == 1 || level == 6 || level == 7;
             calib::CameraPx last;
@@ -503,7 +503,7 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
             Autowindowrelease();
             saveMasks(1, 1, 0);
         } else if (run.running()) {
-            platform::log::info("automatic calibration: " + std::to_string(m.slots.completeCount())
+            platform::log::info("automatic calibration: " + std::to_string(m.dotSlots.completeCount())
                                 + " of 9 dots found; nothing is written.");
             MashAutoID();
             if (MashAutoID() == 0)
@@ -526,8 +526,8 @@ void EventGeneratorVQ3::TouchAutoCalibrationAndCurtainEnergy(int)
     FormRun run(*this);
     const Measured m = newer ? measureNewer(run) : measureOlder(run);
     bool written = false;
-    if (m.outcome == Outcome::Measured && allNine(m.slots) && (!newer || calib::outlineIsWideEnough(m.outline))) {
-        auto centres = m.slots.centres();
+    if (m.outcome == Outcome::Measured && allNine(m.dotSlots) && (!newer || calib::outlineIsWideEnough(m.outline))) {
+        auto centres = m.dotSlots.centres();
         if (newer)
             TouchMaskVQN(centres, 1);
         else

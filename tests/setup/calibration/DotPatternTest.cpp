@@ -80,14 +80,14 @@ TEST(DotSearchTest, BothModelLinesFindTheNineDotsAtTheirCentres)
     ASSERT_TRUE(calib::outlineIsWideEnough(scene.found.outline));
     struct Case {
         const char* name;
-        calib::DotSlots slots;
+        calib::DotSlots dotSlots;
     } cases[] = {{"newer", scene.newerSlots()}, {"older", scene.olderSlots()}, {"older, product id above 1279", scene.olderSlots(1280)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.slots.completeCount(), 9);
+        EXPECT_EQ(c.dotSlots.completeCount(), 9);
         // The window reaches one column and row further back than forward: the mask, and so
         // every centre, sits half a pixel right of and below the disc's centre.
-        EXPECT_EQ(c.slots.centres(), expectedCentres());
+        EXPECT_EQ(c.dotSlots.centres(), expectedCentres());
     }
     // The older mask's fixed threshold keeps each dot 15 pixels wide (the newer one's lower
     // count widens them to 17).
@@ -107,8 +107,8 @@ TEST(DotSearchTest, EightDotsNeverFillTheNineSlotsWhicheverIsMissing)
     for (int missing : {0, 4, 8}) {
         SCOPED_TRACE(missing);
         const DotScene scene({missing});
-        for (const auto& slots : {scene.newerSlots(), scene.olderSlots()})
-            EXPECT_EQ(slots.completeCount(), 8);
+        for (const auto& dotSlots : {scene.newerSlots(), scene.olderSlots()})
+            EXPECT_EQ(dotSlots.completeCount(), 8);
     }
     // A never-widened slot has the centre (5000, 5000).
     const DotScene scene({8});
@@ -175,9 +175,9 @@ TEST(DotSearchTest, TheStopEndsTheMaskAndTheSearchAtTheNextRow)
     const auto mask = calib::dotMask(scene.dots.view(), scene.dark.view(), scene.found.regionMap, scene.found.outline,
                                      calib::newerDotMask(120, 0.5, 3), stopAfterTen);
     EXPECT_EQ(std::count(mask.begin(), mask.end(), calib::kDotPixel), 0);   // the first dot starts lower
-    const auto slots = calib::assignSlots(scene.newerMask(), kW, kH, 75, 401, calib::newerSlotRules(kW, 30, 2, 4),
+    const auto dotSlots = calib::assignSlots(scene.newerMask(), kW, kH, 75, 401, calib::newerSlotRules(kW, 30, 2, 4),
                                           [] { return false; });
-    EXPECT_EQ(slots.completeCount(), 0);
+    EXPECT_EQ(dotSlots.completeCount(), 0);
 }
 
 TEST(DotRecordTest, TheCentresGoIntoTheRecordSlotsOfTheirTargets)
@@ -199,19 +199,19 @@ TEST(DotRecordTest, TheCentresGoIntoTheRecordSlotsOfTheirTargets)
 
 TEST(DotRecordTest, OlderCorrectionsScaleWithTheCentreDotAndNeedItsCornersWidth)
 {
-    calib::DotSlots slots;
+    calib::DotSlots dotSlots;
     auto setWidth = [&](int k, double w) {
-        slots.left[static_cast<std::size_t>(k)] = {100, 0};
-        slots.right[static_cast<std::size_t>(k)] = {100 + w, 0};
+        dotSlots.left[static_cast<std::size_t>(k)] = {100, 0};
+        dotSlots.right[static_cast<std::size_t>(k)] = {100 + w, 0};
     };
     for (int k = 0; k < 9; ++k)
         setWidth(k, 15);
     setWidth(4, 30);   // q = 2
-    EXPECT_NEAR(calib::olderCorrectionFactor(slots, 3), 1 + (1.705882 - 2) / 2, 1e-9);
+    EXPECT_NEAR(calib::olderCorrectionFactor(dotSlots, 3), 1 + (1.705882 - 2) / 2, 1e-9);
     // A corner dot one pixel wide (no width): f = 1 instead of a division by 0.
     setWidth(6, 0);
-    EXPECT_EQ(calib::olderCorrectionFactor(slots, 3), 1);
-    EXPECT_NEAR(calib::olderCorrectionFactor(slots, 1), 1 + (1.705882 - 2) / 2, 1e-9);
+    EXPECT_EQ(calib::olderCorrectionFactor(dotSlots, 3), 1);
+    EXPECT_NEAR(calib::olderCorrectionFactor(dotSlots, 1), 1 + (1.705882 - 2) / 2, 1e-9);
 
     // The mounting's table, the x part only when asked.
     const auto centres = expectedCentres();
