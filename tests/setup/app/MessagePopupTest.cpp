@@ -464,7 +464,7 @@ TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
         "03 F1 00 00 01 delegate mouseTest",   // startHIDMode sends the last command again
         "FE 00 20 09 00 delegate mouseTest",   // ... and reads the calibration back
         "pause 0.5 ms",
-        "closeTouchPriview: not built yet",    // after the calibration delegate is dropped
+        "03 F1 00 00 00 mouseTest",            // the pattern display ended, after the delegate is dropped
         "04 01 04 01 00 mouseTest",            // the mask written back
         "kCalibrationDidCanceled by the controller",   // after SetmouseTest 0
     };
