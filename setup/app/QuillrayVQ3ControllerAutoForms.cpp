@@ -64,6 +64,7 @@ int QuillrayVQ3Controller::MashAuto(EventGeneratorVQ3&) { return ui::mashAutoFla
 
 void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
 {
+    platform::log::debug("automatic form " + std::to_string(form));
     calib::regionGainSource = 2;
     if (!ZANCameraName()) {
         TmessageInfo(kNoCameraPopup, 0, 0);
@@ -120,6 +121,7 @@ void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
 
 void QuillrayVQ3Controller::ResetMaskandClib(int mode)
 {
+    platform::log::debug("touch area and calibration set up again, mode " + std::to_string(mode));
     EventGeneratorVQ3& link = deviceLink();
     if (mode == 0) {
         chackScreen();

@@ -5,6 +5,9 @@
 
 #include "setup/calibration/AutoFormState.h"
 #include "setup/calibration/GainTableState.h"
+#include "setup/calibration/AutoMaskView.h"
+#include "setup/calibration/AutoPanel.h"
+#include "setup/calibration/PatternState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/testing/SimulatedCaptureDevices.h"
@@ -42,7 +45,16 @@ protected:
         ui::sensorWidth = 640;
         ui::sensorHeight = 480;
         ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+        // The dispatcher's forms are caught here, not run.
+        forms.clear();
+        link_->setFormThreadStarter([this](EventGeneratorVQ3::FormThread f) { forms.push_back(f); });
         device.hid().clearWrites();
+    }
+    // The pattern panel now shown, when it is another than `before`.
+    static bool newPanel(const void* before)
+    {
+        const void* now = calib::patternWindows().patternPanel.data();
+        return now != nullptr && now != before;
     }
     void TearDown() override
     {
@@ -56,6 +68,7 @@ protected:
     platform::testing::SimulatedCaptureDevices cameras;
     platform::Services::Override<platform::CaptureDevices> useCameras{cameras};
     EventGeneratorVQ3* link_ = nullptr;
+    std::vector<EventGeneratorVQ3::FormThread> forms;
 };
 
 TEST_F(ControllerAutoFormsTest, EachFormPreparesTheDeviceForItsModelAndStartsItsForm)
@@ -66,20 +79,22 @@ TEST_F(ControllerAutoFormsTest, EachFormPreparesTheDeviceForItsModelAndStartsIts
         int pid;
         int form;
         Trace expected;
-        const char* started;   // the pending dispatcher call, or none for the mounting check
+        std::vector<EventGeneratorVQ3::FormThread> started;   // by the dispatcher (none: the mounting check)
     } cases[] = {
-        {"older, touch area", 1100, 0, kCommonPreparation + kOlderPreparation, "setImageQueue"},
-        {"older, calibration", 1100, 1, kCommonPreparation + kOlderPreparation, "setImageQueue"},
-        {"newer, calibration", 1280, 1, kCommonPreparation + kNewerPreparation, "setImageQueue"},
-        {"newer, option 7", 1280, 7, kCommonPreparation + kNewerPreparation, "setImageQueue"},
+        // Older models go through the mounting check, which reads the mounting register first.
+        {"older, touch area", 1100, 0, kCommonPreparation + kOlderPreparation + Trace{{0x03, 0x40, 0x00}},
+         {EventGeneratorVQ3::FormThread::checkCeilingFront}},
+        {"older, calibration", 1100, 1, kCommonPreparation + kOlderPreparation + Trace{{0x03, 0x40, 0x00}},
+         {EventGeneratorVQ3::FormThread::checkCeilingFront}},
+        {"newer, calibration", 1280, 1, kCommonPreparation + kNewerPreparation, {EventGeneratorVQ3::FormThread::AutoForm_9}},
+        {"newer, option 7", 1280, 7, kCommonPreparation + kNewerPreparation, {EventGeneratorVQ3::FormThread::AutoForm_9}},
         // The mounting check reads the mounting register after the preparation.
-        {"newer, mounting check", 1280, 5, kCommonPreparation + kNewerPreparation + Trace{{0x03, 0x40, 0x00}}, nullptr},
+        {"newer, mounting check", 1280, 5, kCommonPreparation + kNewerPreparation + Trace{{0x03, 0x40, 0x00}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(c.pid);
-        const int dispatched = pendingCalls("setImageQueue");
-        const int panels = pendingCalls("TouchPriverwindow");
+        const void* panel = calib::patternWindows().patternPanel.data();
         controller().AutoMaskOrCalibrationForm(c.form);
         if (c.form == 5) {
             // The form the check started is told to stop: only its start is looked at here.
@@ -90,9 +105,9 @@ TEST_F(ControllerAutoFormsTest, EachFormPreparesTheDeviceForItsModelAndStartsIts
             EXPECT_EQ(Trace(t.begin(), t.begin() + static_cast<long>(c.expected.size())), c.expected);
         } else {
             EXPECT_EQ(trace(), c.expected);
-            EXPECT_EQ(pendingCalls("setImageQueue"), dispatched + 1);
+            EXPECT_EQ(forms, c.started);
         }
-        EXPECT_EQ(pendingCalls("TouchPriverwindow"), panels + 1);
+        EXPECT_TRUE(newPanel(panel)) << "a fresh dot-pattern panel";
         EXPECT_EQ(link_->startPointOpen(), 0);
         EXPECT_EQ(calib::regionGainSource.load(), 2);
     }
@@ -102,11 +117,12 @@ TEST_F(ControllerAutoFormsTest, TheTouchAreaPatternAloneSendsNoRegisterCommand)
 {
     cameras.add({.name = "Tessivane Camera", .source = {}, .sizes = {}});
     start(1280);
-    const int panels = pendingCalls("AutowindowChTwoPoint");
     controller().AutoMaskOrCalibrationForm(6);
     EXPECT_TRUE(trace().empty());
-    EXPECT_EQ(pendingCalls("AutowindowChTwoPoint"), panels + 1);
-    EXPECT_EQ(pendingCalls("setImageQueue"), 1);
+    EXPECT_NE(calib::patternWindows().patternPanel.data(), nullptr);
+    EXPECT_NE(calib::patternWindows().touchAreaPatternView.data(), nullptr);
+    EXPECT_EQ(link::device.autoFormMode.load(), 6);
+    EXPECT_TRUE(forms.empty());
 }
 
 TEST_F(ControllerAutoFormsTest, WithoutACameraTheFormShowsPopup301AndTheUiIsNotReady)
@@ -120,7 +136,12 @@ TEST_F(ControllerAutoFormsTest, WithoutACameraTheFormShowsPopup301AndTheUiIsNotR
         controller().AutoMaskOrCalibrationForm(form);
         EXPECT_EQ(ui::popupCode.load(), 301);
         EXPECT_EQ(ui::uiReady.load(), 0);
-        EXPECT_TRUE(trace().empty());
+        // Only the popup's cancel cascade reaches the device: no preparation, no photo mode on.
+        for (const auto& w : trace()) {
+            EXPECT_NE(w, kCommonPreparation.front());
+            EXPECT_NE(w, (std::vector<int>{0x03, 0xF1, 0x01}));
+        }
+        device.hid().clearWrites();
     }
 }
 
@@ -151,9 +172,8 @@ TEST_F(ControllerAutoFormsTest, TheTogglesChooseTheFormAndShowTheirHint)
     }
     // The hint's OK starts the automatic calibration.
     cameras.add({.name = "Tessivane Camera", .source = {}, .sizes = {}});
-    const int dispatched = pendingCalls("setImageQueue");
     controller().text1();
-    EXPECT_EQ(pendingCalls("setImageQueue"), dispatched + 1);
+    EXPECT_EQ(forms, (std::vector<EventGeneratorVQ3::FormThread>{EventGeneratorVQ3::FormThread::AutoForm_9}));
     EXPECT_FALSE(trace().empty());
 }
 

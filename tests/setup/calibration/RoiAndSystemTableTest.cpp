@@ -2,6 +2,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
+#include "platform/testing/FakeImageFileWriter.h"
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
@@ -38,6 +39,10 @@ protected:
             out.emplace_back(w.begin(), w.begin() + count);
         return out;
     }
+    // The debug picture is handed to a fake writer: a real background write could still be
+    // encoding when the test's process ends.
+    platform::testing::FakeImageFileWriter pictures;
+    platform::Services::Override<platform::ImageFileWriter> usePictures{pictures};
 
     SimulatedVQ3Device device;
     EventGeneratorVQ3 linkObject;
@@ -72,6 +77,8 @@ TEST_F(RoiAndSystemTableTest, ATileThatNeverComesEndsTheReadAfterItsTimeOutAndTh
     EXPECT_LT(clock.now() - before, 2 * EventGeneratorVQ3::kRoiTileTimeout);   // one tile, not three
     EXPECT_EQ(image.size(), 640u * 480u);
     EXPECT_TRUE(log.contains("did not come"));
+    ASSERT_EQ(pictures.writes().size(), 1u);
+    EXPECT_NE(pictures.writes()[0].path.find("ROI.tiff"), std::string::npos);
     EXPECT_EQ(linkObject.pointsThreadStarts(), starts + 1);
     EXPECT_EQ(link::points.pointsPollingPaused.load(), 0);
 }
