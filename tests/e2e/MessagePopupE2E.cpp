@@ -45,64 +45,12 @@ using e2e::Script;
 using e2e::shareNear;
 using e2e::shown;
 using e2e::window;
+using e2e::XTestKeyboard;
 using e2e::XTestMouse;
 
 constexpr int kEdition = 8;
 constexpr std::uint16_t kProductId = 0x0108;
 const QColor kPopupGrey(51, 51, 51);
-
-// Presses keys by their keysym through XTest, as a user's keyboard would. A keysym the
-// server's layout does not have (§ on a US layout) is put on a spare keycode first.
-class XTestKeyboard {
-public:
-    XTestKeyboard() : display_(XOpenDisplay(nullptr)) {}
-    ~XTestKeyboard()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    XTestKeyboard(const XTestKeyboard&) = delete;
-    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
-
-    void press(KeySym sym)
-    {
-        KeyCode code = XKeysymToKeycode(display_, sym);
-        if (code == 0)
-            code = mapSpare(sym);
-        if (code == 0) {
-            fail("no keycode for keysym " + std::to_string(sym));
-            return;
-        }
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 30);
-        XFlush(display_);
-    }
-
-private:
-    KeyCode mapSpare(KeySym sym)
-    {
-        int low = 0, high = 0, perCode = 0;
-        XDisplayKeycodes(display_, &low, &high);
-        KeySym* map = XGetKeyboardMapping(display_, KeyCode(low), high - low + 1, &perCode);
-        KeyCode spare = 0;
-        for (int code = high; code >= low && !spare; --code) {
-            bool empty = true;
-            for (int i = 0; i < perCode; ++i)
-                empty = empty && map[(code - low) * perCode + i] == NoSymbol;
-            if (empty)
-                spare = KeyCode(code);
-        }
-        XFree(map);
-        if (!spare)
-            return 0;
-        KeySym syms[2] = {sym, sym};
-        XChangeKeyboardMapping(display_, spare, 2, syms, 1);
-        XSync(display_, False);
-        return spare;
-    }
-
-    Display* display_;
-};
 
 // The status item's menu as it stands.
 QMenu* statusMenu()

@@ -58,7 +58,8 @@ private:
 };
 
 // Key presses through XTest, as a user's keyboard gives them, and a look at whether another
-// client could take the keyboard now (nobody holds a grab).
+// client could take the keyboard now (nobody holds a grab). A keysym the server's layout does
+// not have (§ on a US layout) is put on a spare keycode first.
 class XTestKeyboard {
 public:
     XTestKeyboard() : display_(XOpenDisplay(nullptr)) {}
@@ -72,7 +73,13 @@ public:
     bool ok() const { return display_ != nullptr; }
     void press(KeySym symbol)
     {
-        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        KeyCode code = XKeysymToKeycode(display_, symbol);
+        if (code == 0)
+            code = mapSpare(symbol);
+        if (code == 0) {
+            fail("no keycode for keysym " + std::to_string(symbol));
+            return;
+        }
         XTestFakeKeyEvent(display_, code, True, 0);
         XTestFakeKeyEvent(display_, code, False, 30);
         XFlush(display_);
@@ -88,6 +95,28 @@ public:
     }
 
 private:
+    KeyCode mapSpare(KeySym symbol)
+    {
+        int low = 0, high = 0, perCode = 0;
+        XDisplayKeycodes(display_, &low, &high);
+        KeySym* map = XGetKeyboardMapping(display_, KeyCode(low), high - low + 1, &perCode);
+        KeyCode spare = 0;
+        for (int code = high; code >= low && !spare; --code) {
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+            if (empty)
+                spare = KeyCode(code);
+        }
+        XFree(map);
+        if (!spare)
+            return 0;
+        KeySym symbols[2] = {symbol, symbol};
+        XChangeKeyboardMapping(display_, spare, 2, symbols, 1);
+        XSync(display_, False);
+        return spare;
+    }
+
     Display* display_;
 };
 
