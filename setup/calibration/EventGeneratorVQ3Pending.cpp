@@ -15,7 +15,6 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void EventGeneratorVQ3::TouchAdjwindowrelease() { notBuiltYet("TouchAdjwindowrelease"); }
 // The automatic forms' thread bodies.
 void EventGeneratorVQ3::checkCeilingFront(int) { notBuiltYet("checkCeilingFront"); }
 void EventGeneratorVQ3::AutoForm_9(int) { notBuiltYet("AutoForm_9"); }
