@@ -1,5 +1,7 @@
-// The pen's hot path: one more point on a stroke, with the redraw of what it marked, on pages
-// that already hold many strokes; and a full redraw of a large view of such a page.
+// The pen's hot path: one more point on a stroke, with the repaint of what it marked, on pages
+// that already hold many strokes; and redraws of a large view of such a page: drawn afresh,
+// exposed again with nothing changed, and after a zoom. Repaints go through the view's paint
+// event (QWidget::render), as on screen.
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQFreehandCreationTool.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +39,8 @@ QApplication& application()
     return app;
 }
 
-// A page of 1920 x 1080 holding the given number of short pen strokes.
+// A page of 1920 x 1080 holding the given number of short pen strokes, each wanting a layer
+// as a finished stroke of the pen does.
 std::shared_ptr<ZQCanvas> pageWithStrokes(int count)
 {
     auto page = ZQCanvas::create({1920, 1080});
@@ -53,6 +57,7 @@ std::shared_ptr<ZQCanvas> pageWithStrokes(int count)
         for (int k = 1; k <= 8; ++k)
             path.lineTo({x + 5.0f * k, y + 4.0f * std::sin(float(k))});
         pen->updateWithPath(path);
+        pen->setWantsLayer(true);
         page->contentGraphic()->addSubgraphic(pen);
     }
     page->undoManager()->enableUndoRegistration();
@@ -86,15 +91,16 @@ public:
     }
     std::optional<ZQEvent> nextEventMatchingMask(std::uint32_t mask) override
     {
-        QPainter painter(&image_);
+        repaintMarked();
+        return ZQScriptedEventSource::nextEventMatchingMask(mask);
+    }
+    void repaintMarked()
+    {
         for (const auto& r : editor_.takeMarkedRects())
             if (!platform::isEmpty(r)) {
-                painter.save();
-                painter.setClipRect(platform::toQRectF(r));
-                editor_.drawRect(painter, r);
-                painter.restore();
+                const QRect area = platform::toQRectF(r).toAlignedRect();
+                editor_.render(&image_, area.topLeft(), QRegion(area), QWidget::DrawChildren);
             }
-        return ZQScriptedEventSource::nextEventMatchingMask(mask);
     }
 
 private:
@@ -113,6 +119,7 @@ void BM_AddPointToStroke(benchmark::State& state)
     editor.setRecordsMarkedRects(true);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     PenPrototype delegate;
     ZQFreehandCreationTool tool;
     tool.setDelegate(&delegate);
@@ -127,11 +134,12 @@ void BM_AddPointToStroke(benchmark::State& state)
         editor.mouseDownEventSourceTool(
             ZQEvent::make(ZQEventType::LeftMouseDown, QPointF(400, 500)), source.get(),
             std::shared_ptr<ZQCanvasEditorTool>(&tool, [](ZQCanvasEditorTool*) {}));
+        source->repaintMarked(); // the finished stroke, drawn once
         state.PauseTiming();
         page->contentGraphic()->subgraphics().back()->removeFromSupergraphic();
         page->undoManager()->runLoopWillBlock();
         page->undoManager()->removeAllActions();
-        editor.takeMarkedRects();
+        source->repaintMarked();
         state.ResumeTiming();
         total += points;
     }
@@ -154,6 +162,44 @@ void BM_RedrawFullView(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RedrawFullView)->Unit(benchmark::kMillisecond);
+
+// An editor of 1920 x 1080 showing a page of 10,000 strokes, painted once.
+struct ShownPage {
+    std::shared_ptr<ZQCanvas> page = pageWithStrokes(10000);
+    ZQCanvasEditor editor;
+    QImage image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+    ShownPage()
+    {
+        editor.resize(1920, 1080);
+        editor.setCanvas(page);
+        paint();
+    }
+    void paint() { editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); }
+};
+
+// The view shown again (an expose) with nothing changed on the page.
+void BM_ExposeUnchangedView(benchmark::State& state)
+{
+    application();
+    ShownPage shown;
+    for (auto _ : state)
+        shown.paint();
+}
+BENCHMARK(BM_ExposeUnchangedView)->Unit(benchmark::kMillisecond);
+
+// The whole view painted after a zoom step (in and out in turn).
+void BM_RedrawAfterZoom(benchmark::State& state)
+{
+    application();
+    ShownPage shown;
+    bool in = false;
+    for (auto _ : state) {
+        in = !in;
+        shown.editor.setScale(in ? 1.1f : 1.0f);
+        shown.paint();
+    }
+}
+BENCHMARK(BM_RedrawAfterZoom)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -225,6 +225,8 @@ public:
 
     // ---- Drawing, invalidation, commands -------------------------------------------------
     void drawRect(QPainter& painter, const platform::Rect& dirtyRect) override;
+    // Selection highlights, handles, the marquee, the lasso and the anchor marker.
+    void drawOverPage(QPainter& painter, const platform::Rect& dirtyRect) override;
     void drawSelectionHighlightForGraphic(QPainter& painter, ZQGraphic* graphic);
     void drawSelectionHighlightForAllSelectedGraphics(QPainter& painter);
     bool drawFocusRingOnSelectedGraphic() const { return m_DrawFocusRingOnSelectedGraphic; }

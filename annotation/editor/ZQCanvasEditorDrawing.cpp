@@ -26,7 +26,11 @@ constexpr float focusRingMargin = 4;
 void ZQCanvasEditor::drawRect(QPainter& painter, const Rect& dirtyRect)
 {
     ZQCanvasView::drawRect(painter, dirtyRect);
+    drawOverPage(painter, dirtyRect);
+}
 
+void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
+{
     painter.save();
     painter.setClipRect(platform::toQRectF(canvasFrame()), Qt::IntersectClip);
     const auto selection = m_SelectedGraphics;

@@ -2,6 +2,7 @@
 
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQGraphic.h"
+#include "annotation/model/ZQPathGraphic.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -228,6 +229,8 @@ void ZQCanvasView::setFrameSize(Size size)
 void ZQCanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The centring offset moves with the size: the page's image is made again.
+    backing_ = QImage();
     emit canvasFrameChanged();
 }
 
@@ -244,6 +247,7 @@ void ZQCanvasView::setScale(float scale)
     forceDrawCanvas_ = true;
     setNeedsDisplayInRect(canvasFrame());
     scale_ = scale;
+    backing_ = QImage(); // every pixel of the page moves
     forceDrawCanvas_ = true;
     setNeedsDisplayInRect(canvasFrame());
     updateScrollViewIfNeeded();
@@ -440,11 +444,24 @@ void ZQCanvasView::setNeedsDisplayInRect(const Rect& viewRect)
         platform::postToMainThreadAndWait([this, viewRect] { setNeedsDisplayInRect(viewRect); });
         return;
     }
-    if (recordsMarkedRects_)
-        markedRects_.push_back(viewRect);
+    recordMark(viewRect);
     if (platform::isEmpty(viewRect))
         return;
-    update(platform::toQRectF(viewRect).toAlignedRect());
+    const QRect area = platform::toQRectF(viewRect).toAlignedRect();
+    markBacking(area);
+    update(area);
+}
+
+void ZQCanvasView::recordMark(const Rect& viewRect)
+{
+    if (recordsMarkedRects_)
+        markedRects_.push_back(viewRect);
+}
+
+void ZQCanvasView::markBacking(const QRect& viewRect)
+{
+    if (!backing_.isNull())
+        backingDirty_ += viewRect & QRect(QPoint(0, 0), size());
 }
 
 void ZQCanvasView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
@@ -512,33 +529,88 @@ bool ZQCanvasView::needsToDrawCanvasRect(const Rect& canvasRect) const
 void ZQCanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect r = event->rect();
     platform::runGuarded("drawing the canvas view", [&] {
-        drawRect(painter, platform::makeRect(float(r.x()), float(r.y()), float(r.width()),
-                                             float(r.height())));
+        const QRegion area = event->region() & QRect(QPoint(0, 0), size());
+        updateBacking(area);
+        // The copy composes as drawing would have: a view that paints its surround is opaque,
+        // one that does not lies over what is behind it.
+        painter.setCompositionMode(testAttribute(Qt::WA_OpaquePaintEvent)
+                                       ? QPainter::CompositionMode_Source
+                                       : QPainter::CompositionMode_SourceOver);
+        for (const QRect& r : area)
+            painter.drawImage(r, backing_, QRectF(r.topLeft() * backing_.devicePixelRatio(),
+                                                  r.size() * backing_.devicePixelRatio()));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const QRect& r : area)
+            drawGrowingStroke(painter, r);
+        const QRect box = area.boundingRect();
+        drawOverPage(painter, platform::makeRect(float(box.x()), float(box.y()), float(box.width()),
+                                                 float(box.height())));
     });
+}
+
+void ZQCanvasView::updateBacking(const QRegion& area)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (backing_.isNull() || backing_.size() != pixels || backing_.devicePixelRatio() != ratio) {
+        backing_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        backing_.setDevicePixelRatio(ratio);
+        backingDirty_ = QRect(QPoint(0, 0), size());
+    }
+    QPainter painter(&backing_);
+    // Pending strokes go onto the image as they are; alone they leave the page as it is.
+    const std::size_t pending = drawPendingPaths(painter);
+    if (pending > 0 && !forceDrawCanvas_)
+        return;
+    const QRegion redraw = backingDirty_ & area;
+    if (redraw.isEmpty())
+        return;
+    backingDirty_ -= redraw;
+    for (const QRect& r : redraw) {
+        painter.save();
+        painter.setClipRect(r);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(r, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawPage(painter, platform::makeRect(float(r.x()), float(r.y()), float(r.width()),
+                                             float(r.height())));
+        painter.restore();
+    }
+    forceDrawCanvas_ = false;
 }
 
 void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
 {
-    std::size_t pending = 0;
-    {
-        std::lock_guard lock(pendingLock_);
-        pending = pendingPaths_.size();
-        const std::size_t n = std::min(pendingPaths_.size(), pendingColors_.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            painter.save();
-            painter.setPen(pendingPaths_[i].strokePen(pendingColors_[i].toQColor()));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(pendingPaths_[i].toQPainterPath());
-            painter.restore();
-        }
-        pendingPaths_.clear();
-        pendingColors_.clear();
-    }
+    const std::size_t pending = drawPendingPaths(painter);
     if (pending > 0 && !forceDrawCanvas_)
         return;
+    drawPage(painter, dirtyRect);
+    drawGrowingStroke(painter, platform::toQRectF(dirtyRect).toAlignedRect());
+    forceDrawCanvas_ = false;
+}
 
+void ZQCanvasView::drawOverPage(QPainter&, const Rect&) {}
+
+std::size_t ZQCanvasView::drawPendingPaths(QPainter& painter)
+{
+    std::lock_guard lock(pendingLock_);
+    const std::size_t pending = pendingPaths_.size();
+    const std::size_t n = std::min(pendingPaths_.size(), pendingColors_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        painter.save();
+        painter.setPen(pendingPaths_[i].strokePen(pendingColors_[i].toQColor()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(pendingPaths_[i].toQPainterPath());
+        painter.restore();
+    }
+    pendingPaths_.clear();
+    pendingColors_.clear();
+    return pending;
+}
+
+void ZQCanvasView::drawPage(QPainter& painter, const Rect& dirtyRect)
+{
     painter.save();
     const Rect canvasRect = canvas_ ? Rect{{0, 0}, canvas_->size()} : Rect{};
     if (drawsBackground_) {
@@ -562,7 +634,82 @@ void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
     if (canvas_)
         drawCanvas(painter, clip);
     painter.restore();
-    forceDrawCanvas_ = false;
+}
+
+// ---- The growing stroke ---------------------------------------------------------------------
+
+bool ZQCanvasView::beginGrowingStroke(const ZQGraphic& graphic)
+{
+    endGrowingStroke();
+    const auto* path = dynamic_cast<const ZQPathGraphic*>(&graphic);
+    // A shade lies over the page's graphics: a stroke drawn apart would lie over it.
+    if (!path || !path->drawsAsPlainStroke() || width() <= 0 || height() <= 0
+        || (canvas_ && !platform::isEmpty(canvas_->shadeRect())))
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    growingImage_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (growingImage_.isNull())
+        return false;
+    growingImage_.setDevicePixelRatio(ratio);
+    growingImage_.fill(Qt::transparent);
+    BezierPath attributes;
+    attributes.setLineWidth(path->strokeWidth());
+    attributes.setLineCapStyle(platform::LineCapStyle::Round);
+    attributes.setLineJoinStyle(platform::LineJoinStyle::Round);
+    growingPen_ = attributes.strokePen(path->strokeColor()->toQColor());
+    growing_ = &graphic;
+    growingArea_ = QRect();
+    return true;
+}
+
+void ZQCanvasView::growStroke(const BezierPath& canvasSegment)
+{
+    if (!growing_ || canvasSegment.elementCount() < 2)
+        return;
+    {
+        QPainter painter(&growingImage_);
+        painter.setClipRect(platform::toQRectF(canvasFrame()));
+        painter.setTransform(transform().toQTransform());
+        painter.setRenderHint(QPainter::Antialiasing, options_.antialias != 0);
+        // Pieces overlap at their joins: a pixel covered twice keeps the colour, so a
+        // translucent stroke is as even as one stroked whole.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.strokePath(canvasSegment.toQPainterPath(), growingPen_);
+    }
+    const float margin = float(growingPen_.widthF() / 2 + 1);
+    const Rect dirty = platform::intersection(
+        transformRectFromCanvas(platform::insetBy(canvasSegment.bounds(), -margin, -margin)),
+        platform::intersection(bounds(), canvasFrame()));
+    recordMark(dirty);
+    if (platform::isEmpty(dirty))
+        return;
+    const QRect area = platform::toQRectF(dirty).toAlignedRect();
+    growingArea_ |= area;
+    update(area);
+}
+
+void ZQCanvasView::endGrowingStroke()
+{
+    if (!growing_)
+        return;
+    growing_ = nullptr;
+    growingImage_ = QImage();
+    if (!growingArea_.isEmpty()) {
+        const QRect area = growingArea_;
+        growingArea_ = QRect();
+        setNeedsDisplayInRect(platform::fromQRectF(QRectF(area)));
+    }
+}
+
+void ZQCanvasView::drawGrowingStroke(QPainter& painter, const QRect& area)
+{
+    if (!growing_ || growingImage_.isNull())
+        return;
+    const QRect r = area & growingArea_;
+    if (r.isEmpty())
+        return;
+    const qreal ratio = growingImage_.devicePixelRatio();
+    painter.drawImage(r, growingImage_, QRectF(r.topLeft() * ratio, r.size() * ratio));
 }
 
 void ZQCanvasView::drawCanvas(QPainter& painter, const Rect& R)

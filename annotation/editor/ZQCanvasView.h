@@ -18,6 +18,9 @@
 #include "platform/geometry/Geometry.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QPen>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -140,11 +143,25 @@ public:
     std::size_t pendingPathCount() const;
     bool forceDrawCanvas() const { return forceDrawCanvas_; }
 
+    // ---- The page's image and the growing stroke ----------------------------------------
+    // The view paints from an image of the page: a marked rectangle is repainted into it, and
+    // a paint of an unchanged area is a copy from it. While a stroke grows it is left out of
+    // that image and drawn from an image of its own, into which only each new piece of the
+    // outline (canvas coordinates, with its join) is stroked, under the view's rendering
+    // options; ending it marks what it covered, so the whole stroke is drawn once.
+    // beginGrowingStroke refuses (false) what is not a plain solid stroke.
+    bool beginGrowingStroke(const ZQGraphic& graphic);
+    void growStroke(const platform::BezierPath& canvasSegment);
+    void endGrowingStroke();
+    const ZQGraphic* growingStroke() const { return growing_; }
+
     // DrawView.
     bool isCanvasView() const override { return true; }
     bool needsToDrawRect(const platform::Rect& viewRect) const override;
     // While the view draws, maps with the transform taken when the drawing began.
     bool needsToDrawCanvasRect(const platform::Rect& canvasRect) const override;
+    // The growing stroke is drawn from its own image.
+    bool drawsGraphic(const ZQGraphic* graphic) const override { return graphic != growing_; }
 
     // Diagnostics of the redraw: marks the square (0, 0, 50, 50) and each square moved on by
     // (60, 60) while it still meets the visible rectangle; the second does that every 0.1 s
@@ -165,11 +182,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     void setForceDrawCanvas(bool force) { forceDrawCanvas_ = force; }
+    // Drawn over the page on every paint and by drawRect: what is not part of the page
+    // (selection, handles, bands). Nothing here.
+    virtual void drawOverPage(QPainter& painter, const platform::Rect& dirtyRect);
     // The page, transformed and clipped to the canvas frame and bounds, marked with force.
     void markCanvasRect(const platform::Rect& canvasRect);
 
 private:
     void observeCanvas();
+    // Pending strokes drawn with the painter and dropped; how many there were.
+    std::size_t drawPendingPaths(QPainter& painter);
+    // The page and its surround in the dirty rectangle, without pending strokes.
+    void drawPage(QPainter& painter, const platform::Rect& dirtyRect);
+    void drawGrowingStroke(QPainter& painter, const QRect& area);
+    // Repaints the page's image where it is marked within the area.
+    void updateBacking(const QRegion& area);
+    void markBacking(const QRect& viewRect);
+    void recordMark(const platform::Rect& viewRect);
     float availableZoomFactor(bool width, bool withScroller) const;
     platform::Size availableSize(bool verticalScroller, bool horizontalScroller) const;
 
@@ -194,6 +223,12 @@ private:
     bool recordsMarkedRects_ = false;
     std::vector<platform::Rect> markedRects_;
     std::vector<platform::ObserverToken> canvasObservers_;
+    QImage backing_;
+    QRegion backingDirty_;
+    const ZQGraphic* growing_ = nullptr;
+    QImage growingImage_;
+    QPen growingPen_;
+    QRect growingArea_;
 };
 
 } // namespace quillray

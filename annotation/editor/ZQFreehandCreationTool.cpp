@@ -206,7 +206,10 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
     editor.saveRenderingOptions();
     editor.setShouldAntialias(false);
     editor.setImageInterpolation(1);
+    // The stroke grows in an image of its own while it can: a new point strokes its segment.
+    const bool apart = editor.beginGrowingStroke(*g);
     drag.atEnd([&editor, onMain, previousCoalescing] {
+        editor.endGrowingStroke();
         editor.restoreRenderingOptions();
         if (onMain)
             ZQSetMouseCoalescingEnabled(previousCoalescing);
@@ -231,10 +234,14 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
             if (segment.isEmpty()) {
                 stroke.lineTo(mid);
                 updatesTheGraphicWithPathInView(*g, stroke);
-                const Rect dirty = platform::intersection(
-                    editor.drawingBoundsOfGraphicInView(g.get()).bounds(), editor.bounds());
-                if (!platform::isEmpty(dirty))
-                    editor.setNeedsDisplayInRect(dirty);
+                if (apart) {
+                    editor.growStroke(stroke);
+                } else {
+                    const Rect dirty = platform::intersection(
+                        editor.drawingBoundsOfGraphicInView(g.get()).bounds(), editor.bounds());
+                    if (!platform::isEmpty(dirty))
+                        editor.setNeedsDisplayInRect(dirty);
+                }
                 segment.moveTo(mid);
             } else {
                 const Point s{float((double(prevMid.x) + 2.0 * double(last.x) + double(mid.x)) * 0.25),
@@ -245,12 +252,16 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
             if (segment.elementCount() >= 3) {
                 appendPathToPath(segment, stroke);
                 updatesTheGraphicWithPathInView(*g, stroke);
-                const float w = g->strokeWidth();
-                const Rect dirty = platform::intersection(
-                    editor.transformRectFromCanvas(platform::insetBy(segment.bounds(), -w, -w)),
-                    editor.bounds());
-                if (!platform::isEmpty(dirty))
-                    editor.setNeedsDisplayInRect(dirty);
+                if (apart) {
+                    editor.growStroke(segment);
+                } else {
+                    const float w = g->strokeWidth();
+                    const Rect dirty = platform::intersection(
+                        editor.transformRectFromCanvas(platform::insetBy(segment.bounds(), -w, -w)),
+                        editor.bounds());
+                    if (!platform::isEmpty(dirty))
+                        editor.setNeedsDisplayInRect(dirty);
+                }
                 segment.removeAllPoints();
                 segment.moveTo(mid);
             }
@@ -267,6 +278,7 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
     if (stroke.elementCount() <= 1)
         stroke.lineTo(Point{last.x + 1.0f, last.y});
     updatesTheGraphicWithPathInView(*g, stroke);
+    editor.endGrowingStroke(); // the whole stroke is drawn once, with the page
     g->setErasable(true);
     g->setWantsLayer(true);
     page->enableUpdate();

@@ -5,6 +5,8 @@
 
 namespace quillray {
 
+class ZQGraphic;
+
 class DrawView {
 public:
     virtual ~DrawView() = default;
@@ -23,6 +25,8 @@ public:
     // Whether the painting goes to the screen (graphics that want a layer draw through it only
     // then).
     virtual bool drawsToScreen() const { return true; }
+    // Whether a canvas view draws the child with the page (a view may draw one apart).
+    virtual bool drawsGraphic(const ZQGraphic*) const { return true; }
 };
 
 } // namespace quillray

@@ -1,7 +1,11 @@
 #include "annotation/model/ZQAudioPlayer.h"
 
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/foundation/Services.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdint>
 #include <string_view>
@@ -10,27 +14,43 @@ namespace quillray {
 
 namespace {
 
-// Keeps the sound's bytes and never plays.
-class NullAudioPlayer final : public ZQAudioPlayer {
+// Plays the sound's bytes (read when the player was made) on the platform's media player.
+class MediaAudioPlayer final : public ZQAudioPlayer {
 public:
-    explicit NullAudioPlayer(QByteArray data) : data_(std::move(data)) {}
+    explicit MediaAudioPlayer(std::unique_ptr<platform::MediaPlayer> media) : media_(std::move(media))
+    {
+        media_->setEndCallback([this] {
+            if (ZQAudioPlayerDelegate* listener = delegate())
+                listener->soundDidFinishPlaying(this, true);
+        });
+    }
+    ~MediaAudioPlayer() override { media_->setEndCallback(nullptr); }
 
-    bool play() override { return false; }
-    void stop() override {}
-    bool isPlaying() const override { return false; }
+    bool play() override
+    {
+        media_->play();
+        return media_->isPlaying();
+    }
+    void stop() override { media_->stop(); }
+    bool isPlaying() const override { return media_->isPlaying(); }
 
 private:
-    QByteArray data_;
+    std::unique_ptr<platform::MediaPlayer> media_;
 };
 
-class NullAudioPlayerFactory final : public ZQAudioPlayerFactory {
+class MediaAudioPlayerFactory final : public ZQAudioPlayerFactory {
 public:
     std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) override
     {
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::ReadOnly) || !ZQLooksLikeSound(file.peek(12)))
             return nullptr;
-        return std::make_unique<NullAudioPlayer>(file.readAll());
+        const QByteArray data = file.readAll();
+        std::unique_ptr<platform::MediaPlayer> media =
+            platform::Services::get<platform::MediaPlayerFactory>().makePlayer();
+        if (!media || !media->openData(data, QFileInfo(file.fileName()).fileName().toStdString()))
+            return nullptr;
+        return std::make_unique<MediaAudioPlayer>(std::move(media));
     }
 };
 
@@ -61,7 +81,7 @@ bool ZQLooksLikeSound(QByteArrayView header)
 
 std::unique_ptr<ZQAudioPlayerFactory> ZQAudioPlayerFactory::makeDefault()
 {
-    return std::make_unique<NullAudioPlayerFactory>();
+    return std::make_unique<MediaAudioPlayerFactory>();
 }
 
 } // namespace quillray

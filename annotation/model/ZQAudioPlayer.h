@@ -1,7 +1,7 @@
 #pragma once
-// The player of a graphic's audio note. Nothing in the program starts a player, so the
-// default factory makes players that hold the sound's data and never play; tests install a
-// factory of their own through platform::Services.
+// The player of a graphic's audio note. Nothing in the program starts a player; the default
+// factory's players play the sound's data on the platform's media player. Tests install a
+// factory of their own, or a media player factory, through platform::Services.
 #include <QByteArrayView>
 
 #include <memory>
@@ -42,7 +42,7 @@ public:
     // the file cannot be read or its first bytes are no sound's (ZQLooksLikeSound).
     virtual std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) = 0;
 
-    // The null backend.
+    // Players over the platform's media player.
     static std::unique_ptr<ZQAudioPlayerFactory> makeDefault();
 };
 

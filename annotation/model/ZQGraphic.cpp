@@ -683,6 +683,7 @@ void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect
         const ZQGraphic& candidate = *m_Subgraphics[i];
         const bool needed = canvasView
             ? view->needsToDrawCanvasRect(candidate.drawingFrameInCanvas())
+                && view->drawsGraphic(&candidate)
             : platform::intersects(localClip, candidate.drawingFrame());
         if (needed) {
             const std::shared_ptr<ZQGraphic> child = m_Subgraphics[i];

@@ -15,6 +15,7 @@
 #include "annotation/model/ZQShapeGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 #include "annotation/model/ZQURLGraphic.h"
+#include "annotation/model/ZQVideoGraphic.h"
 
 namespace quillray {
 
@@ -46,6 +47,10 @@ void ZQRegisterGraphicSubclasses(ZQClassRegistry& registry)
     add<ZQTextGraphic>(registry);
     add<ZQURLGraphic>(registry);
     add<ZQImageGraphic>(registry);
+    add<ZQVideoGraphic>(registry);
+    // The one exception to "a class id makes its own class": an audio graphic reads back as a
+    // text graphic.
+    registry.registerClass("audio_graphic", [] { return std::make_shared<ZQTextGraphic>(); });
 }
 
 } // namespace quillray

@@ -404,6 +404,14 @@ void ZQPathGraphic::drawGraphicEnding(QPainter& painter, Point end, Point from, 
 
 // ---- Drawing ---------------------------------------------------------------------------
 
+bool ZQPathGraphic::drawsAsPlainStroke() const
+{
+    return !hidden() && drawsStroke() && strokeColor() && !(drawsFill() && fillColor())
+        && HeadStyle_ == EndingNone && TailStyle_ == EndingNone && DashLineStyle_.empty()
+        && !drawHighlightPath_ && opacity() >= 1.0f && angle() == 0 && !flippedHorizontally()
+        && !flippedVertically();
+}
+
 void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
 {
     const auto outline = path();

@@ -104,6 +104,11 @@ public:
     static std::optional<EndingPoints> headEndingPoints(const platform::BezierPath& path);
     static std::optional<EndingPoints> tailEndingPoints(const platform::BezierPath& path);
 
+    // Whether draw paints nothing but the outline stroked solid in one colour with round caps
+    // and joins, at full opacity and without a turn: then stroking pieces of the outline one
+    // after the other covers what stroking it whole covers.
+    bool drawsAsPlainStroke() const;
+
     // ---- Replaced operations -----------------------------------------------------------
 
     void draw(QPainter& painter, const platform::Rect& rect) override;

@@ -1,5 +1,7 @@
 #include "setup/app/ControllerState.h"
 
+#include "setup/app/DebugToolsState.h"
+
 namespace tessivane::ui {
 
 std::mutex& tablesMutex()
@@ -36,7 +38,8 @@ void resetControllerState()
                        &hardwareVariant, &autoCalibrationOffered, &fullReadbackRequested, &maskReadThisConnection,
                        &leaseCount, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
                        &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &touchAreaByHand, &instructionMode, &uvcTarget, &cameraOpen, &osTypeSetting,
-                       &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded})
+                       &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded,
+                       &mashAutoFlag, &areaAdjustLatch, &prefixArmed})
         *flag = 0;
     editionIndex = 100;
     curtainTypeCode = 192;
@@ -45,6 +48,7 @@ void resetControllerState()
     logLevel = 0;
     classInitialized = false;
     with([](Tables& t) { t = Tables{}; });
+    resetDebugToolsState();
 }
 
 } // namespace tessivane::ui

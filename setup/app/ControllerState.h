@@ -70,6 +70,11 @@ using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraS
 inline std::atomic<int> osTypeSetting{0};
 inline std::atomic<int> deviceModeSetting{0};
 
+// ---- Guided setup and the key panel -------------------------------------------------------------
+inline std::atomic<int> mashAutoFlag{0};      // the automatic touch-area choice
+inline std::atomic<int> areaAdjustLatch{0};   // the manual way was taken after an automatic failure
+inline std::atomic<int> prefixArmed{0};       // the key panel's prefix was pressed; the next key is a command
+
 // ---- Camera profiles -------------------------------------------------------------------------
 inline std::atomic<int> lcdProjectorFlag{0};
 inline std::atomic<int> curtainTypeCode{192};

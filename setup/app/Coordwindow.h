@@ -1,6 +1,6 @@
 #pragma once
-// The coordinate window of the debug tools.
-// Made by the controller, empty of behaviour until its operations are built.
+// The coordinate window of the debug tools: the label the next calibration-log rows start
+// with (`CoordTextField`), a save button that does nothing and the exit button.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

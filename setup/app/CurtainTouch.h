@@ -1,6 +1,6 @@
 #pragma once
-// The curtain-test window of the debug tools.
-// Made by the controller, empty of behaviour until its operations are built.
+// The full-screen window of the curtain test: fifteen touch markers `CurtainP0` to
+// `CurtainP14` and the toggle button `CurtainControl` that starts and stops the test.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {
@@ -8,6 +8,7 @@ namespace tessivane {
 class CurtainTouch : public SetupWindow {
 public:
     CurtainTouch();
+    static constexpr int kMarkerCount = 15;
 };
 
 } // namespace tessivane

@@ -1,13 +1,29 @@
 #pragma once
-// The message popup.
-// Made by the controller, empty of behaviour until its operations are built.
+// The message popup: a warning picture, two texts and two buttons (OK and Cancel/Exit), each
+// button a picture with a title over it. The controller fills it per code (TmessageInfo) and
+// wires the buttons (InfoOk, InfoExit).
 #include "setup/app/SetupWindow.h"
+
+#include <QString>
+
+#include <functional>
 
 namespace tessivane {
 
 class InfoWindow : public SetupWindow {
 public:
     InfoWindow();
+
+    // Shows the named picture of the resource root on the icon or a button ("" shows none).
+    void setPicture(const QString& outletName, const QString& imageName);
+    // The name of the picture last set on the control ("" when none).
+    QString pictureOf(const QString& outletName) const;
+    // A control's frame with the origin at the window's bottom left, y up.
+    platform::Rect frameOf(const QString& outletName) const;
+
+    // What the buttons send.
+    std::function<void()> okAction;
+    std::function<void()> exitAction;
 };
 
 } // namespace tessivane

@@ -1,6 +1,5 @@
 #pragma once
-// The laser-curtain window with its two curtain indicators.
-// Made by the controller, empty of behaviour until its operations are built.
+// The laser-curtain window: the two curtain-type buttons and their indicators.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

@@ -15,6 +15,11 @@
 //   QuillrayVQ3ControllerAbout.cpp            About, the panel's window actions, inputs, the viewer's step
 //   QuillrayVQ3ControllerPreview.cpp          the preview panel, photo mode, the camera views,
 //                                             the camera-side touch mask
+//   QuillrayVQ3ControllerPopup.cpp            the message popup and the guided setup on it
+//   QuillrayVQ3ControllerKeyPanel.cpp         the key panel and its hidden commands
+//   QuillrayVQ3ControllerDebug.cpp            the debug window: opening, register steppers, raw command
+//   QuillrayVQ3ControllerDebugReadBack.cpp    the read-back grids, the calibration log, the laser-curtain
+//                                             and coordinate windows, the curtain test
 //   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
@@ -24,6 +29,8 @@
 // profile loads, the settings hand-over): device work runs on the calling thread, window and
 // menu work is posted to the main thread (run at once when the caller is the main thread).
 // The monitor thread never waits for the main thread.
+#include "setup/app/CurtainTest.h"
+#include "setup/app/DebugWindows.h"
 #include "setup/app/StatusMenuModel.h"
 #include "setup/calibration/CameraCapture.h"
 #include "setup/calibration/CameraMaskThreads.h"
@@ -55,6 +62,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QSpinBox;
 class QMenu;
 class QWidget;
 
@@ -77,6 +85,8 @@ class KVLCalibrationCenter;
 class LanguageWindow;
 class Laseritem;
 class LightPanel;
+class MainCkey;
+class KeyPanelFilter;
 class PreviewPanel;
 class TouchAreaWindows;
 class minUI;
@@ -347,12 +357,82 @@ public:
 
     // ---- Built with their windows (logged as not built yet until then) --------------------
     void invokePreview(int open);
-    void LightPanelFrame();
-    void mainWin();
-    void Dwindow();
     void ManualTouchAreaAdjust();
-    void TmessageInfo(int code, double a, double b);
     void chackCloseVideo(int step);
+    // The automatic forms (0 touch area, 1 calibration, 7 camera-assisted), the device set up
+    // again, the automatic adjust form, the mounting panel.
+    void AutoMaskOrCalibrationForm(int form);
+    void ResetMaskandClib(int value);
+    void TouchAreaAdjust();
+    void CeilingFrontPanel() override;
+
+    // ---- Message popup and guided setup (QuillrayVQ3ControllerPopup.cpp) -----------------
+    // Shows the popup for the code (0 closes it); a and b are the numbers codes 1 and 2 show.
+    void TmessageInfo(int code, double a, double b);
+    // The popup's OK and Cancel/Exit, by `popupCode`.
+    void InfoOk();
+    void InfoExit();
+    // Closes the popup and every secondary window (Escape).
+    void offInfoWindow();
+    std::string Emessage(EventGeneratorVQ3& sender) override;
+
+    // ---- Key panel and hidden commands (QuillrayVQ3ControllerKeyPanel.cpp) ---------------
+    // A new key panel on the chosen screen, taking the keys (each device arrival).
+    void mainWin();
+    // The key panel lets mouse events through from now on.
+    void LightPanelFrame();
+    MainCkey* keyPanel() const { return keyPanel_.get(); }
+    // One key pressed in the key panel or another of the controller's windows.
+    void keyDown(int qtKey);
+
+    // The background frame of the camera-assisted calibration.
+    void AddBackground(int sender);
+
+    // ---- The debug window (QuillrayVQ3ControllerDebug.cpp; main thread) --------------------
+    // Every action acts only while the program is ready (`uiReady` 1) and the debug window is
+    // armed (`debugWindowEnabled` 1).
+    // Opens the About window and, when ready and armed, the debug window over a fresh read-back
+    // (which appends one row to the calibration log).
+    void Dwindow();
+    // The register steppers (sender: the stepper).
+    void exposureTime_(QSpinBox& stepper) { stepRegister(RegisterStepper::exposureTime, stepper); }
+    void ADGAGC_(QSpinBox& stepper) { stepRegister(RegisterStepper::ADGAGC, stepper); }
+    void AWB_(QSpinBox& stepper) { stepRegister(RegisterStepper::AWB, stepper); }
+    void SNR_(QSpinBox& stepper) { stepRegister(RegisterStepper::SNR, stepper); }
+    void gainM_(QSpinBox& stepper) { stepRegister(RegisterStepper::gainM, stepper); }
+    void QS_T_(QSpinBox& stepper) { stepRegister(RegisterStepper::QS_T, stepper); }
+    void QS_D_(QSpinBox& stepper) { stepRegister(RegisterStepper::QS_D, stepper); }
+    void PixelThreshold_(QSpinBox& stepper) { stepRegister(RegisterStepper::PixelThreshold, stepper); }
+    void stepRegister(RegisterStepper which, QSpinBox& stepper);
+    // Sends every setting the window shows, then reads the device back.
+    void AllConrrol_SW();
+    void Save_SW();
+    void Reset_SW();
+    // The driverless-mode row chosen in `LCD_DL` (row 0, 1 or 2: lens mode 0, 1 or 3).
+    void LensCalibrationDriverlessModeEnable_SW_1(int row);
+    // Sends the bytes the text of `Command_Code1` gives.
+    void Command_Code_input_SW();
+    void Preview_SW() {}
+    void Regular_SW() {}
+    // The region fields Region0 to Region23 show the region gains (those the model has).
+    void showRegionGainFields();
+
+    // ---- Debug read-back, calibration log, curtain test (QuillrayVQ3ControllerDebugReadBack.cpp)
+    void MSDataArray(const std::array<int, 64>& maskWords, EventGeneratorVQ3& sender) override;
+    void CPDataArray(const std::vector<std::uint8_t>& calibrationReadBuffer, EventGeneratorVQ3& sender) override;
+    // The wall clock that dates the calibration log's rows (tests put a fixed one here).
+    std::chrono::system_clock::time_point (*calibrationLogClock)() = &std::chrono::system_clock::now;
+    void Coordwindow();
+    void Save_Coord() {}
+    void ItemLaserWindows();
+    void ZANcurtain_SW();
+    void Vellitra_SW();
+    // Opens the curtain-test window with its markers.
+    void CurtainMeassage();
+    // The test's toggle: starts the test while none runs, else stops it (on: the button's state).
+    void Curtain_SW(bool on);
+    void curtainStop();
+    CurtainTest& curtainTest() { return *curtainTest_; }
 
     // ---- Windows (made by the controller; null before awakeFromNib) ------------------------
     LightPanel* lightPanel() const { return LightPanel_.get(); }
@@ -362,6 +442,8 @@ public:
     Laseritem* laseritem() const { return Laseritem_.get(); }
     minUI* smallWindow() const { return minUI_.get(); }
     DebugWindows* debugWindows() const { return DebugWindows_.get(); }
+    tessivane::Coordwindow* coordinateWindow() const { return Coordwindow_.get(); }
+    CurtainTouch* curtainTouch() const { return CurtainTouch_.get(); }
     TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
     PreviewPanel* previewPanel() const { return PreviewPanel_.get(); }
     CameraWindow* cameraWindow() const { return CameraWindow_.get(); }
@@ -419,10 +501,18 @@ private:
     std::unique_ptr<DebugWindows> DebugWindows_;
     std::unique_ptr<TouchAreaWindows> TouchAreaWindows_;
     std::unique_ptr<tessivane::CeilingFrontPanel> CeilingFrontPanel_;
-    std::unique_ptr<Coordwindow> Coordwindow_;
+    std::unique_ptr<tessivane::Coordwindow> Coordwindow_;
     std::unique_ptr<CurtainTouch> CurtainTouch_;
     std::unique_ptr<PreviewPanel> PreviewPanel_;
     std::unique_ptr<CameraWindow> CameraWindow_;
+    // The key panel (a new one per device arrival) and the filter that hands it the keys of
+    // the controller's other windows.
+    std::unique_ptr<MainCkey> keyPanel_;
+    std::unique_ptr<KeyPanelFilter> keyFilter_;
+    void installKeyFilter();
+    void wirePopup();
+    void cancelCameraForPopup();
+    bool popupWired_ = false;
     std::unique_ptr<platform::StatusItem> statusItem_;
     std::unique_ptr<BusyIndicator> busy_;
     bool panelsWired_ = false;
@@ -464,6 +554,16 @@ private:
     std::map<std::string, std::string> stringDict_;
     MenuTitleKey menuTitleKey_;
     QPointer<QMenu> statusMenu_;
+
+    // The debug tools: their controls connected once; the curtain test's thread, joined before
+    // the capture and the windows it uses go (it is the last member).
+    void connectDebugTools();
+    void finishCurtainType();
+    // Ends a curtain test the removal of the device cuts short.
+    void stopCurtainTest();
+    bool debugToolsConnected_ = false;
+    std::unique_ptr<CurtainTest> makeCurtainTest();
+    std::unique_ptr<CurtainTest> curtainTest_ = makeCurtainTest();
 };
 
 } // namespace tessivane

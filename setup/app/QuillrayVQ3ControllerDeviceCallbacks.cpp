@@ -11,6 +11,7 @@
 #include "setup/app/CurtainTouch.h"
 #include "setup/app/DebugWindows.h"
 #include "setup/app/InfoWindow.h"
+#include "setup/app/MainCkey.h"
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
@@ -240,6 +241,7 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
     const bool cameraWasOpen = ui::cameraOpen.load() != 0;
     WrideStandDefautlts("Trouble-shooting Viewer", 1);
     endPreviewLoops();
+    stopCurtainTest();
     sender.Touchwindowrelease();
     sender.TouchAdjwindowrelease();
     onMain([this, cameraWasOpen] {
@@ -251,6 +253,7 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
         orderOut(CameraWindow_.get());
         orderOut(PreviewPanel_.get());
         orderOut(TouchAreaWindows_.get());
+        orderOut(keyPanel_.get());
         platform::postNotification("kCalibrationDidCanceled", this);
         for (QWidget* w : std::initializer_list<QWidget*>{DebugWindows_.get(), InfoWindow_.get(), Coordwindow_.get(),
                                                           LanguageWindow_.get(), LightPanel_.get()})

@@ -16,19 +16,21 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void QuillrayVQ3Controller::LightPanelFrame() { notBuiltYet("LightPanelFrame"); }
-void QuillrayVQ3Controller::mainWin() { notBuiltYet("mainWin"); }
-void QuillrayVQ3Controller::Dwindow() { notBuiltYet("Dwindow"); }
-// The message popup: the code stays in `popupCode` until the popup is built.
-void QuillrayVQ3Controller::TmessageInfo(int code, double, double)
-{
-    if (code != 0)
-        ui::popupCode = code;
-    platform::log::debug("TmessageInfo " + std::to_string(code) + ": not built yet");
-}
 void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
 void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
+void QuillrayVQ3Controller::AddBackground(int) { notBuiltYet("AddBackground"); }
 void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
 void QuillrayVQ3Controller::offTouchAreaWindows() { notBuiltYet("offTouchAreaWindows"); }
+// What the guided setup and the key panel start.
+void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
+{
+    notBuiltYet(("AutoMaskOrCalibrationForm " + std::to_string(form)).c_str());
+}
+void QuillrayVQ3Controller::ResetMaskandClib(int value)
+{
+    notBuiltYet(("ResetMaskandClib " + std::to_string(value)).c_str());
+}
+void QuillrayVQ3Controller::TouchAreaAdjust() { notBuiltYet("TouchAreaAdjust"); }
+void QuillrayVQ3Controller::CeilingFrontPanel() { notBuiltYet("CeilingFrontPanel"); }
 
 } // namespace tessivane

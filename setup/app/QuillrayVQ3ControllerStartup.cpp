@@ -12,6 +12,7 @@
 #include "setup/app/CurtainTouch.h"
 #include "setup/app/DebugWindows.h"
 #include "setup/app/InfoWindow.h"
+#include "setup/app/MainCkey.h"
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
@@ -172,10 +173,11 @@ void QuillrayVQ3Controller::makeWindows()
     DebugWindows_ = std::make_unique<DebugWindows>();
     TouchAreaWindows_ = std::make_unique<TouchAreaWindows>();
     CeilingFrontPanel_ = std::make_unique<tessivane::CeilingFrontPanel>();
-    Coordwindow_ = std::make_unique<Coordwindow>();
+    Coordwindow_ = std::make_unique<tessivane::Coordwindow>();
     CurtainTouch_ = std::make_unique<CurtainTouch>();
     PreviewPanel_ = std::make_unique<PreviewPanel>();
     CameraWindow_ = std::make_unique<CameraWindow>();
+    connectDebugTools();
 }
 
 std::vector<QWidget*> QuillrayVQ3Controller::allWindows() const

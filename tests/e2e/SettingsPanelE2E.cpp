@@ -36,6 +36,7 @@
 
 // Last: it brings in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
+#include "tests/e2e/SetupWindows.h"
 
 namespace {
 
@@ -44,79 +45,17 @@ using e2e::globalRect;
 using e2e::openMenu;
 using e2e::Script;
 using e2e::XTestMouse;
+using e2e::control;
+using e2e::shareNear;
+using e2e::shown;
+using e2e::statusIconWidget;
+using e2e::window;
 
 constexpr int kEdition = 8;
 constexpr std::uint16_t kProductId = 0x0108;
 // The skin "b" pictures' colours (tools/generate_setup_images.py) and the panel's grey
 // (background level 8 of 10).
 const QColor kLight(150, 220, 190), kAccent(30, 150, 110), kDark(15, 75, 55), kGrey(204, 204, 204);
-
-// Copies the shipped resources and makes the copy's "VQ.plist" start as the edition.
-bool prepareResources(const QString& into)
-{
-    const QString from = QString::fromStdString(platform::Bundle::defaultResourcePath("Tessivane"));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = into + "/" + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    QFile vq(into + "/icon/Tessivane/VQ.plist");
-    if (!vq.open(QIODevice::ReadOnly))
-        return false;
-    QString text = QString::fromUtf8(vq.readAll());
-    vq.close();
-    const QRegularExpression key(QStringLiteral("(<key>ControlNumberType</key>\\s*<integer>)\\d+(</integer>)"));
-    if (!key.match(text).hasMatch())
-        return false;
-    text.replace(key, QStringLiteral("\\1%1\\2").arg(kEdition));
-    return vq.open(QIODevice::WriteOnly | QIODevice::Truncate) && vq.write(text.toUtf8()) > 0;
-}
-
-QWidget* window(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name))
-            return w;
-    return nullptr;
-}
-
-QWidget* control(const char* windowName, const char* name)
-{
-    QWidget* w = window(windowName);
-    return w ? w->findChild<QWidget*>(QLatin1String(name)) : nullptr;
-}
-
-bool shown(const char* name)
-{
-    QWidget* w = window(name);
-    return w && w->isVisible();
-}
-
-QWidget* statusIconWidget()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && dynamic_cast<platform::StandInStatusWindow*>(w))
-            return w;
-    return nullptr;
-}
-
-// The share of the screen's pixels in the rectangle that are within 32 of the colour.
-double shareNear(const QRect& r, const QColor& colour)
-{
-    const QImage shot = e2e::grabScreen(r);
-    if (shot.isNull() || shot.width() * shot.height() == 0)
-        return 0;
-    int near = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            near += std::abs(c.red() - colour.red()) <= 32 && std::abs(c.green() - colour.green()) <= 32 &&
-                    std::abs(c.blue() - colour.blue()) <= 32;
-        }
-    return double(near) / double(shot.width() * shot.height());
-}
 
 } // namespace
 
@@ -126,7 +65,7 @@ int main(int argc, char** argv)
     QTemporaryDir home, resources;
     platform::Bundle::setProgramName("Tessivane");
     platform::UserDefaults::setDomainName("Tessivane");
-    if (!prepareResources(resources.path())) {
+    if (!e2e::prepareResources(resources.path(), kEdition)) {
         std::fprintf(stderr, "FAIL: cannot copy the resources\n");
         return 2;
     }

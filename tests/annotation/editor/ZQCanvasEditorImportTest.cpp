@@ -10,6 +10,7 @@
 #include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 
+#include "platform/testing/FakeMediaPlayer.h"
 #include "platform/testing/FakePasteboard.h"
 
 #include <QFile>
@@ -301,10 +302,16 @@ TEST(ZQCanvasEditorImport, PasteHandsForeignContentToTheImportAtThePastePoint)
 TEST(ZQCanvasEditorImport, OnlyAFileThatIsASoundMakesAPlayer)
 {
     ImportFiles files;
+    // The scripted media player would play either file: only the sound check tells them apart.
+    platform::testing::FakeMediaPlayerFactory media;
+    media.addMedia("a.wav", {});
+    media.addMedia("b.wav", {});
+    platform::Services::Override<platform::MediaPlayerFactory> useMedia(media);
     const auto factory = ZQAudioPlayerFactory::makeDefault();
     EXPECT_TRUE(factory->playerWithContentsOfFile(files.wav("a.wav").toStdString()));
     EXPECT_FALSE(factory->playerWithContentsOfFile(files.text("b.wav").toStdString()));
     EXPECT_FALSE(factory->playerWithContentsOfFile(files.path("missing.wav").toStdString()));
+    EXPECT_EQ(media.opens(), std::vector<std::string>{"a.wav"});
     struct Case {
         const char* name;
         QByteArray header;

@@ -1,5 +1,6 @@
 // Round trips through the archive of every model class that exists, and the golden page read
 // back: writing what was read gives the same bytes, so every coded field came back.
+#include "annotation/model/ZQAudioGraphic.h"
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQDocArchiver.h"
@@ -18,6 +19,7 @@
 #include "annotation/model/ZQRightTriangleGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 #include "annotation/model/ZQURLGraphic.h"
+#include "annotation/model/ZQVideoGraphic.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,7 @@ std::shared_ptr<ZQGraphic> makeGraphic(const std::string& classId)
         {"path_graphic", [&] { return ZQGraphic::create<ZQPathGraphic>(frame); }},
         {"pen_graphic", [&] { return ZQGraphic::create<ZQPenGraphic>(frame); }},
         {"image_graphic", [&] { return ZQGraphic::create<ZQImageGraphic>(frame); }},
+        {"video_graphic", [&] { return ZQGraphic::create<ZQVideoGraphic>(frame); }},
         {"line_graphic", [&] { return ZQGraphic::create<ZQLineGraphic>(frame); }},
         {"shape_graphic", [&] { return ZQGraphic::create<ZQShapeGraphic>(frame); }},
         {"ellipse_graphic", [&] { return ZQGraphic::create<ZQEllipseGraphic>(frame); }},
@@ -126,7 +129,7 @@ TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
                                          "ellipse_graphic", "isosceles_graphic", "parallelogram_graphic",
                                          "pentagon_graphic", "rect_graphic", "rhombus_graphic",
                                          "right_triangle_graphic", "group_graphic", "text_graphic",
-                                         "url_graphic", "image_graphic"};
+                                         "url_graphic", "image_graphic", "video_graphic"};
     for (const std::string& id : modelIds) {
         SCOPED_TRACE(id);
         auto g = makeGraphic(id);
@@ -169,6 +172,14 @@ TEST(ZQDocUnarchiver, EveryClassIdRoundTrips)
     EXPECT_EQ(back->canvases()[0]->contentGraphic()->subgraphicCount(), 2u);
     EXPECT_EQ(rewritten(*back), first);
     covered.insert({"document", "canvas"});
+
+    // The one exception: an audio graphic reads back as a text graphic, which then round trips.
+    auto audio = ZQGraphic::create<ZQAudioGraphic>(platform::makeRect(5, 5, 32, 32));
+    const auto text = std::dynamic_pointer_cast<ZQTextGraphic>(read(rewritten(*audio)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->xmlClassName(), "text_graphic");
+    EXPECT_EQ(rewritten(*std::dynamic_pointer_cast<ZQTextGraphic>(read(rewritten(*text)))), rewritten(*text));
+    covered.insert("audio_graphic");
 
     // Every model class the registry knows is covered (test classes aside).
     for (const std::string& id : ZQClassRegistry::shared().classIds())

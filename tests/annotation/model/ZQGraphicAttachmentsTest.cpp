@@ -3,6 +3,8 @@
 
 #include "tests/annotation/model/ZQPathGraphicTestSupport.h"
 
+#include "platform/testing/FakeMediaPlayer.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillray;
@@ -97,15 +99,39 @@ TEST(ZQGraphicAttachments, PlayerIsMadeOnDemandForAnExistingFile)
     EXPECT_FALSE(g->audioPlayer());
 }
 
-TEST(ZQGraphicAttachments, NullBackendMakesSilentPlayers)
+TEST(ZQGraphicAttachments, DefaultPlayersPlayTheFilesBytesOnTheMediaPlayer)
 {
     testsupport::TempDir dir;
-    testsupport::writeFile(dir.file("memo.wav"), std::string("RIFF\x04\0\0\0WAVE", 12));
+    const std::string bytes("RIFF\x04\0\0\0WAVE", 12);
+    testsupport::writeFile(dir.file("memo.wav"), bytes);
+    platform::testing::FakeMediaPlayerFactory media;
+    media.addMedia("memo.wav", {platform::MediaTime{200, 1000}, QSize(), 1.0f});
+    platform::Services::Override<platform::MediaPlayerFactory> useMedia(media);
     auto factory = ZQAudioPlayerFactory::makeDefault();
+    platform::Services::Override<ZQAudioPlayerFactory> useFactory(*factory);
+
+    struct Listener : ZQAudioPlayerDelegate {
+        std::vector<bool> finished;
+        void soundDidFinishPlaying(ZQAudioPlayer*, bool done) override { finished.push_back(done); }
+    } listener;
     auto player = factory->playerWithContentsOfFile(dir.file("memo.wav"));
     ASSERT_TRUE(player);
-    EXPECT_FALSE(player->play());
+    platform::testing::FakeMediaPlayer& played = *media.lastPlayer();
+    // The bytes were read when the player was made, not the file by reference.
+    EXPECT_EQ(played.data().toStdString(), bytes);
+    player->setDelegate(&listener);
+    EXPECT_TRUE(player->play());
+    EXPECT_TRUE(player->isPlaying());
+    player->stop();
     EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(listener.finished.empty());
+    player->play();
+    played.finish();
+    EXPECT_EQ(listener.finished, std::vector<bool>{true});
+    EXPECT_FALSE(player->isPlaying());
+    // A file the media player cannot play, or none, gives no player.
+    testsupport::writeFile(dir.file("other.wav"), bytes);
+    EXPECT_FALSE(factory->playerWithContentsOfFile(dir.file("other.wav")));
     EXPECT_FALSE(factory->playerWithContentsOfFile(dir.file("none.wav")));
 }
 

@@ -151,7 +151,11 @@ TEST_F(ControllerPreviewTest, NoCameraGivesPopup301AndClearsReady)
     EXPECT_EQ(ui::uiReady.load(), 0);
     EXPECT_EQ(camera::previewWindowMode.load(), 0);
     EXPECT_FALSE(controller().previewPanel()->isVisible());
-    EXPECT_TRUE(photoWrites().empty());
+    // Only the popup's cancel cascade: photo mode off, never on.
+    const Trace photo = photoWrites();
+    ASSERT_FALSE(photo.empty());
+    for (const auto& w : photo)
+        EXPECT_EQ(w, (std::vector<int>{0xF1, 0, 0, 1}));
 }
 
 TEST_F(ControllerPreviewTest, LeavingThePreviewClosesTheCameraAndLetsMouseEventsThrough)

@@ -1,0 +1,319 @@
+#include "annotation/model/ZQVideoGraphic.h"
+
+#include "annotation/model/KeyedDecoder.h"
+#include "annotation/model/KeyedEncoder.h"
+#include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQClassRegistry.h"
+#include "annotation/model/ZQLocalizedString.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Services.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillray {
+
+namespace {
+
+const ZQClassRegistration<ZQVideoGraphic> registration("video_graphic");
+
+// Whether an archived movie text is a URL: it has a scheme of more than one letter (one letter
+// is a drive letter of a path).
+bool isURLText(const QString& text)
+{
+    const QUrl url(text);
+    return url.isValid() && url.scheme().size() > 1;
+}
+
+// The last component of a path, written with slashes or backslashes.
+QString fileNameOf(const QString& path)
+{
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QFileInfo(slashed).fileName();
+}
+
+} // namespace
+
+int ZQMovieDrawingCompleteProc(platform::MediaPlayer&, ZQVideoGraphic*)
+{
+    platform::log::debug("ZQMovieDrawingCompleteProc");
+    return 0;
+}
+
+ZQVideoGraphic::ZQVideoGraphic() = default;
+
+ZQVideoGraphic::~ZQVideoGraphic()
+{
+    stopProgressTimer();
+    releaseMovie();
+}
+
+void ZQVideoGraphic::initWithFrame(const platform::Rect& frame)
+{
+    ZQImageGraphic::initWithFrame(frame);
+    IsMute_ = false;
+}
+
+bool ZQVideoGraphic::setMovieURLScaleSize(const QUrl& url, bool scaleSize)
+{
+    MovieURL_ = url;
+    platform::log::info("URL:" + url.toString().toStdString() + " path:" + url.path().toStdString());
+    // Only a file on this machine plays: an archive from the clipboard or a drop may name any
+    // URL, and the network is never asked for one.
+    if (!url.isLocalFile())
+        return false;
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    std::unique_ptr<platform::MediaPlayer> made =
+        platform::Services::get<platform::MediaPlayerFactory>().makePlayer();
+    if (!made || !made->openFile(path.toStdString()))
+        return false;
+    setMovieScaleSize(std::move(made), scaleSize);
+    return true;
+}
+
+void ZQVideoGraphic::setMovieScaleSize(std::unique_ptr<platform::MediaPlayer> movie, bool scaleSize)
+{
+    if (!movie)
+        return;
+    stopProgressTimer();
+    releaseMovie();
+    Movie_ = std::move(movie);
+    Movie_->setEndCallback([this] { moviePlayEnd(); });
+    Movie_->setFrameCallback([this](const QImage&) {
+        ZQMovieDrawingCompleteProc(*Movie_, this);
+        if (NormalizeAtFirstFrame_)
+            normalizeMovieRect();
+        drawingCompleteProcedure(*Movie_);
+    });
+    NormalizeAtFirstFrame_ = false;
+    if (scaleSize)
+        normalizeMovieRect();
+    setCurrentVolume(Movie_->volume());
+}
+
+void ZQVideoGraphic::normalizeMovieRect()
+{
+    if (!Movie_)
+        return;
+    const QSize box = Movie_->naturalSize();
+    // The size of a movie is known once it shows its first frame.
+    NormalizeAtFirstFrame_ = box.isEmpty();
+    if (NormalizeAtFirstFrame_)
+        return;
+    setFrameSize(platform::Size{float(box.width()) + movieRectExtraWidth,
+                                float(box.height()) + movieRectExtraHeight});
+}
+
+void ZQVideoGraphic::drawingCompleteProcedure(platform::MediaPlayer& movie)
+{
+    ZQCanvas* page = canvas();
+    const bool wasEnabled = page && page->isUpdateEnabled();
+    if (page)
+        page->enableUpdate();
+    struct Restore {
+        ZQCanvas* page;
+        bool wasEnabled;
+        ~Restore()
+        {
+            if (page && !wasEnabled)
+                page->disableUpdate();
+        }
+    } restore{page, wasEnabled};
+    setImage(movie.currentFrame());
+}
+
+void ZQVideoGraphic::play()
+{
+    if (!Movie_) {
+        // The file would be looked for beside the current document; this program has none.
+        const QString name = fileNameOf(
+            Path_.empty() ? MovieURL_.path() : QString::fromStdString(Path_));
+        std::string message = ZQLocalizedString("File no longer exist:%@");
+        if (const auto at = message.find("%@"); at != std::string::npos)
+            message.replace(at, 2, name.toStdString());
+        platform::AlertRequest request;
+        request.messageText = ZQLocalizedString("Play Video");
+        request.informativeText = message;
+        request.buttons = {ZQLocalizedString("OK")};
+        request.style = platform::AlertStyle::Critical;
+        platform::Services::get<platform::Alert>().runModal(request);
+        return;
+    }
+    stopProgressTimer();
+    ProgressTimer_ = std::make_unique<QTimer>();
+    ProgressTimer_->setTimerType(Qt::PreciseTimer);
+    ProgressTimer_->setInterval(progressIntervalMs);
+    QObject::connect(ProgressTimer_.get(), &QTimer::timeout, [this] { progressFunction(); });
+    ProgressTimer_->start();
+    Movie_->play();
+}
+
+void ZQVideoGraphic::pause()
+{
+    if (!Movie_)
+        return;
+    stopProgressTimer();
+    Movie_->pause();
+}
+
+void ZQVideoGraphic::stop()
+{
+    if (!Movie_)
+        return;
+    pause();
+    Movie_->gotoBeginning();
+    setPlayProgressPercentage(0);
+}
+
+void ZQVideoGraphic::setCurrentVolume(float volume)
+{
+    if (!Movie_)
+        return;
+    CurrentVolume_ = volume;
+    Movie_->setVolume(volume);
+}
+
+void ZQVideoGraphic::volumeUp()
+{
+    if (!Movie_)
+        return;
+    // Float division: 0 steps (an archive without the count) give +inf, which is the end.
+    setCurrentVolume(std::min(1.0f, Movie_->volume() + 1.0f / float(VolumeLevels_)));
+}
+
+void ZQVideoGraphic::volumeDown()
+{
+    if (!Movie_)
+        return;
+    setCurrentVolume(std::max(0.0f, Movie_->volume() - 1.0f / float(VolumeLevels_)));
+}
+
+void ZQVideoGraphic::mute()
+{
+    if (!Movie_)
+        return;
+    IsMute_ = true;
+    Movie_->setMuted(true);
+}
+
+void ZQVideoGraphic::unMute()
+{
+    if (!Movie_)
+        return;
+    IsMute_ = false;
+    Movie_->setMuted(false);
+}
+
+void ZQVideoGraphic::currentTimeChangeTo(float fraction)
+{
+    if (!Movie_)
+        return;
+    const platform::MediaTime duration = Movie_->duration();
+    const platform::MediaTime current = Movie_->currentTime();
+    const double value = std::trunc(double(duration.value) * double(fraction));
+    Movie_->setCurrentTime(platform::MediaTime{static_cast<std::int64_t>(value), current.scale});
+}
+
+void ZQVideoGraphic::setPlayProgressPercentage(float percentage)
+{
+    if (percentage != Percentage_)
+        Percentage_ = percentage;
+}
+
+void ZQVideoGraphic::progressFunction()
+{
+    if (!Movie_)
+        return;
+    const platform::MediaTime duration = Movie_->duration();
+    // A movie without length has no progress (rather than 0 / 0).
+    if (duration.value <= 0)
+        return;
+    setPlayProgressPercentage(float(Movie_->currentTime().value) / float(duration.value));
+}
+
+void ZQVideoGraphic::moviePlayEnd()
+{
+    if (!Movie_)
+        return;
+    // The timer may not have ticked since the last frame: the progress is taken once more.
+    progressFunction();
+    stopProgressTimer();
+}
+
+void ZQVideoGraphic::setOpacity(float) {}
+
+void ZQVideoGraphic::willBeDeleted()
+{
+    stop();
+    ZQImageGraphic::willBeDeleted();
+}
+
+void ZQVideoGraphic::encodeWithCoder(KeyedEncoder& coder) const
+{
+    ZQImageGraphic::encodeWithCoder(coder);
+    coder.encodeNumber(VolumeLevels_, "zqi_video_volume_level");
+    // A graphic without a movie URL writes none, so that its archived path survives the next
+    // reading.
+    std::optional<std::string> moviePath;
+    if (!MovieURL_.isEmpty())
+        moviePath = (MovieURL_.isLocalFile() ? MovieURL_.toLocalFile() : MovieURL_.path()).toStdString();
+    coder.encodeString(moviePath, "zqi_URL");
+    coder.encodeString(Path_, "ZQVideoPathKey");
+}
+
+void ZQVideoGraphic::initWithCoder(KeyedDecoder& coder)
+{
+    ZQImageGraphic::initWithCoder(coder);
+    if (const std::optional<std::string> s = coder.decodeString("zqi_URL")) {
+        const QString text = QString::fromStdString(*s);
+        const QUrl url = isURLText(text) ? QUrl(text) : QUrl::fromLocalFile(text);
+        // A file URL keeps the path it names, which is what the graphic writes back, so that
+        // writing and reading again change nothing.
+        Path_ = isURLText(text) && url.isLocalFile() ? url.toLocalFile().toStdString() : *s;
+        // Only a local file that exists is loaded; anything else keeps the path alone (and
+        // writes no movie URL, so the path is what the next reading finds).
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            setMovieURLScaleSize(url, false);
+    } else {
+        Path_ = coder.decodeString("ZQVideoPathKey").value_or(std::string());
+    }
+    VolumeLevels_ = coder.decodeInt("zqi_video_volume_level");
+    IsMute_ = false;
+}
+
+std::shared_ptr<ZQGraphic> ZQVideoGraphic::copyWithZone() const
+{
+    auto copy = ZQImageGraphic::copyWithZone();
+    if (auto* video = dynamic_cast<ZQVideoGraphic*>(copy.get())) {
+        video->setMovieURLScaleSize(MovieURL_, false);
+        video->setVolumeLevels(VolumeLevels_);
+    }
+    return copy;
+}
+
+void ZQVideoGraphic::stopProgressTimer()
+{
+    if (ProgressTimer_)
+        ProgressTimer_->stop();
+    ProgressTimer_.reset();
+}
+
+void ZQVideoGraphic::releaseMovie()
+{
+    if (!Movie_)
+        return;
+    Movie_->setFrameCallback(nullptr);
+    Movie_->setEndCallback(nullptr);
+    Movie_->stop();
+    Movie_.reset();
+}
+
+} // namespace quillray

@@ -1,0 +1,98 @@
+// The key panel: made at each device arrival, it takes the keys; the keys of the controller's
+// other windows reach the same decoder. Escape closes the popup; the prefix and one command
+// key run a hidden maintenance command.
+#include "setup/app/QuillrayVQ3Controller.h"
+
+#include "setup/app/ControllerState.h"
+#include "setup/app/InfoWindow.h"
+#include "setup/app/MainCkey.h"
+#include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/SetupDefaults.h"
+
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/ProgramExit.h"
+
+namespace tessivane {
+
+void QuillrayVQ3Controller::installKeyFilter()
+{
+    if (keyFilter_)
+        return;
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    keyFilter_ = std::make_unique<KeyPanelFilter>(
+        [self] {
+            std::vector<QWidget*> windows;
+            if (auto c = self.lock()) {
+                windows = c->allWindows();
+                if (c->keyPanel_)
+                    windows.push_back(c->keyPanel_.get());
+            }
+            return windows;
+        },
+        [self](QWidget& window, int key) {
+            auto c = self.lock();
+            if (!c)
+                return;
+            // Without a key panel (no device) only the popup's own Escape counts.
+            if (c->keyPanel_)
+                c->keyDown(key);
+            else if (&window == c->InfoWindow_.get() && key == Qt::Key_Escape)
+                c->offInfoWindow();
+        });
+}
+
+void QuillrayVQ3Controller::mainWin()
+{
+    installKeyFilter();
+    const QRect screen = ui::snapshot().uiScreen;
+    // A new panel each time; the old one goes.
+    keyPanel_ = std::make_unique<MainCkey>(screen);
+    keyPanel_->setIgnoresMouseEvents(false);
+    auto& stack = platform::WindowStack::shared();
+    stack.setLevel(*keyPanel_, platform::WindowLevel::Cursor);
+    stack.orderFront(*keyPanel_);
+    keyPanel_->activateWindow();
+    keyPanel_->setFocus();
+}
+
+void QuillrayVQ3Controller::LightPanelFrame()
+{
+    if (keyPanel_)
+        keyPanel_->setIgnoresMouseEvents(true);
+}
+
+void QuillrayVQ3Controller::keyDown(int qtKey)
+{
+    int armed = ui::prefixArmed.load();
+    const KeyOutcome out = tessivane::keyDown(qtKey, armed, ui::uiReady.load());
+    ui::prefixArmed = armed;
+    if (out.closePopup)
+        offInfoWindow();
+    auto& l = deviceLink();
+    switch (out.command) {
+    case KeyCommand::None: break;
+    case KeyCommand::Quit: platform::exitProgram(0, "Quit from the key panel."); break;
+    case KeyCommand::CameraProfile: l.closeTouchPriview(out.argument); break;
+    case KeyCommand::DebugWindow:
+        ui::debugWindowEnabled = 1;
+        Dwindow();
+        break;
+    case KeyCommand::MountingPanel: CeilingFrontPanel(); break;
+    case KeyCommand::TouchAndPen: touchAndPen(out.argument); break;
+    case KeyCommand::Ready:
+        ui::uiReady = 1;
+        // The status menu's items follow the ready state.
+        setStatusMenu();
+        break;
+    case KeyCommand::LaserCurtainWindow: ItemLaserWindows(); break;
+    case KeyCommand::FactoryReset:
+        WrideStandDefautlts("Touch Sensitivity", 3);
+        l.SaveActiveSetting(2);
+        l.SaveActiveSetting(1);
+        l.ResetUSBDriver();
+        platform::exitProgram(0, "Factory settings restored from the key panel.");
+        break;
+    }
+}
+
+} // namespace tessivane

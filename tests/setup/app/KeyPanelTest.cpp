@@ -1,0 +1,247 @@
+// The key panel: the decoder as a pure function over key sequences, the commands it runs on
+// the simulated device (quit, factory reset, ready), the panel made at each arrival and let
+// through by the mouse, and the keys of the controller's other windows reaching the decoder.
+#include "tests/setup/app/ControllerTestSupport.h"
+
+#include "setup/app/InfoWindow.h"
+#include "setup/app/LightPanel.h"
+#include "setup/app/MainCkey.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/desktop/WindowStack.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace tessivane::testing {
+namespace {
+
+constexpr int kPrefix = Qt::Key_section;
+
+// ---- The decoder -----------------------------------------------------------------------------
+
+// What a sequence of keys does, as text: "close" for Escape's own action, then the command.
+std::vector<std::string> run(const std::vector<int>& keys, int ready, int& armed)
+{
+    std::vector<std::string> out;
+    for (int key : keys) {
+        const KeyOutcome o = keyDown(key, armed, ready);
+        if (o.closePopup)
+            out.push_back("close");
+        switch (o.command) {
+        case KeyCommand::None: break;
+        case KeyCommand::Quit: out.push_back("quit"); break;
+        case KeyCommand::CameraProfile: out.push_back("profile " + std::to_string(o.argument)); break;
+        case KeyCommand::DebugWindow: out.push_back("debug window"); break;
+        case KeyCommand::MountingPanel: out.push_back("mounting panel"); break;
+        case KeyCommand::TouchAndPen: out.push_back("touch and pen " + std::to_string(o.argument)); break;
+        case KeyCommand::Ready: out.push_back("ready"); break;
+        case KeyCommand::LaserCurtainWindow: out.push_back("laser curtain"); break;
+        case KeyCommand::FactoryReset: out.push_back("factory reset"); break;
+        }
+    }
+    return out;
+}
+
+TEST(KeyPanelDecoder, SequencesGiveTheirCommands)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        std::vector<int> keys;
+        int ready;
+        V expected;
+        int armedAfter;
+    };
+    const std::vector<Case> cases{
+        {{kPrefix, Qt::Key_Escape}, 0, {"close", "quit"}, 0},
+        {{kPrefix, kPrefix, Qt::Key_O}, 0, {"ready"}, 0},
+        {{kPrefix, Qt::Key_B}, 0, {}, 0},                       // not ready: nothing, the prefix spent
+        {{kPrefix, Qt::Key_B, Qt::Key_O}, 0, {}, 0},            // ... so the next key is no command
+        {{kPrefix, Qt::Key_B}, 1, {"debug window"}, 0},
+        {{kPrefix, Qt::Key_R}, 0, {"factory reset"}, 0},
+        {{kPrefix, Qt::Key_L}, 0, {"laser curtain"}, 0},
+        {{kPrefix, Qt::Key_T}, 1, {"profile 1"}, 0},
+        {{kPrefix, Qt::Key_P}, 1, {"profile 2"}, 0},
+        {{kPrefix, Qt::Key_M}, 1, {"profile 3"}, 0},
+        {{kPrefix, Qt::Key_N}, 1, {"profile 4"}, 0},
+        {{kPrefix, Qt::Key_H}, 1, {"profile 5"}, 0},
+        {{kPrefix, Qt::Key_T}, 0, {}, 0},
+        {{kPrefix, Qt::Key_C}, 1, {"mounting panel"}, 0},
+        {{kPrefix, Qt::Key_I}, 1, {"touch and pen 1"}, 0},
+        {{kPrefix, Qt::Key_U}, 1, {"touch and pen 0"}, 0},
+        {{kPrefix, Qt::Key_U}, 0, {}, 0},
+        {{kPrefix, Qt::Key_X}, 1, {}, 0},                       // no command: the prefix spent
+        {{kPrefix}, 1, {}, 1},
+        // A lone key other than the prefix does nothing but Escape's own action.
+        {{Qt::Key_O}, 0, {}, 0},
+        {{Qt::Key_R}, 1, {}, 0},
+        {{Qt::Key_Escape}, 1, {"close"}, 0},
+        {{Qt::Key_Escape, Qt::Key_O}, 0, {"close"}, 0},
+        // The key left of "1" on layouts without the prefix key.
+        {{Qt::Key_QuoteLeft, Qt::Key_O}, 0, {"ready"}, 0},
+        {{Qt::Key_QuoteLeft, kPrefix, Qt::Key_Escape}, 0, {"close", "quit"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases.data()));
+        int armed = 0;
+        EXPECT_EQ(run(c.keys, c.ready, armed), c.expected);
+        EXPECT_EQ(armed, c.armedAfter);
+    }
+}
+
+TEST(KeyPanelDecoder, TheArmedPrefixSurvivesUntilTheNextKey)
+{
+    int armed = 0;
+    run({kPrefix}, 0, armed);
+    // Another panel or a while later: still armed.
+    EXPECT_EQ(run({Qt::Key_O}, 0, armed), std::vector<std::string>{"ready"});
+}
+
+// ---- The commands on the controller ------------------------------------------------------------
+
+// Records the program's end with the popup's state at that moment.
+class ExitWatch final : public platform::ProgramExit {
+public:
+    explicit ExitWatch(std::function<void()> atExit) : atExit_(std::move(atExit)) {}
+    void exit(int status, std::string_view) override
+    {
+        statuses.push_back(status);
+        atExit_();
+    }
+    std::vector<int> statuses;
+
+private:
+    std::function<void()> atExit_;
+};
+
+class KeyPanelTest : public ControllerEnvironment {
+protected:
+    KeyPanelTest()
+    {
+        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        controller().makeWindows();
+        ui::editionIndex = 1;
+        ui::hardwareVariant = 1;
+        ui::firstReadoutDone = 1;
+        ui::with([](ui::Tables& t) { t.uiScreen = QRect(1920, 0, 1280, 800); });
+    }
+    void type(QWidget& window, std::initializer_list<int> keys)
+    {
+        for (int key : keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.windowHandle(), &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.windowHandle(), &release);
+        }
+    }
+    EventGeneratorVQ3* link_ = nullptr;
+};
+
+TEST_F(KeyPanelTest, EachArrivalMakesANewPanelThatTheMouseThenPassesThrough)
+{
+    controller().mainWin();
+    MainCkey* first = controller().keyPanel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->geometry().topLeft(), QPoint(1920, 0));   // on the chosen screen
+    EXPECT_LE(first->width(), MainCkey::kSide);
+    EXPECT_EQ(platform::WindowStack::shared().level(*first), platform::WindowLevel::Cursor);
+    EXPECT_FALSE(desktopWindows.hint(*first->windowHandle(), platform::WindowHint::ClickThrough));
+    EXPECT_NE(first->view(), nullptr);
+
+    controller().LightPanelFrame();
+    EXPECT_TRUE(first->ignoresMouseEvents());
+    EXPECT_TRUE(desktopWindows.hint(*first->windowHandle(), platform::WindowHint::ClickThrough));
+
+    controller().mainWin();
+    EXPECT_NE(controller().keyPanel(), nullptr);
+    EXPECT_FALSE(controller().keyPanel()->ignoresMouseEvents());
+
+    // Removal orders it out.
+    controller().deviceDidRemoveCallback(*link_);
+    EXPECT_FALSE(controller().keyPanel()->isVisible());
+}
+
+TEST_F(KeyPanelTest, PrefixThenEscapeClosesThePopupThenEndsTheProgram)
+{
+    bool popupUpAtExit = true;
+    ExitWatch watch([&] { popupUpAtExit = ui::popupCode.load() != 0 || controller().infoWindow()->isVisible(); });
+    platform::Services::Override<platform::ProgramExit> useWatch(watch);
+    controller().mainWin();
+    controller().TmessageInfo(7, 0, 0);
+    type(*controller().keyPanel(), {kPrefix, Qt::Key_Escape});
+    EXPECT_EQ(watch.statuses, std::vector<int>{0});
+    EXPECT_FALSE(popupUpAtExit);
+}
+
+TEST_F(KeyPanelTest, KeysInTheOtherWindowsReachTheDecoder)
+{
+    controller().mainWin();
+    ui::uiReady = 0;
+    auto& panel = *controller().lightPanel();
+    platform::WindowStack::shared().orderFront(panel);
+    type(panel, {kPrefix, kPrefix, Qt::Key_O});
+    EXPECT_EQ(ui::uiReady.load(), 1);
+    EXPECT_EQ(ui::prefixArmed.load(), 0);
+
+    // Escape in the popup while the key panel is up: closed once.
+    controller().TmessageInfo(201, 0, 0);
+    type(*controller().infoWindow(), {Qt::Key_Escape});
+    EXPECT_FALSE(controller().infoWindow()->isVisible());
+    EXPECT_EQ(ui::popupCode.load(), 0);
+}
+
+TEST_F(KeyPanelTest, WithoutAKeyPanelOnlyThePopupsEscapeCounts)
+{
+    controller().TmessageInfo(7, 0, 0);
+    ui::uiReady = 0;
+    auto& panel = *controller().lightPanel();
+    platform::WindowStack::shared().orderFront(panel);
+    type(panel, {kPrefix, Qt::Key_O});
+    EXPECT_EQ(ui::uiReady.load(), 0);
+    EXPECT_EQ(ui::prefixArmed.load(), 0);
+}
+
+TEST_F(KeyPanelTest, CommandsThatNeedReadyWaitForIt)
+{
+    controller().mainWin();
+    ui::uiReady = 0;
+    type(*controller().keyPanel(), {kPrefix, Qt::Key_B});
+    EXPECT_EQ(ui::debugWindowEnabled.load(), 0);
+    EXPECT_EQ(pendingCalls("Dwindow"), 0);
+    ui::uiReady = 1;
+    type(*controller().keyPanel(), {kPrefix, Qt::Key_B, kPrefix, Qt::Key_C, kPrefix, Qt::Key_L, kPrefix, Qt::Key_T});
+    EXPECT_EQ(ui::debugWindowEnabled.load(), 1);
+    EXPECT_EQ(pendingCalls("Dwindow"), 1);
+    EXPECT_EQ(pendingCalls("CeilingFrontPanel"), 1);
+    EXPECT_EQ(pendingCalls("ItemLaserWindows"), 1);
+    EXPECT_EQ(pendingCalls("closeTouchPriview"), 1);
+}
+
+class KeyPanelDeviceTest : public KeyPanelTest {
+protected:
+    KeyPanelDeviceTest()
+    {
+        EventGeneratorVQ3::discardSharedInstanceForTests();
+        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    }
+    SimulatedVQ3Device device{usb, 1280};
+};
+
+TEST_F(KeyPanelDeviceTest, PrefixThenRRestoresTheFactorySettingsAndEnds)
+{
+    ASSERT_NE(link_->HidStart(), 0);
+    defaults.set("Touch Sensitivity", platform::PropertyList(7));
+    controller().mainWin();
+    device.hid().clearWrites();
+    type(*controller().keyPanel(), {kPrefix, Qt::Key_R});
+    EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
+    EXPECT_EQ(signatures(device.hid().writes()),
+              (std::vector<std::vector<int>>{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
+    EXPECT_EQ(exit.status(), std::optional<int>(0));
+    EXPECT_EQ(exit.calls(), 1);
+}
+
+} // namespace
+} // namespace tessivane::testing
