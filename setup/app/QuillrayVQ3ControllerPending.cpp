@@ -16,11 +16,8 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
-void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
 void QuillrayVQ3Controller::AddBackground(int) { notBuiltYet("AddBackground"); }
 void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
-void QuillrayVQ3Controller::offTouchAreaWindows() { notBuiltYet("offTouchAreaWindows"); }
 // What the guided setup and the key panel start.
 void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
 {
@@ -31,6 +28,5 @@ void QuillrayVQ3Controller::ResetMaskandClib(int value)
     notBuiltYet(("ResetMaskandClib " + std::to_string(value)).c_str());
 }
 void QuillrayVQ3Controller::TouchAreaAdjust() { notBuiltYet("TouchAreaAdjust"); }
-void QuillrayVQ3Controller::CeilingFrontPanel() { notBuiltYet("CeilingFrontPanel"); }
 
 } // namespace tessivane
