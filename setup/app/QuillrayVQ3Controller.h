@@ -377,7 +377,7 @@ public:
     // The point matrix's action: the tag of its selected cell.
     void TouchPnambur();
     // Ends the touch-area setting and saves the points; the "Processing…" popup is waited for
-    // by a timer, for at most kProcessingWaitLimit.
+    // by a timer, for at most processingWaitLimit.
     void TouchAreaExit();
     void Image_Hidden();
     void openUvcChack();
@@ -390,7 +390,7 @@ public:
     std::chrono::milliseconds touchAreaCameraWait{899};
     std::chrono::milliseconds mountingCameraWait{90};
     static constexpr std::chrono::milliseconds kProcessingPoll{45};
-    static constexpr std::chrono::milliseconds kProcessingWaitLimit{10000};
+    std::chrono::milliseconds processingWaitLimit{10000};
     // Whether a camera retry or the exit's wait is pending (tests).
     bool touchAreaContinuationPending() const { return touchAreaPending_ > 0; }
 

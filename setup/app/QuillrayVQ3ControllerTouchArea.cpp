@@ -418,7 +418,7 @@ void QuillrayVQ3Controller::TouchAreaExit()
 // A monitor that has stopped never clears it: the wait ends after its limit.
 void QuillrayVQ3Controller::waitForProcessingPopup(milliseconds waited)
 {
-    if (ui::processingPopupCount.load() > 0 && waited < kProcessingWaitLimit) {
+    if (ui::processingPopupCount.load() > 0 && waited < processingWaitLimit) {
         ++touchAreaPending_;
         std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
         QTimer::singleShot(kProcessingPoll, TouchAreaWindows_.get(), [self, waited] {
