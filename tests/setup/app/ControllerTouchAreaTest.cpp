@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -63,6 +64,8 @@ protected:
         link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
         link_->stopLinkThreads();
         controller().makeWindows();
+        link_->setDeviceDelegate(controllerPointer());
+        link_->setInfoMessage(controllerPointer());
         ui::editionIndex = 1;
         link::device.linkEditionIndex = 1;
         link::device.devicePid = 1280;
@@ -326,6 +329,40 @@ TEST_F(ControllerTouchAreaTest, WithoutACameraTheRetriesEndAndTheEditorIsRelease
     runUntilSettled();
     EXPECT_EQ(ui::cameraOpen.load(), 1);
     EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::TouchAreaView);
+}
+
+TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
+{
+    addCamera();
+    auto press = [](QWidget* view, int key, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    controller().touchOpenImage(0, nullptr);
+    MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+    ASSERT_TRUE(view);
+    // A digit by its text: the keypad and other layouts give the same.
+    press(view, Qt::Key_unknown, "5");
+    EXPECT_EQ(ui::selectedAreaPoint.load(), 5);
+    // The prefix (the grave key where there is no section key), then Escape: the editor closes
+    // and the prefix is gone.
+    press(view, Qt::Key_QuoteLeft, "`");
+    EXPECT_EQ(calib::maskPrefixArmed.load(), 1);
+    press(view, Qt::Key_Escape);
+    EXPECT_EQ(calib::maskPrefixArmed.load(), 0);
+    EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
+
+    // §, §, R: the device's settings reset and saved, the device restarted, the program ends.
+    controller().touchOpenImage(0, nullptr);
+    view = calib::maskEditorWindows().touchAreaEditorView;
+    device.hid().clearWrites();
+    press(view, Qt::Key_section, QStringLiteral("\u00a7"));
+    press(view, Qt::Key_section, QStringLiteral("\u00a7"));
+    EXPECT_EQ(exit.calls(), 0);
+    press(view, Qt::Key_R, "r");
+    EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
+    EXPECT_EQ(exit.status(), std::optional<int>(0));
 }
 
 TEST_F(ControllerTouchAreaTest, ReturnInTheEditorOkaysAndClosesThePopup)
