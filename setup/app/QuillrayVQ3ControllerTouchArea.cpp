@@ -67,6 +67,14 @@ QFont times(int size)
     return f;
 }
 
+// A point button's picture, "onpop" or "offpop".
+void showPointImage(QPushButton* cell, bool on)
+{
+    const char* name = on ? "onpop" : "offpop";
+    cell->setIcon(QIcon(QString::fromStdString(images::namedImagePath(name))));
+    cell->setProperty("image", name);
+}
+
 } // namespace
 
 link::ScreenFrame QuillrayVQ3Controller::AreaImageNsRct()
@@ -255,8 +263,18 @@ void QuillrayVQ3Controller::ToAdjOpenImage()
         l.UpdatePhotoMode(kPhotoModeWrite, 1, p, e);
     }
 
-    if (ui::cameraOpen.load() != 1)
-        retryCamera(kCameraTries, touchAreaCameraWait, {});
+    // The live image: the camera into this window, opened when it is not open yet.
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    auto live = [self](bool opened) {
+        if (auto c = self.lock(); c && opened && !variantThreeOrFive())
+            c->capture_->startLiveImage();
+    };
+    if (ui::cameraOpen.load() != 1) {
+        retryCamera(kCameraTries, touchAreaCameraWait, live);
+    } else {
+        attachPreview(CameraCapture::previewChoice(kCameraTargetTouchArea, variant()));
+        live(true);
+    }
     ui::touchAreaEditOpen = 1;
 }
 
@@ -300,10 +318,8 @@ void QuillrayVQ3Controller::pnumberVoid(int n)
     if (!TouchAreaWindows_)
         return;
     for (int k = 1; k <= 8; ++k)
-        if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k))) {
-            icon_name_type(k == n ? "onpop" : "offpop", "png", cell);
-            cell->setProperty("image", k == n ? "onpop" : "offpop");
-        }
+        if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k)))
+            showPointImage(cell, k == n);
 }
 
 void QuillrayVQ3Controller::TouchPnambur()
@@ -378,10 +394,8 @@ void QuillrayVQ3Controller::TouchAreaExit()
     ui::uiReady = 1;
     if (TouchAreaWindows_) {
         for (int k = 1; k <= 8; ++k)
-            if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k))) {
-                icon_name_type(k == 1 ? "onpop" : "offpop", "png", cell);
-                cell->setProperty("image", k == 1 ? "onpop" : "offpop");
-            }
+            if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k)))
+                showPointImage(cell, k == 1);
         if (auto* group = TouchAreaWindows_->findChild<QButtonGroup*>("PnamburGroup"))
             if (auto* first = group->button(1))
                 first->setChecked(true);

@@ -8,12 +8,16 @@
 #include "setup/calibration/TouchAreaState.h"
 #include "setup/device/LinkState.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/Sleeper.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <cmath>
+#include <string>
 
 namespace tessivane {
 
@@ -42,11 +46,19 @@ void EventGeneratorVQ3::TouchMake()
     platform::sleepFor(std::chrono::microseconds(100));
 
     QPointer<MenuMaskView> target = view;
+    // The points thread asks for the redraws; one that comes while the program ends, when
+    // there is no main thread to run it any more, is dropped.
     setTouchAreaEditorView([target] {
-        platform::postToMainThread([target] {
-            if (target)
-                target->update();
-        });
+        if (!QCoreApplication::instance())
+            return;
+        try {
+            platform::postToMainThread([target] {
+                if (target)
+                    target->update();
+            });
+        } catch (const platform::ProgrammingError& e) {
+            platform::log::debug(std::string("touch-area redraw dropped: ") + e.what());
+        }
     });
     link::points.pointsThreadMode = link::PointsMode::TouchAreaView;
 }

@@ -67,6 +67,7 @@ void MenuMaskView::mousePressEvent(QMouseEvent* event)
     if (hit)
         if (auto controller = link().VornDelegate())
             controller->pnumberVoid(*hit);
+    update();
     event->accept();
 }
 
@@ -76,6 +77,7 @@ void MenuMaskView::mouseMoveEvent(QMouseEvent* event)
         return;
     const calib::EditorPtUp at = toEditor(event->position());
     calib::touchAreaTables().with([&](calib::TouchAreaTables& t) { model_.mouseDragged(at, t); });
+    update();
     event->accept();
 }
 
@@ -84,6 +86,7 @@ void MenuMaskView::mouseReleaseEvent(QMouseEvent* event)
     calib::touchAreaTables().with([&](calib::TouchAreaTables& t) { model_.mouseUp(t); });
     platform::sleepFor(std::chrono::microseconds(2000));
     link::points.maskDragActive = 0;
+    update();
     event->accept();
 }
 

@@ -3,7 +3,8 @@
 // It draws the outline, the hit boxes and the selected point of the touch-area points, moves
 // points with the mouse and reports keys to the link and the controller (MenuMaskModel has
 // the rules). Its size is the editing space, so one pixel is one editor unit; y is flipped
-// here and nowhere else.
+// here and nowhere else. The points thread redraws it in live mode; the mouse handlers redraw
+// it too, so that a drag shows at once however busy that thread is.
 #include "setup/calibration/MenuMaskModel.h"
 
 #include <QWidget>
