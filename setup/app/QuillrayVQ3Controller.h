@@ -355,15 +355,23 @@ public:
     std::string aboutModelLine();
     static std::string aboutFirmwareLine(const std::array<int, 64>& record);
 
+    // ---- Automatic forms (QuillrayVQ3ControllerAutoForms.cpp) -------------------------------
+    // Choose the automatic touch area (popup 3) or calibration (popup 10) and show the hint.
+    void toggleAutoTouchArea(int value);
+    // The hint's OK: the automatic calibration.
+    void text1();
+    // The common start of the automatic forms: 0 touch area, 1 calibration, 5 the mounting
+    // check, 7 the calibration of option 7, 6 the touch-area pattern only.
+    void AutoMaskOrCalibrationForm(int form);
+    void ResetMaskandClib(int mode);
+    void TouchAreaAdjust();
+    int MashAuto(EventGeneratorVQ3& sender) override;
+
     // ---- Built with their windows (logged as not built yet until then) --------------------
     void invokePreview(int open);
     void ManualTouchAreaAdjust();
     void chackCloseVideo(int step);
-    // The automatic forms (0 touch area, 1 calibration, 7 camera-assisted), the device set up
-    // again, the automatic adjust form, the mounting panel.
-    void AutoMaskOrCalibrationForm(int form);
-    void ResetMaskandClib(int value);
-    void TouchAreaAdjust();
+    // The mounting panel.
     void CeilingFrontPanel() override;
 
     // ---- The touch-area window and mounting (QuillrayVQ3ControllerTouchArea.cpp) ----------

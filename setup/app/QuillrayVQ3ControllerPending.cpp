@@ -17,16 +17,5 @@ void notBuiltYet(const char* operation)
 } // namespace
 
 void QuillrayVQ3Controller::AddBackground(int) { notBuiltYet("AddBackground"); }
-void QuillrayVQ3Controller::toggleAutoCalibration(int) { notBuiltYet("toggleAutoCalibration"); }
-// What the guided setup and the key panel start.
-void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
-{
-    notBuiltYet(("AutoMaskOrCalibrationForm " + std::to_string(form)).c_str());
-}
-void QuillrayVQ3Controller::ResetMaskandClib(int value)
-{
-    notBuiltYet(("ResetMaskandClib " + std::to_string(value)).c_str());
-}
-void QuillrayVQ3Controller::TouchAreaAdjust() { notBuiltYet("TouchAreaAdjust"); }
 
 } // namespace tessivane

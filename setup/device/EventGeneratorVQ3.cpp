@@ -85,6 +85,7 @@ EventGeneratorVQ3::EventGeneratorVQ3() = default;
 EventGeneratorVQ3::~EventGeneratorVQ3()
 {
     platform::ZQIOServiceMatchingServer::defaultServer().removeObserver(this);
+    joinAutoForms();
     joinFormThreads();
     joinGainTableUpload();
     stopLinkThreads();

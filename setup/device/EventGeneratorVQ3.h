@@ -390,10 +390,40 @@ public:
     // Ends a touch-area setting or a pattern display and restores the camera.
     void closeTouchPriview(int type);
 
-    // The automatic forms' thread bodies (their own files).
-    void checkCeilingFront(int ignored = 0);
+    // ---- Automatic calibration and touch area (setup/calibration/EventGeneratorVQ3AutoCalibration.cpp)
+    // The thread bodies. Each checks `autoFormMode` and the forms' stop flag at every step:
+    // a removal (mode 0) ends it within one step.
     void AutoForm_9(int ignored = 0);
     void AutoForm_VQ12(int ignored = 0);
+    // The automatic touch area: the model's outline and dot steps, then only the touch area is
+    // written.
+    void TouchAutoCalibrationAndCurtainEnergy(int ignored = 0);
+    // The mounting check: reads the mounting register and starts the routine
+    // `mountCheckChoice` names on the forms' worker thread; answers 0.
+    int extCheckCeilingFront(int mode);
+    void checkCeilingFront(int ignored = 0);
+    // Runs a form on the forms' worker thread (a form still running is told to stop and
+    // joined first); joinAutoForms joins it, told to stop first unless `stop` is false (the
+    // link's end stops it).
+    void startAutoForm(std::function<void()> body);
+    void joinAutoForms(bool stop = true);
+    bool autoFormStopped() const;
+
+    // ---- ROI image and system table (setup/calibration/EventGeneratorVQ3Roi.cpp) ---------
+    // Reads the region (x0, y0, xEnd, yEnd) of the camera image in 64 x 64 tiles, with the
+    // points thread stopped; "ROI.tiff" when save is above 0. Each tile is waited for at most
+    // kRoiTileTimeout; one that does not come ends the read. Answers the sensor-sized image.
+    static constexpr std::chrono::milliseconds kRoiTileTimeout{2000};
+    std::vector<std::uint8_t> ReadROIprview(int save, double x0, double y0, double xEnd, double yEnd);
+    static QImage ROIimage(const std::uint8_t* grey, int width, int height);
+    // Seven reads of the device's system table (offsets 96 + 128 k), 500 ms apart.
+    void getSystemCalibrAndMask();
+    // The points thread alone: told to stop and joined; started (when none runs), with its
+    // stop flag cleared by `clearStop`.
+    void stopPointsThread();
+    void startPointsThread(bool clearStop = false);
+
+    // The automatic forms' threads as the dispatcher starts them.
     enum class FormThread { checkCeilingFront, AutoForm_9, AutoForm_VQ12 };
     // Runs a form's body on a thread of its own; the link joins it before it goes.
     void startFormThread(FormThread body);
@@ -551,8 +581,14 @@ private:
     std::thread gainUploadThread_;
     std::shared_ptr<std::atomic<bool>> gainUploadStop_;
 
-    // ---- Automatic forms and the pattern ---------------------------------------------------
+    // ---- Pattern state and the automatic forms --------------------------------------------
     std::atomic<int> PointOpen_{0};
+    // The selected screen's size stored in the user defaults and read back as the resolution.
+    void storeScreenResolution();
+    std::mutex autoFormMutex_;
+    std::thread autoFormThread_;
+    std::atomic<bool> autoFormStop_{false};
+    // The forms' threads the dispatcher starts.
     struct FormThreadEntry {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -170,21 +170,7 @@ void EventGeneratorVQ3::setUpPointQueue()
     prepareEventPoster();
     if (delegate() != nullptr || link::transport.linkFailed.load() != 0)
         return;
-    {
-        std::lock_guard lock(threadMutex_);
-        if (!pointsThread_.joinable()) {
-            {
-                std::lock_guard deviceLock(deviceMutex_);
-                pointsQueue_ = pphidDeviceInterface_ ? pphidDeviceInterface_->createQueue(1) : nullptr;
-                // One report deep, as the points thread wants the touch as it is now; a burst
-                // keeps its last report, so a lift right behind a touch is never lost.
-                if (pointsQueue_)
-                    pointsQueue_->setKeepsNewest(true);
-            }
-            pointsThreadStarts_ += 1;
-            pointsThread_ = std::thread([this] { pointsThreadLoop(); });
-        }
-    }
+    startPointsThread();
     resumeScreenGeometry();
     if (!geometryThreadRunning_.load()) {
         sleepTime(8.99);
@@ -194,6 +180,43 @@ void EventGeneratorVQ3::setUpPointQueue()
             geometryThread_ = std::thread([this] { geometryThreadLoop(); });
         }
     }
+}
+
+void EventGeneratorVQ3::startPointsThread(bool clearStop)
+{
+    std::lock_guard lock(threadMutex_);
+    if (pointsThread_.joinable())
+        return;
+    if (clearStop)
+        stopThread_ = false;
+    {
+        std::lock_guard deviceLock(deviceMutex_);
+        pointsQueue_ = pphidDeviceInterface_ ? pphidDeviceInterface_->createQueue(1) : nullptr;
+        // One report deep, as the points thread wants the touch as it is now; a burst
+        // keeps its last report, so a lift right behind a touch is never lost.
+        if (pointsQueue_)
+            pointsQueue_->setKeepsNewest(true);
+    }
+    pointsThreadStarts_ += 1;
+    pointsThread_ = std::thread([this] { pointsThreadLoop(); });
+}
+
+void EventGeneratorVQ3::stopPointsThread()
+{
+    std::thread points;
+    {
+        std::lock_guard lock(threadMutex_);
+        stopThread_ = true;
+        points = std::move(pointsThread_);
+    }
+    threadWake_.notify_all();
+    {
+        std::lock_guard lock(deviceMutex_);
+        if (pointsQueue_)
+            pointsQueue_->interruptWait();
+    }
+    if (points.joinable())
+        points.join();
 }
 
 void EventGeneratorVQ3::stopLinkThreads()

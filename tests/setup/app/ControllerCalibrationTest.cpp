@@ -167,8 +167,9 @@ TEST_F(ControllerCalibrationTest, SelectingWithoutAutomaticCalibrationStartsTheM
     ui::autoCalibrationOffered = 0;
     variant(0);
     defaults.set("Operation Mode", platform::PropertyList(0));
+    ui::popupCode = 0;
     controller().CalibrationSelect();
-    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 0);
+    EXPECT_NE(ui::popupCode.load(), 10);
     EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));
 }
 
@@ -181,17 +182,20 @@ TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsCho
     auto* choice = controller().lightPanel()->control<RadioMatrix>("CalibrationPnambur");
     ASSERT_NE(choice, nullptr);
     choice->selectCellAtRow(1);
+    ui::popupCode = 0;
     controller().CalibrationSelect();
-    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 0);
+    EXPECT_NE(ui::popupCode.load(), 10);
     ASSERT_NE(controller().calibrationCenter(), nullptr);
     EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
     controller().calibrationCenter()->calibrationWindow()->close();
 
     choice->selectCellAtRow(0);
-    KVLCalibrationCenter* centre = controller().calibrationCenter();
     controller().CalibrationSelect();
-    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 1);
-    EXPECT_EQ(controller().calibrationCenter(), centre);   // no manual calibration
+    // The automatic calibration's hint (popup 10) instead of the manual calibration.
+    EXPECT_EQ(ui::popupCode.load(), 10);
+    EXPECT_EQ(ui::instructionMode.load(), 2);
+    EXPECT_EQ(defaults.integer("Calibration"), 0);
+    EXPECT_FALSE(controller().calibrationCenter()->calibrationWindow()->isVisible());
 }
 
 } // namespace

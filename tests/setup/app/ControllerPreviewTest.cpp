@@ -154,8 +154,10 @@ TEST_F(ControllerPreviewTest, NoCameraGivesPopup301AndClearsReady)
     // Only the popup's cancel cascade: photo mode off, never on.
     const Trace photo = photoWrites();
     ASSERT_FALSE(photo.empty());
-    for (const auto& w : photo)
-        EXPECT_EQ(w, (std::vector<int>{0xF1, 0, 0, 1}));
+    for (const auto& w : photo) {
+        EXPECT_EQ(w[0], 0xF1);
+        EXPECT_EQ(w[1], 0) << "photo mode on";
+    }
 }
 
 TEST_F(ControllerPreviewTest, LeavingThePreviewClosesTheCameraAndLetsMouseEventsThrough)

@@ -370,7 +370,7 @@ TEST_F(ControllerTouchAreaTest, ReturnInTheEditorOkaysAndClosesThePopup)
     ui::popupCode = 0;
     controller().keywork(36);
     // With no popup up, OK starts the automatic calibration.
-    EXPECT_EQ(pendingCalls("AutoMaskOrCalibrationForm 1"), 1);
+    EXPECT_EQ(loggedLines("automatic form 1"), 1);
     controller().keywork(31);
     EXPECT_TRUE(controller().touchAreaWindows()->control<QWidget>("Pnambur")->isVisibleTo(controller().touchAreaWindows()));
 }

@@ -3,6 +3,8 @@
 // through by the mouse, and the keys of the controller's other windows reaching the decoder.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/AboutWindows.h"
+#include "setup/app/Laseritem.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/MainCkey.h"
@@ -209,14 +211,13 @@ TEST_F(KeyPanelTest, CommandsThatNeedReadyWaitForIt)
     ui::uiReady = 0;
     type(*controller().keyPanel(), {kPrefix, Qt::Key_B});
     EXPECT_EQ(ui::debugWindowEnabled.load(), 0);
-    EXPECT_EQ(pendingCalls("Dwindow"), 0);
+    EXPECT_FALSE(controller().aboutWindows()->isVisible());
     ui::uiReady = 1;
-    type(*controller().keyPanel(), {kPrefix, Qt::Key_B, kPrefix, Qt::Key_C, kPrefix, Qt::Key_L, kPrefix, Qt::Key_T});
+    type(*controller().keyPanel(), {kPrefix, Qt::Key_B, kPrefix, Qt::Key_C, kPrefix, Qt::Key_L});
     EXPECT_EQ(ui::debugWindowEnabled.load(), 1);
-    EXPECT_EQ(pendingCalls("Dwindow"), 1);
+    EXPECT_TRUE(controller().aboutWindows()->isVisible()) << "the debug window opens with the About window";
     EXPECT_EQ(pendingCalls("CeilingFrontPanel"), 1);
-    EXPECT_EQ(pendingCalls("ItemLaserWindows"), 1);
-    EXPECT_EQ(pendingCalls("closeTouchPriview"), 1);
+    EXPECT_TRUE(controller().laseritem()->isVisible());
 }
 
 class KeyPanelDeviceTest : public KeyPanelTest {

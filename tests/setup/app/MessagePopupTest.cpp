@@ -10,6 +10,7 @@
 #include "setup/app/PopupTable.h"
 #include "setup/app/SetupTexts.h"
 #include "setup/device/EventGeneratorVQ3.h"
+#include "platform/testing/SimulatedCaptureDevices.h"
 
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,6 +32,12 @@ class MessagePopupTest : public ControllerEnvironment {
 protected:
     MessagePopupTest()
     {
+        // A camera, so that the automatic forms the popups start get going; their threads are
+        // caught here, not run.
+        vq.set("CameraName", platform::PropertyList::Array{platform::PropertyList(std::string()),
+                                                           platform::PropertyList(std::string("Tessivane Camera"))});
+        writeLists();
+        cameras.add({.name = "Tessivane Camera", .source = {}, .sizes = {}});
         link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
         controller().makeWindows();
         ui::editionIndex = 1;
@@ -38,6 +45,18 @@ protected:
         ui::pidRangeLimit = 1296;
         ui::hardwareVariant = 1;
         ui::firstReadoutDone = 1;   // the first profile load would take the settings panel away
+        link_->setFormThreadStarter([](EventGeneratorVQ3::FormThread) {});
+    }
+    // Calls of the operations the popups start, from the lines they log.
+    int started(const std::string& operation) const
+    {
+        if (operation.rfind("AutoMaskOrCalibrationForm ", 0) == 0)
+            return loggedLines("automatic form " + operation.substr(26));
+        if (operation == "TouchAreaAdjust")
+            return loggedLines("automatic form 5");
+        if (operation.rfind("ResetMaskandClib ", 0) == 0)
+            return loggedLines("touch area and calibration set up again, mode " + operation.substr(17));
+        return pendingCalls(operation);
     }
 
     InfoWindow& popup() { return *controller().infoWindow(); }
@@ -60,6 +79,8 @@ protected:
     }
 
     EventGeneratorVQ3* link_ = nullptr;
+    platform::testing::SimulatedCaptureDevices cameras;
+    platform::Services::Override<platform::CaptureDevices> useCameras{cameras};
 };
 
 // ---- What each code shows ------------------------------------------------------------------
@@ -249,7 +270,7 @@ TEST_F(MessagePopupTest, OkOnTheHintPopupsStartsTheAutomaticForms)
     ui::uiReady = 0;
     popup().control<QPushButton>("InfoOKButton")->click();
     EXPECT_FALSE(popup().isVisible());
-    EXPECT_EQ(pendingCalls("AutoMaskOrCalibrationForm 0"), 1);
+    EXPECT_EQ(started("AutoMaskOrCalibrationForm 0"), 1);
     EXPECT_EQ(startMode(), 2);
     EXPECT_EQ(ui::popupCode.load(), 3);
     EXPECT_EQ(ui::uiReady.load(), 1);
@@ -259,7 +280,7 @@ TEST_F(MessagePopupTest, OkOnTheHintPopupsStartsTheAutomaticForms)
     controller().InfoOk();
     EXPECT_FALSE(popup().isVisible());
     EXPECT_EQ(ui::popupCode.load(), 0);
-    EXPECT_EQ(pendingCalls("AutoMaskOrCalibrationForm 1"), 1);
+    EXPECT_EQ(started("AutoMaskOrCalibrationForm 1"), 1);
     EXPECT_EQ(startMode(), 3);
 }
 
@@ -268,7 +289,7 @@ TEST_F(MessagePopupTest, OkWithoutAPopupStartsTheAutomaticCalibration)
     // As the touch-area editor's Return key sends it while its window is open (code 0).
     ui::popupCode = 0;
     controller().InfoOk();
-    EXPECT_EQ(pendingCalls("AutoMaskOrCalibrationForm 1"), 1);
+    EXPECT_EQ(started("AutoMaskOrCalibrationForm 1"), 1);
     EXPECT_EQ(ui::uiReady.load(), 1);
 }
 
@@ -310,7 +331,7 @@ TEST_F(MessagePopupTest, OkAndExitByCode)
         EXPECT_EQ(startMode(), e.startModeAfter);
         EXPECT_EQ(ui::uiReady.load(), 1);
         if (!e.pending.empty())
-            EXPECT_EQ(pendingCalls(e.pending), 1);
+            EXPECT_EQ(started(e.pending), 1);
         // Popups without a button of that kind stay up.
         EXPECT_EQ(popup().isVisible(), e.ok && (e.code == 201));
     }
@@ -342,7 +363,7 @@ TEST_F(MessagePopupTest, ExitOnTwentyOneAfterAMountingChangeGivesPopup105)
 
     // OK on 105 offers the automatic calibration again.
     controller().InfoOk();
-    EXPECT_EQ(pendingCalls("toggleAutoCalibration"), 1);
+    EXPECT_EQ(ui::popupCode.load(), 10) << "the automatic calibration's hint";
     EXPECT_EQ(ui::mountingChanged.load(), 0);
 }
 
@@ -421,7 +442,10 @@ class IdleCalibrationDelegate final : public EventGeneratorVQ3CallbackProtocol {
 
 TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
 {
+    // The points thread sets the mouse switch again for each report of its start-up quiet
+    // period; it is stopped so that the switch seen is the one the cascade set.
     ASSERT_NE(link_->HidStart(), 0);
+    link_->stopLinkThreads();
     ui::maskReadThisConnection = 1;
     IdleCalibrationDelegate calibration;
     link_->setDelegate(unowned(calibration));
@@ -464,7 +488,7 @@ TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
         "03 F1 00 00 01 delegate mouseTest",   // startHIDMode sends the last command again
         "FE 00 20 09 00 delegate mouseTest",   // ... and reads the calibration back
         "pause 0.5 ms",
-        "closeTouchPriview: not built yet",    // after the calibration delegate is dropped
+        "03 F1 00 00 00 mouseTest",            // the pattern display ended, after the delegate is dropped
         "04 01 04 01 00 mouseTest",            // the mask written back
         "kCalibrationDidCanceled by the controller",   // after SetmouseTest 0
     };
