@@ -49,9 +49,9 @@ constexpr int kPopupProcessing = 201;
 constexpr int kPopupNoCamera = 301;
 constexpr int kCameraTargetTouchArea = 2;
 
-int variant() { return link::device.hardwareVariant.load(); }
+int variant() { return ui::hardwareVariant.load(); }
 bool variantThreeOrFive() { return variant() == 3 || variant() == 5; }
-bool olderModel() { return !isNewGeneration(link::device.devicePid.load(), link::device.pidRangeLimit.load()); }
+bool olderModel() { return !isNewGeneration(ui::devicePid.load(), ui::pidRangeLimit.load()); }
 // Older models and hardware variants 3 to 5 use the four corners.
 bool fourPointDevice() { return olderModel() || (variant() >= 3 && variant() <= 5); }
 

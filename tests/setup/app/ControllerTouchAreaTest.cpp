@@ -181,6 +181,7 @@ TEST_F(ControllerTouchAreaTest, PointButtonsOfFourPointDevicesNameTheCorners)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.variant) + ": " + std::to_string(c.button));
         link::device.hardwareVariant = c.variant;
+        ui::hardwareVariant = c.variant;
         controller().pnumberVoid(c.button);
         EXPECT_EQ(calib::selectedMaskPoint.load(), c.devicePoint);
         EXPECT_EQ(ui::selectedAreaPoint.load(), c.button);
