@@ -557,6 +557,7 @@ private:
     void retryCamera(int triesLeft, std::chrono::milliseconds wait, std::function<void(bool opened)> done);
     void waitForProcessingPopup(std::chrono::milliseconds waited);
     void showMountingStatus();
+    void mountingChosen();
     void selectInput(int switchInput, int projectorSource, bool needsReady);
     void applyExposureStep(int step);
     void stepExposure(int delta);

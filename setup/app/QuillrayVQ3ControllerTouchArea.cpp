@@ -473,6 +473,19 @@ void QuillrayVQ3Controller::showMountingStatus()
     show(CeilingFrontPanel_->control<QPushButton>("Front_2"), !ceiling);
 }
 
+// The register read back (it sets `mountingMode`), the dots, and the panel gives way to the
+// settings panel.
+void QuillrayVQ3Controller::mountingChosen()
+{
+    deviceLink().CeilingFrontProjection(kMountingRead, 0, 0);
+    showMountingStatus();
+    if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible()) {
+        if (LightPanel_)
+            platform::WindowStack::shared().orderFront(*LightPanel_);
+        orderOut(CeilingFrontPanel_.get());
+    }
+}
+
 void QuillrayVQ3Controller::CeilingFrontPanel()
 {
     makeWindows();
@@ -496,13 +509,7 @@ void QuillrayVQ3Controller::CeilingFront()
         chackCloseVideo(101);
     else
         l.CeilingFrontProjection(kMountingWrite, 1, 1);
-    l.CeilingFrontProjection(kMountingRead, 0, 0);
-    showMountingStatus();
-    if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible()) {
-        if (LightPanel_)
-            platform::WindowStack::shared().orderFront(*LightPanel_);
-        orderOut(CeilingFrontPanel_.get());
-    }
+    mountingChosen();
 }
 
 void QuillrayVQ3Controller::DesktopFrpnt()
@@ -513,13 +520,7 @@ void QuillrayVQ3Controller::DesktopFrpnt()
         chackCloseVideo(100);
     else
         l.CeilingFrontProjection(kMountingWrite, 0, 1);
-    l.CeilingFrontProjection(kMountingRead, 0, 0);
-    showMountingStatus();
-    if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible()) {
-        if (LightPanel_)
-            platform::WindowStack::shared().orderFront(*LightPanel_);
-        orderOut(CeilingFrontPanel_.get());
-    }
+    mountingChosen();
 }
 
 void QuillrayVQ3Controller::chackCloseVideo(int v)
