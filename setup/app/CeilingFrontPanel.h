@@ -1,6 +1,6 @@
 #pragma once
-// The ceiling and front mounting panel.
-// Made by the controller, empty of behaviour until its operations are built.
+// The mounting panel: the two choices, ceiling (`Front_1`) and desktop (`Front_2`), each with
+// the status dot that shows the device's mounting.
 #include "setup/app/SetupWindow.h"
 
 namespace tessivane {

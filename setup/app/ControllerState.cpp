@@ -39,12 +39,13 @@ void resetControllerState()
                        &leaseCount, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
                        &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &touchAreaByHand, &instructionMode, &uvcTarget, &cameraOpen, &osTypeSetting,
                        &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded,
-                       &mashAutoFlag, &areaAdjustLatch, &prefixArmed})
+                       &mashAutoFlag, &areaAdjustLatch, &prefixArmed, &touchAreaEditOpen})
         *flag = 0;
     editionIndex = 100;
     curtainTypeCode = 192;
     antiIrLevel = 6;
     previewPhotoExposure = 1;
+    selectedAreaPoint = 1;
     logLevel = 0;
     classInitialized = false;
     with([](Tables& t) { t = Tables{}; });

@@ -75,6 +75,10 @@ inline std::atomic<int> mashAutoFlag{0};      // the automatic touch-area choice
 inline std::atomic<int> areaAdjustLatch{0};   // the manual way was taken after an automatic failure
 inline std::atomic<int> prefixArmed{0};       // the key panel's prefix was pressed; the next key is a command
 
+// ---- The touch-area window -------------------------------------------------------------------
+inline std::atomic<int> touchAreaEditOpen{0};   // the editor is open: the exit saves the points
+inline std::atomic<int> selectedAreaPoint{1};   // the point button chosen last
+
 // ---- Camera profiles -------------------------------------------------------------------------
 inline std::atomic<int> lcdProjectorFlag{0};
 inline std::atomic<int> curtainTypeCode{192};

@@ -374,7 +374,34 @@ public:
     // The mounting panel.
     void CeilingFrontPanel() override;
 
-    // ---- Message popup and guided setup (QuillrayVQ3ControllerPopup.cpp) -----------------
+    // ---- The touch-area window and mounting (QuillrayVQ3ControllerTouchArea.cpp) ----------
+    void touchOpenImage(int mode, EventGeneratorVQ3* sender) override;
+    void AdjectTouch(int) override {}
+    link::ScreenFrame AreaImageNsRct() override;
+    void keywork(int code) override;
+    void pnumberVoid(int n) override;
+    int one_down();
+    void ToAdjOpenImage();
+    // The point matrix's action: the tag of its selected cell.
+    void TouchPnambur();
+    // Ends the touch-area setting and saves the points; the "Processing…" popup is waited for
+    // by a timer, for at most processingWaitLimit.
+    void TouchAreaExit();
+    void Image_Hidden();
+    void openUvcChack();
+    TouchAreaWindows* TouchareaName() const { return TouchAreaWindows_.get(); }
+    void CeilingFront();
+    void DesktopFrpnt();
+    tessivane::CeilingFrontPanel* ceilingFrontPanel() const { return CeilingFrontPanel_.get(); }
+    // Opening the camera is tried this many times, a wait apart, while popup 301 shows.
+    static constexpr int kCameraTries = 10;
+    std::chrono::milliseconds touchAreaCameraWait{899};
+    std::chrono::milliseconds mountingCameraWait{90};
+    static constexpr std::chrono::milliseconds kProcessingPoll{45};
+    std::chrono::milliseconds processingWaitLimit{10000};
+    // Whether a camera retry or the exit's wait is pending (tests).
+    bool touchAreaContinuationPending() const { return touchAreaPending_ > 0; }
+
     // Shows the popup for the code (0 closes it); a and b are the numbers codes 1 and 2 show.
     void TmessageInfo(int code, double a, double b);
     // The popup's OK and Cancel/Exit, by `popupCode`.
@@ -524,6 +551,13 @@ private:
     std::unique_ptr<platform::StatusItem> statusItem_;
     std::unique_ptr<BusyIndicator> busy_;
     bool panelsWired_ = false;
+    // The touch-area window's retries and waits: how many are pending, and the editor hooks.
+    int touchAreaPending_ = 0;
+    void installTouchAreaEditor();
+    void retryCamera(int triesLeft, std::chrono::milliseconds wait, std::function<void(bool opened)> done);
+    void waitForProcessingPopup(std::chrono::milliseconds waited);
+    void showMountingStatus();
+    void mountingChosen();
     void selectInput(int switchInput, int projectorSource, bool needsReady);
     void applyExposureStep(int step);
     void stepExposure(int delta);

@@ -16,10 +16,6 @@ void notBuiltYet(const char* operation)
 }
 } // namespace
 
-void QuillrayVQ3Controller::ManualTouchAreaAdjust() { notBuiltYet("ManualTouchAreaAdjust"); }
-void QuillrayVQ3Controller::chackCloseVideo(int) { notBuiltYet("chackCloseVideo"); }
 void QuillrayVQ3Controller::AddBackground(int) { notBuiltYet("AddBackground"); }
-void QuillrayVQ3Controller::offTouchAreaWindows() { notBuiltYet("offTouchAreaWindows"); }
-void QuillrayVQ3Controller::CeilingFrontPanel() { notBuiltYet("CeilingFrontPanel"); }
 
 } // namespace tessivane

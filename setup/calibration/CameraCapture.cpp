@@ -443,6 +443,14 @@ bool CameraCapture::continuousRunning() const
     return continuousRunning_;
 }
 
+void CameraCapture::startLiveImage()
+{
+    if (!currentDevice())
+        return;
+    camera::captureState = 2;
+    startContinuous();
+}
+
 void CameraCapture::startContinuous()
 {
     std::lock_guard lock(threadMutex_);

@@ -82,6 +82,9 @@ public:
     bool setupAVCapture(int target);
     bool applicationDidFinishLaunching(int target);
     void startapplicationDidFinishLaunching() { applicationDidFinishLaunching(0); }
+    // The continuous capture for a live image (the touch-area window's): runs until
+    // `captureState` leaves 2 or the camera closes.
+    void startLiveImage();
     signed char starttakePicture();
     signed char takeExe();
     void avTakeImage();

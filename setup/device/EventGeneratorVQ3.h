@@ -364,6 +364,11 @@ public:
     // Order the pattern panel out (any thread); both answer 1.
     int Touchwindowrelease();
     int Autowindowrelease();
+    // The touch-area editor (setup/calibration/EventGeneratorVQ3MaskEditor.cpp), main thread:
+    // a fresh editor view in the host the open hook made, the point it shows selected, and
+    // the release (the host out, the outline hidden, the points thread back to touches).
+    void TouchMake();
+    void Touch1Make(int n);
     void TouchAdjwindowrelease();
     // The points thread back to touches.
     void MouseCenter();

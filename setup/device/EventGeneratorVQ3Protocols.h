@@ -136,6 +136,10 @@ public:
     virtual void closePreview() {}
     // Closes the touch-area windows (Escape in a pattern or touch-area panel).
     virtual void offTouchAreaWindows() {}
+    // The touch-area editor's keys (Return 36, F2 120, the hidden O 31) and the point it hit
+    // or a digit chose (a P-number).
+    virtual void keywork(int /*code*/) {}
+    virtual void pnumberVoid(int /*n*/) {}
     // Whether touch and pen work together (the setting of this edition).
     virtual int ReadtouchAndPen() { return 1; }
     // The combined gain table for an upload (8192 cells; empty when there is none).

@@ -247,7 +247,8 @@ TEST_F(PanelActionsTest, NewerModelsApplyTheStepByVariant)
     ui::pidRangeLimit = 1296;   // product id 1280 is a newer model
     auto* field = c.previewPanel()->control<QLineEdit>("Photo2Exposure");
     const std::pair<int, std::vector<std::vector<int>>> cases[] = {
-        {0, {{0x03, 0xF1, 1, 3, 3}}}, {2, {{0x03, 0xF1, 1, 1, 3}}}, {1, {}} /* the preview's own path */};
+        {0, {{0x03, 0xF1, 1, 3, 3}}}, {2, {{0x03, 0xF1, 1, 1, 3}}}, // Variant 1 takes the viewer's own step through chackCloseVideo.
+        {1, {{0x03, 0xF1, 1, 1, 3}, {0x03, 0x11, 0, 2, 0}, {0x03, 0x21, 128, 2, 0}}}};
     for (const auto& [variant, sent] : cases) {
         SCOPED_TRACE(variant);
         ui::hardwareVariant = variant;

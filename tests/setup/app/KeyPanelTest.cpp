@@ -3,6 +3,8 @@
 // through by the mouse, and the keys of the controller's other windows reaching the decoder.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/CeilingFrontPanel.h"
+
 #include "setup/app/AboutWindows.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/InfoWindow.h"
@@ -216,7 +218,7 @@ TEST_F(KeyPanelTest, CommandsThatNeedReadyWaitForIt)
     type(*controller().keyPanel(), {kPrefix, Qt::Key_B, kPrefix, Qt::Key_C, kPrefix, Qt::Key_L});
     EXPECT_EQ(ui::debugWindowEnabled.load(), 1);
     EXPECT_TRUE(controller().aboutWindows()->isVisible()) << "the debug window opens with the About window";
-    EXPECT_EQ(pendingCalls("CeilingFrontPanel"), 1);
+    EXPECT_TRUE(controller().ceilingFrontPanel()->isVisible());
     EXPECT_TRUE(controller().laseritem()->isVisible());
 }
 

@@ -1,0 +1,550 @@
+// The manual touch-area setting: the touch-area window with the live camera image and the
+// editor over it, the point choice, the exit that saves the points, and the mounting choices.
+//
+// Opening the camera and the exit's wait for the "Processing…" popup are timer continuations
+// on the main thread, each bounded, so that the popups paint and the program keeps answering.
+#include "setup/app/CameraImageView.h"
+#include "setup/app/CeilingFrontPanel.h"
+#include "setup/app/ControllerState.h"
+#include "setup/app/InfoWindow.h"
+#include "setup/app/LightPanel.h"
+#include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/SetupImages.h"
+#include "setup/app/TouchAreaWindows.h"
+
+#include "setup/calibration/MaskEditorState.h"
+#include "setup/calibration/TouchAreaState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
+#include "setup/device/SetupDefaults.h"
+
+#include "platform/desktop/WindowStack.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/Sleeper.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tessivane {
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr int kPhotoModeWrite = 0xF1;
+constexpr int kShutterWrite = 0xE1;
+constexpr int kExposureWrite = 0x11;
+constexpr int kAdGainWrite = 0x21;
+constexpr int kMountingWrite = 0x41;
+constexpr int kMountingRead = 0x40;
+constexpr int kPopupProcessing = 201;
+constexpr int kPopupNoCamera = 301;
+constexpr int kCameraTargetTouchArea = 2;
+
+int variant() { return ui::hardwareVariant.load(); }
+bool variantThreeOrFive() { return variant() == 3 || variant() == 5; }
+bool olderModel() { return !isNewGeneration(ui::devicePid.load(), ui::pidRangeLimit.load()); }
+// Older models and hardware variants 3 to 5 use the four corners.
+bool fourPointDevice() { return olderModel() || (variant() >= 3 && variant() <= 5); }
+
+QString text(const QuillrayVQ3Controller& c, const char* english)
+{
+    return QString::fromStdString(c.localizedText(english));
+}
+
+QFont times(int size)
+{
+    QFont f("Times");
+    f.setPointSize(std::max(size, 1));
+    return f;
+}
+
+// A point button's picture, "onpop" or "offpop".
+void showPointImage(QPushButton* cell, bool on)
+{
+    const char* name = on ? "onpop" : "offpop";
+    cell->setIcon(QIcon(QString::fromStdString(images::namedImagePath(name))));
+    cell->setProperty("image", name);
+}
+
+} // namespace
+
+link::ScreenFrame QuillrayVQ3Controller::AreaImageNsRct()
+{
+    if (!TouchAreaWindows_)
+        return {};
+    const AreaRect r = TouchAreaWindows_->touchAreaImageRect;
+    return {r.x, r.y, r.width, r.height, r.width > 0 && r.height > 0};
+}
+
+// The link's editor hooks: the host over the window's image (a new one at each opening), and
+// the editor view put into it.
+void QuillrayVQ3Controller::installTouchAreaEditor()
+{
+    EventGeneratorVQ3& l = deviceLink();
+    QPointer<TouchAreaWindows> window = TouchAreaWindows_.get();
+    l.setTouchAreaEditor(
+        [window] {
+            if (!window)
+                return;
+            auto& editor = calib::maskEditorWindows();
+            delete editor.maskEditorPanel.data();
+            auto* host = new QWidget(window);
+            host->setObjectName("maskEditorPanel");
+            host->setAttribute(Qt::WA_NoSystemBackground);
+            const QRect area = window->imageAreaInWindow();
+            const calib::TouchAreaTables t = calib::touchAreaSnapshot();
+            host->setGeometry(area.x(), area.y(), static_cast<int>(std::lround(t.maskEditorWidth)),
+                              static_cast<int>(std::lround(t.maskEditorHeight)));
+            editor.maskEditorPanel = host;
+        },
+        [&l] { l.TouchMake(); });
+
+    if (TouchAreaWindows_->property("wired").toBool())
+        return;
+    TouchAreaWindows_->setProperty("wired", true);
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    auto call = [self](auto member) {
+        return [self, member] {
+            if (auto c = self.lock())
+                ((*c).*member)();
+        };
+    };
+    if (auto* exit = TouchAreaWindows_->control<QPushButton>("TouchCancelButton"))
+        QObject::connect(exit, &QPushButton::clicked, TouchAreaWindows_.get(), call(&QuillrayVQ3Controller::TouchAreaExit));
+    if (auto* mounting = TouchAreaWindows_->control<QPushButton>("CeilingFront"))
+        QObject::connect(mounting, &QPushButton::clicked, TouchAreaWindows_.get(),
+                         call(&QuillrayVQ3Controller::CeilingFrontPanel));
+    if (auto* group = TouchAreaWindows_->findChild<QButtonGroup*>("PnamburGroup"))
+        QObject::connect(group, &QButtonGroup::idClicked, TouchAreaWindows_.get(), call(&QuillrayVQ3Controller::TouchPnambur));
+    if (CeilingFrontPanel_) {
+        if (auto* ceiling = CeilingFrontPanel_->control<QPushButton>("Front_1"))
+            QObject::connect(ceiling, &QPushButton::clicked, CeilingFrontPanel_.get(), call(&QuillrayVQ3Controller::CeilingFront));
+        if (auto* desktop = CeilingFrontPanel_->control<QPushButton>("Front_2"))
+            QObject::connect(desktop, &QPushButton::clicked, CeilingFrontPanel_.get(), call(&QuillrayVQ3Controller::DesktopFrpnt));
+    }
+}
+
+void QuillrayVQ3Controller::ManualTouchAreaAdjust()
+{
+    EventGeneratorVQ3& l = deviceLink();
+    l.SetmouseTest(1);
+    const bool touchAndPen = ReadtouchAndPen() == 1;
+    if (touchAndPen)
+        startProgressBar(1);
+    if (ui::uiReady.load() == 1 && ui::areaAdjustLatch.load() == 0 && touchAndPen) {
+        ui::areaAdjustLatch = 1;
+        panel_minimize();
+        PhotoMode(false);
+        l.UpdateExposureTime(kExposureWrite, 0);
+        l.ADGAGC(kAdGainWrite, 0);
+        orderOut(InfoWindow_.get());
+        touchOpenImage(0, nullptr);
+    } else {
+        one_down();
+    }
+    if (touchAndPen)
+        startProgressBar(0);
+}
+
+int QuillrayVQ3Controller::one_down()
+{
+    if (ui::areaAdjustLatch.load() == 1) {
+        platform::sleepFor(microseconds(44900));
+        ui::areaAdjustLatch = 0;
+        return 0;
+    }
+    return ui::areaAdjustLatch.load();
+}
+
+void QuillrayVQ3Controller::touchOpenImage(int, EventGeneratorVQ3*)
+{
+    makeWindows();
+    TouchAreaWindows& w = *TouchAreaWindows_;
+    installTouchAreaEditor();
+    ui::popupCode = 0;
+    orderOut(InfoWindow_.get());
+    ui::mountingChanged = 0;
+    const ui::Tables tables = ui::snapshot();
+    const double width = tables.uiScreenFrame.size.width;
+    const double height = tables.uiScreenFrame.size.height;
+    const double x0 = tables.uiScreenFrame.origin.x;
+    const double y0 = tables.uiScreenFrame.origin.y;
+
+    const bool four = fourPointDevice();
+    for (int n = 1; n <= 8; ++n)
+        if (auto* cell = w.findChild<QPushButton*>(QString("P%1").arg(n))) {
+            const bool corner = n % 2 == 1;
+            cell->setVisible(!four || corner);
+            cell->setText(four && corner ? QString::number((n + 1) / 2) : QString::number(n));
+        }
+
+    const int s = touchAreaFontSize(width);
+    if (auto* exit = w.control<QPushButton>("TouchCancelButton")) {
+        exit->setFont(times(s));
+        exit->setText(text(*this, "Exit"));
+    }
+    if (auto* t = w.control<QLabel>("stpText"))
+        t->setText(text(*this, "Ambient light mode"));
+    if (auto* t = w.control<QLabel>("stpText_1"))
+        t->setText(text(*this, "Touch Area Setting"));
+    if (auto* t = w.control<QLabel>("stpText_2")) {
+        t->setVisible(variant() == 2);
+        if (variant() == 2)
+            t->setText(text(*this, "Please refer to \u201cLaser Curtain Adjustment\u201d to check if the laser curtain is "
+                                   "parallel to the projected surface."));
+    }
+
+    auto& stack = platform::WindowStack::shared();
+    stack.setLevel(w, platform::WindowLevel::ScreenSaver);
+    w.setGeometry(tables.uiScreen.isValid() ? tables.uiScreen : QRect(0, 0, static_cast<int>(width), static_cast<int>(height)));
+    if (!w.touchAreaLaidOut || w.touchAreaLayoutSize != QSizeF(width, height)) {
+        w.layOut(width, height);
+        w.touchAreaImageRect = {x0 + 0.3 * width, y0 + 0.3 * height, 0.5 * width, 0.5 * height};
+        w.touchAreaLaidOut = true;
+        w.touchAreaLayoutSize = QSizeF(width, height);
+    }
+    const auto lists = ui::editionLists();
+    if (auto* mounting = w.control<QPushButton>("CeilingFront"))
+        mounting->setVisible(lists->boolAt("CeilibgFrontIco", ui::editionIndex.load()));
+    if (auto* step = w.control<QLineEdit>("Photo2Exposure"))
+        step->setText(QString::number(getStandDefautlts("Trouble-shooting Viewer")));
+
+    stack.orderFront(w);
+    const int language = getStandDefautlts("Language Setting");
+    for (const char* name : {"stpText", "stpText_2"})
+        if (auto* t = w.control<QLabel>(name))
+            t->setFont(times(s));
+    if (auto* t = w.control<QLabel>("stpText_1"))
+        t->setFont(times(language == 3 || language == 13 ? s - 1 : s));
+
+    deviceLink().Touch1Make(ui::selectedAreaPoint.load());
+    ToAdjOpenImage();
+}
+
+void QuillrayVQ3Controller::openUvcChack() { deviceLink().SetmouseTest(1); }
+
+void QuillrayVQ3Controller::ToAdjOpenImage()
+{
+    EventGeneratorVQ3& l = deviceLink();
+    openUvcChack();
+    const auto cache = commands::readBack().registerCache;
+    l.QuantizerSetting(1, cache[5], 255, cache[7], cache[8]);
+
+    TouchAreaWindows& w = *TouchAreaWindows_;
+    const auto lists = ui::editionLists();
+    if (auto* matrix = w.control<QWidget>("Pnambur"))
+        matrix->setVisible(!lists->boolAt("MaskLineShow", ui::editionIndex.load()));
+    for (const char* name : {"TouchCancelButton", "stpText", "stpText_1"})
+        if (auto* c = w.control<QWidget>(name))
+            c->show();
+    if (auto* image = w.control<QWidget>(variantThreeOrFive() ? "ImagePriver" : "preview2View"))
+        image->show();
+
+    l.TouchAdjectPriverMake(421);
+
+    const auto* step = w.control<QLineEdit>("Photo2Exposure");
+    const int e = step ? step->text().toInt() : 0;
+    if (olderModel()) {
+        l.UpdatePhotoMode(kPhotoModeWrite, 1, 1, 16 * e);
+        l.ShutterControl(kShutterWrite, 1);
+    } else if (variant() == 1 || variant() == 3 || variant() == 5) {
+        chackCloseVideo(e);
+    } else {
+        const int p = variant() == 0 ? e : ui::previewPhotoExposure.load();
+        l.UpdatePhotoMode(kPhotoModeWrite, 1, p, e);
+    }
+
+    // The live image: the camera into this window, opened when it is not open yet.
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    auto live = [self](bool opened) {
+        if (auto c = self.lock(); c && opened && !variantThreeOrFive())
+            c->capture_->startLiveImage();
+    };
+    if (ui::cameraOpen.load() != 1) {
+        retryCamera(kCameraTries, touchAreaCameraWait, live);
+    } else {
+        attachPreview(CameraCapture::previewChoice(kCameraTargetTouchArea, variant()));
+        live(true);
+    }
+    ui::touchAreaEditOpen = 1;
+}
+
+// One try now; when it fails popup 301 shows and the next try follows after the wait. After
+// the last failed try the popup stays, the editor is released and touches drive the pointer
+// again.
+void QuillrayVQ3Controller::retryCamera(int triesLeft, milliseconds wait, std::function<void(bool)> done)
+{
+    if (applicationDidFinishLaunching(kCameraTargetTouchArea)) {
+        if (done)
+            done(true);
+        return;
+    }
+    TmessageInfo(kPopupNoCamera, 0, 0);
+    if (triesLeft <= 1) {
+        platform::log::warning("No camera was found for the touch-area setting; giving up.");
+        EventGeneratorVQ3& l = deviceLink();
+        l.TouchAdjwindowrelease();
+        l.SetmouseTest(0);
+        if (done)
+            done(false);
+        return;
+    }
+    ++touchAreaPending_;
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    QTimer::singleShot(wait, TouchAreaWindows_.get(), [self, triesLeft, wait, done = std::move(done)] {
+        if (auto c = self.lock()) {
+            --c->touchAreaPending_;
+            c->retryCamera(triesLeft - 1, wait, done);
+        }
+    });
+}
+
+void QuillrayVQ3Controller::pnumberVoid(int n)
+{
+    ui::selectedAreaPoint = n;
+    int point = n;
+    if (fourPointDevice())
+        point = n == 1 ? 1 : n == 3 ? 2 : n == 5 ? 3 : 4;
+    deviceLink().Touch1Make(point);
+    if (!TouchAreaWindows_)
+        return;
+    for (int k = 1; k <= 8; ++k)
+        if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k)))
+            showPointImage(cell, k == n);
+}
+
+void QuillrayVQ3Controller::TouchPnambur()
+{
+    if (!TouchAreaWindows_)
+        return;
+    if (auto* group = TouchAreaWindows_->findChild<QButtonGroup*>("PnamburGroup"))
+        if (group->checkedId() > 0)
+            pnumberVoid(group->checkedId());
+}
+
+void QuillrayVQ3Controller::keywork(int code)
+{
+    switch (code) {
+    case 36:
+        InfoOk();
+        InfoExit();
+        break;
+    case 120: TouchAreaExit(); break;
+    case 31:
+        if (TouchAreaWindows_)
+            if (auto* matrix = TouchAreaWindows_->control<QWidget>("Pnambur"))
+                matrix->show();
+        break;
+    default: break;
+    }
+}
+
+void QuillrayVQ3Controller::Image_Hidden()
+{
+    deviceLink().TouchAdjwindowrelease();
+    if (!TouchAreaWindows_)
+        return;
+    for (const char* name : {"preview2View", "ImagePriver", "Mask_Image", "Mask1_Image"})
+        if (auto* v = TouchAreaWindows_->control<QWidget>(name)) {
+            v->hide();
+            v->update();
+        }
+    if (auto* info = TouchAreaWindows_->control<QWidget>("InfoView"))
+        info->update();
+}
+
+void QuillrayVQ3Controller::offTouchAreaWindows()
+{
+    deviceLink().TouchAdjwindowrelease();
+    orderOut(TouchAreaWindows_.get());
+}
+
+void QuillrayVQ3Controller::TouchAreaExit()
+{
+    EventGeneratorVQ3& l = deviceLink();
+    Image_Hidden();
+    camera::captureState = 1;
+    l.SetmouseTest(1);
+    if (olderModel()) {
+        l.ShutterControl(kShutterWrite, 0);
+        PhotoMode(false);
+        platform::sleepFor(microseconds(449500));
+    } else if (variantThreeOrFive()) {
+        closePreview();
+        platform::sleepFor(microseconds(449500));
+        PhotoMode(false);
+    } else {
+        l.UpdateExposureTime(kExposureWrite, 0);
+        l.ADGAGC(kAdGainWrite, 0);
+        platform::sleepFor(microseconds(449500));
+        PhotoMode(false);
+        closePreview();
+    }
+    platform::sleepFor(microseconds(50000));
+
+    ui::uiReady = 1;
+    if (TouchAreaWindows_) {
+        for (int k = 1; k <= 8; ++k)
+            if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k)))
+                showPointImage(cell, k == 1);
+        if (auto* group = TouchAreaWindows_->findChild<QButtonGroup*>("PnamburGroup"))
+            if (auto* first = group->button(1))
+                first->setChecked(true);
+    }
+    offTouchAreaWindows();
+    TmessageInfo(kPopupProcessing, 0, 0);
+
+    PenModeType(0);
+    if (ui::mountingChanged.load() == 1 && ui::autoCalibrationOffered.load() != 0) {
+        if (LightPanel_)
+            if (auto* operation = LightPanel_->control<QWidget>("OperationPnambur"))
+                operation->hide();
+        PenModeType(2);
+    }
+    panel_minimize();
+    ui::selectedAreaPoint = 1;
+    WrideStandDefautlts("StartMode", 0);
+    one_down();
+    if (ui::touchAreaEditOpen.load() == 1) {
+        l.saveMasks(0, 1, 0);
+        ui::touchAreaEditOpen = 0;
+    } else if (ui::panelMode.load() != 0 && LightPanel_) {
+        platform::WindowStack::shared().orderFront(*LightPanel_);
+    }
+    l.SetmouseTest(0);
+    platform::sleepFor(microseconds(449500));
+    if (TouchAreaWindows_)
+        if (auto* info = TouchAreaWindows_->control<QWidget>("InfoView"))
+            info->update();
+    waitForProcessingPopup(milliseconds(0));
+}
+
+// The monitor's time-out clears the count; until then the popup is ordered out at each look.
+// A monitor that has stopped never clears it: the wait ends after its limit.
+void QuillrayVQ3Controller::waitForProcessingPopup(milliseconds waited)
+{
+    if (ui::processingPopupCount.load() > 0 && waited < processingWaitLimit) {
+        ++touchAreaPending_;
+        std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+        QTimer::singleShot(kProcessingPoll, TouchAreaWindows_.get(), [self, waited] {
+            if (auto c = self.lock()) {
+                --c->touchAreaPending_;
+                if (ui::processingPopupCount.load() > 0)
+                    c->orderOut(c->InfoWindow_.get());
+                c->waitForProcessingPopup(waited + kProcessingPoll);
+            }
+        });
+        return;
+    }
+    if (ui::processingPopupCount.load() > 0)
+        platform::log::warning("The processing popup was not cleared in time; the touch-area setting ends anyway.");
+    if (ui::panelMode.load() != 0 && LightPanel_)
+        platform::WindowStack::shared().orderFront(*LightPanel_);
+}
+
+// ---- Mounting ---------------------------------------------------------------------------
+//
+// The mounting register says what the device is: a non-zero ceiling value reads back as
+// `mountingMode` 3 (ceiling), zero as 1 (desktop). Every choice writes the register and reads
+// it back, so that the mode, `mountingChanged` and the indicators keep that one meaning.
+
+void QuillrayVQ3Controller::showMountingStatus()
+{
+    if (!CeilingFrontPanel_)
+        return;
+    const bool ceiling = link::device.mountingMode.load() == 3;
+    auto show = [](QPushButton* b, bool on) {
+        if (!b)
+            return;
+        const std::string_view name = on ? images::StatusAvailable : images::StatusNone;
+        b->setIcon(QIcon(images::systemImage(name)));
+        b->setProperty("statusImage", QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    };
+    show(CeilingFrontPanel_->control<QPushButton>("Front_1"), ceiling);
+    show(CeilingFrontPanel_->control<QPushButton>("Front_2"), !ceiling);
+}
+
+// The register read back (it sets `mountingMode`), the dots, and the panel gives way to the
+// settings panel.
+void QuillrayVQ3Controller::mountingChosen()
+{
+    deviceLink().CeilingFrontProjection(kMountingRead, 0, 0);
+    showMountingStatus();
+    if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible()) {
+        if (LightPanel_)
+            platform::WindowStack::shared().orderFront(*LightPanel_);
+        orderOut(CeilingFrontPanel_.get());
+    }
+}
+
+void QuillrayVQ3Controller::CeilingFrontPanel()
+{
+    makeWindows();
+    installTouchAreaEditor();
+    auto& panel = *CeilingFrontPanel_;
+    const QRect screen = ui::snapshot().uiScreen;
+    if (screen.isValid())
+        panel.move(screen.center().x() - panel.width() / 2, screen.center().y() - panel.height() / 2);
+    auto& stack = platform::WindowStack::shared();
+    stack.setLevel(panel, platform::WindowLevel::ScreenSaver);
+    showMountingStatus();
+    orderOut(LightPanel_.get());
+    stack.orderFront(panel);
+}
+
+void QuillrayVQ3Controller::CeilingFront()
+{
+    EventGeneratorVQ3& l = deviceLink();
+    ui::mountingChanged = ui::autoCalibrationOffered.load() != 0 && link::device.mountingMode.load() != 3 ? 1 : 0;
+    if (variantThreeOrFive())
+        chackCloseVideo(101);
+    else
+        l.CeilingFrontProjection(kMountingWrite, 1, 1);
+    mountingChosen();
+}
+
+void QuillrayVQ3Controller::DesktopFrpnt()
+{
+    EventGeneratorVQ3& l = deviceLink();
+    ui::mountingChanged = ui::autoCalibrationOffered.load() != 0 && link::device.mountingMode.load() != 1 ? 1 : 0;
+    if (variantThreeOrFive())
+        chackCloseVideo(100);
+    else
+        l.CeilingFrontProjection(kMountingWrite, 0, 1);
+    mountingChosen();
+}
+
+void QuillrayVQ3Controller::chackCloseVideo(int v)
+{
+    EventGeneratorVQ3& l = deviceLink();
+    const bool v35 = variantThreeOrFive();
+    if (v35) {
+        l.SetmouseTest(1);
+        PreviewClose();
+        platform::sleepFor(microseconds(899000));
+    }
+    if (v == 101)
+        l.CeilingFrontProjection(kMountingWrite, 1, 1);
+    else if (v == 100)
+        l.CeilingFrontProjection(kMountingWrite, 0, 1);
+    else if (v <= 99)
+        photoView(v);
+    if (v35 && ui::cameraOpen.load() != 1) {
+        std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+        retryCamera(kCameraTries, mountingCameraWait, [self](bool opened) {
+            if (auto c = self.lock(); c && opened)
+                c->deviceLink().SetmouseTest(0);
+        });
+    }
+}
+
+} // namespace tessivane

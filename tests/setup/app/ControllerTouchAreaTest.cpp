@@ -1,0 +1,380 @@
+// The touch-area window on the simulated device and camera: its layout by screen size, the
+// point buttons of four-point devices, the mounting choices with their read-back, the exit
+// that saves the dragged points while the event loop keeps running, and the bounded camera
+// retries.
+#include "tests/setup/app/ControllerTestSupport.h"
+
+#include "setup/app/CeilingFrontPanel.h"
+#include "setup/app/InfoWindow.h"
+#include "setup/app/TouchAreaWindows.h"
+#include "setup/calibration/MaskEditorState.h"
+#include "setup/calibration/MenuMaskView.h"
+#include "setup/calibration/TouchAreaState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "platform/testing/SimulatedCaptureDevices.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tessivane::testing {
+namespace {
+
+using platform::testing::SimulatedCaptureDevices;
+using Trace = std::vector<std::vector<int>>;
+
+TEST(TouchAreaLayoutTest, TheImageAndItsFrameScaleWithTheScreen)
+{
+    struct Case {
+        double w, h;
+        AreaRect image, frame;
+    } cases[] = {
+        {1920, 1080, {576, 324, 960, 540}, {566, 314, 980, 560}},
+        {1280, 720, {384, 216, 640, 360}, {384 - 10 * (1280 / 1920.0), 216 - 10 * (720 / 1080.0),
+                                          640 + 20 * (1280 / 1920.0), 360 + 20 * (720 / 1080.0)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        const TouchAreaLayout l = touchAreaLayout(c.w, c.h);
+        EXPECT_EQ(l.imageView, c.image);
+        EXPECT_EQ(l.frame, c.frame);
+        EXPECT_DOUBLE_EQ(l.ceilingFront.width, 320);
+        EXPECT_DOUBLE_EQ(l.ceilingFront.height, 112 * c.h / 1080);
+        EXPECT_DOUBLE_EQ(l.pointMatrix.width, 185 * c.w / 1920);
+        EXPECT_DOUBLE_EQ(l.cellWidth, 160 * c.w / 1920 / 3);
+    }
+    const std::pair<double, int> sizes[] = {{2560, 20}, {1920, 20}, {1600, 16}, {1361, 16}, {1360, 15}, {1281, 15},
+                                            {1280, 14}, {1100, 13}, {1024, 12}, {800, 9}};
+    for (auto [w, s] : sizes)
+        EXPECT_EQ(touchAreaFontSize(w), s) << w;
+}
+
+class ControllerTouchAreaTest : public ControllerEnvironment {
+protected:
+    ControllerTouchAreaTest()
+    {
+        camera::resetCameraState();
+        calib::resetMaskEditorState();
+        vq.set("CameraName", platform::PropertyList::Array{platform::PropertyList(std::string("Tessivane Camera"))});
+        writeLists();
+        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_->stopLinkThreads();
+        controller().makeWindows();
+        link_->setDeviceDelegate(controllerPointer());
+        link_->setInfoMessage(controllerPointer());
+        ui::editionIndex = 1;
+        link::device.linkEditionIndex = 1;
+        link::device.devicePid = 1280;
+        link::device.pidRangeLimit = 1296;
+        link::device.hardwareVariant = 1;
+        link::device.sensorWidth = 960;
+        link::device.sensorHeight = 540;
+        ui::devicePid = 1280;
+        ui::pidRangeLimit = 1296;
+        ui::hardwareVariant = 1;
+        ui::sensorWidth = 960;
+        ui::sensorHeight = 540;
+        ui::uiReady = 1;
+        // The device's touch area: eight points on a rectangle inset by an eighth.
+        link::tables().with([](link::Tables& t) {
+            const double w = 960 * 16, h = 540 * 16;
+            const double xs[8] = {w / 8, w / 2, w * 7 / 8, w * 7 / 8, w * 7 / 8, w / 2, w / 8, w / 8};
+            const double ys[8] = {h / 8, h / 8, h / 8, h / 2, h * 7 / 8, h * 7 / 8, h * 7 / 8, h / 2};
+            for (int k = 0; k < 8; ++k)
+                calib::storeMaskPoint(t.maskTable, k + 1, {xs[k], ys[k]});
+        });
+        setScreen(QRect(0, 0, 1920, 1080));
+        // The device keeps the mounting it was given and reads it back.
+        device.setReplyEdit([this](const platform::HidReport& c, platform::HidReport& r) {
+            if (c[0] == 0x03 && c[1] == 0x41)
+                ceiling_ = c[2];
+            if (c[0] == 0x03 && c[1] == 0x40)
+                r[2] = static_cast<std::uint8_t>(ceiling_.load());
+        });
+        device.hid().clearWrites();
+    }
+    void TearDown() override
+    {
+        controller().closePreview();
+        ControllerEnvironment::TearDown();
+        camera::resetCameraState();
+        calib::resetMaskEditorState();
+    }
+    void setScreen(QRect r)
+    {
+        ui::with([&](ui::Tables& t) {
+            t.uiScreen = r;
+            t.uiScreenFrame = {{0, 0}, {static_cast<float>(r.width()), static_cast<float>(r.height())}};
+        });
+        link::setSelectedScreen({0, 0, static_cast<double>(r.width()), static_cast<double>(r.height()), true});
+    }
+    std::string addCamera()
+    {
+        return cameras.add({.name = "Tessivane Camera",
+                            .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 90, 90, 90); },
+                            .sizes = {}});
+    }
+    // Runs the event loop until the window's retries and waits are over (at most 5 s).
+    void runUntilSettled()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (controller().touchAreaContinuationPending() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            mainThread.runPending();
+        }
+    }
+    Trace writes(int group)
+    {
+        Trace t;
+        for (const auto& w : device.hid().writes())
+            if (w[0] == group)
+                t.push_back({w[0], w[1], w[2], w[3]});
+        return t;
+    }
+    QRect frameOf(const char* outlet) { return controller().touchAreaWindows()->findChild<QWidget*>(outlet)->geometry(); }
+
+    SimulatedVQ3Device device{usb, 1280};
+    EventGeneratorVQ3* link_ = nullptr;
+    SimulatedCaptureDevices cameras;
+    platform::Services::Override<platform::CaptureDevices> useCameras{cameras};
+    std::atomic<int> ceiling_{0};
+};
+
+TEST_F(ControllerTouchAreaTest, TheWindowIsLaidOutOncePerScreenSizeWithTheEditorOverTheImage)
+{
+    addCamera();
+    controller().touchOpenImage(0, nullptr);
+    controller().offTouchAreaWindows();
+    controller().touchOpenImage(0, nullptr);
+    auto* window = controller().touchAreaWindows();
+    EXPECT_EQ(window->layoutPasses(), 1);
+    EXPECT_TRUE(window->isVisible());
+    // y up in the layout: the image's top edge is 1080 - 324 - 540 = 216 from the top.
+    EXPECT_EQ(frameOf("preview2View"), QRect(576, 216, 960, 540));
+    EXPECT_EQ(frameOf("colorWell_2"), QRect(566, 206, 980, 560));
+    const link::ScreenFrame area = controller().AreaImageNsRct();
+    EXPECT_EQ((std::vector<double>{area.x, area.y, area.width, area.height}), (std::vector<double>{576, 324, 960, 540}));
+    QWidget* host = calib::maskEditorWindows().maskEditorPanel;
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->geometry(), QRect(576, 216, 960, 540));
+    ASSERT_TRUE(calib::maskEditorWindows().touchAreaEditorView);
+    EXPECT_EQ(calib::maskEditorWindows().touchAreaEditorView->size(), QSize(960, 540));
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::TouchAreaView);
+    EXPECT_EQ(ui::touchAreaEditOpen.load(), 1);
+
+    setScreen(QRect(0, 0, 1280, 720));
+    controller().touchOpenImage(0, nullptr);
+    EXPECT_EQ(window->layoutPasses(), 2);
+    EXPECT_EQ(frameOf("preview2View"), QRect(384, 144, 640, 360));
+}
+
+TEST_F(ControllerTouchAreaTest, PointButtonsOfFourPointDevicesNameTheCorners)
+{
+    controller().makeWindows();
+    struct Case {
+        int variant, button, devicePoint;
+    } cases[] = {{3, 1, 1}, {3, 3, 2}, {3, 5, 3}, {3, 2, 4}, {3, 7, 4}, {1, 2, 2}, {1, 7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.variant) + ": " + std::to_string(c.button));
+        link::device.hardwareVariant = c.variant;
+        ui::hardwareVariant = c.variant;
+        controller().pnumberVoid(c.button);
+        EXPECT_EQ(calib::selectedMaskPoint.load(), c.devicePoint);
+        EXPECT_EQ(ui::selectedAreaPoint.load(), c.button);
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(controller().touchAreaWindows()->findChild<QPushButton*>(QString("P%1").arg(k))->property("image").toString(),
+                      k == c.button ? "onpop" : "offpop");
+    }
+}
+
+TEST_F(ControllerTouchAreaTest, MountingChoicesWriteTheRegisterAndTakeTheModeFromItsReadBack)
+{
+    ui::autoCalibrationOffered = 1;
+    controller().CeilingFrontPanel();
+    struct Case {
+        const char* choice;
+        int modeBefore;
+        int changed;
+        Trace sent;
+        int modeAfter;
+        const char* front1;
+    } cases[] = {
+        {"Ceiling", 3, 0, {{3, 0x41, 1, 1}, {3, 0x40, 0, 0}}, 3, "NSStatusAvailable"},
+        {"Ceiling", 1, 1, {{3, 0x41, 1, 1}, {3, 0x40, 0, 0}}, 3, "NSStatusAvailable"},
+        {"Desktop", 3, 1, {{3, 0x41, 0, 1}, {3, 0x40, 0, 0}}, 1, "NSStatusNone"},
+        {"Desktop", 1, 0, {{3, 0x41, 0, 1}, {3, 0x40, 0, 0}}, 1, "NSStatusNone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + " from " + std::to_string(c.modeBefore));
+        link::device.mountingMode = c.modeBefore;
+        device.hid().clearWrites();
+        if (std::string(c.choice) == "Ceiling")
+            controller().CeilingFront();
+        else
+            controller().DesktopFrpnt();
+        EXPECT_EQ(ui::mountingChanged.load(), c.changed);
+        EXPECT_EQ(writes(0x03), c.sent);
+        EXPECT_EQ(link::device.mountingMode.load(), c.modeAfter);
+        auto* panel = controller().ceilingFrontPanel();
+        EXPECT_EQ(panel->control<QPushButton>("Front_1")->property("statusImage").toString(), c.front1);
+        EXPECT_NE(panel->control<QPushButton>("Front_2")->property("statusImage").toString(), c.front1);
+    }
+    ui::autoCalibrationOffered = 0;
+    link::device.mountingMode = 3;
+    controller().DesktopFrpnt();
+    EXPECT_EQ(ui::mountingChanged.load(), 0) << "without automatic calibration nothing is to be done again";
+}
+
+TEST_F(ControllerTouchAreaTest, TheExitSavesTheDraggedPointsWhileTheEventLoopKeepsRunning)
+{
+    addCamera();
+    int uploads = 0;
+    link_->setGainTableUpload([&](EventGeneratorVQ3&) { ++uploads; });
+    controller().touchOpenImage(0, nullptr);
+    calib::maskOutlineVisible = 1;
+    MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+    ASSERT_TRUE(view);
+    view->grab();   // the first drawing with the outline shown sizes the hit boxes
+    const calib::EditorPtUp p1 = std::get<0>(calib::touchAreaSnapshot().touchAreaPoints)[0];
+    calib::MaskCells before;
+    link::tables().with([&](const link::Tables& t) { before = t.maskTable; });
+
+    const QPointF start = view->toWidget(p1);
+    const QPointF end = start + QPointF(40, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, start, view->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent move(QEvent::MouseMove, end, view->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, view->mapToGlobal(end), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(view, &release);
+    EXPECT_EQ(std::get<0>(calib::touchAreaSnapshot().touchAreaPoints)[0], (calib::EditorPtUp{p1.x + 40, p1.y - 30}));
+
+    device.hid().clearWrites();
+    controller().keywork(120);
+    EXPECT_EQ(ui::popupCode.load(), 201);
+    EXPECT_TRUE(controller().infoWindow()->isVisible());
+    EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(ui::touchAreaEditOpen.load(), 0);
+
+    // The mask written: P1 moved by the drag, the others as they were.
+    const calib::MaskScale scale = link_->MaskPoint();
+    calib::MaskCells expected = before;
+    calib::storeMaskPoint(expected, 1, calib::toMask(calib::EditorPtUp{p1.x + 40, p1.y - 30}, scale));
+    std::vector<int> sent;
+    for (const auto& w : device.hid().writes())
+        if (w[0] == 0x04 && w[1] == 0x01 && w[2] == 0x04 && w[3] == 0x01)
+            sent.assign(w.begin() + 4, w.begin() + 64);
+    EXPECT_EQ(sent, std::vector<int>(expected.begin(), expected.end()));
+    EXPECT_NE(calib::maskPoint(expected, 1), calib::maskPoint(before, 1));
+
+    // The wait for the monitor is a timer: a queued call runs meanwhile, then the monitor's
+    // time-out clears the popup and the wait ends.
+    ASSERT_TRUE(controller().touchAreaContinuationPending());
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    QTimer::singleShot(100, [&] {
+        EXPECT_TRUE(served);
+        EXPECT_TRUE(controller().touchAreaContinuationPending());
+        controller().inTmInfo(0, 0, 0);
+    });
+    runUntilSettled();
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(controller().touchAreaContinuationPending());
+    EXPECT_EQ(ui::processingPopupCount.load(), 0);
+    EXPECT_EQ(link_->mouseEvents().mouseTest(), 0);
+}
+
+TEST_F(ControllerTouchAreaTest, TheExitsWaitEndsWhenTheMonitorHasStopped)
+{
+    addCamera();
+    controller().touchOpenImage(0, nullptr);
+    ui::monitorStopFlag = 1;
+    controller().processingWaitLimit = std::chrono::milliseconds(300);
+    controller().TouchAreaExit();
+    ASSERT_TRUE(controller().touchAreaContinuationPending());
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(5);
+    while (controller().touchAreaContinuationPending() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(controller().touchAreaContinuationPending());
+    EXPECT_EQ(loggedLines("The processing popup was not cleared in time; the touch-area setting ends anyway."), 1);
+}
+
+TEST_F(ControllerTouchAreaTest, WithoutACameraTheRetriesEndAndTheEditorIsReleased)
+{
+    controller().touchAreaCameraWait = std::chrono::milliseconds(1);
+    controller().touchOpenImage(0, nullptr);
+    EXPECT_EQ(ui::popupCode.load(), 301);
+    ASSERT_TRUE(controller().touchAreaContinuationPending()) << "the retries are timers, not a loop";
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    runUntilSettled();
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(controller().touchAreaContinuationPending());
+    EXPECT_EQ(ui::popupCode.load(), 301);
+    EXPECT_TRUE(controller().infoWindow()->isVisible());
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
+    EXPECT_EQ(link_->mouseEvents().mouseTest(), 0);
+    EXPECT_EQ(loggedLines("No camera was found for the touch-area setting; giving up."), 1);
+
+    // A camera that appears during the retries ends them.
+    controller().touchAreaCameraWait = std::chrono::milliseconds(20);
+    controller().touchOpenImage(0, nullptr);
+    addCamera();
+    runUntilSettled();
+    EXPECT_EQ(ui::cameraOpen.load(), 1);
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::TouchAreaView);
+}
+
+TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
+{
+    addCamera();
+    auto press = [](QWidget* view, int key, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    controller().touchOpenImage(0, nullptr);
+    MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+    ASSERT_TRUE(view);
+    // A digit by its text: the keypad and other layouts give the same.
+    press(view, Qt::Key_unknown, "5");
+    EXPECT_EQ(ui::selectedAreaPoint.load(), 5);
+    // The prefix (the grave key where there is no section key), then Escape: the editor closes
+    // and the prefix is gone.
+    press(view, Qt::Key_QuoteLeft, "`");
+    EXPECT_EQ(calib::maskPrefixArmed.load(), 1);
+    press(view, Qt::Key_Escape);
+    EXPECT_EQ(calib::maskPrefixArmed.load(), 0);
+    EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+    EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
+
+    // §, §, R: the device's settings reset and saved, the device restarted, the program ends.
+    controller().touchOpenImage(0, nullptr);
+    view = calib::maskEditorWindows().touchAreaEditorView;
+    device.hid().clearWrites();
+    press(view, Qt::Key_section, QStringLiteral("\u00a7"));
+    press(view, Qt::Key_section, QStringLiteral("\u00a7"));
+    EXPECT_EQ(exit.calls(), 0);
+    press(view, Qt::Key_R, "r");
+    EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
+    EXPECT_EQ(exit.status(), std::optional<int>(0));
+}
+
+TEST_F(ControllerTouchAreaTest, ReturnInTheEditorOkaysAndClosesThePopup)
+{
+    ui::popupCode = 0;
+    controller().keywork(36);
+    // With no popup up, OK starts the automatic calibration.
+    EXPECT_EQ(loggedLines("automatic form 1"), 1);
+    controller().keywork(31);
+    EXPECT_TRUE(controller().touchAreaWindows()->control<QWidget>("Pnambur")->isVisibleTo(controller().touchAreaWindows()));
+}
+
+} // namespace
+} // namespace tessivane::testing
