@@ -34,7 +34,7 @@ constexpr int kMountingRead = 0x40;
 constexpr int kRecordWrite = 0x89;
 constexpr double kPause50ms = 10;    // in the link's sleep units
 constexpr double kPause500ms = 100;
-constexpr int kWhite = 10;           // white level in tenths
+constexpr int kWhite = calib::kPatternWhiteFull;   // white level in tenths
 constexpr int kLowestWhite = 3;
 // Older models: the gain adaptation's start, bounds and passes.
 constexpr int kOlderStartGain = 48;
