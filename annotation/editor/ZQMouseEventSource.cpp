@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -115,15 +116,60 @@ void ZQMouseEventSource::endGesture()
     if (--gestureDepth_ > 0)
         return;
     implicitGesture_ = false;
-    removeFilter();
     lost_ = false;
     window_.clear();
-    // Re-post in arrival order; what the old platform would have left queued.
-    std::deque<Held> held;
-    held.swap(held_);
-    for (Held& h : held)
-        if (h.receiver)
-            QCoreApplication::postEvent(h.receiver, h.event.release());
+    // What was held back is routed in arrival order, from the queue, as the old platform
+    // would have left it queued; the filter stays until then so that nothing overtakes it.
+    if (held_.empty())
+        removeFilter();
+    else
+        scheduleRouting();
+}
+
+void ZQMouseEventSource::scheduleRouting()
+{
+    if (routingScheduled_)
+        return;
+    routingScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { routeHeldBack(); }, Qt::QueuedConnection);
+}
+
+void ZQMouseEventSource::routeHeldBack()
+{
+    routingScheduled_ = false;
+    // A routed press may open a gesture of its own, whose requests take what is held back
+    // first; when it ends, the rest is routed by the call it schedules.
+    while (gestureDepth_ == 0 && !held_.empty()) {
+        Held h = std::move(held_.front());
+        held_.pop_front();
+        if (!h.receiver)
+            continue;
+        const std::unique_ptr<QEvent> event = rebuilt(h);
+        const QEvent* outer = routing_;
+        routing_ = event.get();
+        QCoreApplication::sendEvent(h.receiver, event.get());
+        routing_ = outer;
+    }
+    if (gestureDepth_ == 0 && held_.empty())
+        removeFilter();
+}
+
+std::unique_ptr<QEvent> ZQMouseEventSource::rebuilt(Held& held)
+{
+    if (!held.pointer)
+        return std::move(held.event);
+    const PointerCopy& c = *held.pointer;
+    const QPointingDevice* device = c.device ? c.device.data() : QPointingDevice::primaryPointingDevice();
+    std::unique_ptr<QInputEvent> event;
+    if (c.type == QEvent::Wheel)
+        event = std::make_unique<QWheelEvent>(c.position, c.globalPosition, c.pixelDelta, c.angleDelta, c.buttons,
+                                              c.modifiers, c.phase, c.inverted, Qt::MouseEventNotSynthesized,
+                                              device);
+    else
+        event = std::make_unique<QMouseEvent>(c.type, c.position, c.scenePosition, c.globalPosition, c.button,
+                                              c.buttons, c.modifiers, device);
+    event->setTimestamp(c.timestamp);
+    return event;
 }
 
 void ZQMouseEventSource::cancelTracking() { markLost(); }
@@ -189,14 +235,44 @@ void ZQMouseEventSource::holdBack(QObject* receiver, const QEvent* event,
 {
     Held h;
     h.receiver = receiver;
-    h.event.reset(event->clone());
+    if (const auto* me = dynamic_cast<const QMouseEvent*>(event)) {
+        PointerCopy c;
+        c.type = me->type();
+        c.position = me->position();
+        c.scenePosition = me->scenePosition();
+        c.globalPosition = me->globalPosition();
+        c.button = me->button();
+        c.buttons = me->buttons();
+        c.modifiers = me->modifiers();
+        c.timestamp = me->timestamp();
+        c.device = me->pointingDevice();
+        h.pointer = c;
+    } else if (const auto* we = dynamic_cast<const QWheelEvent*>(event)) {
+        PointerCopy c;
+        c.type = QEvent::Wheel;
+        c.position = we->position();
+        c.scenePosition = we->scenePosition();
+        c.globalPosition = we->globalPosition();
+        c.buttons = we->buttons();
+        c.modifiers = we->modifiers();
+        c.timestamp = we->timestamp();
+        c.device = we->pointingDevice();
+        c.pixelDelta = we->pixelDelta();
+        c.angleDelta = we->angleDelta();
+        c.phase = we->phase();
+        c.inverted = we->inverted();
+        h.pointer = c;
+    } else {
+        h.event.reset(event->clone());
+    }
     h.mouse = std::move(mouse);
     held_.push_back(std::move(h));
 }
 
 bool ZQMouseEventSource::eventFilter(QObject* watched, QEvent* event)
 {
-    if (gestureDepth_ == 0)
+    // Between a gesture's end and the routing of what it held back, input still queues.
+    if ((gestureDepth_ == 0 && held_.empty()) || event == routing_)
         return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride) {
@@ -206,7 +282,7 @@ bool ZQMouseEventSource::eventFilter(QObject* watched, QEvent* event)
     }
     if (!watched->isWindowType())
         return false;
-    if (watched == window_.data()) {
+    if (gestureDepth_ > 0 && watched == window_.data()) {
         switch (type) {
         case QEvent::Hide:
         case QEvent::Close:
@@ -224,7 +300,7 @@ bool ZQMouseEventSource::eventFilter(QObject* watched, QEvent* event)
     std::optional<ZQEvent> mouse = eventFromQt(event);
     if (!mouse && (type == QEvent::MouseButtonPress))
         return true; // Qt's press before a double click: dropped, the double click follows
-    if (mouse && wait_ && !wait_->result && mouse->matches(wait_->mask)) {
+    if (mouse && gestureDepth_ > 0 && wait_ && !wait_->result && mouse->matches(wait_->mask)) {
         wait_->result = mouse;
         if (wait_->loop)
             wait_->loop->quit();

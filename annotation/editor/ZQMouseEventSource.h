@@ -9,8 +9,12 @@
 //   the widget, which ignores it while the gesture is open, so Qt's own press state stays
 //   right); a peek (dequeue off) keeps the event held back instead;
 // - every other input event (keys, wheel, other mouse events, ShortcutOverride, which is
-//   accepted so that no shortcut fires mid-gesture) is held back in one FIFO and re-posted in
-//   order to the same receiver when the gesture ends.
+//   accepted so that no shortcut fires mid-gesture) is held back in one FIFO and routed in
+//   order to the same receiver after the gesture has ended, from one queued call. Input that
+//   arrives before that call has run queues behind what is held back, so nothing overtakes.
+//   Qt 6 mouse and wheel events share their scene and global positions with the pointing
+//   device's current point, which the next event of the device overwrites: these are kept as
+//   their values at arrival and built anew just before they are routed.
 // A double click comes from Qt as a press flagged MouseEventCreatedDoubleClick followed by a
 // double-click event: the flagged press is dropped and the double click is the press, with
 // click count 2.
@@ -20,14 +24,16 @@
 // Timers, cross-thread calls and D-Bus keep running inside the waits.
 #include "annotation/editor/ZQEventSource.h"
 
+#include <QEvent>
 #include <QObject>
+#include <QPointF>
+#include <QPointingDevice>
 #include <QPointer>
 #include <QWindow>
 
 #include <deque>
 #include <memory>
 
-class QEvent;
 class QEventLoop;
 
 namespace quillray {
@@ -45,7 +51,7 @@ public:
     // The shared instance when one exists, else none (does not make one).
     static ZQMouseEventSource* existingSharedSource();
 
-    // Gesture bracket; nests. The outermost end re-posts what was held back.
+    // Gesture bracket; nests. The outermost end routes what was held back (queued).
     void beginGesture(QWindow* window);
     void endGesture();
     bool isTrackingGesture() const { return gestureDepth_ > 0; }
@@ -67,16 +73,35 @@ public:
     // for (keys, wheel) and for the press Qt flags as the start of a double click.
     static std::optional<ZQEvent> eventFromQt(const QEvent* event);
 
-    // Number of input events held back now (tests).
+    // Number of input events held back now, during a gesture or waiting to be routed after
+    // it (tests).
     std::size_t heldBackCount() const { return held_.size(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A mouse or wheel event as it arrived (see above).
+    struct PointerCopy {
+        QEvent::Type type = QEvent::None;
+        QPointF position;
+        QPointF scenePosition;
+        QPointF globalPosition;
+        Qt::MouseButton button = Qt::NoButton;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp = 0;
+        QPointer<const QPointingDevice> device;
+        // Wheel only.
+        QPoint pixelDelta;
+        QPoint angleDelta;
+        Qt::ScrollPhase phase = Qt::NoScrollPhase;
+        bool inverted = false;
+    };
     struct Held {
         QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
+        std::unique_ptr<QEvent> event; // other events: a copy
+        std::optional<PointerCopy> pointer;
         std::optional<ZQEvent> mouse;
     };
     struct Wait {
@@ -88,6 +113,9 @@ private:
 
     std::optional<ZQEvent> wait(std::uint32_t mask, double secondsFromNow, bool dequeue);
     void holdBack(QObject* receiver, const QEvent* event, std::optional<ZQEvent> mouse);
+    static std::unique_ptr<QEvent> rebuilt(Held& held);
+    void scheduleRouting();
+    void routeHeldBack();
     void markLost();
     void installFilter();
     void removeFilter();
@@ -96,6 +124,8 @@ private:
     bool implicitGesture_ = false;
     bool filterInstalled_ = false;
     bool lost_ = false;
+    bool routingScheduled_ = false;
+    const QEvent* routing_ = nullptr; // the held-back event being routed now
     QPointer<QWindow> window_;
     Wait* wait_ = nullptr;
     std::deque<Held> held_;

@@ -1,5 +1,9 @@
-// The live mouse source on a real (offscreen) window: events posted to the view's window
+// The live mouse source on a real (offscreen) window: events given to the view's window
 // reach the tracking loop, other input waits until the gesture has ended.
+//
+// A mouse event is built just before it is delivered, as the window system's are: Qt 6 mouse
+// events share their scene and global positions with the device's current point, so one
+// built early and left in the queue takes the position of any event built after it.
 #include "annotation/editor/ZQMouseEventSource.h"
 
 #include "tests/annotation/editor/EditorTestSupport.h"
@@ -12,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -20,6 +26,31 @@ using namespace quillray;
 using platform::Point;
 
 namespace {
+
+void sendMouse(QWindow* window, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, at, window->mapToGlobal(at), button, buttons, Qt::NoModifier,
+                      QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// Ends a tracking loop still waiting after 10 s: a lost event fails the test instead of
+// hanging it.
+struct TrackingWatchdog {
+    QTimer timer;
+    TrackingWatchdog()
+    {
+        timer.setInterval(10000);
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            ZQMouseEventSource* source = ZQMouseEventSource::existingSharedSource();
+            if (source && source->isTrackingGesture()) {
+                ADD_FAILURE() << "a tracking loop waited 10 s for input that never came";
+                source->cancelTracking();
+            }
+        });
+        timer.start();
+    }
+};
 
 struct LiveFixture : ::testing::Test {
     // Declared so that each object outlives what holds a raw pointer to it: the tool calls
@@ -31,6 +62,7 @@ struct LiveFixture : ::testing::Test {
     std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
     std::shared_ptr<ZQFreehandCreationTool> tool = std::make_shared<ZQFreehandCreationTool>();
     QWindow* window = nullptr;
+    TrackingWatchdog watchdog;
 
     LiveFixture()
     {
@@ -46,16 +78,17 @@ struct LiveFixture : ::testing::Test {
     }
     ~LiveFixture() override { ZQMouseEventSource::releaseShareZQMouseEventSource(); }
 
+    // Delivered from the event queue, built at delivery.
     void post(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
-        QCoreApplication::postEvent(window, new QMouseEvent(type, at, at, window->mapToGlobal(at),
-                                                            button, buttons, Qt::NoModifier,
-                                                            QPointingDevice::primaryPointingDevice()));
+        QMetaObject::invokeMethod(
+            window, [=, this] { sendMouse(window, type, at, button, buttons); }, Qt::QueuedConnection);
     }
+    // Delivered from a timer, built at delivery; timers fire in the order they are due.
     void postLater(int ms, QEvent::Type type, QPointF at, Qt::MouseButton button,
                    Qt::MouseButtons buttons)
     {
-        QTimer::singleShot(ms, [=, this] { post(type, at, button, buttons); });
+        QTimer::singleShot(ms, window, [=, this] { sendMouse(window, type, at, button, buttons); });
     }
     // Runs the event loop until the condition holds (at most 5 s).
     template <class Done>
@@ -174,4 +207,112 @@ TEST_F(LiveFixture, HidingTheEditorEndsTheGestureAtTheLastPosition)
     ASSERT_NE(g, nullptr);
     EXPECT_FALSE(editor->isTrackingGesture());
     EXPECT_EQ(editortest::strokePoints(*g), (std::vector<Point>{{10, 10}, {20, 10}}));
+}
+
+namespace {
+
+// A window that records the mouse and wheel events it is given, in order.
+class PointerRecorder : public QWidget {
+public:
+    struct Seen {
+        QEvent::Type type;
+        QPointF scenePosition;
+        QPointF globalPosition;
+        bool operator==(const Seen&) const = default;
+        friend void PrintTo(const Seen& s, std::ostream* os)
+        {
+            *os << "event " << int(s.type) << " at (" << s.scenePosition.x() << ", " << s.scenePosition.y()
+                << ") global (" << s.globalPosition.x() << ", " << s.globalPosition.y() << ")";
+        }
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel: {
+            const auto* pe = static_cast<const QSinglePointEvent*>(e);
+            seen.push_back({e->type(), pe->scenePosition(), pe->globalPosition()});
+            break;
+        }
+        default:
+            break;
+        }
+        return QWidget::event(e);
+    }
+};
+
+struct HeldBackFixture : ::testing::Test {
+    ZQMouseEventSource source;
+    PointerRecorder recorder;
+    QWindow* window = nullptr;
+
+    HeldBackFixture()
+    {
+        recorder.setMouseTracking(true);
+        recorder.resize(200, 200);
+        recorder.show();
+        window = recorder.windowHandle();
+    }
+    PointerRecorder::Seen seen(QEvent::Type type, QPointF at) const { return {type, at, window->mapToGlobal(at)}; }
+    void runUntilSeen(std::size_t count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (recorder.seen.size() < count && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(HeldBackFixture, HeldBackPointerEventsKeepTheirPositionsWhenRoutedAfterTheGesture)
+{
+    ASSERT_NE(window, nullptr);
+    source.beginGesture(window);
+    sendMouse(window, QEvent::MouseButtonPress, QPointF(10, 10), Qt::RightButton, Qt::RightButton);
+    sendMouse(window, QEvent::MouseMove, QPointF(20, 25), Qt::NoButton, Qt::RightButton);
+    QWheelEvent wheel(QPointF(30, 35), window->mapToGlobal(QPointF(30, 35)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    sendMouse(window, QEvent::MouseButtonRelease, QPointF(40, 45), Qt::RightButton, Qt::NoButton);
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(source.heldBackCount(), 4u);
+    source.endGesture();
+    runUntilSeen(4);
+    const std::vector<PointerRecorder::Seen> expected{
+        seen(QEvent::MouseButtonPress, {10, 10}),
+        seen(QEvent::MouseMove, {20, 25}),
+        seen(QEvent::Wheel, {30, 35}),
+        seen(QEvent::MouseButtonRelease, {40, 45}),
+    };
+    EXPECT_EQ(recorder.seen, expected);
+    EXPECT_EQ(source.heldBackCount(), 0u);
+}
+
+TEST_F(HeldBackFixture, InputArrivingBeforeTheHeldBackIsRoutedComesAfterIt)
+{
+    ASSERT_NE(window, nullptr);
+    source.beginGesture(window);
+    sendMouse(window, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    source.endGesture();
+    // The window system's next events are handled before the queued routing has run.
+    sendMouse(window, QEvent::MouseMove, QPointF(20, 10), Qt::NoButton, Qt::LeftButton);
+    sendMouse(window, QEvent::MouseButtonRelease, QPointF(30, 10), Qt::LeftButton, Qt::NoButton);
+    runUntilSeen(3);
+    const std::vector<PointerRecorder::Seen> expected{
+        seen(QEvent::MouseButtonPress, {10, 10}),
+        seen(QEvent::MouseMove, {20, 10}),
+        seen(QEvent::MouseButtonRelease, {30, 10}),
+    };
+    EXPECT_EQ(recorder.seen, expected);
+    // Once routed, input goes straight through again.
+    sendMouse(window, QEvent::MouseMove, QPointF(50, 50), Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(recorder.seen.size(), 4u);
+    EXPECT_EQ(recorder.seen.back(), seen(QEvent::MouseMove, {50, 50}));
 }
