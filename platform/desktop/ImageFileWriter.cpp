@@ -3,18 +3,24 @@
 #include "platform/desktop/GifEncoder.h"
 #include "platform/desktop/Jpeg2000Codec.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +30,10 @@ constexpr std::array<std::string_view, imageFileTypeCount> extensions{"tiff", "b
 
 // Picture files larger than this are not read.
 constexpr qint64 maxPictureFileBytes = 512LL * 1024 * 1024;
+
+// How long the end of the application object waits for background writes still under way
+// (the largest picture takes seconds to encode).
+constexpr std::chrono::seconds writesAtExitLimit{60};
 
 EncodedImage encodeWithQt(const QImage& image, const char* format, const char* name)
 {
@@ -101,18 +111,44 @@ DecodedImage readImageFile(const std::string& path)
     return decoded;
 }
 
+// The workers of one writer. Every writer's are listed, so that the end of the application
+// object can wait for them: an encoder that runs on after it meets Qt's image plugin loader
+// and main-thread queue gone.
 struct QtImageFileWriter::Workers {
     struct Job {
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+        std::string path;
+        bool finished = false;
     };
     std::mutex mutex;
+    std::condition_variable changed;
     std::list<Job> jobs;
 
+    Workers()
+    {
+        std::lock_guard lock(registryMutex());
+        registry().push_back(this);
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard lock(registryMutex());
+            std::erase(registry(), this);
+        }
+        std::list<Job> all;
+        {
+            std::lock_guard lock(mutex);
+            all.splice(all.end(), jobs);
+        }
+        for (Job& job : all)
+            job.thread.join();
+    }
+
+    // With the mutex held.
     void joinFinished()
     {
         for (auto it = jobs.begin(); it != jobs.end();) {
-            if (it->finished->load()) {
+            if (it->finished) {
                 it->thread.join();
                 it = jobs.erase(it);
             } else {
@@ -120,16 +156,58 @@ struct QtImageFileWriter::Workers {
             }
         }
     }
+
+    // Waits until every job, also one started meanwhile, has finished, or until the deadline;
+    // answers the paths still being written.
+    std::vector<std::string> finishBy(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_until(lock, deadline, [this] {
+            return std::all_of(jobs.begin(), jobs.end(), [](const Job& j) { return j.finished; });
+        });
+        joinFinished();
+        std::vector<std::string> pending;
+        for (const Job& job : jobs)
+            pending.push_back(job.path);
+        return pending;
+    }
+
+    static std::mutex& registryMutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Workers*>& registry()
+    {
+        static std::vector<Workers*> all;
+        return all;
+    }
+
+    // The application object whose end waits for the writes (a post routine of it).
+    static inline std::atomic<QCoreApplication*> waitingApplication{nullptr};
+
+    static void finishAtApplicationEnd()
+    {
+        waitingApplication.store(nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + writesAtExitLimit;
+        std::lock_guard lock(registryMutex());
+        for (Workers* workers : registry()) {
+            for (const std::string& path : workers->finishBy(deadline))
+                log::error("the picture " + path + " was still being written when the program ended");
+        }
+    }
+    static void waitAtApplicationEnd()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        QCoreApplication* waiting = waitingApplication.load();
+        if (app && waiting != app && waitingApplication.compare_exchange_strong(waiting, app))
+            qAddPostRoutine(&Workers::finishAtApplicationEnd);
+    }
 };
 
 QtImageFileWriter::QtImageFileWriter() : workers_(std::make_unique<Workers>()) {}
 
-QtImageFileWriter::~QtImageFileWriter()
-{
-    std::lock_guard lock(workers_->mutex);
-    for (Workers::Job& job : workers_->jobs)
-        job.thread.join();
-}
+QtImageFileWriter::~QtImageFileWriter() = default;
 
 ImageWriteResult QtImageFileWriter::write(const QImage& image, int typeIndex, const std::string& path)
 {
@@ -146,15 +224,28 @@ ImageWriteResult QtImageFileWriter::write(const QImage& image, int typeIndex, co
 
 void QtImageFileWriter::writeInBackground(QImage image, int typeIndex, std::string path, Completion done)
 {
+    if (!QCoreApplication::instance()) {
+        // No application object, so no main thread to report to and no end to wait at.
+        const ImageWriteResult result = write(image, typeIndex, path);
+        if (done)
+            done(result);
+        return;
+    }
+    Workers::waitAtApplicationEnd();
     std::lock_guard lock(workers_->mutex);
     workers_->joinFinished();
     Workers::Job& job = workers_->jobs.emplace_back();
+    job.path = path;
     job.thread = std::thread([this, image = std::move(image), typeIndex, path = std::move(path),
-                              done = std::move(done), finished = job.finished]() {
+                              done = std::move(done), &job]() {
         ImageWriteResult result = write(image, typeIndex, path);
-        if (done)
+        if (done && QCoreApplication::instance())
             postToMainThread([done, result = std::move(result)]() { done(result); });
-        finished->store(true);
+        {
+            std::lock_guard lock(workers_->mutex);
+            job.finished = true;
+        }
+        workers_->changed.notify_all();
     });
 }
 

@@ -72,7 +72,10 @@ public:
     virtual ImageWriteResult write(const QImage& image, int typeIndex, const std::string& path) = 0;
 
     // The same on a worker thread (large JPEG 2000 pictures take a while); `done` runs on
-    // the main thread with the result. The writer waits for its workers when destroyed.
+    // the main thread with the result. The writer waits for its workers when destroyed, and
+    // the application object's end waits for every write still under way (up to a minute),
+    // so that quitting loses none; a `done` still due then is dropped. Without an
+    // application object the write is done at once and `done` is called on this thread.
     virtual void writeInBackground(QImage image, int typeIndex, std::string path, Completion done) = 0;
 
     static std::unique_ptr<ImageFileWriter> makeDefault();

@@ -238,6 +238,29 @@ TEST(ImageFileWriter, BackgroundWriteReportsOnTheMainThread)
     EXPECT_EQ(platform::readImageFile(good).image.size(), QSize(640, 480));
 }
 
+TEST(ImageFileWriter, QuittingDuringBackgroundWritesFinishesThemFirst)
+{
+    testsupport::TempDir dir;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(IMAGE_WRITE_AT_EXIT), {QString::fromStdString(dir.path())});
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(program.exitCode(), 0);
+    const QImage picture = drawing(1600, 1200);
+    for (int index = 0; index < platform::imageFileTypeCount; ++index) {
+        const auto type = *platform::imageFileTypeFromIndex(index);
+        const std::string path = dir.file("picture." + std::string(platform::imageFileExtension(type)));
+        SCOPED_TRACE(path);
+        const platform::DecodedImage back = platform::readImageFile(path);
+        ASSERT_TRUE(back.ok()) << back.error;
+        ASSERT_EQ(back.image.size(), picture.size());
+        EXPECT_LT(meanDifference(back.image, picture), type == ImageFileType::Jpeg ? 6.0 : 0.001);
+    }
+    // Only the six pictures: no temporary file is left behind.
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 6);
+}
+
 TEST(ImageFileWriter, FakeRecordsAndFailsOnRequest)
 {
     testsupport::TempDir dir;

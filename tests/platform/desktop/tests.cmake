@@ -9,3 +9,14 @@ if(TARGET platform_tests)
   find_program(IMAGEMAGICK_IDENTIFY identify REQUIRED)
   find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 endif()
+
+# A program that quits while background picture writes are under way (the image file
+# writer's test runs it).
+if(TARGET platform_tests)
+  add_executable(image_write_at_exit ${CMAKE_CURRENT_SOURCE_DIR}/support/ImageWriteAtExit.cpp)
+  target_link_libraries(image_write_at_exit PRIVATE platform)
+  target_include_directories(image_write_at_exit PRIVATE ${PROJECT_SOURCE_DIR})
+  project_warnings(image_write_at_exit)
+  add_dependencies(platform_tests image_write_at_exit)
+  target_compile_definitions(platform_tests PRIVATE IMAGE_WRITE_AT_EXIT="$<TARGET_FILE:image_write_at_exit>")
+endif()
