@@ -138,8 +138,10 @@ void ZQMouseEventSource::routeHeldBack()
 {
     routingScheduled_ = false;
     // A routed press may open a gesture of its own, whose requests take what is held back
-    // first; when it ends, the rest is routed by the call it schedules.
-    while (gestureDepth_ == 0 && !held_.empty()) {
+    // first; when it ends, the rest is routed by the call it schedules. A receiver may also
+    // let the last owner of this source go.
+    const QPointer<ZQMouseEventSource> alive(this);
+    while (alive && gestureDepth_ == 0 && !held_.empty()) {
         Held h = std::move(held_.front());
         held_.pop_front();
         if (!h.receiver)
@@ -148,9 +150,11 @@ void ZQMouseEventSource::routeHeldBack()
         const QEvent* outer = routing_;
         routing_ = event.get();
         QCoreApplication::sendEvent(h.receiver, event.get());
+        if (!alive)
+            return;
         routing_ = outer;
     }
-    if (gestureDepth_ == 0 && held_.empty())
+    if (alive && gestureDepth_ == 0 && held_.empty())
         removeFilter();
 }
 
