@@ -34,6 +34,18 @@ void sendMouse(QWindow* window, QEvent::Type type, QPointF at, Qt::MouseButton b
     QCoreApplication::sendEvent(window, &event);
 }
 
+// The pen delegate, noting when each stroke was finished (its tail over).
+struct TimedPenDelegate : editortest::PenDelegate {
+    QElapsedTimer clock;
+    std::vector<qint64> finishedAt;
+    TimedPenDelegate() { clock.start(); }
+    void freehandToolDidCreateGraphicInEditor(ZQCanvasEditorTool& tool, ZQGraphic& g, ZQCanvasEditor& e) override
+    {
+        finishedAt.push_back(clock.elapsed());
+        PenDelegate::freehandToolDidCreateGraphicInEditor(tool, g, e);
+    }
+};
+
 // Ends a tracking loop still waiting after 10 s: a lost event fails the test instead of
 // hanging it.
 struct TrackingWatchdog {
@@ -57,7 +69,7 @@ struct LiveFixture : ::testing::Test {
     // its pen delegate when it goes (the editor's delegate keeps the tool), and the editor
     // holds its delegate.
     editortest::TestPage p;
-    editortest::PenDelegate pen;
+    TimedPenDelegate pen;
     editortest::TestDelegate delegate;
     std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
     std::shared_ptr<ZQFreehandCreationTool> tool = std::make_shared<ZQFreehandCreationTool>();
@@ -184,17 +196,21 @@ TEST_F(LiveFixture, APressDuringTheTailEndsTheWaitAndIsRoutedAfterwards)
     post(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
     postLater(20, QEvent::MouseMove, QPointF(30, 10), Qt::NoButton, Qt::LeftButton);
     postLater(40, QEvent::MouseButtonRelease, QPointF(30, 10), Qt::LeftButton, Qt::NoButton);
-    postLater(60, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+    qint64 pressedAt = -1;
+    QTimer::singleShot(60, window, [&] {
+        pressedAt = pen.clock.elapsed();
+        sendMouse(window, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+    });
     postLater(80, QEvent::MouseMove, QPointF(120, 100), Qt::NoButton, Qt::LeftButton);
     postLater(100, QEvent::MouseButtonRelease, QPointF(120, 100), Qt::LeftButton, Qt::NoButton);
-    QElapsedTimer clock;
-    clock.start();
     runUntil([&] { return p.page->contentGraphic()->subgraphicCount() == 2 && !editor->isTrackingGesture(); });
     ASSERT_EQ(p.page->contentGraphic()->subgraphicCount(), 2u);
-    // The first stroke's tail ended at the second press, not after 0.75 s.
     const auto second = p.page->contentGraphic()->subgraphics().back();
-    EXPECT_EQ(editortest::strokePoints(*second).front(), (Point{100, 100}));
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(editortest::strokePoints(*second), (std::vector<Point>{{100, 100}, {110, 100}}));
+    // The first stroke's tail ended at the second press, not 0.75 s after its release.
+    ASSERT_EQ(pen.finishedAt.size(), 2u);
+    ASSERT_GE(pressedAt, 0);
+    EXPECT_LT(pen.finishedAt[0] - pressedAt, 500);
 }
 
 TEST_F(LiveFixture, HidingTheEditorEndsTheGestureAtTheLastPosition)
