@@ -11,7 +11,8 @@
 #                                               build/fuzz, then every target for the given time
 #                                               each (default 600) through tools/fuzz-all.sh
 # Extra arguments go to ctest (e.g. -R Undo). JOBS sets the build's parallel jobs (default: the
-# number of processors). The umockdev and end-to-end entries are left out under TSan:
+# number of processors). Leaks inside the media libraries are suppressed through
+# tests/support/lsan.supp, TSan's reports from libraries' own threads through tsan.supp. The umockdev and end-to-end entries are left out under TSan:
 # umockdev's preload library and Xvfb's clients are not instrumented. The kernel end-to-end
 # tests (label e2e-kernel) need a guest and are left out of both sanitizer runs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -69,6 +70,7 @@ chmod 0700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/support/tsan.supp:halt_on_error=1}
 exclude=(-LE 'e2e-kernel')
