@@ -382,7 +382,8 @@ void UvcAnalysis::sweepThreshold()
     s.current = a + 32;
     s.lastWritten = a + 32;
     l.AWBGain(kAwbWrite, a + 32);
-    for (;;) {
+    // Without points the quiet count never rises: the sweep ends after its last pass.
+    for (int pass = 0; pass < kSweepPasses; ++pass) {
         platform::sleepFor(kPass);
         const int k = l.Switch0x32or0x01();
         if (const auto value = sweepPass(s, k, a))

@@ -129,6 +129,7 @@ public:
     static constexpr int kCameraCloses = 5;       // the fifth close gives up
     static constexpr int kRoiReads = 5;
     static constexpr int kQuietPasses = 15;
+    static constexpr int kSweepPasses = 1000;   // 5.34 s
     static constexpr int kDonePolls = 20;
     static constexpr int kRawPointTries = 200;
     static constexpr int kLastTarget = 8;
