@@ -34,7 +34,9 @@ bool validTarget(int target) { return target >= 0 && target <= UvcAnalysis::kLas
 
 UvcAnalysis::UvcAnalysis(std::unique_ptr<UvcHost> host, EventGeneratorVQ3* link) : host_(std::move(host)), link_(link) {}
 
-UvcAnalysis::~UvcAnalysis()
+UvcAnalysis::~UvcAnalysis() { stop(); }
+
+void UvcAnalysis::stop()
 {
     stopping_ = true;
     join();

@@ -198,8 +198,11 @@ public:
     void AddBackground();
     std::uint8_t uvcfpsSwitch() const { return uvc::frameRateSwitch.load(); }
 
-    // Waits for every thread (they end at their next test once the object stops).
+    // Waits for every thread.
     void join();
+    // Ends every thread at its next test and waits for them; nothing starts afterwards (the
+    // program's end, before the main thread's event loop goes).
+    void stop();
 
 private:
     struct Slot {
