@@ -155,7 +155,7 @@ int QuillrayVQ3Controller::UVC_ImageAnalysis(double x0, double y0, double x1, do
 
 int QuillrayVQ3Controller::ROI_ImageAnalysis(double x0, double y0, double x1, double y1)
 {
-    const auto frame = GetimageBuffer();
+    const auto frame = camera::imageBuffer();
     if (!frame) {
         uvc::analysisMinValue = 1000;
         return 0;

@@ -408,5 +408,24 @@ TEST_F(ControllerUvcTest, TheReleaseOfATargetStartsTheNextMeasurement)
     mainThread.runPending();
 }
 
+TEST_F(ControllerUvcTest, TheStandardPreviewTakesTheBackgroundAndStartsTheScan)
+{
+    const std::string id = addCamera(20, 12, 200);
+    link_->setInfoMessage(controllerPointer());
+    controller().StandPrivew();
+    const auto background = uvc::spotSnapshot().backgroundBuffer;
+    EXPECT_EQ(background.size(), std::size_t{kSensorW} * kSensorH * 8);
+    EXPECT_TRUE(std::all_of(background.begin(), background.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_GE(cameras.stillRequests(id), 1);   // the background's picture
+    EXPECT_EQ(camera::liveViewActive.load(), 1);
+    ASSERT_NE(camera::gainViewMap(), nullptr);
+    EXPECT_EQ(camera::gainViewMap()->size(), std::size_t{kSensorW} * kSensorH * 8);
+    EXPECT_EQ(camera::cameraOpen.load(), 1);
+    EXPECT_EQ(controller().uvcfpsSwitch(), 0);
+    camera::liveViewActive = 0;
+    controller().maskThreads().join();
+    link_->setInfoMessage(nullptr);
+}
+
 } // namespace
 } // namespace tessivane::testing
