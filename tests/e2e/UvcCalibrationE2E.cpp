@@ -25,6 +25,7 @@
 #include "setup/device/LinkState.h"
 #include "setup/device/TouchReport.h"
 
+#include "tests/e2e/CalibrationTaps.h"
 #include "tests/e2e/SimulatedKit.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
@@ -52,30 +53,14 @@
 
 namespace {
 
+using e2e::calibrationWindow;
+using e2e::devicePosition;
+using e2e::displayedTarget;
 using e2e::fail;
 using tessivane::UvcAnalysis;
 
 constexpr int kEdition = 1;
 constexpr std::uint16_t kProductId = 257;
-
-tessivane::KVLCalibrationWindow* calibrationWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<tessivane::KVLCalibrationWindow*>(w); window && window->isVisible())
-            return window;
-    return nullptr;
-}
-
-tessivane::calib::PercentPoint displayedTarget(int i)
-{
-    return tessivane::calib::calibrationSnapshot().displayedTargetTable[static_cast<std::size_t>(i)];
-}
-
-// The device position of a target: raw touch units, y from the top.
-std::pair<int, int> devicePosition(const tessivane::calib::PercentPoint& t)
-{
-    return {static_cast<int>(t.x / 100 * 32767), static_cast<int>((100 - t.y) / 100 * 32767)};
-}
 
 // Whether the screen shows the picture on the button: every opaque pixel of the picture within
 // a small difference of the screen's.
@@ -211,8 +196,7 @@ int main(int argc, char** argv)
     e2e::Script script(20000);
     // Not kept past the program's end: the link owns the controller.
     tessivane::QuillrayVQ3Controller* controller = nullptr;
-    std::thread pen;
-    std::atomic<bool> tapping{false};
+    e2e::PenTap pen(device);
     std::array<Spot, 9> spots;
 
     script.add("the device is ready", [&] {
@@ -335,25 +319,12 @@ int main(int argc, char** argv)
             });
         script.add("a tap at target " + std::to_string(i + 1) + " moves on", [&, i, sent = QElapsedTimer()]() mutable {
             const bool taken = tessivane::link::points.calibrationPointIndex.load() != i;
-            if (!taken && !tapping.load() && (!sent.isValid() || sent.elapsed() > 1500)) {
-                const auto [x, y] = devicePosition(displayedTarget(i));
-                if (pen.joinable())
-                    pen.join();
-                tapping = true;
-                pen = std::thread([&device, &tapping, i, x = x, y = y] {
-                    const auto report = tessivane::TouchReport::of(
-                        tessivane::TouchReport::kRawPenKind,
-                        {{0, tessivane::TouchReport::kTouching, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)}});
-                    for (int n = 0; n < 134 && tessivane::link::points.calibrationPointIndex.load() == i; ++n) {
-                        device.hid().sendInput(report.encode());
-                        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                    }
-                    tapping = false;
-                });
+            if (!taken && !pen.running() && (!sent.isValid() || sent.elapsed() > 1500)) {
+                pen.start(i, devicePosition(displayedTarget(i)));
                 sent.start();
             }
             if (i < 8)
-                return tessivane::calib::calibrationStep.load() == i + 1 && !tapping.load();
+                return tessivane::calib::calibrationStep.load() == i + 1 && !pen.running();
             return calibrationWindow() == nullptr;
         });
     }
@@ -369,8 +340,7 @@ int main(int argc, char** argv)
     });
 
     const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    if (pen.joinable())
-        pen.join();
+    pen.join();
     std::printf("the program ended with status %d\n", status);
     return status;
 }
