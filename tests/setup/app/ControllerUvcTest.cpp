@@ -222,6 +222,18 @@ TEST_F(ControllerUvcTest, TheSweepForTarget5EndsAfterOnePassWithTheFactor1)
     EXPECT_EQ(awb, (std::vector<int>{72, 71, 40}));
 }
 
+TEST_F(ControllerUvcTest, WithoutPointsTheSweepEndsAfterItsLastPass)
+{
+    // No point is ever seen: the quiet count cannot rise while c stays above a + 27.
+    uvc::analysisTarget = 2;
+    clock.clear();
+    controller().uvcAnalysis().sweepThreshold();
+    EXPECT_EQ(uvc::analysisDone.load(), 1);
+    EXPECT_EQ(clock.count(UvcAnalysis::kPass), 1 + UvcAnalysis::kSweepPasses);
+    // The last value written was a + 31: (a + 33) / (0.1125 a).
+    EXPECT_DOUBLE_EQ(camera::regionFactors()[2], 73 / (40 * 0.1125));
+}
+
 TEST_F(ControllerUvcTest, AfterTarget8TheFinishWritesTheRegionGains)
 {
     auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
@@ -353,6 +365,7 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
 {
     addCamera(7, 12, 200);
     ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+    uvc::analysisStop = 1;   // the profile loaded at start-up
     controller().ManuUVC_Onecalibration();
     KVLCalibrationCenter* centre = controller().calibrationCenter();
     ASSERT_NE(centre, nullptr);
