@@ -14,10 +14,21 @@
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <vector>
 
 namespace {
+
+// Frame-sized buffers come from the heap, as in the long-running program once glibc has raised
+// its mapping threshold, and not as fresh pages at each allocation: on a virtual machine the
+// page faults of a fresh mapping cost OpenCV's contour search a hundred milliseconds a frame.
+const bool heapForFrames = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -92,6 +103,9 @@ void BM_OlderDotAnalysis(benchmark::State& state) { analyse(state, false); }
 // shape filters set for the dots (about 317 pixels each).
 cv::Ptr<cv::SimpleBlobDetector> brightDotDetector()
 {
+    // One thread, as the dot analysis has: OpenCV's pool of workers measures the machine's
+    // load rather than the detector on a shared machine.
+    cv::setNumThreads(1);
     cv::SimpleBlobDetector::Params p;
     p.filterByColor = true;
     p.blobColor = 255;
@@ -135,7 +149,10 @@ void BM_OpenCvFindCirclesGrid(benchmark::State& state)
     bool found = false;
     for (auto _ : state) {
         centres.clear();
-        found = cv::findCirclesGrid(dots, cv::Size(3, 3), centres, cv::CALIB_CB_SYMMETRIC_GRID | cv::CALIB_CB_CLUSTERING, detector);
+        // The plain symmetric search finds no grid of this spacing (310 x 140 pixels); the
+        // clustering one does.
+        found = cv::findCirclesGrid(dots, cv::Size(3, 3), centres, cv::CALIB_CB_SYMMETRIC_GRID | cv::CALIB_CB_CLUSTERING,
+                                    detector);
         benchmark::DoNotOptimize(centres.data());
     }
     if (!found || centres.size() != 9)

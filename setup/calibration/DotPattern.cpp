@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace tessivane::calib {
 
@@ -262,19 +263,40 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
     auto near = [&](std::size_t k, int c) { return std::abs(c - P[k].x) < rules.tolerance; };
     // A dot below slot `above` (by its bottom) goes to slot `k`.
     auto belowOf = [&](std::size_t above, std::size_t k, int c, int r) {
-        return s.bottom[above].y != 0 && r > s.bottom[above].y + rules.below && near(above, c) && !F[k];
+        return !F[k] && s.bottom[above].y != 0 && r > s.bottom[above].y + rules.below && near(above, c);
     };
+    // The dot pixels of each column in row order, over the rows the neighbourhoods reach: the
+    // walk below visits the same pixels in the same order as one over every pixel of each
+    // neighbourhood column, without reading the empty ones.
+    const int rowFrom = std::max(std::max(y0, 0) - rules.reach, 0);
+    const int rowTo = std::min(std::min(y1, height) + rules.reach, height);
+    std::vector<int> columnStart(static_cast<std::size_t>(width) + 1, 0);
+    for (int r = rowFrom; r < rowTo; ++r)
+        for (int c = 0; c < width; ++c)
+            columnStart[static_cast<std::size_t>(c) + 1] += mask[at(c, r, width)] == kDotPixel;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c)
+        columnStart[c + 1] += columnStart[c];
+    std::vector<int> dotRows(static_cast<std::size_t>(columnStart.back()));
+    {
+        std::vector<int> filled(columnStart.begin(), columnStart.end() - 1);
+        for (int r = rowFrom; r < rowTo; ++r)
+            for (int c = 0; c < width; ++c)
+                if (mask[at(c, r, width)] == kDotPixel)
+                    dotRows[static_cast<std::size_t>(filled[static_cast<std::size_t>(c)]++)] = r;
+    }
     for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
         if (!keepsRunning(running))
             break;
         for (int x = 0; x < width; ++x) {
             if (mask[at(x, y, width)] != kDotPixel)
                 continue;
-            const int cEnd = std::min(x + rules.reach, width), rEnd = std::min(y + rules.reach, height);
-            for (int c = std::max(x - rules.reach, 0); c < cEnd; ++c)
-                for (int r = std::max(y - rules.reach, 0); r < rEnd; ++r) {
-                    if (mask[at(c, r, width)] != kDotPixel)
-                        continue;
+            const int cEnd = std::min(x + rules.reach, width), rStart = std::max(y - rules.reach, 0),
+                      rEnd = std::min(y + rules.reach, height);
+            for (int c = std::max(x - rules.reach, 0); c < cEnd; ++c) {
+                const auto first = dotRows.begin() + columnStart[static_cast<std::size_t>(c)];
+                const auto last = dotRows.begin() + columnStart[static_cast<std::size_t>(c) + 1];
+                for (auto it = std::lower_bound(first, last, rStart); it != last && *it < rEnd; ++it) {
+                    const int r = *it;
                     if (F[0] && F[3] && !F[6] && near(3, c) && r >= P[3].y + rules.gap)
                         take(6, c, r);
                     else if (F[0] && !F[3] && near(0, c) && r >= P[0].y + rules.gap)
@@ -289,9 +311,9 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
                         take(4, c, r);
                     else if (belowOf(2, 5, c, r))
                         take(5, c, r);
-                    else if (rules.leftLimit < x && x < rules.rightLimit && !F[1])
+                    else if (!F[1] && rules.leftLimit < x && x < rules.rightLimit)
                         take(1, c, r);
-                    else if (x > rules.rightLimit && !F[2])
+                    else if (!F[2] && x > rules.rightLimit)
                         take(2, c, r);
                     else if (std::abs(c - P[cur].x) <= rules.widen && std::abs(r - P[cur].y) <= rules.widen) {
                         const CameraPx hit{static_cast<double>(c), static_cast<double>(r)};
@@ -305,6 +327,7 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
                             s.bottom[cur] = hit;
                     }
                 }
+            }
         }
     }
     return s;
