@@ -255,10 +255,16 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
     auto& P = s.first;
     auto& F = s.found;
     std::size_t cur = 0;
+    // Counts the changes of the search's state. A pixel looked at again in the same state, for
+    // an outer pixel of the same column class (the rules' only other input), would change
+    // nothing, as it changed nothing the last time: it is passed over, and so is a column whose
+    // rows in reach were all looked at in that state and class.
+    std::uint64_t version = 0;
     auto take = [&](std::size_t k, int c, int r) {
         P[k] = {static_cast<double>(c), static_cast<double>(r)};
         F[k] = true;
         cur = k;
+        ++version;
     };
     auto near = [&](std::size_t k, int c) { return std::abs(c - P[k].x) < rules.tolerance; };
     // A dot below slot `above` (by its bottom) goes to slot `k`.
@@ -284,6 +290,13 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
                 if (mask[at(c, r, width)] == kDotPixel)
                     dotRows[static_cast<std::size_t>(filled[static_cast<std::size_t>(c)]++)] = r;
     }
+    std::vector<std::uint64_t> lookedAt(dotRows.size(), ~std::uint64_t{0});
+    // Per column, rows from..to - 1 were all looked at in the state and class of `key`.
+    struct Passed {
+        std::uint64_t key = ~std::uint64_t{0};
+        int from = 0, to = 0;
+    };
+    std::vector<Passed> passed(static_cast<std::size_t>(width));
     for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
         if (!keepsRunning(running))
             break;
@@ -292,11 +305,22 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
                 continue;
             const int cEnd = std::min(x + rules.reach, width), rStart = std::max(y - rules.reach, 0),
                       rEnd = std::min(y + rules.reach, height);
+            const std::uint64_t columnClass = (x < rules.leftLimit ? 1u : 0u) | (x > rules.rightLimit ? 2u : 0u)
+                                              | (rules.leftLimit < x && x < rules.rightLimit ? 4u : 0u);
             for (int c = std::max(x - rules.reach, 0); c < cEnd; ++c) {
+                Passed& column = passed[static_cast<std::size_t>(c)];
+                const std::uint64_t before = version << 3 | columnClass;
+                if (column.key == before && column.from <= rStart && rEnd <= column.to)
+                    continue;
                 const auto first = dotRows.begin() + columnStart[static_cast<std::size_t>(c)];
                 const auto last = dotRows.begin() + columnStart[static_cast<std::size_t>(c) + 1];
                 for (auto it = std::lower_bound(first, last, rStart); it != last && *it < rEnd; ++it) {
                     const int r = *it;
+                    std::uint64_t& seen = lookedAt[static_cast<std::size_t>(it - dotRows.begin())];
+                    const std::uint64_t now = version << 3 | columnClass;
+                    if (seen == now)
+                        continue;
+                    seen = now;
                     if (F[0] && F[3] && !F[6] && near(3, c) && r >= P[3].y + rules.gap)
                         take(6, c, r);
                     else if (F[0] && !F[3] && near(0, c) && r >= P[0].y + rules.gap)
@@ -317,15 +341,28 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
                         take(2, c, r);
                     else if (std::abs(c - P[cur].x) <= rules.widen && std::abs(r - P[cur].y) <= rules.widen) {
                         const CameraPx hit{static_cast<double>(c), static_cast<double>(r)};
+                        const auto widen = [&](CameraPx& p) {
+                            p = hit;
+                            ++version;
+                        };
                         if (r < s.top[cur].y)
-                            s.top[cur] = hit;
+                            widen(s.top[cur]);
                         if (c < s.left[cur].x)
-                            s.left[cur] = hit;
+                            widen(s.left[cur]);
                         if (c <= s.left[cur].x + rules.span && c > s.right[cur].x)
-                            s.right[cur] = hit;
+                            widen(s.right[cur]);
                         if (r <= s.top[cur].y + rules.span && r > s.bottom[cur].y)
-                            s.bottom[cur] = hit;
+                            widen(s.bottom[cur]);
                     }
+                }
+                const std::uint64_t after = version << 3 | columnClass;
+                if (after != before)
+                    continue;
+                if (column.key == before && column.from <= rEnd && rStart <= column.to) {
+                    column.from = std::min(column.from, rStart);
+                    column.to = std::max(column.to, rEnd);
+                } else {
+                    column = {before, rStart, rEnd};
                 }
             }
         }
