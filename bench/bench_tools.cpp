@@ -8,6 +8,8 @@
 #include "annotation/model/ZQPenGraphic.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -52,12 +54,23 @@ std::shared_ptr<ZQCanvas> pageOfStrokes()
     return page;
 }
 
+// The page as the user sees it when the eraser comes: painted once, as the view's first paint
+// leaves it (every stroke holds its outline stretched into its frame).
+void paintOnce(ZQCanvas& page)
+{
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    page.drawInViewClipRectIsThumbnail(painter, nullptr, platform::makeRect(0, 0, 1920, 1080), false);
+}
+
 void BM_EraserDabAcrossAPageOfStrokes(benchmark::State& state)
 {
     application();
     for (auto _ : state) {
         state.PauseTiming();
         auto page = pageOfStrokes();
+        paintOnce(*page);
         ZQEraserDab dab;
         dab.path.moveTo({95, 0});
         dab.path.lineTo({95, 1080});
