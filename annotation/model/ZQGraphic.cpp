@@ -7,6 +7,7 @@
 #include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQLocalizedString.h"
 
+#include "platform/desktop/PictureFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -1738,7 +1739,7 @@ QImage ZQGraphic::cornerIconImage(const std::string& name)
     if (it != images.end())
         return it->second;
     const std::string path = platform::Services::get<platform::Bundle>().pathForResource(name);
-    QImage image = path.empty() ? QImage() : QImage(QString::fromStdString(path));
+    QImage image = platform::readPictureFile(path);
     if (!image.isNull()) // a missing icon is looked for again next time
         images.emplace(name, image);
     return image;
