@@ -1,6 +1,8 @@
 // The dot analysis of the automatic calibration on one 1280 x 720 camera frame: the outline of
 // the white frame, then the dot mask and the slot assignment of the dot frame, as the newer
-// and the older models run them (goal: 5 ms for the three together).
+// and the older models run them (goal: 5 ms for the three together). Beside them, on the same
+// dot frame, OpenCV's blob detector and its symmetric circle-grid search, each asked for the
+// nine dots' centres.
 #include "setup/calibration/DotPattern.h"
 #include "setup/calibration/PatternAnalysis.h"
 
@@ -8,9 +10,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+
+#include <malloc.h>
+
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+// Frame-sized buffers come from the heap, as in the long-running program once glibc has raised
+// its mapping threshold, and not as fresh pages at each allocation: on a virtual machine the
+// page faults of a fresh mapping cost OpenCV's contour search a hundred milliseconds a frame.
+const bool heapForFrames = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -81,7 +99,70 @@ void analyse(benchmark::State& state, bool newer)
 void BM_NewerDotAnalysis(benchmark::State& state) { analyse(state, true); }
 void BM_OlderDotAnalysis(benchmark::State& state) { analyse(state, false); }
 
+// OpenCV's detector of bright blobs, with its default threshold series and the area and
+// shape filters set for the dots (about 317 pixels each).
+cv::Ptr<cv::SimpleBlobDetector> brightDotDetector()
+{
+    // One thread, as the dot analysis has: OpenCV's pool of workers measures the machine's
+    // load rather than the detector on a shared machine.
+    cv::setNumThreads(1);
+    cv::SimpleBlobDetector::Params p;
+    p.filterByColor = true;
+    p.blobColor = 255;
+    p.filterByArea = true;
+    p.minArea = 100;
+    p.maxArea = 2000;
+    p.filterByCircularity = true;
+    p.minCircularity = 0.7f;
+    p.filterByInertia = false;
+    p.filterByConvexity = false;
+    return cv::SimpleBlobDetector::create(p);
+}
+
+cv::Mat matOf(const platform::GreyFrame& f)
+{
+    return cv::Mat(f.height, f.width, CV_8UC1, const_cast<std::uint8_t*>(f.pixels.data()));
+}
+
+void BM_OpenCvSimpleBlobDetector(benchmark::State& state)
+{
+    const Frames f;
+    const cv::Mat dots = matOf(f.dots);
+    const auto detector = brightDotDetector();
+    std::vector<cv::KeyPoint> found;
+    for (auto _ : state) {
+        found.clear();
+        detector->detect(dots, found);
+        benchmark::DoNotOptimize(found.data());
+    }
+    if (found.size() != 9)
+        state.SkipWithError("the blob detector did not find the nine dots");
+    state.counters["dots"] = static_cast<double>(found.size());
+}
+
+void BM_OpenCvFindCirclesGrid(benchmark::State& state)
+{
+    const Frames f;
+    const cv::Mat dots = matOf(f.dots);
+    const cv::Ptr<cv::FeatureDetector> detector = brightDotDetector();
+    std::vector<cv::Point2f> centres;
+    bool found = false;
+    for (auto _ : state) {
+        centres.clear();
+        // The plain symmetric search finds no grid of this spacing (310 x 140 pixels); the
+        // clustering one does.
+        found = cv::findCirclesGrid(dots, cv::Size(3, 3), centres, cv::CALIB_CB_SYMMETRIC_GRID | cv::CALIB_CB_CLUSTERING,
+                                    detector);
+        benchmark::DoNotOptimize(centres.data());
+    }
+    if (!found || centres.size() != 9)
+        state.SkipWithError("the circle-grid search did not find the 3 x 3 grid");
+    state.counters["dots"] = static_cast<double>(centres.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_NewerDotAnalysis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OlderDotAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvSimpleBlobDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvFindCirclesGrid)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace tessivane::calib {
 
@@ -254,27 +255,72 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
     auto& P = s.first;
     auto& F = s.found;
     std::size_t cur = 0;
+    // Counts the changes of the search's state. A pixel looked at again in the same state, for
+    // an outer pixel of the same column class (the rules' only other input), would change
+    // nothing, as it changed nothing the last time: it is passed over, and so is a column whose
+    // rows in reach were all looked at in that state and class.
+    std::uint64_t version = 0;
     auto take = [&](std::size_t k, int c, int r) {
         P[k] = {static_cast<double>(c), static_cast<double>(r)};
         F[k] = true;
         cur = k;
+        ++version;
     };
     auto near = [&](std::size_t k, int c) { return std::abs(c - P[k].x) < rules.tolerance; };
     // A dot below slot `above` (by its bottom) goes to slot `k`.
     auto belowOf = [&](std::size_t above, std::size_t k, int c, int r) {
-        return s.bottom[above].y != 0 && r > s.bottom[above].y + rules.below && near(above, c) && !F[k];
+        return !F[k] && s.bottom[above].y != 0 && r > s.bottom[above].y + rules.below && near(above, c);
     };
+    // The dot pixels of each column in row order, over the rows the neighbourhoods reach: the
+    // walk below visits the same pixels in the same order as one over every pixel of each
+    // neighbourhood column, without reading the empty ones.
+    const int rowFrom = std::max(std::max(y0, 0) - rules.reach, 0);
+    const int rowTo = std::min(std::min(y1, height) + rules.reach, height);
+    std::vector<int> columnStart(static_cast<std::size_t>(width) + 1, 0);
+    for (int r = rowFrom; r < rowTo; ++r)
+        for (int c = 0; c < width; ++c)
+            columnStart[static_cast<std::size_t>(c) + 1] += mask[at(c, r, width)] == kDotPixel;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c)
+        columnStart[c + 1] += columnStart[c];
+    std::vector<int> dotRows(static_cast<std::size_t>(columnStart.back()));
+    {
+        std::vector<int> filled(columnStart.begin(), columnStart.end() - 1);
+        for (int r = rowFrom; r < rowTo; ++r)
+            for (int c = 0; c < width; ++c)
+                if (mask[at(c, r, width)] == kDotPixel)
+                    dotRows[static_cast<std::size_t>(filled[static_cast<std::size_t>(c)]++)] = r;
+    }
+    std::vector<std::uint64_t> lookedAt(dotRows.size(), ~std::uint64_t{0});
+    // Per column, rows from..to - 1 were all looked at in the state and class of `key`.
+    struct Passed {
+        std::uint64_t key = ~std::uint64_t{0};
+        int from = 0, to = 0;
+    };
+    std::vector<Passed> passed(static_cast<std::size_t>(width));
     for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
         if (!keepsRunning(running))
             break;
         for (int x = 0; x < width; ++x) {
             if (mask[at(x, y, width)] != kDotPixel)
                 continue;
-            const int cEnd = std::min(x + rules.reach, width), rEnd = std::min(y + rules.reach, height);
-            for (int c = std::max(x - rules.reach, 0); c < cEnd; ++c)
-                for (int r = std::max(y - rules.reach, 0); r < rEnd; ++r) {
-                    if (mask[at(c, r, width)] != kDotPixel)
+            const int cEnd = std::min(x + rules.reach, width), rStart = std::max(y - rules.reach, 0),
+                      rEnd = std::min(y + rules.reach, height);
+            const std::uint64_t columnClass = (x < rules.leftLimit ? 1u : 0u) | (x > rules.rightLimit ? 2u : 0u)
+                                              | (rules.leftLimit < x && x < rules.rightLimit ? 4u : 0u);
+            for (int c = std::max(x - rules.reach, 0); c < cEnd; ++c) {
+                Passed& column = passed[static_cast<std::size_t>(c)];
+                const std::uint64_t before = version << 3 | columnClass;
+                if (column.key == before && column.from <= rStart && rEnd <= column.to)
+                    continue;
+                const auto first = dotRows.begin() + columnStart[static_cast<std::size_t>(c)];
+                const auto last = dotRows.begin() + columnStart[static_cast<std::size_t>(c) + 1];
+                for (auto it = std::lower_bound(first, last, rStart); it != last && *it < rEnd; ++it) {
+                    const int r = *it;
+                    std::uint64_t& seen = lookedAt[static_cast<std::size_t>(it - dotRows.begin())];
+                    const std::uint64_t now = version << 3 | columnClass;
+                    if (seen == now)
                         continue;
+                    seen = now;
                     if (F[0] && F[3] && !F[6] && near(3, c) && r >= P[3].y + rules.gap)
                         take(6, c, r);
                     else if (F[0] && !F[3] && near(0, c) && r >= P[0].y + rules.gap)
@@ -289,22 +335,36 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
                         take(4, c, r);
                     else if (belowOf(2, 5, c, r))
                         take(5, c, r);
-                    else if (rules.leftLimit < x && x < rules.rightLimit && !F[1])
+                    else if (!F[1] && rules.leftLimit < x && x < rules.rightLimit)
                         take(1, c, r);
-                    else if (x > rules.rightLimit && !F[2])
+                    else if (!F[2] && x > rules.rightLimit)
                         take(2, c, r);
                     else if (std::abs(c - P[cur].x) <= rules.widen && std::abs(r - P[cur].y) <= rules.widen) {
                         const CameraPx hit{static_cast<double>(c), static_cast<double>(r)};
+                        const auto widen = [&](CameraPx& p) {
+                            p = hit;
+                            ++version;
+                        };
                         if (r < s.top[cur].y)
-                            s.top[cur] = hit;
+                            widen(s.top[cur]);
                         if (c < s.left[cur].x)
-                            s.left[cur] = hit;
+                            widen(s.left[cur]);
                         if (c <= s.left[cur].x + rules.span && c > s.right[cur].x)
-                            s.right[cur] = hit;
+                            widen(s.right[cur]);
                         if (r <= s.top[cur].y + rules.span && r > s.bottom[cur].y)
-                            s.bottom[cur] = hit;
+                            widen(s.bottom[cur]);
                     }
                 }
+                const std::uint64_t after = version << 3 | columnClass;
+                if (after != before)
+                    continue;
+                if (column.key == before && column.from <= rEnd && rStart <= column.to) {
+                    column.from = std::min(column.from, rStart);
+                    column.to = std::max(column.to, rEnd);
+                } else {
+                    column = {before, rStart, rEnd};
+                }
+            }
         }
     }
     return s;

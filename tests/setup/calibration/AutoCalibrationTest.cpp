@@ -13,8 +13,11 @@
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -523,6 +526,59 @@ TEST_F(AutoCalibrationTest, TheMountingCheckStartsTheChosenRoutineOnItsThread)
         EXPECT_NE(link::transport.linkInfoCode.load(), calib::kAutoCalibrationFailed);
         uploads.clear();
     }
+}
+
+// Whatever way a run ends, it stores the selected screen's size in the user defaults, in whole
+// points as they keep it (a scaled screen's fractions dropped), for the points thread to read.
+class StoredScreenSizeTest : public AutoCalibrationTest {
+protected:
+    std::pair<std::int64_t, std::int64_t> storedAfterARun(int pid, const std::function<void(AutoCalibrationTest&)>& arrange)
+    {
+        auto& defaults = platform::Services::get<platform::UserDefaults>();
+        start({}, pid);
+        defaults.set("widthSize", 1920);
+        defaults.set("heightSize", 1080);
+        // The screen as the link found it at its start too: the geometry thread begins with it.
+        const link::ScreenFrame screen{0, 0, 1366.75, 768.5, true};
+        link::tables().with([&](link::Tables& t) { t.linkScreens = {screen}; });
+        link::setSelectedScreen(screen);
+        linkObject.refreshScreenGeometry();
+        arrange(*this);
+        if (pid >= 1280)
+            linkObject.AutoForm_9();
+        else
+            linkObject.AutoForm_VQ12();
+        link::transport.linkInfoCode = 0;
+        return {defaults.integer("widthSize"), defaults.integer("heightSize")};
+    }
+};
+
+TEST_F(StoredScreenSizeTest, EveryEndOfANewerModelsRunStoresIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AutoCalibrationTest&)> arrange;
+    } cases[] = {
+        {"a calibration", [](AutoCalibrationTest&) {}},
+        {"a run without touch and pen", [](AutoCalibrationTest& t) { t.controller->touchAndPen = 0; }},
+        {"a removal during the dots", removeAtTheDots},
+        {"a camera that stops giving pictures",
+         [](AutoCalibrationTest& t) {
+             t.controller->beforePicture = [&t](int) {
+                 if (t.linkObject.startPointOpen() == 1)
+                     t.controller->failing = true;
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(storedAfterARun(1280, c.arrange), (std::pair<std::int64_t, std::int64_t>{1366, 768}));
+    }
+}
+
+TEST_F(StoredScreenSizeTest, AnOlderModelsRunStoresIt)
+{
+    EXPECT_EQ(storedAfterARun(1100, [](AutoCalibrationTest&) {}), (std::pair<std::int64_t, std::int64_t>{1366, 768}));
 }
 
 class AutoTouchAreaRoutineTest : public AutoCalibrationTest, public ::testing::WithParamInterface<int> {};

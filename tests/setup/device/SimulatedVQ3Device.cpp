@@ -129,8 +129,9 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
         hook(c);
     {
         std::unique_lock l(mutex_);
-        // A nine-point write becomes the record the next read gives back.
-        if (c[0] == 0xFE && c[1] == 0x01 && c[2] == 0x20 && c[3] == 0x09)
+        // A nine-point write, manual (09) or automatic (89), becomes the record the next read
+        // gives back.
+        if (c[0] == 0xFE && c[1] == 0x01 && c[2] == 0x20 && (c[3] == 0x09 || c[3] == 0x89))
             std::copy(c.begin() + 4, c.begin() + 64, record_.begin());
         if (holdNext_) {
             holdNext_ = false;

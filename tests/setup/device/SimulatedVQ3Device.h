@@ -5,7 +5,7 @@
 // echoed for a write), except:
 //   04 00 00 00  firmware read: r9 = the FPGA main version
 //   FE 00 20 09  nine-point read: FE 00 20 09 + the 60 record bytes
-//   FE 01 20 09  nine-point write: its 60 bytes become the record
+//   FE 01 20 09  nine-point write (89: the automatic one): its 60 bytes become the record
 //   04 00 04 xx  mask read: r2 = 4, r4..r35 eight points in their quadrants
 //   04 00 02 / 05 ?? 02  no reply
 //   04 01 02     ROI tile: 69 reports whose bytes 4..63 carry the tile bytes

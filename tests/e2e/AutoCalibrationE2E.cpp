@@ -1,0 +1,326 @@
+// The automatic calibration on a real desktop with the simulated kit and a camera that
+// photographs the screen: the program runs as shipped (runTessivane) with the USB registry, the
+// event poster and the sound swapped for test backends, and its camera photographs the
+// selected screen through a keystone (platform/testing/ScreenCamera.h), as a camera beside a
+// projector sees the projected picture. A script in the program's own event loop:
+// - asks for the automatic calibration as the calibration choice does, and finds popup 10 on
+//   the screen;
+// - clicks its OK with XTest: the calibration runs on the real pattern panel;
+// - looks at each picture the camera took: the screen went dark, showed the band over its
+//   bottom fifth, went white and showed the nine dots, in this order; the first picture of each
+//   is kept in the test's output folder (E2E_OUTPUT_DIR), the dots also as the camera saw them;
+// - waits for the run's end and checks that the device holds a record whose nine points lie
+//   within 2 camera pixels (32 device units) of where the camera sees the dots' centres, with
+//   the targets' percentages, and that the selected screen's size is stored.
+// Any failed check ends the program with a status other than 0.
+#include "setup/app/ControllerState.h"
+#include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/TessivaneMain.h"
+#include "setup/calibration/AutoFormState.h"
+#include "setup/calibration/AutoPanel.h"
+#include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/DotPattern.h"
+#include "setup/calibration/PatternModel.h"
+#include "setup/calibration/PatternState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/LinkState.h"
+
+#include "tests/e2e/SimulatedKit.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/ScreenCamera.h"
+#include "platform/testing/SimulatedCaptureDevices.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// Last but one and last: they bring in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/XTestScript.h"
+#include "tests/e2e/SetupWindows.h"
+
+namespace {
+
+using e2e::fail;
+using tessivane::EventGeneratorVQ3;
+using tessivane::calib::CameraPx;
+
+constexpr int kCameraWidth = 1280;
+constexpr int kCameraHeight = 720;
+
+EventGeneratorVQ3& deviceLink() { return EventGeneratorVQ3::sharedEventGeneratorVQ3(); }
+
+bool patternShown()
+{
+    tessivane::AutoPanel* panel = tessivane::calib::patternWindows().patternPanel;
+    return panel && panel->isVisible();
+}
+
+// What a picture of the screen shows.
+enum class Shown { Dark, Band, White, Dots, Other };
+const char* nameOf(Shown s)
+{
+    switch (s) {
+    case Shown::Dark: return "dark";
+    case Shown::Band: return "band";
+    case Shown::White: return "white";
+    case Shown::Dots: return "dots";
+    default: return "other";
+    }
+}
+
+bool lit(QRgb c) { return qGray(c) > 128; }
+
+// Dark: nothing lit. White: all of it lit. Band: the bottom fifth lit, nothing above. Dots:
+// each dot's centre lit and little else.
+Shown classify(const QImage& shot, const std::vector<QPointF>& dotCentres)
+{
+    const int w = shot.width(), h = shot.height(), bandTop = h - h / 5;
+    long all = 0, litAll = 0, band = 0, litBand = 0, above = 0, litAbove = 0;
+    for (int y = 2; y < h; y += 8)
+        for (int x = 2; x < w; x += 8) {
+            const bool on = lit(shot.pixel(x, y));
+            ++all;
+            litAll += on;
+            if (y >= bandTop + 4) {
+                ++band;
+                litBand += on;
+            } else if (y < bandTop - 4) {
+                ++above;
+                litAbove += on;
+            }
+        }
+    if (litAll == 0)
+        return Shown::Dark;
+    if (litAll * 100 >= all * 99)
+        return Shown::White;
+    if (litBand * 100 >= band * 99 && litAbove == 0)
+        return Shown::Band;
+    const bool dotsLit = std::all_of(dotCentres.begin(), dotCentres.end(), [&](QPointF p) {
+        return lit(shot.pixel(p.toPoint()));
+    });
+    if (dotsLit && !dotCentres.empty() && litAll * 10 < all)
+        return Shown::Dots;
+    return Shown::Other;
+}
+
+std::string outputFolder()
+{
+    const QByteArray set = qgetenv("E2E_OUTPUT_DIR");
+    const QString folder = set.isEmpty() ? QDir::current().filePath("auto-calibration-output") : QString::fromUtf8(set);
+    QDir().mkpath(folder);
+    return folder.toStdString();
+}
+
+void keep(const QImage& image, const std::string& file)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const std::string path = outputFolder() + "/" + file;
+    const auto written = platform::writeFileAtomically(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    std::printf("%s %s\n", written.ok() ? "kept" : "could not keep", path.c_str());
+}
+
+QImage cameraView(const platform::RgbFrame& f)
+{
+    QImage image(f.width, f.height, QImage::Format_RGB888);
+    for (int y = 0; y < f.height; ++y)
+        std::copy_n(&f.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) * 3],
+                    static_cast<std::size_t>(f.width) * 3, image.scanLine(y));
+    return image;
+}
+
+// The nine dots' centres as the camera sees them, in grid slots (rows top to bottom, each left
+// to right).
+std::array<CameraPx, 9> slotsOf(std::vector<QPointF> centres)
+{
+    std::array<CameraPx, 9> grid{};
+    if (centres.size() != 9)
+        return grid;
+    std::sort(centres.begin(), centres.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
+    for (int row = 0; row < 3; ++row) {
+        auto first = centres.begin() + 3 * row;
+        std::sort(first, first + 3, [](QPointF a, QPointF b) { return a.x() < b.x(); });
+        for (int k = 0; k < 3; ++k)
+            grid[static_cast<std::size_t>(3 * row + k)] = {first[k].x(), first[k].y()};
+    }
+    return grid;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home;
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
+
+    // The kit: a device of the build's first edition (product id 1280, a newer model) on a
+    // simulated bus, and its camera, which sees the 1280 x 1024 screen as a keystone widest at
+    // the bottom in the middle of its 1280 x 720 frame.
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+    platform::testing::SimulatedCaptureDevices cameras;
+    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
+
+    platform::testing::ScreenCameraSetup camera;
+    camera.quad = {{{330, 260}, {950, 260}, {965, 620}, {315, 620}}};
+    camera.ambient = 8;   // the sensor's black: a picture of the dark screen is not empty
+    std::vector<QPointF> dotCentres;            // on the screen
+    std::vector<Shown> seen;                    // each state once, in the order first seen
+    std::map<Shown, int> pictures;
+    camera.photographed = [&](const QImage& shot) {
+        const Shown s = classify(shot, dotCentres);
+        ++pictures[s];
+        if (std::find(seen.begin(), seen.end(), s) != seen.end())
+            return;
+        seen.push_back(s);
+        std::printf("the camera sees the screen %s\n", nameOf(s));
+        std::fflush(stdout);
+        keep(shot, std::string("screen-") + nameOf(s) + ".png");
+        if (s == Shown::Dots)
+            keep(cameraView(platform::testing::photographScreen(shot, camera, kCameraWidth, kCameraHeight)),
+                 "camera-dots.png");
+    };
+    cameras.add({.name = "Tessivane Camera", .source = platform::testing::screenCamera(camera), .sizes = {}});
+
+    // The run takes some thirty pictures, each a real half second or more.
+    e2e::Script script(60000);
+    e2e::XTestMouse mouse;
+    std::shared_ptr<tessivane::QuillrayVQ3Controller> controller;
+    QRect screen;
+    std::array<std::uint8_t, 60> recordBefore{};
+
+    script.add("the device is ready", [&] {
+        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1)
+            return false;
+        controller = std::dynamic_pointer_cast<tessivane::QuillrayVQ3Controller>(deviceLink().deviceDelegate());
+        return controller != nullptr;
+    });
+    script.add("the automatic calibration's popup 10 is on the screen", [&, asked = false]() mutable {
+        if (!asked) {
+            asked = true;
+            recordBefore = device.recordBytes();
+            controller->toggleAutoCalibration(0);
+        }
+        QWidget* ok = e2e::control("InfoWindow", "InfoOKButton");
+        return tessivane::ui::popupCode.load() == 10 && e2e::shown("InfoWindow") && ok && ok->isVisible()
+               && e2e::drawnOnScreen(e2e::globalRect(*ok));
+    });
+    script.add("its OK opens the pattern panel", [&, clicked = false]() mutable {
+        if (!clicked) {
+            clicked = true;
+            mouse.click(e2e::globalRect(*e2e::control("InfoWindow", "InfoOKButton")).center());
+        }
+        if (!patternShown())
+            return false;
+        screen = tessivane::calib::patternWindows().patternPanel->geometry();
+        const auto pattern = tessivane::calib::calibrationPattern(
+            tessivane::calib::currentPatternInputs(deviceLink(), false), screen.width(), screen.height());
+        if (pattern.spotCount != 9) {
+            fail("the pattern has " + std::to_string(pattern.spotCount) + " dots");
+            return false;
+        }
+        for (int i = 0; i < 9; ++i) {
+            const auto& dot = pattern.dots[static_cast<std::size_t>(i)];
+            dotCentres.push_back({dot.x + dot.width / 2, screen.height() - (dot.y + dot.height / 2)});
+        }
+        return true;
+    });
+    script.add("the camera saw the screen dark, with the band, white and with the dots", [&] {
+        if (std::find(seen.begin(), seen.end(), Shown::Dots) == seen.end())
+            return false;
+        std::vector<Shown> order;
+        for (Shown s : seen)
+            if (s != Shown::Other)
+                order.push_back(s);
+        const std::vector<Shown> expected{Shown::Dark, Shown::Band, Shown::White, Shown::Dots};
+        if (order != expected) {
+            std::string got;
+            for (Shown s : seen)
+                got += std::string(" ") + nameOf(s);
+            fail("the screen showed" + got);
+            return false;
+        }
+        return true;
+    });
+    script.add("the run ends with the record in the device and the screen's size stored",
+               [&, polls = 0, uploaded = false]() mutable {
+        // The upload's code 21 says the gain table is in; it stays until the monitor took it.
+        const int code = tessivane::link::transport.linkInfoCode.load();
+        uploaded = uploaded || code == 21;
+        const bool written = device.recordBytes() != recordBefore;
+        const auto& defaults = platform::Services::get<platform::UserDefaults>();
+        const bool sizeStored = defaults.integer("widthSize") == screen.width()
+                                && defaults.integer("heightSize") == screen.height();
+        if (++polls % 40 == 0) {
+            std::printf("record written %d, panel shown %d, size stored %d, info code %d\n", written, patternShown(),
+                        sizeStored, code);
+            std::fflush(stdout);
+        }
+        if (code == tessivane::calib::kAutoCalibrationFailed) {
+            fail("the calibration failed (code 24)");
+            return false;
+        }
+        return written && !patternShown() && sizeStored && uploaded && code == 0;
+    });
+    script.add("the record's points lie within 2 camera pixels of the dots' centres", [&] {
+        const platform::testing::Keystone toCamera = platform::testing::Keystone::between(
+            {{{0, 0}, {double(screen.width()), 0}, {double(screen.width()), double(screen.height())},
+              {0, double(screen.height())}}},
+            camera.quad);
+        std::vector<QPointF> seenCentres;
+        for (QPointF p : dotCentres)
+            seenCentres.push_back(toCamera.map(p));
+        const auto expected = tessivane::calib::recordFromCentres(
+            slotsOf(seenCentres), tessivane::calib::calibrationSnapshot().autoTargetTable);
+        const auto record = device.recordBytes();
+        bool good = true;
+        for (std::size_t s = 0; s < 9; ++s) {
+            const auto* b = &record[s * 6];
+            const int x = b[0] | (b[1] << 8), y = b[2] | (b[3] << 8);
+            const auto& e = expected[s];
+            const int ex = e[0] | (e[1] << 8), ey = e[2] | (e[3] << 8);
+            std::printf("record slot %zu: (%d, %d), the dot's centre x 16 (%d, %d); targets (%d, %d) for (%d, %d)\n", s,
+                        x, y, ex, ey, b[4], b[5], e[4], e[5]);
+            good = good && std::abs(x - ex) <= 32 && std::abs(y - ey) <= 32 && b[4] == e[4] && b[5] == e[5];
+        }
+        if (!good) {
+            fail("the record is not where the camera sees the dots");
+            return false;
+        }
+        std::printf("pictures:");
+        for (const auto& [s, n] : pictures)
+            std::printf(" %s %d", nameOf(s), n);
+        std::printf("\n");
+        // The program's own reference is the last one: what it owns goes with the application.
+        controller.reset();
+        QCoreApplication::exit(0);
+        return true;
+    });
+
+    if (!mouse.ok()) {
+        std::fprintf(stderr, "FAIL: no X display\n");
+        return 2;
+    }
+    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    controller.reset();
+    std::printf("the program ended with status %d\n", status);
+    return status;
+}
