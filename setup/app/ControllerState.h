@@ -10,6 +10,7 @@
 // bottom left of the main screen, y up; platform::ScreenCoordinates converts); `screenList`
 // and `uiScreen` keep the window system's frames (y down) as DesktopGeometry gives them.
 #include "setup/calibration/CameraState.h"
+#include "setup/calibration/UvcAnalysisState.h"
 #include "setup/device/EditionConfig.h"
 
 #include "platform/geometry/Geometry.h"
@@ -65,7 +66,7 @@ inline std::atomic<int> aboutLayoutDone{0};   // the About window's fields were 
 inline std::atomic<int> mountingChanged{0};
 inline std::atomic<int> touchAreaByHand{0};   // the touch-area flow was started by hand
 inline std::atomic<int> instructionMode{0};   // 1 manual calibration, 2 the automatic forms
-inline std::atomic<int> uvcTarget{0};         // the camera-assisted calibration's target
+using uvc::uvcTarget;   // the camera-assisted calibration's target (UvcAnalysisState.h)
 using camera::cameraOpen;   // the capture's own flag (setup/calibration/CameraState.h)
 inline std::atomic<int> osTypeSetting{0};
 inline std::atomic<int> deviceModeSetting{0};

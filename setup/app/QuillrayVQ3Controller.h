@@ -20,7 +20,7 @@
 //   QuillrayVQ3ControllerDebug.cpp            the debug window: opening, register steppers, raw command
 //   QuillrayVQ3ControllerDebugReadBack.cpp    the read-back grids, the calibration log, the laser-curtain
 //                                             and coordinate windows, the curtain test
-//   QuillrayVQ3ControllerPending.cpp          operations whose windows are not built yet
+//   QuillrayVQ3ControllerUvc.cpp              the camera-assisted calibration (UvcAnalysis)
 //
 // Program-wide state lives in ControllerState.h (tessivane::ui).
 //
@@ -34,6 +34,7 @@
 #include "setup/app/StatusMenuModel.h"
 #include "setup/calibration/CameraCapture.h"
 #include "setup/calibration/CameraMaskThreads.h"
+#include "setup/calibration/UvcAnalysis.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
 
@@ -420,8 +421,28 @@ public:
     // One key pressed in the key panel or another of the controller's windows.
     void keyDown(int qtKey);
 
+    // ---- Camera-assisted calibration (QuillrayVQ3ControllerUvc.cpp) ---------------------
+    // The two forms: the one the region-gain preparation starts (the centre's run 1), and the
+    // interface's (a new centre, run 3), which also prepares the camera and measures target 0.
+    void ManuUVCcalibration();
+    void ManuUVC_Onecalibration();
+    // The link's target-icon request while a camera-assisted calibration runs.
+    int ManualUVCCalibrationIco(int flag);
+    void RunUVCAnalysis();
+    int UVC_ImageAnalysis(double x0, double y0, double x1, double y1);
+    int ROI_ImageAnalysis(double x0, double y0, double x1, double y1);
+    void RunROIAnalysis();
+    void ThreasOldAdj();
+    void RunThread();
+    void RegionAdjPreview();
+    // The stage's progress picture on the target button; the target becomes the current one.
+    int UVCIcoNumber(int stage, int target);
+    uvc::SpotPoint TouchCalibrationPoint() const;
     // The background frame of the camera-assisted calibration.
     void AddBackground(int sender);
+    void StandPrivew();
+    std::uint8_t uvcfpsSwitch() const;
+    UvcAnalysis& uvcAnalysis() { return *uvc_; }
 
     // ---- The debug window (QuillrayVQ3ControllerDebug.cpp; main thread) --------------------
     // Every action acts only while the program is ready (`uiReady` 1) and the debug window is
@@ -526,6 +547,7 @@ private:
     void makeCalibrationCenter();
     // The target's icon, size and image position, not bordered, disabled.
     void styleCalibrationTarget(int flag);
+    void styleCalibrationTargetImage(const std::string& name);
 
     std::unique_ptr<LightPanel> LightPanel_;
     std::unique_ptr<InfoWindow> InfoWindow_;
@@ -606,6 +628,10 @@ private:
     bool debugToolsConnected_ = false;
     std::unique_ptr<CurtainTest> makeCurtainTest();
     std::unique_ptr<CurtainTest> curtainTest_ = makeCurtainTest();
+
+    // The camera-assisted calibration's threads use the capture and the windows: joined first.
+    std::unique_ptr<UvcAnalysis> makeUvcAnalysis();
+    std::unique_ptr<UvcAnalysis> uvc_ = makeUvcAnalysis();
 };
 
 } // namespace tessivane

@@ -81,6 +81,7 @@ void QuillrayVQ3Controller::ManualCalibration()
 
 void QuillrayVQ3Controller::Menucalibration()
 {
+    uvc::cameraAssistedRun = 0;
     auto& defaults = platform::Services::get<platform::UserDefaults>();
     defaults.set("Calibration", platform::PropertyList(1));
     EventGeneratorVQ3& link = deviceLink();
@@ -109,11 +110,18 @@ void QuillrayVQ3Controller::Menucalibration()
 
 void QuillrayVQ3Controller::styleCalibrationTarget(int flag)
 {
+    styleCalibrationTargetImage(flag ? "ins-ico-calibrate-4" : "ins-ico-calibrate-p");
+}
+
+// An empty name takes the picture away.
+void QuillrayVQ3Controller::styleCalibrationTargetImage(const std::string& name)
+{
     if (!calibrationCenter_)
         return;
     KVLCalibrationTarget* target = calibrationCenter_->calibrationTarget();
-    const std::string name = flag ? "ins-ico-calibrate-4" : "ins-ico-calibrate-p";
-    const QPixmap image(QString::fromStdString(platform::Services::get<platform::Bundle>().pathForResource(name, "png")));
+    const QPixmap image = name.empty() ? QPixmap()
+                                       : QPixmap(QString::fromStdString(
+                                             platform::Services::get<platform::Bundle>().pathForResource(name, "png")));
     target->setImage(image);
     // The pressed and the normal picture differ in size: the target keeps its centre, which
     // is where the user taps.
@@ -129,6 +137,10 @@ void QuillrayVQ3Controller::styleCalibrationTarget(int flag)
 
 void QuillrayVQ3Controller::ManualCalibrationIco(int flag, EventGeneratorVQ3&)
 {
+    if (uvc::cameraAssistedRun.load() != 0) {
+        ManualUVCCalibrationIco(flag);
+        return;
+    }
     onMain([this, flag] { styleCalibrationTarget(flag); });
 }
 

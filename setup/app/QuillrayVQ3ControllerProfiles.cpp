@@ -149,6 +149,9 @@ void QuillrayVQ3Controller::PenModeType(int mode)
         kind = stored == 0 ? Kind::Touch : stored == 1 ? Kind::Pen : Kind::None;
     }
     if (ui::uiReady.load() == 1) {
+        // A reload ends a running spot analysis at its next test.
+        if (kind != Kind::None)
+            uvc::analysisStop = 1;
         if (kind == Kind::Touch)
             loadTouchProfile(l);
         else if (kind == Kind::Pen)

@@ -1,6 +1,6 @@
-# The engineering debug window of the setup program with a simulated kit and the user default
-# "Debug Window" set (DebugWindowE2E): on screen with its version line at start-up, a stepper
-# click sends its register to the device, and the curtain test's window shows its markers.
+# The engineering debug window of the setup program with a simulated kit (DebugWindowE2E): § then B,
+# typed with XTest, arm and open it and the screen shows its version line, a stepper click sends its
+# register to the device, and the curtain test's window shows its markers.
 pkg_check_modules(E2E_DEBUG_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 add_executable(e2e_debug_window_driver
     ${E2E_DIR}/DebugWindowE2E.cpp

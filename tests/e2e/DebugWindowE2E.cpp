@@ -1,9 +1,11 @@
 // The engineering debug window on a real desktop with a simulated kit: the program runs as
 // shipped (runTessivane) with the USB registry, the event poster and the sound swapped for
-// test backends and the user default "Debug Window" set, so start-up opens the debug window.
-// A script in the program's own event loop then looks at the screen and uses the window with
-// XTest clicks, as a user would:
-//   - the screen shows the debug window with its version line (the firmware the kit reports);
+// test backends, and without the user default "Debug Window", so nothing opens the debug
+// window at start-up. A script in the program's own event loop then opens it and uses it with
+// XTest key presses and clicks, as a user would:
+//   - the device's arrival puts up the key panel, which takes the keyboard;
+//   - § then B, typed on the keyboard, arm the debug window and open it, and the screen shows it
+//     with its version line (the firmware the kit reports);
 //   - a click on the exposure stepper's up arrow sends the exposure register, one more than the
 //     field showed, to the device (the device's trace), and the field shows the new value;
 //   - the "Curtain Test" button covers the screen with the curtain test's window: the screen
@@ -32,11 +34,14 @@
 // Last: it brings in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
 
+#include <X11/keysym.h>
+
 namespace {
 
 using e2e::fail;
 using e2e::globalRect;
 using e2e::Script;
+using e2e::XTestKeyboard;
 using e2e::XTestMouse;
 
 QWidget* window(const char* name)
@@ -118,7 +123,6 @@ int main(int argc, char** argv)
 
     // A device of the build's first edition; MCU 1.2.3.4, FPGA 3.5, dated 0x2019-7-30.
     e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    kit.defaults.set("Debug Window", platform::PropertyList(true));
     tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
     device.setReplyEdit([](const platform::HidReport& command, platform::HidReport& reply) {
         if (command[0] == 0x04 && command[1] == 0 && command[2] == 0 && command[3] == 0) {
@@ -129,6 +133,7 @@ int main(int argc, char** argv)
     });
 
     XTestMouse mouse;
+    XTestKeyboard keys;
     Script script;
     // Clicks the point, and again every 2 s while done() is false (a click can come before a
     // window just shown takes it).
@@ -142,9 +147,38 @@ int main(int argc, char** argv)
         return false;
     };
 
-    script.add("the screen shows the debug window with its version line", [&, polls = 0]() mutable {
-        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1 || !shown("DebugWindows"))
+    script.add("the device is ready and its key panel has the keyboard; no debug window yet", [] {
+        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1 || !shown("MainCkey"))
             return false;
+        if (shown("DebugWindows") || tessivane::ui::debugWindowEnabled.load() != 0) {
+            fail("the debug window is armed before any key");
+            return false;
+        }
+        QWidget* panel = window("MainCkey");
+        return QGuiApplication::focusWindow() != nullptr && QGuiApplication::focusWindow() == panel->windowHandle();
+    });
+    script.add("§ typed on the keyboard arms the key panel's prefix", [&, typed = QElapsedTimer()]() mutable {
+        // Again every 2 s: the first press can come before the program has the keyboard
+        // mapping that puts § on its key.
+        if (!typed.isValid() || typed.elapsed() > 2000) {
+            keys.press(XK_section);
+            typed.start();
+        }
+        return tessivane::ui::prefixArmed.load() == 1;
+    });
+    script.add("B then arms the debug window and opens it", [&, typed = false]() mutable {
+        if (!typed) {
+            if (shown("DebugWindows")) {
+                fail("the debug window opened before B");
+                return false;
+            }
+            keys.press(XK_b);
+            typed = true;
+        }
+        return tessivane::ui::prefixArmed.load() == 0 && tessivane::ui::debugWindowEnabled.load() == 1 &&
+               shown("DebugWindows");
+    });
+    script.add("the screen shows the debug window with its version line", [&, polls = 0]() mutable {
         auto* version = control<QLabel>("DebugWindows", "verDada");
         const QString expected = QStringLiteral(" FW  MCU : 1.2.3.4   FPGA : 3.5   FPGA Date : 2019-7-30   SW:1.0.0  2026-12-15");
         if (!version || version->text() != expected) {

@@ -16,6 +16,7 @@
 #include "setup/device/LinkState.h"
 #include "setup/device/TouchReport.h"
 
+#include "tests/e2e/CalibrationTaps.h"
 #include "tests/e2e/SimulatedKit.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
@@ -44,6 +45,9 @@
 
 namespace {
 
+using e2e::calibrationWindow;
+using e2e::devicePosition;
+using e2e::displayedTarget;
 using e2e::fail;
 
 // The status icon: the stand-in window, as this desktop has no tray.
@@ -55,31 +59,11 @@ QWidget* statusIconWidget()
     return nullptr;
 }
 
-tessivane::KVLCalibrationWindow* calibrationWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<tessivane::KVLCalibrationWindow*>(w); window && window->isVisible())
-            return window;
-    return nullptr;
-}
-
-// The displayed target i: percent of the screen, y from the bottom.
-tessivane::calib::PercentPoint displayedTarget(int i)
-{
-    return tessivane::calib::calibrationSnapshot().displayedTargetTable[static_cast<std::size_t>(i)];
-}
-
 // Where the centre of a target is on the screen (y down), as the calibration window shows it.
 QPoint screenPixel(const tessivane::calib::PercentPoint& t, const QRect& screen)
 {
     return QPoint(screen.x() + static_cast<int>(std::trunc(t.x / 100 * screen.width())),
                   screen.y() + screen.height() - static_cast<int>(std::trunc(t.y / 100 * screen.height())));
-}
-
-// The device position of a target: raw touch units, y from the top.
-std::pair<int, int> devicePosition(const tessivane::calib::PercentPoint& t)
-{
-    return {static_cast<int>(t.x / 100 * 32767), static_cast<int>((100 - t.y) / 100 * 32767)};
 }
 
 // Whether the red cross-hair of the target's picture is centred at p on the screen.
@@ -132,8 +116,7 @@ int main(int argc, char** argv)
     QRect icon;
     QRect screen;
     std::array<std::uint8_t, 60> expected{};
-    std::thread pen;
-    std::atomic<bool> tapping{false};
+    e2e::PenTap pen(device);
 
     const auto openCalibration = [&](const std::string& run) {
         script.add(run + ": the status menu opens", [&, clicked = false]() mutable {
@@ -175,31 +158,16 @@ int main(int argc, char** argv)
     openCalibration("first run");
     constexpr std::array<int, 9> slotOfTap{0, 4, 2, 7, 6, 5, 1, 8, 3};
     for (int i = 0; i < 9; ++i) {
-        // A pen tap at the target: raw pen reports every 3 ms for 0.4 s, as the device sends
-        // them while a calibration runs. On a busy machine a late report looks like a lifted pen
-        // and the link takes the point early: the tap then ends there, so one tap gives one
-        // point. Tapped again only when the link took none.
+        // A pen tap at the target (PenTap), tapped again only when the link took no point.
         script.add("a tap at target " + std::to_string(i + 1) + " moves on", [&, i, sent = QElapsedTimer()]() mutable {
             const bool taken = tessivane::link::points.calibrationPointIndex.load() != i
                                || tessivane::calib::calibrationStep.load() > i;
-            if (!taken && !tapping.load() && (!sent.isValid() || sent.elapsed() > 1000)) {
+            if (!taken && !pen.running() && (!sent.isValid() || sent.elapsed() > 1000)) {
                 const auto [x, y] = devicePosition(displayedTarget(i));
                 const auto nominal = tessivane::calib::calibrationSnapshot().manualTargetTable[static_cast<std::size_t>(i)];
                 const std::array<int, 6> slot{x & 0xFF, x >> 8, y & 0xFF, y >> 8, int(nominal.x), int(100 - nominal.y)};
                 std::copy(slot.begin(), slot.end(), expected.begin() + 6 * slotOfTap[static_cast<std::size_t>(i)]);
-                if (pen.joinable())
-                    pen.join();
-                tapping = true;
-                pen = std::thread([&device, &tapping, i, x = x, y = y] {
-                    const auto report = tessivane::TouchReport::of(
-                        tessivane::TouchReport::kRawPenKind,
-                        {{0, tessivane::TouchReport::kTouching, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)}});
-                    for (int n = 0; n < 134 && tessivane::link::points.calibrationPointIndex.load() == i; ++n) {
-                        device.hid().sendInput(report.encode());
-                        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                    }
-                    tapping = false;
-                });
+                pen.start(i, {x, y});
                 sent.start();
             }
             if (i < 8)
@@ -251,8 +219,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    if (pen.joinable())
-        pen.join();
+    pen.join();
     std::printf("the program ended with status %d\n", status);
     return status;
 }

@@ -71,10 +71,15 @@ TEST_F(RoiAndSystemTableTest, ATileThatNeverComesEndsTheReadAfterItsTimeOutAndTh
     const int starts = linkObject.pointsThreadStarts();
     // With the device gone the transport sends nothing and counts no tile.
     link::device.autoFormMode = 0;
-    const auto before = clock.now();
+    // The reader's own waiting, on this thread. The link's points thread sleeps on the same
+    // virtual clock until the reader stops it and again once it is started at the end, so
+    // the clock's time says nothing about the reader.
+    const auto before = clock.sleptByThisThread();
     const auto image = linkObject.ReadROIprview(1, 0, 0, 128, 64);
-    EXPECT_GE(clock.now() - before, EventGeneratorVQ3::kRoiTileTimeout);
-    EXPECT_LT(clock.now() - before, 2 * EventGeneratorVQ3::kRoiTileTimeout);   // one tile, not three
+    const auto waited = clock.sleptByThisThread() - before;
+    EXPECT_GE(waited, EventGeneratorVQ3::kRoiTileTimeout);
+    // One time-out, give or take a poll, not one for each tile left.
+    EXPECT_LT(waited, EventGeneratorVQ3::kRoiTileTimeout + std::chrono::milliseconds(100));
     EXPECT_EQ(image.size(), 640u * 480u);
     EXPECT_TRUE(log.contains("did not come"));
     ASSERT_EQ(pictures.writes().size(), 1u);
