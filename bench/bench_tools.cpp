@@ -5,9 +5,12 @@
 #include "annotation/editor/ZQScriptedEventSource.h"
 #include "annotation/editor/ZQSelectionTool.h"
 #include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQGroupGraphic.h"
 #include "annotation/model/ZQPenGraphic.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -52,19 +55,40 @@ std::shared_ptr<ZQCanvas> pageOfStrokes()
     return page;
 }
 
+// The page as the user sees it when the eraser comes: painted once, as the view's first paint
+// leaves it (every stroke holds its outline stretched into its frame).
+void paintOnce(ZQCanvas& page)
+{
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    page.drawInViewClipRectIsThumbnail(painter, nullptr, platform::makeRect(0, 0, 1920, 1080), false);
+}
+
+// The dab as the eraser tool applies it: the page shown in an editor, which hears every
+// redraw request, thumbnail purging paused for the drag, the holders dissolved by the editor.
 void BM_EraserDabAcrossAPageOfStrokes(benchmark::State& state)
 {
     application();
+    ZQCanvasEditor editor;
+    editor.resize(1920, 1080);
     for (auto _ : state) {
         state.PauseTiming();
         auto page = pageOfStrokes();
+        editor.setCanvas(page);
+        paintOnce(*page);
+        page->setPurgeThumbnailOnInvalidate(false);
         ZQEraserDab dab;
         dab.path.moveTo({95, 0});
         dab.path.lineTo({95, 1080});
         dab.path.setLineWidth(10);
+        dab.canvasEditor = &editor;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(separateWithPath(*page->contentGraphic(), dab));
+        benchmark::DoNotOptimize(separateWithPath(
+            *page->contentGraphic(), dab,
+            [&editor](const std::shared_ptr<ZQGroupGraphic>& holder) { editor.ungroupGraphic(holder); }));
         state.PauseTiming();   // the page goes away outside the measured dab
+        editor.setCanvas(nullptr);
         page.reset();
         state.ResumeTiming();
     }

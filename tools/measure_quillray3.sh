@@ -9,7 +9,8 @@
 # start until the program's full-screen window is mapped, and its resident memory after a
 # 500-point stroke dragged with XTest (Quillray3 starts with the selection tool, so its red pen
 # button is clicked first). gromit-mpx is started once before the rounds: its first start on a
-# server maps Mesa's LLVM once. Prints every round, the medians and their ratio.
+# server maps Mesa's LLVM once. Prints every round, the medians and their ratio. With
+# MEASURE_SMAPS=<file>, Quillray3's /proc/<pid>/smaps after its last stroke goes to the file.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 peer=""
@@ -129,6 +130,8 @@ if [ -n "$peer" ]; then
         fi
         stroke
         sleep 1
+        # MEASURE_SMAPS=<file>: where the program's memory lies after the stroke, for a look.
+        [ "$kind" = quillray ] && [ -n "${MEASURE_SMAPS:-}" ] && cat "/proc/$pid/smaps" >"$MEASURE_SMAPS"
         echo "$((us / 1000)).$(printf %03d $((us % 1000))) $(rss_mib "$pid")"
         kill -TERM "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null

@@ -6,6 +6,7 @@
 #include "annotation/app/UWButtonCell.h"
 #include "annotation/app/UWPanel.h"
 
+#include "platform/desktop/PictureFile.h"
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -200,7 +201,7 @@ QIcon iconNamed(const char* name)
     const std::string path = platform::Services::get<platform::Bundle>().pathForResource(name, "png");
     if (path.empty())
         return {};
-    return QIcon(QString::fromStdString(path));
+    return QIcon(QPixmap::fromImage(platform::readPictureFile(path)));
 }
 
 void darken(QWidget& window)

@@ -9,6 +9,7 @@
 #include "annotation/editor/ZQCanvasEditor.h"
 
 #include "platform/desktop/ColorPanel.h"
+#include "platform/desktop/PictureFile.h"
 #include "platform/desktop/StatusBar.h"
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Bundle.h"
@@ -249,8 +250,8 @@ namespace {
 QPixmap namedPicture(const platform::Bundle& bundle, const std::string& name)
 {
     const std::string path = bundle.pathForResource(name, "png");
-    QPixmap pixmap;
-    if (path.empty() || !pixmap.load(QString::fromStdString(path)))
+    const QPixmap pixmap = QPixmap::fromImage(platform::readPictureFile(path));
+    if (pixmap.isNull())
         platform::log::warning("picture \"" + name + "\" is missing from the resources");
     return pixmap;
 }

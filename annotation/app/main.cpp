@@ -3,6 +3,7 @@
 #include "annotation/app/Quillray3AppDelegate.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LargeAllocations.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     // Absolute window placement, stay-on-top overlays and click-through need X11.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The page's picture and the growing stroke's are freed back to the system, not kept.
+    platform::returnLargeAllocationsToTheSystem();
     platform::Bundle::setProgramName("Quillray3");
     platform::UserDefaults::setDomainName("Quillray3");
 

@@ -42,31 +42,42 @@ double distanceToSegment(Point p, Point a, Point b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The dab mapped from page space down into the graphic's own space, in place: the inverse of
+// every transform from the root down, as the model's path conversion takes them.
+void mapFromPage(const ZQGraphic& graphic, BezierPath& path)
+{
+    if (const ZQGraphic* parent = graphic.supergraphic())
+        mapFromPage(*parent, path);
+    platform::AffineTransform inverse = graphic.transform();
+    inverse.invert();
+    path.transform(inverse);
+}
+
 // One walk of the dab down the tree: the dab in page space, and the groups that received
-// pieces, to be dissolved when the walk is over.
+// pieces, to be dissolved when the walk is over. The walk's buffers keep their storage from one
+// graphic to the next, so a graphic the dab misses costs no allocation and a cut one only the
+// pieces it keeps.
 struct EraseWalk {
     int eraserID = 0;
     ZQCanvasEditor* editor = nullptr;
     BezierPath pagePath;
     std::vector<std::shared_ptr<ZQGroupGraphic>> holders;
+    BezierPath dab;        // the dab of the graphic being cut
+    BezierPath piece;      // the piece being traced
+    ZQOutlineCut cut;
 
     // The dab in the space of the graphic's parent, mapped now.
-    BezierPath dabForGraphic(const ZQGraphic& graphic) const
+    void mapDabForGraphic(const ZQGraphic& graphic, BezierPath& into) const
     {
-        const ZQGraphic* parent = graphic.supergraphic();
-        if (!parent)
-            return pagePath;
-        if (auto mapped = parent->convertPathFromGraphic(pagePath, nullptr)) {
-            mapped->setLineWidth(pagePath.lineWidth());
-            return *mapped;
-        }
-        return pagePath;
-    }
-    ZQEraserDab dabFor(const ZQGraphic& graphic) const
-    {
-        return ZQEraserDab{eraserID, dabForGraphic(graphic), editor};
+        into = pagePath;
+        if (const ZQGraphic* parent = graphic.supergraphic())
+            mapFromPage(*parent, into);
     }
 };
+
+// The cut, tracing each piece in the walk's buffer and keeping a copy of just its size.
+void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, ZQOutlineCut& result,
+                    BezierPath& piece);
 
 bool separateNode(ZQGraphic& graphic, EraseWalk& walk);
 
@@ -123,24 +134,34 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
 {
     if (!g.erasable() || !g.canBeEraseBy(walk.eraserID))
         return false;
-    const ZQEraserDab d = walk.dabFor(g);
-    const Rect dabArea = grownBy(d.path.bounds(), d.path.lineWidth());
+    BezierPath& dab = walk.dab;
+    walk.mapDabForGraphic(g, dab);
+    const Rect dabArea = grownBy(dab.bounds(), dab.lineWidth());
     const Rect drawn = g.convertRectToGraphic(g.drawingBounds(), g.supergraphic());
     if (!platform::intersects(dabArea, drawn))
         return false;
 
     g.flattenPathIfNeeded();
-    const bool r0 = separateChildren(g, walk);
+    bool r0 = false;
+    if (g.subgraphicCount() > 0) {
+        // The children's cuts use the walk's buffers too.
+        const BezierPath own = dab;
+        r0 = separateChildren(g, walk);
+        dab = own;
+    }
 
-    const BezierPath ep = eraserPathInLocal(g, d);
+    // The dab in the graphic's own space.
+    platform::AffineTransform inverse = g.transform();
+    inverse.invert();
+    dab.transform(inverse);
     const int mode = g.drawsBackground() ? ZQPathFillStroke : ZQPathStroke;
     const std::shared_ptr<const BezierPath> outline = g.path();
     if (!outline)
         return r0;
 
-    ZQOutlineCut cut;
+    ZQOutlineCut& cut = walk.cut;
     try {
-        cut = cutOutlineWithDab(*outline, ep, mode);
+        cutOutlineInto(*outline, dab, mode, cut, walk.piece);
     } catch (const platform::ProgrammingError& error) {
         // An outline the eraser cannot walk (a curve from an archive) stays whole; the rest of
         // the page is still erased.
@@ -177,18 +198,31 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
         holder = std::static_pointer_cast<ZQGroupGraphic>(parentGroup->sharedSelf());
     }
 
-    for (const BezierPath& piece : cut.pieces) {
+    // Each piece is mapped in place, into the holder's space and then into its copy's, and the
+    // copy takes it over.
+    for (BezierPath& piece : cut.pieces) {
         auto copy = g.copyWithoutPath();
         if (!copy)
             continue;
         copy->setClonerState(false);
-        const auto inHolder = g.convertPathToGraphic(piece, holder.get());
-        if (!inHolder)
+        if (g.supergraphic() == holder.get()) {
+            piece.transform(g.transform());
+        } else if (auto inHolder = g.convertPathToGraphic(piece, holder.get())) {
+            piece = std::move(*inHolder);
+        } else {
             continue;
-        copy->setFrame(inHolder->bounds());
+        }
+        copy->setFrame(piece.bounds());
         copy->setAngle(0);
         holder->addSubgraphic(copy);
-        copy->setPath(copy->convertPathFromGraphic(*inHolder, holder.get()));
+        if (copy->supergraphic() == holder.get()) {
+            platform::AffineTransform toCopy = copy->transform();
+            toCopy.invert();
+            piece.transform(toCopy);
+            copy->setPath(std::move(piece));
+        } else {
+            copy->setPath(copy->convertPathFromGraphic(piece, holder.get()));
+        }
     }
 
     ZQGraphic* oldParent = g.supergraphic();
@@ -330,19 +364,53 @@ bool eraserDabContainsPoint(const BezierPath& dab, Point point, int mode, float 
 ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab, int mode)
 {
     ZQOutlineCut result;
+    BezierPath piece;
+    cutOutlineInto(outline, dab, mode, result, piece);
+    return result;
+}
+
+namespace {
+
+void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, ZQOutlineCut& result,
+                    BezierPath& piece)
+{
+    result.pieces.clear();
+    result.cut = false;
     const std::size_t n = outline.elementCount();
     if (n < 2)
-        return result;
+        return;
     const float w = dab.lineWidth();
     const Rect dabArea = grownBy(dab.bounds(), w);
+    // Whether the segment's box grown by 1 meets the dab's area (the rectangle test of the
+    // geometry, written out: it runs for every segment of every outline near the dab).
+    const bool dabHasArea = !platform::isEmpty(dabArea);
+    const float dabX0 = platform::minX(dabArea), dabX1 = platform::maxX(dabArea);
+    const float dabY0 = platform::minY(dabArea), dabY1 = platform::maxY(dabArea);
+    const auto segmentNearDab = [&](Point a, Point b) {
+        const float x = std::min(a.x, b.x) - 1.0f, y = std::min(a.y, b.y) - 1.0f;
+        const float width = std::fabs(b.x - a.x) + 2.0f, height = std::fabs(b.y - a.y) + 2.0f;
+        if (!dabHasArea || !(width > 0 && height > 0))
+            return false;
+        return dabX0 < x + width && x < dabX1 && dabY0 < y + height && y < dabY1;
+    };
 
-    std::optional<BezierPath> piece = BezierPath();
+    // The piece being traced lives in the buffer (round joins, every other attribute at its
+    // default, as a new path has them); a finished piece is copied out at its own size.
+    piece.removeAllPoints();
+    piece.setLineJoinStyle(platform::LineJoinStyle::Round);
+    bool open = true;   // a piece is being traced
+    const auto startPiece = [&] {
+        piece.removeAllPoints();
+        open = true;
+    };
+    const auto keepPiece = [&] {
+        result.pieces.push_back(piece);
+        open = false;
+    };
     bool inside = false;
     const auto finishPiece = [&](Point end) {
-        piece->lineTo(end);
-        piece->setLineJoinStyle(platform::LineJoinStyle::Round);
-        result.pieces.push_back(std::move(*piece));
-        piece.reset();
+        piece.lineTo(end);
+        keepPiece();
     };
 
     Point prev;
@@ -355,14 +423,14 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
             continue;
         }
 
-        if (piece) {
+        if (open) {
             if (prevType == PathElementType::MoveTo)
-                piece->moveTo(prev);
+                piece.moveTo(prev);
             else if (prevType == PathElementType::LineTo) {
-                if (piece->isEmpty())
-                    piece->moveTo(prev);
+                if (piece.isEmpty())
+                    piece.moveTo(prev);
                 else
-                    piece->lineTo(prev);
+                    piece.lineTo(prev);
             }
         }
 
@@ -373,14 +441,11 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
             if (c != inside) {
                 result.cut = true;
                 if (c) {
-                    if (piece && piece->elementCount() >= 2) {
-                        piece->setLineJoinStyle(platform::LineJoinStyle::Round);
-                        result.pieces.push_back(std::move(*piece));
-                    }
-                    piece.reset();
+                    if (open && piece.elementCount() >= 2)
+                        keepPiece();
+                    open = false;
                 } else {
-                    piece = BezierPath();
-                    piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+                    startPiece();
                 }
                 inside = c;
             }
@@ -389,11 +454,7 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
             continue;
         }
 
-        const Rect segmentArea = grownBy(
-            platform::makeRect(std::min(prev.x, pt.x), std::min(prev.y, pt.y),
-                               std::fabs(pt.x - prev.x), std::fabs(pt.y - prev.y)),
-            1.0f);
-        if (inside || platform::intersects(dabArea, segmentArea)) {
+        if (inside || segmentNearDab(prev, pt)) {
             const float dx = pt.x - prev.x, dy = pt.y - prev.y;
             const float len = std::sqrt(dx * dx + dy * dy);
             const float len2 = len * len;
@@ -406,16 +467,15 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
                 const bool c = eraserDabContainsPoint(dab, s, mode, w);
                 if (c == inside)
                     continue;
-                if (!piece) {
-                    piece = BezierPath();
-                    piece->moveTo(s);
-                    piece->setLineJoinStyle(platform::LineJoinStyle::Round);
+                if (!open) {
+                    startPiece();
+                    piece.moveTo(s);
                     result.cut = true;
                     inside = c;
                     break;
                 }
-                if (s == prev && piece->elementCount() < 2) {
-                    piece.reset();
+                if (s == prev && piece.elementCount() < 2) {
+                    open = false;
                 } else {
                     finishPiece(s);
                 }
@@ -427,22 +487,21 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
         prevType = type;
     }
 
-    if (piece && piece->elementCount() >= 1) {
+    if (open && piece.elementCount() >= 1) {
         if (prevType != PathElementType::MoveTo) {
             Point last;
             pathElementInPathAtIndexAssociatedPoint(outline, n - 1, &last);
-            piece->lineTo(last);
+            piece.lineTo(last);
         }
-        if (piece->elementCount() >= 2) {
-            piece->setLineJoinStyle(platform::LineJoinStyle::Round);
-            result.pieces.push_back(std::move(*piece));
-        }
+        if (piece.elementCount() >= 2)
+            keepPiece();
     }
     // Untouched, the outline stays as it is: there are no pieces to place.
     if (!result.cut)
         result.pieces.clear();
-    return result;
 }
+
+} // namespace
 
 // ---- The tool ------------------------------------------------------------------------------
 

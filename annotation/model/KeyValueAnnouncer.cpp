@@ -4,19 +4,27 @@
 
 namespace quillray {
 
+KeyValueAnnouncer::KeyValueAnnouncer(std::shared_ptr<const Dependencies> shared)
+    : dependents_(std::move(shared))
+{
+}
+
 KeyValueAnnouncer::Token KeyValueAnnouncer::addObserver(std::string key, Callback callback)
 {
     Token token;
     token.alive_ = std::make_shared<int>(0);
     std::lock_guard lock(mutex_);
     observers_.push_back({std::move(key), std::make_shared<const Callback>(std::move(callback)), token.alive_});
+    listed_.store(observers_.size(), std::memory_order_release);
     return token;
 }
 
 void KeyValueAnnouncer::addDependency(std::string dependentKey, std::string onKey)
 {
     std::lock_guard lock(mutex_);
-    dependents_.emplace(std::move(onKey), std::move(dependentKey));
+    auto own = dependents_ ? std::make_shared<Dependencies>(*dependents_) : std::make_shared<Dependencies>();
+    own->emplace(std::move(onKey), std::move(dependentKey));
+    dependents_ = std::move(own);
 }
 
 void KeyValueAnnouncer::collect(std::string_view key,
@@ -29,17 +37,23 @@ void KeyValueAnnouncer::collect(std::string_view key,
 
 void KeyValueAnnouncer::announce(std::string_view key, Phase phase)
 {
-    // The texts of the keys stay valid meanwhile: the caller's key, and the dependency table's
-    // entries, which are never removed.
+    if (listed_.load(std::memory_order_acquire) == 0)
+        return;
+    // The texts of the keys stay valid meanwhile: the caller's key, and the entries of the
+    // dependency table, which the announcement holds.
     std::vector<std::pair<std::string_view, std::shared_ptr<const Callback>>> calls;
+    std::shared_ptr<const Dependencies> dependencies;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(observers_, [](const Observer& o) { return o.alive.expired(); });
+        listed_.store(observers_.size(), std::memory_order_release);
         if (observers_.empty())
             return;
+        dependencies = dependents_;
         // The key itself first when the change begins; the dependents first when it ends.
-        const auto [first, last] = dependents_.equal_range(key);
-        if (phase == Phase::WillChange) {
+        if (!dependencies) {
+            collect(key, calls);
+        } else if (const auto [first, last] = dependencies->equal_range(key); phase == Phase::WillChange) {
             collect(key, calls);
             for (auto it = first; it != last; ++it)
                 collect(it->second, calls);

@@ -4,6 +4,7 @@
 // keys ("frame" depends on "frameSize" and "frameOrigin"): announcing a key also announces
 // every key that depends on it, after the key itself on will-change and before it on
 // did-change, so the announcements nest.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,12 +35,18 @@ public:
         std::shared_ptr<int> alive_;
     };
 
+    // Dependent keys by the key they depend on.
+    using Dependencies = std::multimap<std::string, std::string, std::less<>>;
+
     KeyValueAnnouncer() = default;
+    // Starts from a table shared by many objects of one kind, so making one copies nothing.
+    explicit KeyValueAnnouncer(std::shared_ptr<const Dependencies> shared);
     KeyValueAnnouncer(const KeyValueAnnouncer&) = delete;
     KeyValueAnnouncer& operator=(const KeyValueAnnouncer&) = delete;
 
     [[nodiscard]] Token addObserver(std::string key, Callback callback);
-    // The dependent key is announced whenever the key it depends on is.
+    // The dependent key is announced whenever the key it depends on is (a shared table is
+    // copied first, so the other objects sharing it keep theirs).
     void addDependency(std::string dependentKey, std::string onKey);
 
     void willChange(std::string_view key);
@@ -48,6 +55,8 @@ public:
     std::size_t observerCount() const;
 
     // will-change now, did-change when the scope ends (also when it ends by an exception).
+    // The key's text must outlive the scope (the setters name their keys by literals), so a
+    // scope copies no text.
     class Scope {
     public:
         Scope(KeyValueAnnouncer& announcer, std::string_view key);
@@ -57,7 +66,7 @@ public:
 
     private:
         KeyValueAnnouncer& announcer_;
-        std::string key_;
+        std::string_view key_;
     };
 
 private:
@@ -73,7 +82,10 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Observer> observers_;
-    std::multimap<std::string, std::string, std::less<>> dependents_;
+    // Observers added and not yet dropped (some may have let go meanwhile): an announcement
+    // with none at all returns without taking the lock.
+    std::atomic<std::size_t> listed_{0};
+    std::shared_ptr<const Dependencies> dependents_;
 };
 
 } // namespace quillray

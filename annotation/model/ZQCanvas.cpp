@@ -32,6 +32,11 @@ void post(const char* name, const void* sender, platform::UserInfo info = {})
     platform::Services::get<platform::NotificationCenter>().post(name, sender, std::move(info));
 }
 
+bool heard(const char* name, const void* sender)
+{
+    return platform::Services::get<platform::NotificationCenter>().hasObserver(name, sender);
+}
+
 bool usableSize(Size s)
 {
     return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0;
@@ -336,19 +341,23 @@ void ZQCanvas::invalidateGraphicWithRect(ZQGraphic* graphic, const Rect& rect)
 {
     if (!UpdateEnabled_)
         return;
-    platform::UserInfo info;
-    info.emplace(GraphicKey, graphic);
-    if (!platform::isEmpty(rect))
-        info.emplace(InvalidRectKey, rect);
-    post(InvalidateGraphicNotification, this, std::move(info));
-    post(GraphicInvalidateNotification, graphic);
+    // The notification's contents are built only for someone who listens.
+    if (heard(InvalidateGraphicNotification, this)) {
+        platform::UserInfo info;
+        info.emplace(GraphicKey, graphic);
+        if (!platform::isEmpty(rect))
+            info.emplace(InvalidRectKey, rect);
+        post(InvalidateGraphicNotification, this, std::move(info));
+    }
+    if (heard(GraphicInvalidateNotification, graphic))
+        post(GraphicInvalidateNotification, graphic);
     if (PurgeThumbnailOnInvalidate_)
         purgeThumbnail();
 }
 
 void ZQCanvas::setNeedsDisplayInRect(const Rect& rect)
 {
-    if (platform::isEmpty(rect))
+    if (platform::isEmpty(rect) || !heard(InvalidateRectNotification, this))
         return;
     platform::UserInfo info;
     info.emplace(InvalidRectKey, rect);
@@ -365,7 +374,8 @@ void ZQCanvas::purgeThumbnail()
         Thumbnail_ = QImage();
     }
     kvo_.didChange("thumbnail");
-    post(ThumbnailDidChangeNotification, this);
+    if (heard(ThumbnailDidChangeNotification, this))
+        post(ThumbnailDidChangeNotification, this);
 }
 
 // ---- Properties -------------------------------------------------------------------------------

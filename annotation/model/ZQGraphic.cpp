@@ -7,6 +7,7 @@
 #include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQLocalizedString.h"
 
+#include "platform/desktop/PictureFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -23,6 +24,7 @@
 #include <QTextFragment>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -48,12 +50,66 @@ float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 void postTree(const char* name, const void* sender)
 {
-    platform::Services::get<platform::NotificationCenter>().post(name, sender);
+    auto& center = platform::Services::get<platform::NotificationCenter>();
+    if (center.hasObserver(name, sender))   // no name text is built for nobody
+        center.post(name, sender);
 }
 
-Rect boundsOfPath(const std::optional<BezierPath>& path)
+// The corners of a rectangle in the order a rectangle path takes them. Mapping the corners
+// and taking their box gives, bit for bit, the bounds of the mapped rectangle path, without
+// building a path for it.
+using Corners = std::array<Point, 4>;
+
+Corners cornersOf(const Rect& r)
 {
-    return path ? path->bounds() : Rect{};
+    using platform::maxX, platform::maxY, platform::minX, platform::minY;
+    return {Point{minX(r), minY(r)}, Point{maxX(r), minY(r)}, Point{maxX(r), maxY(r)}, Point{minX(r), maxY(r)}};
+}
+
+void mapCorners(Corners& corners, const AffineTransform& t)
+{
+    for (Point& p : corners)
+        p = t.transformPoint(p);
+}
+
+// The box as a path's bounds compute it: extremes in double, the size taken in float.
+Rect boundsOfCorners(const Corners& corners)
+{
+    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        x0 = std::min(x0, double(corners[i].x));
+        x1 = std::max(x1, double(corners[i].x));
+        y0 = std::min(y0, double(corners[i].y));
+        y1 = std::max(y1, double(corners[i].y));
+    }
+    const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+    return platform::makeRect(fx0, fy0, static_cast<float>(x1) - fx0, static_cast<float>(y1) - fy0);
+}
+
+// From the graphic's space up to the target (an ancestor, or the canvas for none); false when
+// the target is not an ancestor.
+bool mapCornersToGraphic(const ZQGraphic& graphic, const ZQGraphic* target, Corners& corners)
+{
+    for (const ZQGraphic* g = &graphic;; g = g->supergraphic()) {
+        mapCorners(corners, g->transform());
+        if (g->supergraphic() == target)
+            return true;
+        if (!g->supergraphic())
+            return false;
+    }
+}
+
+// From the target's space down to the graphic's; false when the target is not an ancestor.
+bool mapCornersFromGraphic(const ZQGraphic& graphic, const ZQGraphic* target, Corners& corners)
+{
+    if (graphic.supergraphic() != target) {
+        if (!graphic.supergraphic() || !mapCornersFromGraphic(*graphic.supergraphic(), target, corners))
+            return false;
+    }
+    AffineTransform inverse = graphic.transform();
+    inverse.invert();
+    mapCorners(corners, inverse);
+    return true;
 }
 
 // "{{x, y}, {w, h}}" read leniently: the four numbers in order, a number that is not finite
@@ -131,11 +187,19 @@ bool hasText(const ZQTextStorage& text) { return text && !text->isEmpty(); }
 // Creation, copying, coding
 // ============================================================================================
 
-ZQGraphic::ZQGraphic()
+namespace {
+
+// "frame" depends on "frameSize" and "frameOrigin"; one table for every graphic.
+const std::shared_ptr<const KeyValueAnnouncer::Dependencies>& graphicDependencies()
 {
-    kvo_.addDependency("frame", "frameSize");
-    kvo_.addDependency("frame", "frameOrigin");
+    static const auto table = std::make_shared<const KeyValueAnnouncer::Dependencies>(
+        KeyValueAnnouncer::Dependencies{{"frameSize", "frame"}, {"frameOrigin", "frame"}});
+    return table;
 }
+
+} // namespace
+
+ZQGraphic::ZQGraphic() : kvo_(graphicDependencies()) {}
 
 ZQGraphic::~ZQGraphic()
 {
@@ -407,7 +471,9 @@ void ZQGraphic::rememberUndoManager(const std::shared_ptr<platform::UndoManager>
     CachedUndoManager_ = manager;
 }
 
-void ZQGraphic::recordUndo(std::string_view actionName, std::function<void()> inverse)
+bool ZQGraphic::recordsUndo() const { return m_Canvas && m_Canvas->sharedUndoManager(); }
+
+void ZQGraphic::recordUndoNow(std::string_view actionName, std::function<void()> inverse)
 {
     if (!m_Canvas || !m_Canvas->sharedUndoManager())
         return;
@@ -418,7 +484,7 @@ void ZQGraphic::recordUndo(std::string_view actionName, std::function<void()> in
         manager->setActionName(ZQLocalizedString(actionName));
 }
 
-void ZQGraphic::registerUndo(std::function<void()> inverse)
+void ZQGraphic::registerUndoNow(std::function<void()> inverse)
 {
     if (!m_Canvas || !m_Canvas->sharedUndoManager())
         return;
@@ -469,8 +535,9 @@ BezierPath ZQGraphic::boundingPath() const
 
 Rect ZQGraphic::drawingFrame() const
 {
-    const BezierPath path = boundingPath();
-    return path.isEmpty() ? Rect{} : path.bounds();
+    if (!CachedBoundingPath_)
+        CachedBoundingPath_ = transform().transformPath(BezierPath::withRect(drawingBounds()));
+    return CachedBoundingPath_->isEmpty() ? Rect{} : CachedBoundingPath_->bounds();
 }
 
 BezierPath ZQGraphic::boundingPathInCanvas() const
@@ -482,8 +549,8 @@ BezierPath ZQGraphic::boundingPathInCanvas() const
 Rect ZQGraphic::drawingFrameInCanvas() const
 {
     if (CachedDrawingFrameInCanvas_ == Rect{}) {
-        const BezierPath path = boundingPathInCanvas();
-        CachedDrawingFrameInCanvas_ = path.isEmpty() ? Rect{} : path.bounds();
+        Corners corners = cornersOf(platform::insetBy(drawingBounds(), -1, -1));
+        CachedDrawingFrameInCanvas_ = mapCornersToGraphic(*this, nullptr, corners) ? boundsOfCorners(corners) : Rect{};
     }
     return CachedDrawingFrameInCanvas_;
 }
@@ -522,12 +589,14 @@ std::optional<BezierPath> ZQGraphic::convertPathFromGraphic(const BezierPath& pa
 
 Rect ZQGraphic::convertRectToGraphic(const Rect& rect, const ZQGraphic* target) const
 {
-    return boundsOfPath(convertPathToGraphic(BezierPath::withRect(rect), target));
+    Corners corners = cornersOf(rect);
+    return mapCornersToGraphic(*this, target, corners) ? boundsOfCorners(corners) : Rect{};
 }
 
 Rect ZQGraphic::convertRectFromGraphic(const Rect& rect, const ZQGraphic* target) const
 {
-    return boundsOfPath(convertPathFromGraphic(BezierPath::withRect(rect), target));
+    Corners corners = cornersOf(rect);
+    return mapCornersFromGraphic(*this, target, corners) ? boundsOfCorners(corners) : Rect{};
 }
 
 Point ZQGraphic::convertPointToGraphic(Point point, const ZQGraphic* target) const
@@ -583,7 +652,9 @@ Rect ZQGraphic::invalidRect() const { return drawingFrame(); }
 
 Rect ZQGraphic::invalidRectToGraphic(const Rect& rect, const ZQGraphic* target) const
 {
-    Rect mapped = transform().transformPath(BezierPath::withRect(rect)).bounds();
+    Corners corners = cornersOf(rect);
+    mapCorners(corners, transform());
+    Rect mapped = boundsOfCorners(corners);
     if (m_Supergraphic)
         mapped = platform::intersection(mapped, m_Supergraphic->bounds());
     if (m_Supergraphic == target)
@@ -1668,7 +1739,7 @@ QImage ZQGraphic::cornerIconImage(const std::string& name)
     if (it != images.end())
         return it->second;
     const std::string path = platform::Services::get<platform::Bundle>().pathForResource(name);
-    QImage image = path.empty() ? QImage() : QImage(QString::fromStdString(path));
+    QImage image = platform::readPictureFile(path);
     if (!image.isNull()) // a missing icon is looked for again next time
         images.emplace(name, image);
     return image;

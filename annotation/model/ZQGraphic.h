@@ -496,9 +496,24 @@ protected:
     }
     // The undo discipline: names the step unless undoing or redoing and registers the
     // inverse with this graphic as target. Without a manager it does nothing.
-    void recordUndo(std::string_view actionName, std::function<void()> inverse);
+    // The inverse becomes a function only when there is a manager to hold it.
+    template <class Inverse>
+    void recordUndo(std::string_view actionName, Inverse&& inverse)
+    {
+        if (recordsUndo())
+            recordUndoNow(actionName, std::function<void()>(std::forward<Inverse>(inverse)));
+    }
     // Registers an inverse without naming the step.
-    void registerUndo(std::function<void()> inverse);
+    template <class Inverse>
+    void registerUndo(Inverse&& inverse)
+    {
+        if (recordsUndo())
+            registerUndoNow(std::function<void()>(std::forward<Inverse>(inverse)));
+    }
+    // Whether the graphic is on a page with an undo manager.
+    bool recordsUndo() const;
+    void recordUndoNow(std::string_view actionName, std::function<void()> inverse);
+    void registerUndoNow(std::function<void()> inverse);
 
     // Fields (the archive's and the copy's state).
     ZQCanvas* m_Canvas = nullptr;

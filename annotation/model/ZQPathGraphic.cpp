@@ -176,7 +176,12 @@ void ZQPathGraphic::dropPathCache()
 
 void ZQPathGraphic::setPath(const std::optional<BezierPath>& newPath)
 {
-    std::optional<BezierPath> stored = newPath;
+    setPath(std::optional<BezierPath>(newPath));
+}
+
+void ZQPathGraphic::setPath(std::optional<BezierPath>&& newPath)
+{
+    std::optional<BezierPath> stored = std::move(newPath);
     if (stored)
         stored->setLineJoinStyle(platform::LineJoinStyle::Round);
     if (stored == OriginalPath_)

@@ -41,6 +41,8 @@ public:
     // Stores a copy of the outline (round joins) and drops the stretched outline and the
     // layer; not undoable. None removes the outline.
     void setPath(const std::optional<platform::BezierPath>& path);
+    // The same, taking over the given outline's storage.
+    void setPath(std::optional<platform::BezierPath>&& path);
     // The stored outline as given.
     const std::optional<platform::BezierPath>& originalPath() const { return OriginalPath_; }
     // The stored outline stretched into the bounds, with round caps and joins; made on demand

@@ -134,6 +134,15 @@ std::size_t NotificationCenter::observerCount() const
     return state_->observers.size();
 }
 
+bool NotificationCenter::hasObserver(std::string_view name, const void* sender) const
+{
+    std::lock_guard lock(state_->mutex);
+    for (const auto& o : state_->observers)
+        if ((o->name.empty() || o->name == name) && (!o->sender || o->sender == sender))
+            return true;
+    return false;
+}
+
 void postNotification(std::string name, const void* sender, UserInfo userInfo)
 {
     Services::get<NotificationCenter>().post(std::move(name), sender, std::move(userInfo));

@@ -76,6 +76,9 @@ public:
     void post(const Notification& notification);
 
     std::size_t observerCount() const;
+    // Whether a post of the name from the sender would reach an observer now, so that a
+    // poster can skip building the notification when nobody listens.
+    bool hasObserver(std::string_view name, const void* sender) const;
 
 private:
     struct State;

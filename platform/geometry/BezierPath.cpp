@@ -390,9 +390,14 @@ Rect BezierPath::controlPointBounds() const
 
 void BezierPath::transform(const AffineTransform& t)
 {
+    // AffineTransform::transformPoint written out, so the loop makes no call per point.
+    const double m11 = t.m11, m12 = t.m12, m21 = t.m21, m22 = t.m22, tx = t.tx, ty = t.ty;
     for (PathElement& e : elements_) {
-        for (int i = 0; i < e.pointCount(); ++i)
-            e.points[i] = t.transformPoint(e.points[i]);
+        const int used = e.type == PathElementType::CurveTo ? 3 : e.type == PathElementType::ClosePath ? 0 : 1;
+        for (int i = 0; i < used; ++i) {
+            Point& p = e.points[std::size_t(i)];
+            p = Point{static_cast<float>(m11 * p.x + m21 * p.y + tx), static_cast<float>(m12 * p.x + m22 * p.y + ty)};
+        }
     }
 }
 

@@ -18,6 +18,8 @@
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QWidget>
@@ -102,6 +104,41 @@ TEST_F(StartUpTest, EndState)
     QWindow* panel = platform::ColorPanel::shared().window().windowHandle();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->transientParent(), overlay().windowHandle());
+}
+
+// The colour chooser takes long to build: the start-up places the panel by its known size and
+// leaves the window to be made when it is first shown.
+class LazyColourPanelTest : public Quillray3AppDelegateFixture {
+protected:
+    static int colourChoosers()
+    {
+        int count = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QColorDialog*>(w))
+                ++count;
+        return count;
+    }
+    void beforeStartUp() override { choosersBefore = colourChoosers(); }
+    int choosersBefore = 0;
+};
+
+TEST_F(LazyColourPanelTest, TheStartUpMakesNoColourChooserAndTheFirstShowMakesItInPlace)
+{
+    EXPECT_EQ(colourChoosers(), choosersBefore);
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    // (Each test runs in a process of its own under CTest; run by hand after a test that
+    // showed the panel, the window exists already.)
+    if (choosersBefore == 0)
+        EXPECT_FALSE(panel.hasWindow());
+    const QRect placed = panel.frame();
+    delegate->orderFrontColorPanel();
+    ASSERT_TRUE(panel.isVisible());
+    // Shown where the start-up placed it, above the overlay, as the overlay's own window.
+    EXPECT_EQ(panel.frame(), placed);
+    EXPECT_EQ(platform::WindowStack::shared().level(panel.window()), platform::WindowLevel::ScreenSaver);
+    ASSERT_NE(panel.window().windowHandle(), nullptr);
+    EXPECT_EQ(panel.window().windowHandle()->transientParent(), overlay().windowHandle());
+    panel.orderOut();
 }
 
 TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)

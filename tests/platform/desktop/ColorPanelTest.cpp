@@ -7,6 +7,7 @@
 #include "platform/foundation/Services.h"
 
 #include <QColorDialog>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,38 @@ TEST(ColorPanel, NonModalWindowThroughTheWindowStack)
     f.panel.orderOut();
     EXPECT_FALSE(f.panel.isVisible());
     EXPECT_EQ(&platform::ColorPanel::shared(), &platform::ColorPanel::shared());
+}
+
+TEST(ColorPanel, TheWindowIsMadeWhenFirstNeededWithWhatThePanelWasGiven)
+{
+    PanelFixture f;
+    QWidget owner;
+    owner.winId();
+    f.panel.setColor(platform::Color::green());
+    f.panel.setLevel(platform::WindowLevel::ScreenSaver);
+    f.panel.setTransientParent(owner.windowHandle());
+    f.panel.setFrameOrigin(QPoint(300, 200));
+    f.panel.orderOut();
+    EXPECT_FALSE(f.panel.isVisible());
+    EXPECT_FALSE(f.panel.hasWindow());
+    // Placed by its known size, framed as the window system will frame it.
+    const QRect placed = f.panel.frame();
+    EXPECT_EQ(placed.left(), 300);
+    EXPECT_GE(placed.width(), platform::ColorPanel::windowSize().width());
+    f.panel.simulatePick(platform::Color::blue());
+    EXPECT_FALSE(f.panel.hasWindow());
+
+    f.panel.orderFront();
+    ASSERT_TRUE(f.panel.hasWindow());
+    EXPECT_TRUE(f.panel.isVisible());
+    QWidget& window = f.panel.window();
+    // Made at the known size, where the frame said it would be.
+    EXPECT_EQ(window.size(), platform::ColorPanel::windowSize());
+    EXPECT_EQ(f.panel.frame(), placed);
+    EXPECT_EQ(qobject_cast<QColorDialog*>(&window)->currentColor(), platform::Color::blue().toQColor());
+    EXPECT_EQ(platform::WindowStack::shared().level(window), platform::WindowLevel::ScreenSaver);
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_EQ(f.senders.size(), 1u); // making the window is no pick
+    f.panel.orderOut();
 }
