@@ -321,6 +321,9 @@ TEST_F(ControllerUvcTest, AProfileReloadEndsARunningAnalysisAtItsNextTest)
 {
     addCamera(20, 12, 200);
     ASSERT_TRUE(controller().applicationDidFinishLaunching(1));
+    // The trigger below stands in for every thread's sleeper and goes at the end of each case:
+    // the link's own threads must not be sleeping in it then.
+    link_->stopLinkThreads();
     struct Case {
         const char* name;
         std::chrono::microseconds length;   // the reload comes during the at-th wait of this length
