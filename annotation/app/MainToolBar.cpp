@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -174,8 +175,82 @@ constexpr Control kShapeCells[] = {
 
 constexpr const char* kExportFormats[] = {"tiff", "bmp", "gif", "jpg", "png", "jp2"};
 
+constexpr std::size_t kWindowCount = static_cast<std::size_t>(MainToolBarWindow::savePanelAccessoryView) + 1;
 constexpr int kCellSide = 36;
+constexpr int kCellSpacing = 2; // between the cells of a matrix and the buttons of a grid
+constexpr int kBarMargin = 4;   // around a bar's contents, and between its matrix and commands
+constexpr int kPanelMargin = 4;
+constexpr int kPanelSpacing = 6;
+constexpr int kSettingMargin = 6;
+constexpr int kSettingPanelWidth = 200;
 const QColor kBarColor(48, 48, 52);
+
+// The extent of `count` cells in a row or column.
+constexpr int cellsExtent(int count)
+{
+    return count * kCellSide + (count - 1) * kCellSpacing;
+}
+
+// A grid of `count` cells, `across` in a row.
+QSize gridSize(int count, int across)
+{
+    const int rows = (count + across - 1) / across;
+    return QSize(cellsExtent(across), cellsExtent(rows));
+}
+
+int toolCount()
+{
+    return static_cast<int>(std::size(kToolCells));
+}
+
+// Tools and commands across a row of a horizontal bar (a vertical bar has two columns).
+int horizontalAcross(int count)
+{
+    return (count + 1) / 2;
+}
+
+// The laid-out size of a bar: its tool matrix, then its commands, each two cells deep.
+QSize barSize(Qt::Orientation orientation, int commands)
+{
+    const bool vertical = orientation == Qt::Vertical;
+    const QSize tools = gridSize(toolCount(), vertical ? 2 : horizontalAcross(toolCount()));
+    const QSize grid = gridSize(commands, vertical ? 2 : horizontalAcross(commands));
+    if (vertical)
+        return QSize(std::max(tools.width(), grid.width()) + 2 * kBarMargin,
+                     tools.height() + grid.height() + 3 * kBarMargin);
+    return QSize(tools.width() + grid.width() + 3 * kBarMargin,
+                 std::max(tools.height(), grid.height()) + 2 * kBarMargin);
+}
+
+// A panel of one row of cells and, after them, `extra` buttons of a cell's size.
+QSize cellRowPanelSize(int cells, int extra)
+{
+    int width = cellsExtent(cells) + 2 * kPanelMargin;
+    width += extra * (kCellSide + kPanelSpacing);
+    return QSize(width, kCellSide + 2 * kPanelMargin);
+}
+
+int whiteBoardBarButtonCount()
+{
+    return static_cast<int>(std::size(kNormalBarButtons) + std::size(kBackgroundPictureButtons));
+}
+
+QSize widthPanelSize()
+{
+    return cellRowPanelSize(static_cast<int>(std::size(kWidthCells)), 1); // and the colour well
+}
+
+QSize shapePanelSize()
+{
+    return cellRowPanelSize(static_cast<int>(std::size(kShapeCells)), 0);
+}
+
+// One column of buttons of a cell's height.
+QSize settingPanelSize()
+{
+    return QSize(kSettingPanelWidth,
+                 cellsExtent(static_cast<int>(std::size(kSettingButtons))) + 2 * kSettingMargin);
+}
 
 QString controlObjectName(const Control& c)
 {
@@ -383,19 +458,18 @@ struct MainToolBar::Impl {
         const bool vertical = orientation == Qt::Vertical;
         auto* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(bar))
                                 : static_cast<QBoxLayout*>(new QHBoxLayout(bar));
-        layout->setContentsMargins(4, 4, 4, 4);
-        layout->setSpacing(4);
+        layout->setContentsMargins(kBarMargin, kBarMargin, kBarMargin, kBarMargin);
+        layout->setSpacing(kBarMargin);
 
-        const int toolCount = static_cast<int>(std::size(kToolCells));
-        *tools = buildMatrix(kToolCells, vertical ? 2 : (toolCount + 1) / 2, *bar);
+        *tools = buildMatrix(kToolCells, vertical ? 2 : horizontalAcross(toolCount()), *bar);
         layout->addWidget(*tools);
 
         auto* commands = new QWidget(bar);
         auto* grid = new QGridLayout(commands);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(2);
+        grid->setSpacing(kCellSpacing);
         const int count = static_cast<int>(buttons.size());
-        const int across = vertical ? 2 : (count + 1) / 2;
+        const int across = vertical ? 2 : horizontalAcross(count);
         for (int i = 0; i < count; ++i) {
             QAbstractButton* button = addButton(buttons[static_cast<std::size_t>(i)], *commands);
             if (buttons[static_cast<std::size_t>(i)].kind == Kind::WidthButton)
@@ -403,8 +477,7 @@ struct MainToolBar::Impl {
             grid->addWidget(button, i / across, i % across);
         }
         layout->addWidget(commands);
-        bar->adjustSize();
-        bar->setFixedSize(bar->sizeHint());
+        bar->setFixedSize(barSize(orientation, count));
         platform::WindowStack::shared().setLevel(*bar, platform::WindowLevel::Cursor);
         return bar;
     }
@@ -415,8 +488,8 @@ struct MainToolBar::Impl {
         panel->setObjectName(QString::fromUtf8(name));
         darken(*panel);
         auto* grid = new QGridLayout(panel);
-        grid->setContentsMargins(6, 6, 6, 6);
-        grid->setSpacing(2);
+        grid->setContentsMargins(kSettingMargin, kSettingMargin, kSettingMargin, kSettingMargin);
+        grid->setSpacing(kCellSpacing);
         const int count = static_cast<int>(std::size(kSettingButtons));
         const int across = besideVerticalBar ? 1 : 4;
         for (int i = 0; i < count; ++i) {
@@ -426,10 +499,13 @@ struct MainToolBar::Impl {
                 tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
             grid->addWidget(button, i / across, i % across);
         }
-        if (besideVerticalBar)
-            panel->setFixedWidth(200);
-        panel->adjustSize();
-        panel->setFixedSize(panel->sizeHint().expandedTo(QSize(besideVerticalBar ? 200 : 0, 0)));
+        if (besideVerticalBar) {
+            panel->setFixedSize(settingPanelSize());
+        } else {
+            // Sized by its titles (four to a row).
+            panel->adjustSize();
+            panel->setFixedSize(panel->sizeHint());
+        }
         return panel;
     }
 
@@ -439,7 +515,8 @@ struct MainToolBar::Impl {
         panel->setObjectName(QStringLiteral("widthPanel"));
         darken(*panel);
         auto* layout = new QHBoxLayout(panel);
-        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
+        layout->setSpacing(kPanelSpacing);
         auto* matrix = buildMatrix(kWidthCells, static_cast<int>(std::size(kWidthCells)), *panel);
         // Width cells are borderless with white titles from the start.
         matrix->setCellsBordered(false);
@@ -449,8 +526,7 @@ struct MainToolBar::Impl {
         layout->addWidget(wellButton);
         outlets.widthCellMatrix = matrix;
         outlets.colorWell = wellButton;
-        panel->adjustSize();
-        panel->setFixedSize(panel->sizeHint());
+        panel->setFixedSize(widthPanelSize());
         return panel;
     }
 
@@ -460,13 +536,13 @@ struct MainToolBar::Impl {
         panel->setObjectName(QStringLiteral("shapePanel"));
         darken(*panel);
         auto* layout = new QHBoxLayout(panel);
-        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
+        layout->setSpacing(kPanelSpacing);
         auto* matrix = buildMatrix(kShapeCells, static_cast<int>(std::size(kShapeCells)), *panel);
         matrix->setCellsBordered(false);
         layout->addWidget(matrix);
         outlets.shapeCellMatrix = matrix;
-        panel->adjustSize();
-        panel->setFixedSize(panel->sizeHint());
+        panel->setFixedSize(shapePanelSize());
         return panel;
     }
 
@@ -511,44 +587,167 @@ struct MainToolBar::Impl {
         return view;
     }
 
-    void build()
+    // Kept for a window until it is made.
+    struct Pending {
+        std::optional<QPoint> origin;
+        bool movable = true;
+    };
+    std::array<QWidget*, kWindowCount> made{};
+    std::array<Pending, kWindowCount> pending{};
+    std::function<void(MainToolBarWindow, QWidget&)> madeHandler;
+
+    static std::size_t slot(MainToolBarWindow which) { return static_cast<std::size_t>(which); }
+
+    QWidget* make(MainToolBarWindow which)
     {
         MainToolBarOutlets& o = outlets;
         CellMatrix* unusedTools = nullptr;
-        o.mainToolBar = buildBar("mainToolBar", Qt::Vertical, kNormalBarButtons, &o.toolMatrix, &o.colorButton);
-        o.TopToolBar = buildBar("TopToolBar", Qt::Horizontal, kNormalBarButtons, &unusedTools, &o.colorTopButton);
-        const std::vector<Control> whiteBoardButtons = whiteBoardBarButtons();
-        o.whiteBroadToolBar = buildBar("whiteBroadToolBar", Qt::Vertical, whiteBoardButtons, &unusedTools,
-                                       &o.whiteBroadColorButton);
-        o.TopBroadToolBar = buildBar("TopBroadToolBar", Qt::Horizontal, whiteBoardButtons, &unusedTools,
-                                     &o.whiteTopBroadColorButton);
-        o.widthPanel = buildWidthPanel();
-        o.shapePanel = buildShapePanel();
-        o.settingPanel = buildSettingPanel("settingPanel", true);
-        o.settingTopPanel = buildSettingPanel("settingTopPanel", false);
-        o.keyboardWarningPanel = buildKeyboardWarningPanel();
-        o.savePanelAccessoryView = buildSavePanelAccessoryView();
-
-        for (const char* key : {SelectedToolKey, SelectedWidthKey, SelectedShapeKey}) {
-            observers.push_back(defaults.observe(key, [this](const std::string& changed) { refreshShown(changed); }));
-            refreshShown(key);
+        switch (which) {
+        case MainToolBarWindow::mainToolBar:
+            return o.mainToolBar = buildBar("mainToolBar", Qt::Vertical, kNormalBarButtons, &o.toolMatrix, &o.colorButton);
+        case MainToolBarWindow::TopToolBar:
+            return o.TopToolBar = buildBar("TopToolBar", Qt::Horizontal, kNormalBarButtons, &unusedTools, &o.colorTopButton);
+        case MainToolBarWindow::whiteBroadToolBar:
+            return o.whiteBroadToolBar = buildBar("whiteBroadToolBar", Qt::Vertical, whiteBoardBarButtons(),
+                                                  &unusedTools, &o.whiteBroadColorButton);
+        case MainToolBarWindow::TopBroadToolBar:
+            return o.TopBroadToolBar = buildBar("TopBroadToolBar", Qt::Horizontal, whiteBoardBarButtons(),
+                                                &unusedTools, &o.whiteTopBroadColorButton);
+        case MainToolBarWindow::widthPanel:
+            return o.widthPanel = buildWidthPanel();
+        case MainToolBarWindow::shapePanel:
+            return o.shapePanel = buildShapePanel();
+        case MainToolBarWindow::settingPanel:
+            return o.settingPanel = buildSettingPanel("settingPanel", true);
+        case MainToolBarWindow::settingTopPanel:
+            return o.settingTopPanel = buildSettingPanel("settingTopPanel", false);
+        case MainToolBarWindow::keyboardWarningPanel:
+            return o.keyboardWarningPanel = buildKeyboardWarningPanel();
+        case MainToolBarWindow::savePanelAccessoryView:
+            return o.savePanelAccessoryView = buildSavePanelAccessoryView();
         }
-        observers.push_back(defaults.observe(exportFormatKey, [this](const std::string&) { refreshFormat(); }));
+        platform::throwProgrammingError("unknown tool-bar window", __FILE__, __LINE__);
+    }
+
+    QWidget& window(MainToolBarWindow which)
+    {
+        if (QWidget* existing = made[slot(which)])
+            return *existing;
+        QWidget* w = make(which);
+        made[slot(which)] = w;
+        const Pending& kept = pending[slot(which)];
+        if (auto* panel = qobject_cast<UWPanel*>(w))
+            panel->setIsMovable(kept.movable);
+        if (kept.origin)
+            w->move(*kept.origin);
+        // The new cells show the values of now.
+        for (const char* key : {SelectedToolKey, SelectedWidthKey, SelectedShapeKey})
+            refreshShown(key);
         refreshFormat();
+        if (madeHandler)
+            madeHandler(which, *w);
+        return *w;
+    }
+
+    void start()
+    {
+        for (const char* key : {SelectedToolKey, SelectedWidthKey, SelectedShapeKey})
+            observers.push_back(defaults.observe(key, [this](const std::string& changed) { refreshShown(changed); }));
+        observers.push_back(defaults.observe(exportFormatKey, [this](const std::string&) { refreshFormat(); }));
+        window(MainToolBarWindow::mainToolBar);
     }
 };
+
+QSize MainToolBar::windowSize(MainToolBarWindow which)
+{
+    switch (which) {
+    case MainToolBarWindow::mainToolBar:
+        return barSize(Qt::Vertical, static_cast<int>(std::size(kNormalBarButtons)));
+    case MainToolBarWindow::TopToolBar:
+        return barSize(Qt::Horizontal, static_cast<int>(std::size(kNormalBarButtons)));
+    case MainToolBarWindow::whiteBroadToolBar:
+        return barSize(Qt::Vertical, whiteBoardBarButtonCount());
+    case MainToolBarWindow::TopBroadToolBar:
+        return barSize(Qt::Horizontal, whiteBoardBarButtonCount());
+    case MainToolBarWindow::widthPanel:
+        return widthPanelSize();
+    case MainToolBarWindow::shapePanel:
+        return shapePanelSize();
+    case MainToolBarWindow::settingPanel:
+        return settingPanelSize();
+    case MainToolBarWindow::settingTopPanel:
+    case MainToolBarWindow::keyboardWarningPanel:
+    case MainToolBarWindow::savePanelAccessoryView:
+        break;
+    }
+    return {};
+}
 
 MainToolBar::MainToolBar(MainToolBarOwner& owner)
     : impl_(std::make_unique<Impl>(owner, platform::Services::get<platform::UserDefaults>()))
 {
-    impl_->build();
+    impl_->start();
 }
 
 MainToolBar::~MainToolBar() = default;
 
+QWidget& MainToolBar::window(MainToolBarWindow which)
+{
+    return impl_->window(which);
+}
+
+QWidget* MainToolBar::madeWindow(MainToolBarWindow which) const
+{
+    return impl_->made[Impl::slot(which)];
+}
+
 const MainToolBarOutlets& MainToolBar::outlets() const
 {
+    for (std::size_t i = 0; i < kWindowCount; ++i)
+        impl_->window(static_cast<MainToolBarWindow>(i));
     return impl_->outlets;
+}
+
+const MainToolBarOutlets& MainToolBar::madeOutlets() const
+{
+    return impl_->outlets;
+}
+
+QRect MainToolBar::frame(MainToolBarWindow which)
+{
+    if (const QWidget* w = madeWindow(which))
+        return w->geometry();
+    const QSize size = windowSize(which);
+    if (size.isEmpty())
+        return window(which).geometry();
+    return QRect(impl_->pending[Impl::slot(which)].origin.value_or(QPoint(0, 0)), size);
+}
+
+void MainToolBar::setFrameOrigin(MainToolBarWindow which, const QPoint& topLeft)
+{
+    if (QWidget* w = madeWindow(which)) {
+        if (auto* panel = qobject_cast<UWPanel*>(w))
+            panel->setFrameOrigin(topLeft);
+        else
+            w->move(topLeft);
+        return;
+    }
+    Impl::Pending& kept = impl_->pending[Impl::slot(which)];
+    if (kept.movable)
+        kept.origin = topLeft;
+}
+
+void MainToolBar::setIsMovable(MainToolBarWindow which, bool movable)
+{
+    if (auto* panel = qobject_cast<UWPanel*>(madeWindow(which)))
+        panel->setIsMovable(movable);
+    else if (!madeWindow(which))
+        impl_->pending[Impl::slot(which)].movable = movable;
+}
+
+void MainToolBar::setWindowMadeHandler(std::function<void(MainToolBarWindow, QWidget&)> handler)
+{
+    impl_->madeHandler = std::move(handler);
 }
 
 } // namespace quillray

@@ -49,6 +49,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <type_traits>
+#include <utility>
+
 namespace quillray {
 
 namespace {
@@ -209,6 +212,7 @@ Quillray3AppDelegate::~Quillray3AppDelegate()
     screenFollower_.reset();
     if (canvasEditor)
         canvasEditor->setDelegate(nullptr);
+    connectOutlets(nullptr);
     toolBarFile_.reset();
     if (statusItem)
         statusItem->setMenu(nullptr);
@@ -332,33 +336,12 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
     // The tool bars and panels, with this object as their owner; building them stands for
     // loading the second interface file, which sends awakeFromNib once more.
     toolBarFile_ = std::make_unique<MainToolBar>(*this);
-    const MainToolBarOutlets& o = toolBarFile_->outlets();
-    mainToolBar = o.mainToolBar;
-    TopToolBar = o.TopToolBar;
-    whiteBroadToolBar = o.whiteBroadToolBar;
-    TopBroadToolBar = o.TopBroadToolBar;
-    widthPanel = o.widthPanel;
-    shapePanel = o.shapePanel;
-    settingPanel = o.settingPanel;
-    settingTopPanel = o.settingTopPanel;
-    keyboardWarningPanel = o.keyboardWarningPanel;
-    colorWell = o.colorWell;
-    colorButton = o.colorButton;
-    colorTopButton = o.colorTopButton;
-    whiteBroadColorButton = o.whiteBroadColorButton;
-    whiteTopBroadColorButton = o.whiteTopBroadColorButton;
-    toolMatrix = o.toolMatrix;
-    widthCellMatrix = o.widthCellMatrix;
-    shapeCellMatrix = o.shapeCellMatrix;
-    savePanelAccessoryView = o.savePanelAccessoryView;
-    // The bars float above the overlay, as the program's panels do.
-    for (QWidget* bar : {mainToolBar, TopToolBar, whiteBroadToolBar, TopBroadToolBar})
-        if (bar)
-            windowStack().setLevel(*bar, platform::WindowLevel::Cursor);
-    for (QWidget* own : std::initializer_list<QWidget*>{mainToolBar, TopToolBar, whiteBroadToolBar,
-                                                        TopBroadToolBar, widthPanel, shapePanel, settingPanel,
-                                                        settingTopPanel})
-        keepAboveOverlay(own);
+    connectOutlets(toolBarFile_.get());
+    // The other windows are finished as the file makes them.
+    toolBarFile_->setWindowMadeHandler([this](MainToolBarWindow which, QWidget& made) {
+        toolBarWindowMade(which, made);
+    });
+    toolBarWindowMade(MainToolBarWindow::mainToolBar, *mainToolBar);
     awakeFromNib();
     keepAboveOverlay(statusStandInWindow());
 
@@ -395,6 +378,58 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
             platform::runGuarded(platform::keyChordText(chord), [&] { runEditKeyCommand(*command); });
     });
     updateEditKeys();
+}
+
+void Quillray3AppDelegate::connectOutlets(MainToolBar* file)
+{
+    using W = MainToolBarWindow;
+    using O = MainToolBarOutlets;
+    const auto outlet = [file](W window, auto O::*member) {
+        using T = std::remove_pointer_t<std::remove_reference_t<decltype(std::declval<O&>().*member)>>;
+        return file ? MainToolBarOutlet<T>(*file, window, member) : MainToolBarOutlet<T>();
+    };
+    mainToolBar = outlet(W::mainToolBar, &O::mainToolBar);
+    TopToolBar = outlet(W::TopToolBar, &O::TopToolBar);
+    whiteBroadToolBar = outlet(W::whiteBroadToolBar, &O::whiteBroadToolBar);
+    TopBroadToolBar = outlet(W::TopBroadToolBar, &O::TopBroadToolBar);
+    widthPanel = outlet(W::widthPanel, &O::widthPanel);
+    shapePanel = outlet(W::shapePanel, &O::shapePanel);
+    settingPanel = outlet(W::settingPanel, &O::settingPanel);
+    settingTopPanel = outlet(W::settingTopPanel, &O::settingTopPanel);
+    keyboardWarningPanel = outlet(W::keyboardWarningPanel, &O::keyboardWarningPanel);
+    colorWell = outlet(W::widthPanel, &O::colorWell);
+    colorButton = outlet(W::mainToolBar, &O::colorButton);
+    colorTopButton = outlet(W::TopToolBar, &O::colorTopButton);
+    whiteBroadColorButton = outlet(W::whiteBroadToolBar, &O::whiteBroadColorButton);
+    whiteTopBroadColorButton = outlet(W::TopBroadToolBar, &O::whiteTopBroadColorButton);
+    toolMatrix = outlet(W::mainToolBar, &O::toolMatrix);
+    widthCellMatrix = outlet(W::widthPanel, &O::widthCellMatrix);
+    shapeCellMatrix = outlet(W::shapePanel, &O::shapeCellMatrix);
+    savePanelAccessoryView = outlet(W::savePanelAccessoryView, &O::savePanelAccessoryView);
+}
+
+void Quillray3AppDelegate::toolBarWindowMade(MainToolBarWindow which, QWidget& made)
+{
+    using W = MainToolBarWindow;
+    switch (which) {
+    case W::mainToolBar:
+    case W::TopToolBar:
+    case W::whiteBroadToolBar:
+    case W::TopBroadToolBar:
+        // The bars float above the overlay, as the program's panels do.
+        windowStack().setLevel(made, platform::WindowLevel::Cursor);
+        keepAboveOverlay(&made);
+        break;
+    case W::widthPanel:
+    case W::shapePanel:
+    case W::settingPanel:
+    case W::settingTopPanel:
+        keepAboveOverlay(&made);
+        break;
+    case W::keyboardWarningPanel:
+    case W::savePanelAccessoryView:
+        break;
+    }
 }
 
 void Quillray3AppDelegate::keepAboveOverlay(QWidget* own)
@@ -536,10 +571,11 @@ void Quillray3AppDelegate::switchToScreen(int index)
     if (index == currentScreenIndex && page && canvasEditor->canvas() == page.get() && window->frame() == *frame)
         return;
     currentScreenIndex = index;
-    if (TopBroadToolBar)
-        windowStack().orderOut(*TopBroadToolBar);
-    if (TopToolBar)
-        windowStack().orderOut(*TopToolBar);
+    // Bars never made were never shown.
+    if (QWidget* bar = TopBroadToolBar.made())
+        windowStack().orderOut(*bar);
+    if (QWidget* bar = TopToolBar.made())
+        windowStack().orderOut(*bar);
     movePanelToRight();
     window->setOpaque(false);
     window->setBackgroundColor(platform::Color::clear());
@@ -614,7 +650,7 @@ void Quillray3AppDelegate::SetDockScreenInApp(QObject*)
 
 void Quillray3AppDelegate::appActiceStart()
 {
-    QWidget* bar = isWhiteBoardMode ? whiteBroadToolBar : mainToolBar;
+    QWidget* bar = isWhiteBoardMode ? whiteBroadToolBar.get() : mainToolBar.get();
     if (bar)
         windowStack().orderOut(*bar);
     window->orderOut();

@@ -130,31 +130,33 @@ public:
     std::shared_ptr<ZQCircleCreationTool> circleCreationTool;
     std::shared_ptr<ZQIsoscelesCreationTool> isoscelesCreationTool;
     std::shared_ptr<ZQRightTriangleCreationTool> rightTriangleCreationTool;
-    // Outlets of the tool bars (null until applicationDidFinishLaunching built them).
-    QWidget* mainToolBar = nullptr;
-    QWidget* TopToolBar = nullptr;
-    UWPanel* widthPanel = nullptr;
-    UWPanel* shapePanel = nullptr;
-    UWPanel* settingPanel = nullptr;
-    UWPanel* settingTopPanel = nullptr;
-    QWidget* keyboardWarningPanel = nullptr;
-    QAbstractButton* colorWell = nullptr;
-    QWidget* whiteBroadToolBar = nullptr;
-    QWidget* TopBroadToolBar = nullptr;
+    // Outlets of the tool bars (null until applicationDidFinishLaunching loaded the tool-bar
+    // file). Asking for one (get(), ->, *, its pointer) makes its window if it is not yet;
+    // made() looks without making it. Start-up makes only mainToolBar.
+    MainToolBarOutlet<QWidget> mainToolBar;
+    MainToolBarOutlet<QWidget> TopToolBar;
+    MainToolBarOutlet<UWPanel> widthPanel;
+    MainToolBarOutlet<UWPanel> shapePanel;
+    MainToolBarOutlet<UWPanel> settingPanel;
+    MainToolBarOutlet<UWPanel> settingTopPanel;
+    MainToolBarOutlet<QWidget> keyboardWarningPanel;
+    MainToolBarOutlet<QAbstractButton> colorWell;
+    MainToolBarOutlet<QWidget> whiteBroadToolBar;
+    MainToolBarOutlet<QWidget> TopBroadToolBar;
     QWidget* debugWindow = nullptr; // an outlet nothing sets
-    CellMatrix* toolMatrix = nullptr;
-    QAbstractButton* colorButton = nullptr;
-    QAbstractButton* colorTopButton = nullptr;
-    QAbstractButton* whiteBroadColorButton = nullptr;
-    QAbstractButton* whiteTopBroadColorButton = nullptr;
-    CellMatrix* widthCellMatrix = nullptr;
-    CellMatrix* shapeCellMatrix = nullptr;
+    MainToolBarOutlet<CellMatrix> toolMatrix;
+    MainToolBarOutlet<QAbstractButton> colorButton;
+    MainToolBarOutlet<QAbstractButton> colorTopButton;
+    MainToolBarOutlet<QAbstractButton> whiteBroadColorButton;
+    MainToolBarOutlet<QAbstractButton> whiteTopBroadColorButton;
+    MainToolBarOutlet<CellMatrix> widthCellMatrix;
+    MainToolBarOutlet<CellMatrix> shapeCellMatrix;
     bool isShapePanelFront = false;
     bool isWidthPanelFront = false;
     bool isColorPanelFront = false;
     bool isSettingPanelFront = false;
     QPointer<QWidget> savePanel; // the window of the running save panel, when one is up
-    QWidget* savePanelAccessoryView = nullptr;
+    MainToolBarOutlet<QWidget> savePanelAccessoryView;
     bool isWhiteBoardMode = false;
     bool isRLTBpanelMode = false;
     bool isRorLpanelMode = false;
@@ -414,6 +416,10 @@ private:
     void switchToScreen(int index);
     void showPage(const std::shared_ptr<ZQCanvas>& page);
     void keepAboveOverlay(QWidget* own);
+    // Connects the outlets to the tool-bar file (null: disconnects them).
+    void connectOutlets(MainToolBar* file);
+    // Finishes a tool-bar window the file has just made: its level and its owner window.
+    void toolBarWindowMade(MainToolBarWindow which, QWidget& made);
     void warnWithoutCompositor();
     void observeRegionNotifications();
     void observeScreenChanges();

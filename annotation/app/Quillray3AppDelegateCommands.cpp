@@ -83,6 +83,20 @@ void orderFront(QWidget* window)
         platform::WindowStack::shared().orderFront(*window);
 }
 
+// A tool-bar window is made to be ordered front; one never made was never shown, so ordering
+// it out or looking at it leaves it unmade.
+template <class T>
+void orderOut(const MainToolBarOutlet<T>& outlet)
+{
+    orderOut(outlet.made());
+}
+
+template <class T>
+void orderFront(const MainToolBarOutlet<T>& outlet)
+{
+    orderFront(outlet.get());
+}
+
 // The opening of a save or print: the command state, made on first use, is marked as busy
 // for the scope (also when it ends by an exception) and kept alive meanwhile. Opens nothing
 // while another save or print is under way.
@@ -114,6 +128,12 @@ private:
 };
 
 bool isShown(const QWidget* window) { return window && window->isVisible(); }
+
+template <class T>
+bool isShown(const MainToolBarOutlet<T>& outlet)
+{
+    return isShown(outlet.made());
+}
 
 void showError(const std::string& message, const std::string& detail)
 {
@@ -285,7 +305,7 @@ void bringPanelsBack(Quillray3AppDelegate& d, bool barsToo)
     if (d.isColorPanelFront)
         platform::ColorPanel::shared().orderFront();
     if (d.isSettingPanelFront)
-        orderFront(d.isRLTBpanelMode ? static_cast<QWidget*>(d.settingTopPanel) : d.settingPanel);
+        orderFront(d.isRLTBpanelMode ? d.settingTopPanel : d.settingPanel);
     if (!barsToo)
         return;
     if (!d.isRLTBpanelMode) {
@@ -350,7 +370,7 @@ void Quillray3AppDelegate::printJob(QObject*)
     isColorPanelFront = colorPanel.isVisible();
     colorPanel.orderOut();
     isSettingPanelFront = isShown(settingPanel);
-    orderOut(isRLTBpanelMode ? static_cast<QWidget*>(settingTopPanel) : settingPanel);
+    orderOut(isRLTBpanelMode ? settingTopPanel : settingPanel);
     orderOut(isWhiteBoardMode ? whiteBroadToolBar : mainToolBar);
     orderOut(TopToolBar);
     orderOut(TopBroadToolBar);

@@ -50,22 +50,27 @@ public:
     // S: the screen holding the overlay, else the main screen.
     const Rect& screen() const { return screen_; }
 
-    // A window's frame; a missing window has the zero frame.
+    // A window's frame; a missing window has the zero frame. A tool-bar window not made yet
+    // has the frame it will be made with.
     Rect frame(const QWidget* window) const
     {
         return window ? coords_.fromQt(window->geometry()) : Rect{};
     }
+    template <class T>
+    Rect frame(const MainToolBarOutlet<T>& outlet) const
+    {
+        return outlet.file() ? coords_.fromQt(outlet.file()->frame(outlet.window())) : Rect{};
+    }
     Rect colorPanelFrame() const { return coords_.fromQt(platform::ColorPanel::shared().frame()); }
 
-    void moveWindow(QWidget* window, Point origin) const
+    // A tool-bar window not made yet takes the place when it is made.
+    template <class T>
+    void moveWindow(const MainToolBarOutlet<T>& outlet, Point origin) const
     {
-        if (!window)
+        if (!outlet.file())
             return;
-        const QPoint topLeft = coords_.topLeftForOrigin(origin, frame(window).size);
-        if (auto* panel = qobject_cast<UWPanel*>(window))
-            panel->setFrameOrigin(topLeft);
-        else
-            window->move(topLeft);
+        outlet.file()->setFrameOrigin(outlet.window(),
+                                      coords_.topLeftForOrigin(origin, frame(outlet).size));
     }
     void moveColorPanel(Point origin) const
     {
@@ -73,11 +78,14 @@ public:
             coords_.topLeftForOrigin(origin, colorPanelFrame().size));
     }
 
-    SubWindowFrames subWindows(const Quillray3AppDelegate& d) const
+    // The settings panel of the horizontal bars only when asked for: its size is known only
+    // once it is made.
+    SubWindowFrames subWindows(const Quillray3AppDelegate& d, bool withTopSettings) const
     {
         SubWindowFrames f;
         f.settingPanel = frame(d.settingPanel);
-        f.settingTopPanel = frame(d.settingTopPanel);
+        if (withTopSettings)
+            f.settingTopPanel = frame(d.settingTopPanel);
         f.colorPanel = colorPanelFrame();
         f.widthPanel = frame(d.widthPanel);
         f.shapePanel = frame(d.shapePanel);
@@ -91,30 +99,35 @@ private:
 };
 
 // The bar of the current mode in each orientation.
-QWidget* verticalBar(const Quillray3AppDelegate& d)
+const MainToolBarOutlet<QWidget>& verticalBar(const Quillray3AppDelegate& d)
 {
     return d.isWhiteBoardMode ? d.whiteBroadToolBar : d.mainToolBar;
 }
 
-QWidget* horizontalBar(const Quillray3AppDelegate& d)
+const MainToolBarOutlet<QWidget>& horizontalBar(const Quillray3AppDelegate& d)
 {
     return d.isWhiteBoardMode ? d.TopBroadToolBar : d.TopToolBar;
 }
 
-bool isShown(const QWidget* window)
+// A window never made was never shown: looking at it or ordering it out does not make it.
+template <class T>
+bool isShown(const MainToolBarOutlet<T>& outlet)
 {
+    const T* window = outlet.made();
     return window && window->isVisible();
 }
 
-void orderFront(const Quillray3AppDelegate& d, QWidget* window)
+template <class T>
+void orderFront(const Quillray3AppDelegate& d, const MainToolBarOutlet<T>& outlet)
 {
-    if (window)
+    if (T* window = outlet.get())
         d.windowStack().orderFront(*window);
 }
 
-void orderOut(const Quillray3AppDelegate& d, QWidget* window)
+template <class T>
+void orderOut(const Quillray3AppDelegate& d, const MainToolBarOutlet<T>& outlet)
 {
-    if (window)
+    if (T* window = outlet.made())
         d.windowStack().orderOut(*window);
 }
 
@@ -123,12 +136,12 @@ void dockVertical(Quillray3AppDelegate& d, bool left)
     d.setSubwindowsMovable(true);
     const Placement p(d);
     if (p.hasScreen()) {
-        for (QWidget* bar : {d.mainToolBar, d.whiteBroadToolBar}) {
-            if (!bar)
+        for (const MainToolBarOutlet<QWidget>* bar : {&d.mainToolBar, &d.whiteBroadToolBar}) {
+            if (!bar->file())
                 continue;
-            p.moveWindow(bar, verticalBarOrigin(p.screen(), p.frame(bar).size, left));
-            if ((bar == d.whiteBroadToolBar) == d.isWhiteBoardMode)
-                orderFront(d, bar);
+            p.moveWindow(*bar, verticalBarOrigin(p.screen(), p.frame(*bar).size, left));
+            if ((bar == &d.whiteBroadToolBar) == d.isWhiteBoardMode)
+                orderFront(d, *bar);
         }
         if (left)
             d.moveSubWindowsToLeft();
@@ -170,12 +183,12 @@ void Quillray3AppDelegate::movePanelToButtom()
     setSubwindowsMovable(true);
     const Placement p(*this);
     if (p.hasScreen()) {
-        for (QWidget* bar : {TopToolBar, TopBroadToolBar}) {
-            if (!bar)
+        for (const MainToolBarOutlet<QWidget>* bar : {&TopToolBar, &TopBroadToolBar}) {
+            if (!bar->file())
                 continue;
-            p.moveWindow(bar, horizontalBarOrigin(p.screen(), p.frame(bar).size));
-            if ((bar == TopBroadToolBar) == isWhiteBoardMode)
-                orderFront(*this, bar);
+            p.moveWindow(*bar, horizontalBarOrigin(p.screen(), p.frame(*bar).size));
+            if ((bar == &TopBroadToolBar) == isWhiteBoardMode)
+                orderFront(*this, *bar);
         }
         moveSubWindowsToButtom();
     }
@@ -190,13 +203,13 @@ void Quillray3AppDelegate::moveSubWindowsToRight()
 {
     const Placement p(*this);
     platform::ColorPanel::shared().setRestorable(false);
-    placeSubWindows(*this, p, subWindowsRight(p.frame(verticalBar(*this)), p.subWindows(*this)));
+    placeSubWindows(*this, p, subWindowsRight(p.frame(verticalBar(*this)), p.subWindows(*this, false)));
 }
 
 void Quillray3AppDelegate::moveSubWindowsToLeft()
 {
     const Placement p(*this);
-    placeSubWindows(*this, p, subWindowsLeft(p.frame(verticalBar(*this)), p.subWindows(*this)));
+    placeSubWindows(*this, p, subWindowsLeft(p.frame(verticalBar(*this)), p.subWindows(*this, false)));
 }
 
 void Quillray3AppDelegate::moveSubWindowsToButtom()
@@ -204,7 +217,7 @@ void Quillray3AppDelegate::moveSubWindowsToButtom()
     const Placement p(*this);
     platform::ColorPanel::shared().setRestorable(false);
     const SubWindowFrames f =
-        subWindowsButtom(p.frame(horizontalBar(*this)), p.subWindows(*this));
+        subWindowsButtom(p.frame(horizontalBar(*this)), p.subWindows(*this, true));
     p.moveWindow(settingTopPanel, f.settingTopPanel.origin);
     p.moveWindow(widthPanel, f.widthPanel.origin);
     p.moveColorPanel(f.colorPanel.origin);
@@ -213,16 +226,16 @@ void Quillray3AppDelegate::moveSubWindowsToButtom()
 
 void Quillray3AppDelegate::setSubwindowsMovable(bool movable)
 {
-    for (UWPanel* panel : {shapePanel, settingPanel, settingTopPanel, widthPanel})
-        if (panel)
-            panel->setIsMovable(movable);
+    for (const MainToolBarOutlet<UWPanel>* panel : {&shapePanel, &settingPanel, &settingTopPanel, &widthPanel})
+        if (MainToolBar* file = panel->file())
+            file->setIsMovable(panel->window(), movable);
 }
 
 void Quillray3AppDelegate::resetColorPanelPosition()
 {
     const Placement p(*this);
     Rect panel = p.colorPanelFrame();
-    panel.origin = colorPanelOrigin(p.subWindows(*this), p.screen(), p.frame(verticalBar(*this)),
+    panel.origin = colorPanelOrigin(p.subWindows(*this, isRLTBpanelMode), p.screen(), p.frame(verticalBar(*this)),
                                     p.frame(horizontalBar(*this)), isRLTBpanelMode);
     // Beside a bar near a screen edge the rule's place may lie partly off the screen.
     p.moveColorPanel(keptOnScreen(panel, p.screen()));
@@ -268,7 +281,7 @@ void Quillray3AppDelegate::toolsOutOrFront(bool remember)
         resetColorPanelPosition();
         colorPanel.orderOut();
     }
-    orderOut(*this, isRLTBpanelMode ? static_cast<QWidget*>(settingPanel) : settingTopPanel);
+    orderOut(*this, isRLTBpanelMode ? settingPanel : settingTopPanel);
 }
 
 void Quillray3AppDelegate::orderFrontColorAndWidthPanel(QObject*)
@@ -292,7 +305,7 @@ void Quillray3AppDelegate::shapeCellClick(QObject*)
 void Quillray3AppDelegate::shapeCellSelectionClick(QObject*)
 {
     clearCursor();
-    QPointer<QWidget> panel = shapePanel;
+    QPointer<QWidget> panel = shapePanel.made();
     QTimer::singleShot(200, this, [this, panel] {
         if (panel)
             windowStack().orderOut(*panel);
@@ -306,7 +319,7 @@ void Quillray3AppDelegate::setting(QObject*)
         canvasEditor->unselectAllGraphics();
     showSubwindows(false);
     // The settings panel of the bars in use toggles.
-    QWidget* panel = isRLTBpanelMode ? static_cast<QWidget*>(settingTopPanel) : settingPanel;
+    const MainToolBarOutlet<UWPanel>& panel = isRLTBpanelMode ? settingTopPanel : settingPanel;
     if (isShown(panel))
         orderOut(*this, panel);
     else
@@ -320,13 +333,13 @@ void Quillray3AppDelegate::transform(QObject*)
     // Rolls the panel down from its top edge. A frameless panel's content is the whole frame;
     // a window keeps at least one pixel.
     // The panel's fixed size is lifted while it rolls.
-    QPointer<UWPanel> panel = widthPanel;
+    QPointer<UWPanel> panel = widthPanel.get();
     const QRect full = panel->geometry();
     const QSize minimum = panel->minimumSize();
     panel->setMinimumSize(0, 0);
     panel->setGeometry(QRect(full.topLeft(), QSize(full.width(), 1)));
     if (!panel->isVisible())
-        orderFront(*this, panel);
+        windowStack().orderFront(*panel);
     auto* animation = new QPropertyAnimation(panel, "geometry", panel);
     animation->setDuration(200);
     animation->setStartValue(panel->geometry());
@@ -357,7 +370,7 @@ void Quillray3AppDelegate::QuillrayVQ3Notification(const platform::Notification&
     case Region::Buttom: {
         isRLTBpanelMode = true;
         isRorLpanelMode = false;
-        QWidget* g = isWhiteBoardMode ? whiteBroadToolBar : TopBroadToolBar;
+        const MainToolBarOutlet<QWidget>& g = isWhiteBoardMode ? whiteBroadToolBar : TopBroadToolBar;
         const Placement p(*this);
         if (horizontalBarAboveBottom(p.frame(g), p.screen())) {
             toolsOutOrFront(false);
@@ -394,7 +407,7 @@ void Quillray3AppDelegate::QuillrayVQ3Notification(const platform::Notification&
     case Region::Other:
         break;
     }
-    orderOut(*this, isRLTBpanelMode ? static_cast<QWidget*>(settingPanel) : settingTopPanel);
+    orderOut(*this, isRLTBpanelMode ? settingPanel : settingTopPanel);
     // The width button of the bar now in use may not have seen the last width change.
     refreshColorButton();
 }

@@ -172,8 +172,8 @@ void Quillray3AppDelegate::observeValueForKeyPath(const std::string& keyPath)
             canvasEditor->resetCursorRects();
     } else if (key == SelectedWidthKey) {
         refreshColorButton();
-        if (widthPanel)
-            windowStack().orderOut(*widthPanel);
+        if (UWPanel* panel = widthPanel.made())
+            windowStack().orderOut(*panel);
         platform::ColorPanel::shared().orderOut();
         if (canvasEditor)
             canvasEditor->resetCursorRects();
@@ -189,8 +189,8 @@ void Quillray3AppDelegate::colorDidChange(const platform::Notification&)
 {
     const platform::Color picked = platform::ColorPanel::shared().color();
     setColorForKey(userDefaults(), pickedStrokeColor(picked, currentTool()), SelectedStrokeColorKey);
-    if (widthPanel)
-        windowStack().orderOut(*widthPanel);
+    if (UWPanel* panel = widthPanel.made())
+        windowStack().orderOut(*panel);
     platform::ColorPanel::shared().orderOut();
     if (canvasEditor)
         canvasEditor->resetCursorRects();

@@ -252,7 +252,7 @@ TEST_F(ToolStateTest, WidthTitleGoesToTheButtonOfTheBarInUse)
     struct Case {
         bool horizontal;
         bool whiteBoard;
-        QAbstractButton* Delegate::*button;
+        quillray::MainToolBarOutlet<QAbstractButton> Delegate::*button;
     };
     const Case cases[] = {
         {true, true, &Delegate::whiteTopBroadColorButton},
