@@ -211,6 +211,71 @@ TEST_F(MainToolBarTest, FormatChooserWritesAndShowsTheExportFormat)
     EXPECT_EQ(defaults.integer("exportFormat"), 9);
 }
 
+// Windows other than the vertical bar are made when first asked for; until then the file
+// answers their frame from the size they are made at and keeps the place they are given.
+TEST_F(MainToolBarTest, WindowsAreMadeWhenFirstAskedForAtTheSizeAndPlaceKeptForThem)
+{
+    using W = quillray::MainToolBarWindow;
+    EXPECT_NE(bars.madeWindow(W::mainToolBar), nullptr);
+    EXPECT_EQ(bars.madeOutlets().toolMatrix->window(), bars.madeWindow(W::mainToolBar));
+    struct Case {
+        W which;
+        QPoint origin;
+    };
+    const Case cases[] = {{W::TopToolBar, {300, 900}},      {W::whiteBroadToolBar, {1800, 320}},
+                          {W::TopBroadToolBar, {310, 910}}, {W::widthPanel, {1500, 500}},
+                          {W::shapePanel, {1500, 440}},     {W::settingPanel, {1600, 560}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.which));
+        EXPECT_EQ(bars.madeWindow(c.which), nullptr);
+        const QSize size = MainToolBar::windowSize(c.which);
+        ASSERT_FALSE(size.isEmpty());
+        EXPECT_EQ(bars.frame(c.which), QRect(QPoint(0, 0), size)) << "not placed yet";
+        bars.setFrameOrigin(c.which, c.origin);
+        EXPECT_EQ(bars.frame(c.which), QRect(c.origin, size));
+        EXPECT_EQ(bars.madeWindow(c.which), nullptr);
+
+        QWidget& made = bars.window(c.which);
+        EXPECT_EQ(bars.madeWindow(c.which), &made);
+        EXPECT_FALSE(made.isVisible());
+        EXPECT_EQ(made.geometry(), QRect(c.origin, size));
+    }
+    // Sizes only known once made: asking the frame makes the window.
+    EXPECT_TRUE(MainToolBar::windowSize(W::settingTopPanel).isEmpty());
+    const QRect settingTop = bars.frame(W::settingTopPanel);
+    ASSERT_NE(bars.madeWindow(W::settingTopPanel), nullptr);
+    EXPECT_EQ(settingTop.size(), bars.madeWindow(W::settingTopPanel)->size());
+}
+
+TEST_F(MainToolBarTest, APanelNotMovableKeepsNoPlaceUntilItIsMade)
+{
+    using W = quillray::MainToolBarWindow;
+    bars.setFrameOrigin(W::widthPanel, QPoint(40, 50));
+    bars.setIsMovable(W::widthPanel, false);
+    bars.setFrameOrigin(W::widthPanel, QPoint(700, 800));
+    EXPECT_EQ(bars.frame(W::widthPanel).topLeft(), QPoint(40, 50));
+    auto* panel = qobject_cast<quillray::UWPanel*>(&bars.window(W::widthPanel));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(40, 50));
+    EXPECT_FALSE(panel->isMovable());
+    bars.setFrameOrigin(W::widthPanel, QPoint(700, 800));
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(40, 50));
+}
+
+TEST_F(MainToolBarTest, TheOwnerIsToldOfEveryWindowMadeLaterOnce)
+{
+    std::vector<quillray::MainToolBarWindow> told;
+    bars.setWindowMadeHandler([&](quillray::MainToolBarWindow which, QWidget& made) {
+        EXPECT_EQ(bars.madeWindow(which), &made);
+        told.push_back(which);
+    });
+    bars.window(quillray::MainToolBarWindow::shapePanel);
+    bars.window(quillray::MainToolBarWindow::shapePanel);
+    (void)bars.outlets();
+    EXPECT_EQ(told.size(), 9u) << "every window but the vertical bar, each once";
+    EXPECT_EQ(told.front(), quillray::MainToolBarWindow::shapePanel);
+}
+
 TEST(MainToolBarOwnership, WindowsGoWithTheBarsAndObserversStop)
 {
     platform::testing::TempUserDefaults defaults{"Quillray3"};

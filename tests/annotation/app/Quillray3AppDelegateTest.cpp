@@ -2,7 +2,11 @@
 // click-through, and its answers to the editor and the creation tools.
 #include "tests/annotation/app/Quillray3AppDelegateFixture.h"
 
+#include "annotation/app/CellMatrix.h"
 #include "annotation/app/EditKeyBindings.h"
+#include "annotation/app/MainToolBar.h"
+#include "annotation/app/PanelPlacement.h"
+#include "annotation/app/UWPanel.h"
 #include "annotation/editor/ZQBoxGraphicHandle.h"
 #include "annotation/editor/ZQGraphicPboard.h"
 #include "annotation/editor/ZQMouseEventSource.h"
@@ -18,6 +22,7 @@
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QMessageBox>
@@ -139,6 +144,123 @@ TEST_F(LazyColourPanelTest, TheStartUpMakesNoColourChooserAndTheFirstShowMakesIt
     ASSERT_NE(panel.window().windowHandle(), nullptr);
     EXPECT_EQ(panel.window().windowHandle()->transientParent(), overlay().windowHandle());
     panel.orderOut();
+}
+
+// Only the bar shown at start is made at start; every other bar and panel is made when it is
+// first asked for, where the start-up placed it, at its level and as the overlay's own window.
+class LazyToolBarWindowsTest : public Quillray3AppDelegateFixture {
+protected:
+    using W = quillray::MainToolBarWindow;
+    static inline const std::pair<W, const char*> lateWindows[] = {
+        {W::TopToolBar, "TopToolBar"},
+        {W::whiteBroadToolBar, "whiteBroadToolBar"},
+        {W::TopBroadToolBar, "TopBroadToolBar"},
+        {W::widthPanel, "widthPanel"},
+        {W::shapePanel, "shapePanel"},
+        {W::settingPanel, "settingPanel"},
+        {W::settingTopPanel, "settingTopPanel"},
+        {W::keyboardWarningPanel, "keyboardWarningPanel"},
+        {W::savePanelAccessoryView, "savePanelAccessoryView"},
+    };
+    static QWidget* topLevelNamed(const char* name)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    }
+    quillray::MainToolBar& file() const { return *delegate->toolBarFile(); }
+    QWindow* ownerOf(QWidget* w) const
+    {
+        return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    }
+};
+
+TEST_F(LazyToolBarWindowsTest, TheStartUpMakesOnlyTheBarItShows)
+{
+    ASSERT_NE(topLevelNamed("mainToolBar"), nullptr);
+    EXPECT_TRUE(topLevelNamed("mainToolBar")->isVisible());
+    for (const auto& [which, name] : lateWindows) {
+        EXPECT_EQ(topLevelNamed(name), nullptr) << name;
+        EXPECT_EQ(file().madeWindow(which), nullptr) << name;
+    }
+    // Hiding what was never shown, as the tool change and the side switch do, makes nothing.
+    delegate->showSubwindows(false);
+    delegate->toolsOutOrFront(true);
+    delegate->toolsOutOrFront(false);
+    setDefault("SelectedTool", std::int64_t{3});
+    for (const auto& [which, name] : lateWindows)
+        EXPECT_EQ(topLevelNamed(name), nullptr) << name;
+}
+
+TEST_F(LazyToolBarWindowsTest, FirstShowLandsWhereTheStartUpPlacedIt)
+{
+    struct Case {
+        W which;
+        std::function<void()> firstShow;
+    };
+    const Case cases[] = {
+        {W::settingPanel, [&] { delegate->setting(nullptr); }},
+        {W::widthPanel, [&] { delegate->orderFrontColorAndWidthPanel(nullptr); }},
+        {W::shapePanel, [&] { delegate->shapeCellClick(nullptr); }},
+        {W::whiteBroadToolBar, [&] { delegate->enterWhiteBoard(nullptr); }},
+    };
+    const QRect bar = delegate->mainToolBar->geometry();
+    const QRect placed[] = {file().frame(W::settingPanel), file().frame(W::widthPanel),
+                            file().frame(W::shapePanel), file().frame(W::whiteBroadToolBar)};
+    // Asking where they are made none of them.
+    for (const Case& c : cases)
+        EXPECT_EQ(file().madeWindow(c.which), nullptr);
+    // Beside the bar at the right edge, as the placement rules put them (y down).
+    EXPECT_EQ(placed[0].right() + 1, bar.x() - 10);
+    EXPECT_EQ(placed[0].bottom() + 1, bar.bottom() + 1 - 50);
+    EXPECT_EQ(placed[1].right() + 1, bar.x() - 10);
+    EXPECT_EQ(placed[2].x(), placed[1].x());
+    EXPECT_EQ(placed[2].bottom() + 1, placed[1].top() - 10);
+    EXPECT_EQ(placed[3].right() + 1, mainFrame.width());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(static_cast<int>(c.which));
+        c.firstShow();
+        QWidget* made = file().madeWindow(c.which);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_EQ(made->geometry(), placed[i]);
+        EXPECT_EQ(made->size(), quillray::MainToolBar::windowSize(c.which));
+        EXPECT_EQ(platform::WindowStack::shared().level(*made), platform::WindowLevel::Cursor);
+        EXPECT_EQ(ownerOf(made), overlay().windowHandle());
+    }
+    // Placed, the panels refuse other moves again, as if they had been there from the start.
+    auto* setting = qobject_cast<quillray::UWPanel*>(file().madeWindow(W::settingPanel));
+    ASSERT_NE(setting, nullptr);
+    EXPECT_FALSE(setting->isMovable());
+}
+
+TEST_F(LazyToolBarWindowsTest, BarsAndPanelsMadeLaterShowTheStateOfNow)
+{
+    setDefault("SelectedTool", std::int64_t{3});
+    setDefault("SelectedWidth", 6.0);
+    // The bottom bars, made by the first dock at the bottom.
+    advance(std::chrono::milliseconds(400));
+    distributed.post(quillray::regionButtomNotification);
+    runMainThread();
+    QWidget* top = file().madeWindow(W::TopToolBar);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->geometry().bottom() + 1, mainFrame.height());
+    EXPECT_EQ(platform::WindowStack::shared().level(*top), platform::WindowLevel::Cursor);
+    EXPECT_EQ(ownerOf(top), overlay().windowHandle());
+    auto* cell = top->findChild<QAbstractButton*>("tool-3");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->isChecked());
+    EXPECT_EQ(delegate->colorTopButton->text(), "06");
+    // The white-board bottom bar is docked too, though not made until it is shown.
+    EXPECT_EQ(file().madeWindow(W::TopBroadToolBar), nullptr);
+    EXPECT_EQ(file().frame(W::TopBroadToolBar).bottom() + 1, mainFrame.height());
+
+    auto* widthCell = delegate->widthCellMatrix->cellNamed("width-6");
+    ASSERT_NE(widthCell, nullptr);
+    EXPECT_TRUE(widthCell->isChecked());
 }
 
 TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)

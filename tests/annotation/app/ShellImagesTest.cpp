@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,29 @@ TEST(ShellImages, BackgroundFolderHoldsPictures)
     EXPECT_GE(pictures.size(), 2);
     for (const QString& name : pictures)
         EXPECT_FALSE(QImage(folder.filePath(name)).isNull()) << name.toStdString();
+}
+
+// The bars and panels are made at sizes known beforehand (so that the start-up places them
+// without making them): the sizes their laid-out contents, with their pictures, ask for.
+TEST(ShellImages, WindowsAreMadeAtTheSizeTheirContentsAreLaidOutAt)
+{
+    ResourceBundle resources;
+    platform::testing::TempUserDefaults defaults;
+    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
+    NoOwner owner;
+    quillray::MainToolBar bars(owner);
+    using W = quillray::MainToolBarWindow;
+    for (W which : {W::mainToolBar, W::TopToolBar, W::whiteBroadToolBar, W::TopBroadToolBar, W::widthPanel,
+                    W::shapePanel, W::settingPanel}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        QWidget& made = bars.window(which);
+        const QSize size = quillray::MainToolBar::windowSize(which);
+        EXPECT_EQ(made.size(), size);
+        ASSERT_NE(made.layout(), nullptr);
+        const QSize laidOut = made.layout()->sizeHint();
+        if (which == W::settingPanel)
+            EXPECT_EQ(laidOut.height(), size.height()) << "and as wide as the panel is made";
+        else
+            EXPECT_EQ(laidOut, size);
+    }
 }
