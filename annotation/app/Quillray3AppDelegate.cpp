@@ -198,6 +198,7 @@ Quillray3AppDelegate::Quillray3AppDelegate()
 
 Quillray3AppDelegate::~Quillray3AppDelegate()
 {
+    startUpSaves_.reset();
     if (ZQApplicationDelegate::shared() == this)
         ZQApplicationDelegate::setShared(nullptr);
     overlay_->setInputStateObserver({});
@@ -243,22 +244,31 @@ void Quillray3AppDelegate::awakeFromNib()
     window->setHasShadow(false);
     if (const auto frame = screenFrame(currentScreenIndex))
         window->setFrame(*frame);
+    // The defaults the start-up sets are written once, when it is over.
+    startUpSaves_ = std::make_unique<platform::UserDefaults::SaveBatch>(userDefaults());
+    // The overlay goes up first and the rest of the start-up happens under it. It lets clicks
+    // through from the start, as the mouse tool the start-up chooses does. Without a
+    // compositing manager it would be an opaque black window: it stays down (see below).
+    const bool withoutCompositor =
+        desktopWindows().compositingManagerRunning() == std::optional<bool>(false);
+    if (!withoutCompositor) {
+        window->setIgnoresMouseEvents(!isWhiteBoardMode);
+        window->orderFront();
+    }
     setmenu();
     canvasEditor->setDrawsBackground(false);
     canvasEditor->setDrawFocusRingOnSelectedGraphic(true);
-    if (mainToolBar)
-        windowStack().orderFront(*mainToolBar);
+    if (QWidget* bar = mainToolBar.made())
+        windowStack().orderFront(*bar);
     mainScreen_SW(nullptr);
-    window->orderFront();
     FindMouse();
     ++awakeCount;
-    warnWithoutCompositor();
+    if (withoutCompositor)
+        warnWithoutCompositor();
 }
 
 void Quillray3AppDelegate::warnWithoutCompositor()
 {
-    if (desktopWindows().compositingManagerRunning() != std::optional<bool>(false))
-        return;
     const char* text =
         "No compositing manager runs on this display, so the drawing overlay cannot be "
         "transparent and covers the desktop. Start one (for example xcompmgr or picom) and "
@@ -270,7 +280,6 @@ void Quillray3AppDelegate::warnWithoutCompositor()
     compositorWarning_ = box;
     // Without a compositor the overlay is an opaque black window: it stays off the screen
     // until the message is answered, so that nothing covers the message.
-    window->orderOut();
     connect(box, &QMessageBox::finished, this, [this] {
         if (window)
             window->orderFront();
@@ -378,6 +387,8 @@ void Quillray3AppDelegate::applicationDidFinishLaunching()
             platform::runGuarded(platform::keyChordText(chord), [&] { runEditKeyCommand(*command); });
     });
     updateEditKeys();
+    // The defaults the start-up set go to the file now, in one write.
+    startUpSaves_.reset();
 }
 
 void Quillray3AppDelegate::connectOutlets(MainToolBar* file)

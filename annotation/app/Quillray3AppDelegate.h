@@ -29,6 +29,7 @@
 #include "annotation/editor/ZQLineCreationTool.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/geometry/Color.h"
 #include "platform/geometry/Geometry.h"
 
@@ -67,7 +68,6 @@ class ScreenCapture;
 class StatusBar;
 class StatusItem;
 class UndoManager;
-class UserDefaults;
 class WindowStack;
 } // namespace platform
 
@@ -441,6 +441,8 @@ private:
     // The page of each screen index, made by the first switch to that screen.
     std::vector<std::weak_ptr<ZQCanvas>> screenPages_;
     bool launched_ = false;
+    // Holds the defaults' file writes of the start-up back until it is over.
+    std::unique_ptr<platform::UserDefaults::SaveBatch> startUpSaves_;
     bool loginItemFailureLogged_ = false; // the window status updates retry the login item often
 };
 

@@ -150,6 +150,10 @@ void UserDefaults::saveLocked()
 {
     if (filePath_.empty() || persistenceBroken_)
         return;
+    if (saveBatches_ > 0) {
+        savePending_ = true;
+        return;
+    }
     const QFileInfo info(QString::fromStdString(filePath_));
     QDir().mkpath(info.absolutePath());
     const PropertyListWriteResult written = writePropertyList(PropertyList(stored_), filePath_);
@@ -161,6 +165,21 @@ void UserDefaults::saveLocked()
         writeFailureLogged_ = true;
         log::error("user defaults: cannot save: " + written.error);
     }
+}
+
+UserDefaults::SaveBatch::SaveBatch(UserDefaults& defaults) : defaults_(defaults)
+{
+    std::lock_guard lock(defaults_.mutex_);
+    ++defaults_.saveBatches_;
+}
+
+UserDefaults::SaveBatch::~SaveBatch()
+{
+    std::lock_guard lock(defaults_.mutex_);
+    if (--defaults_.saveBatches_ > 0 || !defaults_.savePending_)
+        return;
+    defaults_.savePending_ = false;
+    defaults_.saveLocked();
 }
 
 const PropertyList* UserDefaults::lookupLocked(std::string_view key) const

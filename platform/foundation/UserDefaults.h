@@ -104,6 +104,21 @@ public:
 
     ObserverToken observe(std::string key, Observer observer);
 
+    // Holds back the file writes of set() and remove() while it lives: the values change and
+    // their observers are told at once, and the file is written once, when the last batch of
+    // the defaults ends (a run of sets costs one write). Not written at all when nothing
+    // changed meanwhile.
+    class SaveBatch {
+    public:
+        explicit SaveBatch(UserDefaults& defaults);
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        UserDefaults& defaults_;
+    };
+
     // The stored values only, and the merged registration domain only.
     PropertyList::Dictionary persistentDomain() const;
     PropertyList::Dictionary registeredDefaults() const;
@@ -120,6 +135,8 @@ private:
     mutable std::mutex mutex_;
     mutable bool persistenceBroken_ = false; // the file could not be read: never overwrite it
     bool writeFailureLogged_ = false;
+    int saveBatches_ = 0;       // open SaveBatch scopes
+    bool savePending_ = false;  // a change held back by them
     mutable std::vector<std::string> badNumberLogged_; // keys whose bad value is logged
     mutable PropertyList::Dictionary stored_;
     PropertyList::Dictionary registered_;

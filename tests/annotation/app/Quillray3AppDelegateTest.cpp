@@ -263,6 +263,40 @@ TEST_F(LazyToolBarWindowsTest, BarsAndPanelsMadeLaterShowTheStateOfNow)
     EXPECT_TRUE(widthCell->isChecked());
 }
 
+// The overlay goes up before the rest of the start-up, already letting clicks through as the
+// mouse tool it chooses does; the defaults the start-up sets reach the file together at its end.
+class StartUpOrderTest : public Quillray3AppDelegateFixture {
+    bool startsUpInSetUp() const override { return false; }
+};
+
+TEST_F(StartUpOrderTest, TheOverlayIsUpFirstAndTheDefaultsAreWrittenAtTheEnd)
+{
+    setDefault("SelectedTool", std::int64_t{4}); // the last run ended with the blue pen
+    bool seen = false;
+    bool overlayUp = false;
+    bool clicksThrough = false;
+    platform::PropertyList::Dictionary fileThen;
+    const auto token = defaults.observe("SelectedTool", [&](const std::string&) {
+        if (seen)
+            return;
+        seen = true;
+        overlayUp = delegate && overlay().isVisible();
+        clicksThrough = delegate && clickThrough();
+        fileThen = defaults.reopen()->persistentDomain();
+    });
+    startUp();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(overlayUp);
+    EXPECT_TRUE(clicksThrough);
+    EXPECT_EQ(fileThen.at("SelectedTool").integer(), 4) << "not written in the middle of the start-up";
+    const auto file = defaults.reopen()->persistentDomain();
+    EXPECT_EQ(file.at("SelectedTool").integer(), 1);
+    EXPECT_EQ(file.at("SelectedShape").integer(), 1);
+    // Later changes are written as they happen.
+    setDefault("SelectedTool", std::int64_t{2});
+    EXPECT_EQ(defaults.reopen()->persistentDomain().at("SelectedTool").integer(), 2);
+}
+
 TEST_F(StartUpTest, ToolBarsFloatAboveTheOverlay)
 {
     auto& stack = platform::WindowStack::shared();

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using platform::PropertyList;
 using platform::UserDefaults;
@@ -94,6 +95,40 @@ TEST(UserDefaults, StoredValuesSurviveTheNextRunButRegisteredOnesAreNotWritten)
 
     next->remove("SelectedWidth");
     EXPECT_EQ(defaults.reopen()->persistentDomain().size(), 1u);
+}
+
+TEST(UserDefaults, ABatchOfChangesIsWrittenOnceWhenTheLastBatchEnds)
+{
+    TempUserDefaults defaults;
+    defaults.set("kept", 1);
+    std::vector<std::string> told;
+    const auto token = defaults.observe("SelectedTool", [&](const std::string& key) { told.push_back(key); });
+    {
+        const UserDefaults::SaveBatch outer(defaults);
+        {
+            const UserDefaults::SaveBatch inner(defaults);
+            defaults.set("SelectedTool", 1);
+            defaults.set("SelectedShape", 1);
+            defaults.remove("kept");
+        }
+        // Seen and observed at once; the file still holds what it held before the batch.
+        EXPECT_EQ(defaults.integer("SelectedTool"), 1);
+        EXPECT_EQ(told, std::vector<std::string>{"SelectedTool"});
+        EXPECT_EQ(defaults.reopen()->persistentDomain(), (PropertyList::Dictionary{{"kept", 1}}));
+        defaults.set("SelectedTool", 4);
+    }
+    EXPECT_EQ(defaults.reopen()->persistentDomain(),
+              (PropertyList::Dictionary{{"SelectedTool", 4}, {"SelectedShape", 1}}));
+}
+
+TEST(UserDefaults, ABatchWithoutChangesWritesNothing)
+{
+    TempUserDefaults defaults;
+    {
+        const UserDefaults::SaveBatch batch(defaults);
+        defaults.remove("never stored");
+    }
+    EXPECT_TRUE(filesIn(defaults.folder()).isEmpty());
 }
 
 TEST(UserDefaults, ObserversAreCalledOnTheSettingThreadAndMayChangeOtherKeys)
