@@ -6,7 +6,8 @@
 #
 # Peer mode: tools/measure_quillray3.sh --peer [path/to/Quillray3] [rounds, default 5]
 # On one 1920x1080 desktop, Quillray3 and gromit-mpx (started with -a) in turn: the time from
-# start until the program's full-screen window is mapped, and its resident memory after a
+# start until the program's full-screen window is mapped (as the X server reports it, watched
+# through xev without polling), and its resident memory after a
 # 500-point stroke dragged with XTest (Quillray3 starts with the selection tool, so its red pen
 # button is clicked first). gromit-mpx is started once before the rounds: its first start on a
 # server maps Mesa's LLVM once. Prints every round, the medians and their ratio. With
@@ -26,7 +27,7 @@ if [ -z "$program" ]; then
     done
 fi
 [ -n "$program" ] && [ -x "$program" ] || { echo "Quillray3 not found; give its path" >&2; exit 2; }
-for tool in xvfb-run openbox xdotool dbus-run-session ${peer:+gromit-mpx}; do
+for tool in xvfb-run openbox xdotool dbus-run-session ${peer:+gromit-mpx xev}; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 
@@ -43,6 +44,7 @@ wm=""
 compositor=""
 cleanup() {
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "${MAPS_PID:-}" ] && kill "$MAPS_PID" 2>/dev/null
     [ -n "$compositor" ] && kill "$compositor" 2>/dev/null
     [ -n "$wm" ] && kill "$wm" 2>/dev/null
     rm -rf "$scratch"
@@ -68,21 +70,43 @@ fi
 if [ -n "$peer" ]; then
     now_us() { echo "${EPOCHREALTIME/./}"; }
     rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
-    # Waits for a mapped window of the process that covers the screen; prints the microseconds
-    # since $2 (a now_us value). Polls without pausing, for a fine reading.
+    # The moment a window covering the screen is mapped, seen from the X server's own events:
+    # xev reports every window made, resized and mapped on the root window, and this reader
+    # prints the time (now_us) each time a window of at least 1920 x 1079 is mapped
+    # (gromit-mpx's window is one row short of the screen). Waiting on these events leaves the
+    # X server and the processor to the program that starts; asking the server about every
+    # window in a loop, as xdotool would, competes with it (most with the program that makes
+    # the most windows).
+    watch_full_screen_maps() {
+        local line id w h mapping=""
+        declare -A size=()
+        while IFS= read -r line; do
+            case "$line" in
+            MapNotify*) mapping=1; continue ;;
+            *Notify*) mapping=""; continue ;;
+            esac
+            if [[ $line =~ window\ (0x[0-9a-f]+),\ \(-?[0-9]+,-?[0-9]+\),\ width\ ([0-9]+),\ height\ ([0-9]+) ]]; then
+                size[${BASH_REMATCH[1]}]="${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
+            elif [ -n "$mapping" ] && [[ $line =~ event\ 0x[0-9a-f]+,\ window\ (0x[0-9a-f]+) ]]; then
+                mapping=""
+                id=${BASH_REMATCH[1]}
+                read -r w h <<<"${size[$id]:-0 0}"
+                [ "$w" -ge 1920 ] && [ "$h" -ge 1079 ] && echo "$(now_us)"
+            fi
+        done
+    }
+    coproc MAPS { xev -root -event substructure 2>/dev/null | watch_full_screen_maps; }
+    maps_in=${MAPS[0]}
+    sleep 0.3
+    # Waits for the full-screen window of the process started at $2 (a now_us value) to be
+    # mapped; prints the microseconds since $2.
     wait_full_screen() {
-        local p=$1 since=$2 w g
-        for _ in $(seq 1500); do
+        local p=$1 since=$2 at
+        while read -r -t 15 -u "$maps_in" at; do
+            [ "$at" -gt "$since" ] || continue # an earlier start's
             kill -0 "$p" 2>/dev/null || return 1
-            for w in $(xdotool search --onlyvisible --pid "$p" 2>/dev/null); do
-                g=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-                set -- $g
-                # gromit-mpx's window is one row short of the screen.
-                if [ "${1:-0}" -ge 1920 ] && [ "${2:-0}" -ge 1079 ]; then
-                    echo $(($(now_us) - since))
-                    return 0
-                fi
-            done
+            echo $((at - since))
+            return 0
         done
         return 1
     }

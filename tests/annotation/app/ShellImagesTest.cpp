@@ -39,6 +39,15 @@ public:
     void performToolBarAction(quillray::MainToolBarAction, QObject*) override {}
 };
 
+// The tool-bar file over the program's own pictures.
+struct BarsWithPictures {
+    ResourceBundle resources;
+    platform::testing::TempUserDefaults defaults;
+    platform::Services::Override<platform::UserDefaults> useDefaults{defaults};
+    NoOwner owner;
+    quillray::MainToolBar bars{owner};
+};
+
 } // namespace
 
 TEST(ShellImages, EveryNamedPictureLoads)
@@ -85,11 +94,8 @@ TEST(ShellImages, EraserCursorsAreCentredOnTheirHotSpots)
 
 TEST(ShellImages, EveryToolBarCellHasItsPicture)
 {
-    ResourceBundle resources;
-    platform::testing::TempUserDefaults defaults;
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    NoOwner owner;
-    quillray::MainToolBar bars(owner);
+    BarsWithPictures file;
+    quillray::MainToolBar& bars = file.bars;
     const auto& o = bars.outlets();
     for (QWidget* window : {o.mainToolBar, o.TopToolBar, o.whiteBroadToolBar, o.TopBroadToolBar,
                             static_cast<QWidget*>(o.shapePanel)}) {
@@ -119,11 +125,8 @@ TEST(ShellImages, BackgroundFolderHoldsPictures)
 // without making them): the sizes their laid-out contents, with their pictures, ask for.
 TEST(ShellImages, WindowsAreMadeAtTheSizeTheirContentsAreLaidOutAt)
 {
-    ResourceBundle resources;
-    platform::testing::TempUserDefaults defaults;
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    NoOwner owner;
-    quillray::MainToolBar bars(owner);
+    BarsWithPictures file;
+    quillray::MainToolBar& bars = file.bars;
     using W = quillray::MainToolBarWindow;
     for (W which : {W::mainToolBar, W::TopToolBar, W::whiteBroadToolBar, W::TopBroadToolBar, W::widthPanel,
                     W::shapePanel, W::settingPanel}) {
