@@ -8,12 +8,14 @@
 // for the cursor, the eraser width and the region-notification gate.
 //
 // Start-up, in this order: the constructor ("init": document, tools, user defaults),
-// awakeFromNib (once: overlay, status menu, first page, screen follower),
-// applicationDidFinishLaunching (tool bars, colour panel, undo manager, editor delegate,
-// observers, tool state).
+// awakeFromNib (once: overlay, shown at once, status menu, first page, screen follower),
+// applicationDidFinishLaunching (the vertical tool bar, colour panel, undo manager, editor
+// delegate, observers, tool state). The other bars and panels, and the colour panel's window,
+// are made when they are first shown or asked for. The defaults the start-up sets are written
+// once, at its end.
 //
 // Fields keep the names the program's design gives them and are public, as outlets are: the
-// tool bars and panels are copied from MainToolBarOutlets when the bars are built. The
+// tool bars and panels are outlets of the tool-bar file (MainToolBarOutlet). The
 // program has one delegate, so the program-wide values (currentScreenIndex, awakeCount, ...)
 // are members too: every delegate a test makes starts from fresh values.
 //
