@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillray {
 
@@ -57,11 +58,21 @@ void mapFromPage(const ZQGraphic& graphic, BezierPath& path)
 // pieces, to be dissolved when the walk is over. The walk's buffers keep their storage from one
 // graphic to the next, so a graphic the dab misses costs no allocation and a cut one only the
 // pieces it keeps.
+// What the walk leaves for its end, in the order the cuts came: a group that received pieces,
+// to be dissolved, or the pieces of a graphic cut on the page's top level, to go on top of the
+// page, with the area the graphic covered.
+struct Placement {
+    std::shared_ptr<ZQGroupGraphic> holder;
+    std::size_t firstPiece = 0, pieceCount = 0;
+    std::optional<Rect> area;   // announced once the pieces are placed
+};
+
 struct EraseWalk {
     int eraserID = 0;
     ZQCanvasEditor* editor = nullptr;
     BezierPath pagePath;
-    std::vector<std::shared_ptr<ZQGroupGraphic>> holders;
+    std::vector<Placement> placements;
+    std::vector<std::shared_ptr<ZQGraphic>> pieces;   // of the top-level placements
     BezierPath dab;        // the dab of the graphic being cut
     BezierPath piece;      // the piece being traced
     ZQOutlineCut cut;
@@ -111,6 +122,16 @@ public:
         page_ = nullptr;
     }
 
+    // Updates resume without the announcement; the area to announce later, when there was one.
+    std::optional<Rect> defer()
+    {
+        if (!page_)
+            return std::nullopt;
+        page_->enableUpdate();
+        page_ = nullptr;
+        return area_;
+    }
+
 private:
     ZQCanvas* page_;
     Rect area_;
@@ -128,6 +149,37 @@ bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
             any = true;
     }
     return any;
+}
+
+// A graphic cut on the page's top level needs no holder: each piece becomes a copy set up off
+// the page, the graphic leaves the page now, and the copies go on top of the page when the
+// walk is over, in the order the cuts came. The area the graphic covered is announced then.
+bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidation,
+                   platform::UndoManager* undo)
+{
+    const std::size_t first = walk.pieces.size();
+    const platform::AffineTransform toParent = g.transform();
+    for (BezierPath& piece : walk.cut.pieces) {
+        auto copy = g.copyWithoutPath();
+        if (!copy)
+            continue;
+        copy->setClonerState(false);
+        piece.transform(toParent);
+        copy->setFrame(piece.bounds());
+        copy->setAngle(0);
+        platform::AffineTransform toCopy = copy->transform();
+        toCopy.invert();
+        piece.transform(toCopy);
+        copy->setPath(std::move(piece));
+        walk.pieces.push_back(std::move(copy));
+    }
+    g.removeFromSupergraphic();
+    if (undo && !undo->isUndoing() && !undo->isRedoing())
+        undo->setActionName(ZQLocalizedString("Remove Object"));
+    g.setClonerState(false);
+    Placement placed{nullptr, first, walk.pieces.size() - first, invalidation.defer()};
+    walk.placements.push_back(std::move(placed));
+    return true;
 }
 
 bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
@@ -185,6 +237,8 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     // Where the pieces go.
     std::shared_ptr<ZQGroupGraphic> holder;
     const bool hasPieces = !cut.pieces.empty();
+    if (hasPieces && !parentGroup && g.canvas() && parent == g.canvas()->contentGraphic())
+        return cutOnTopLevel(g, walk, invalidation, undo);
     if (hasPieces && parentGroup) {
         holder = std::static_pointer_cast<ZQGroupGraphic>(parentGroup->sharedSelf());
     } else if (hasPieces) {
@@ -239,8 +293,9 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     g.setClonerState(false);
     invalidation.invalidate(holder && holder->supergraphic() ? static_cast<ZQGraphic*>(holder.get()) : oldParent);
 
-    if (holder && std::find(walk.holders.begin(), walk.holders.end(), holder) == walk.holders.end())
-        walk.holders.push_back(holder);
+    if (holder && std::none_of(walk.placements.begin(), walk.placements.end(),
+                               [&holder](const Placement& p) { return p.holder == holder; }))
+        walk.placements.push_back({holder, 0, 0, std::nullopt});
     return true;
 }
 
@@ -257,6 +312,31 @@ bool separateNode(ZQGraphic& graphic, EraseWalk& walk)
     return any;
 }
 
+// The pieces of one top-level cut go on top of the page, each an insertion of its own (one
+// undo step of the gesture with the rest of the cut), with the page's redraw requests held
+// until the last one is in; then the area the cut graphic covered is announced once. The step
+// is named as the dissolving of a holder names it, so it reads the same whichever way the
+// pieces came.
+void placeOnTop(const ZQGraphic& walked, EraseWalk& walk, const Placement& placement, bool editorNamesStep)
+{
+    ZQCanvas* page = walked.canvas();
+    if (!page || placement.pieceCount == 0)
+        return;
+    ZQGraphic* top = page->contentGraphic();
+    const bool updates = page->isUpdateEnabled();
+    page->disableUpdate();
+    for (std::size_t i = 0; i < placement.pieceCount; ++i)
+        top->insertSubgraphicAtIndex(walk.pieces[placement.firstPiece + i], top->subgraphicCount());
+    if (updates) {
+        page->enableUpdate();
+        if (placement.area)
+            page->invalidateGraphicWithRect(top, *placement.area);
+    }
+    if (platform::UndoManager* undo = page->undoManager())
+        if (editorNamesStep && !undo->isUndoing() && !undo->isRedoing())
+            undo->setActionName(ZQLocalizedString("Ungroup"));
+}
+
 } // namespace
 
 bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngroupFunction& ungroup)
@@ -271,7 +351,12 @@ bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngrou
     walk.pagePath.setLineWidth(dab.path.lineWidth());
 
     const bool cut = separateNode(graphic, walk);
-    for (const auto& holder : walk.holders) {
+    for (Placement& placement : walk.placements) {
+        if (!placement.holder) {
+            placeOnTop(graphic, walk, placement, ungroup != nullptr);
+            continue;
+        }
+        const std::shared_ptr<ZQGroupGraphic>& holder = placement.holder;
         // A holder emptied or taken off the tree by a later cut has nothing left to release.
         if (holder->subgraphicCount() == 0 || !holder->supergraphic())
             continue;
