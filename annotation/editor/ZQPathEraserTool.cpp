@@ -58,6 +58,7 @@ void mapFromPage(const ZQGraphic& graphic, BezierPath& path)
 // pieces, to be dissolved when the walk is over. The walk's buffers keep their storage from one
 // graphic to the next, so a graphic the dab misses costs no allocation and a cut one only the
 // pieces it keeps.
+//
 // What the walk leaves for its end, in the order the cuts came: a group that received pieces,
 // to be dissolved, or the pieces of a graphic cut on the page's top level, to go on top of the
 // page, with the area the graphic covered.
@@ -77,12 +78,21 @@ struct EraseWalk {
     BezierPath piece;      // the piece being traced
     ZQOutlineCut cut;
 
-    // The dab in the space of the graphic's parent, mapped now.
-    void mapDabForGraphic(const ZQGraphic& graphic, BezierPath& into) const
+};
+
+// The dab in the space of one graphic's children, and the area it reaches there (its bounds
+// grown by its width), which every child is tested against.
+struct DabInSpace {
+    BezierPath path;
+    Rect area;
+
+    // Mapped from the page into the graphic's own space now; none maps into page space.
+    void mapFor(const ZQGraphic* graphic, const BezierPath& pagePath)
     {
-        into = pagePath;
-        if (const ZQGraphic* parent = graphic.supergraphic())
-            mapFromPage(*parent, into);
+        path = pagePath;
+        if (graphic)
+            mapFromPage(*graphic, path);
+        area = grownBy(path.bounds(), path.lineWidth());
     }
 };
 
@@ -90,7 +100,7 @@ struct EraseWalk {
 void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, ZQOutlineCut& result,
                     BezierPath& piece);
 
-bool separateNode(ZQGraphic& graphic, EraseWalk& walk);
+bool separateNode(ZQGraphic& graphic, EraseWalk& walk, const DabInSpace& dab);
 
 // While one graphic is cut, its page announces no invalidation for each property the cut
 // changes; when the cut is done the page invalidates the area the graphic covered once (the
@@ -138,15 +148,21 @@ private:
 };
 
 // The base behaviour: the dab goes to every child, back to front, over a copy of the list.
+// It is mapped into the graphic's space once, and again after each cut below it, which may
+// have moved the graphic (a group sized to fit its pieces).
 bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
 {
+    DabInSpace dab;
+    dab.mapFor(&graphic, walk.pagePath);
     bool any = false;
     for (const auto& child : graphic.subgraphics()) {
         // A child an earlier cut took out of this graphic is no longer below it.
         if (child->supergraphic() != &graphic)
             continue;
-        if (separateNode(*child, walk))
+        if (separateNode(*child, walk, dab)) {
             any = true;
+            dab.mapFor(&graphic, walk.pagePath);
+        }
     }
     return any;
 }
@@ -182,27 +198,23 @@ bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidat
     return true;
 }
 
-bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
+// The dab arrives in the space of the graphic's parent.
+bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk, const DabInSpace& inParent)
 {
     if (!g.erasable() || !g.canBeEraseBy(walk.eraserID))
         return false;
-    BezierPath& dab = walk.dab;
-    walk.mapDabForGraphic(g, dab);
-    const Rect dabArea = grownBy(dab.bounds(), dab.lineWidth());
     const Rect drawn = g.convertRectToGraphic(g.drawingBounds(), g.supergraphic());
-    if (!platform::intersects(dabArea, drawn))
+    if (!platform::intersects(inParent.area, drawn))
         return false;
 
     g.flattenPathIfNeeded();
     bool r0 = false;
-    if (g.subgraphicCount() > 0) {
-        // The children's cuts use the walk's buffers too.
-        const BezierPath own = dab;
+    if (g.subgraphicCount() > 0)
         r0 = separateChildren(g, walk);
-        dab = own;
-    }
 
     // The dab in the graphic's own space.
+    BezierPath& dab = walk.dab;
+    dab = inParent.path;
     platform::AffineTransform inverse = g.transform();
     inverse.invert();
     dab.transform(inverse);
@@ -299,10 +311,10 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     return true;
 }
 
-bool separateNode(ZQGraphic& graphic, EraseWalk& walk)
+bool separateNode(ZQGraphic& graphic, EraseWalk& walk, const DabInSpace& dab)
 {
     if (auto* path = dynamic_cast<ZQPathGraphic*>(&graphic))
-        return separatePathGraphic(*path, walk);
+        return separatePathGraphic(*path, walk, dab);
     if (!graphic.erasable())
         return false;
     const bool any = separateChildren(graphic, walk);
@@ -350,7 +362,9 @@ bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngrou
             walk.pagePath = *inPage;
     walk.pagePath.setLineWidth(dab.path.lineWidth());
 
-    const bool cut = separateNode(graphic, walk);
+    DabInSpace inParent;
+    inParent.mapFor(graphic.supergraphic(), walk.pagePath);
+    const bool cut = separateNode(graphic, walk, inParent);
     for (Placement& placement : walk.placements) {
         if (!placement.holder) {
             placeOnTop(graphic, walk, placement, ungroup != nullptr);
