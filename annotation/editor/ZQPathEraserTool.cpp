@@ -470,6 +470,38 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
 
 namespace {
 
+// Whether a sample lies on the dab, as eraserDabContainsPoint answers, with the dab's shape
+// looked at once for a whole outline instead of once per sample.
+class DabTest {
+public:
+    DabTest(const BezierPath& dab, int mode, float width) : dab_(dab), mode_(mode), width_(width)
+    {
+        const auto& e = dab.elements();
+        segment_ = e.size() == 2 && e[0].type == PathElementType::MoveTo &&
+                   e[1].type == PathElementType::LineTo &&
+                   (mode == ZQPathStroke || mode == ZQPathFillStroke || mode == ZQPathEOFillStroke);
+        if (segment_) {
+            a_ = e[0].points[0];
+            b_ = e[1].points[0];
+            limit_ = mode == ZQPathStroke ? double(width) : width * 0.5;
+        }
+    }
+
+    bool contains(Point p) const
+    {
+        return segment_ ? distanceToSegment(p, a_, b_) <= limit_
+                        : eraserDabContainsPoint(dab_, p, mode_, width_);
+    }
+
+private:
+    const BezierPath& dab_;
+    int mode_;
+    float width_;
+    bool segment_ = false;
+    Point a_, b_;
+    double limit_ = 0;
+};
+
 void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, ZQOutlineCut& result,
                     BezierPath& piece)
 {
@@ -478,7 +510,26 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
     const std::size_t n = outline.elementCount();
     if (n < 2)
         return;
+    // The elements are read in place below; a curve is refused first, as reading it would.
+    const std::vector<platform::PathElement>& elements = outline.elements();
+    for (std::size_t i = 0; i < n; ++i)
+        if (elements[i].type == PathElementType::CurveTo)
+            pathElementInPathAtIndexAssociatedPoint(outline, i, nullptr);
+    // Read in order, a close's point is the start of the subpath last moved to.
+    Point subpathStart{};
+    const auto read = [&](std::size_t i, Point& point) {
+        const platform::PathElement& e = elements[i];
+        if (e.type == PathElementType::ClosePath) {
+            point = subpathStart;
+        } else {
+            point = e.points[0];
+            if (e.type == PathElementType::MoveTo)
+                subpathStart = point;
+        }
+        return e.type;
+    };
     const float w = dab.lineWidth();
+    const DabTest onDab(dab, mode, w);
     const Rect dabArea = grownBy(dab.bounds(), w);
     // Whether the segment's box grown by 1 meets the dab's area (the rectangle test of the
     // geometry, written out: it runs for every segment of every outline near the dab).
@@ -513,10 +564,12 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
     };
 
     Point prev;
-    PathElementType prevType = pathElementInPathAtIndexAssociatedPoint(outline, 0, &prev);
+    PathElementType prevType = read(0, prev);
+    Point last;   // the point of the last element
     for (std::size_t i = 1; i < n; ++i) {
         Point pt;
-        const PathElementType type = pathElementInPathAtIndexAssociatedPoint(outline, i, &pt);
+        const PathElementType type = read(i, pt);
+        last = pt;
         if (i < n - 1 && pt == prev) {
             prevType = type;
             continue;
@@ -536,7 +589,7 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
         if (type == PathElementType::MoveTo) {
             // A jump between subpaths is not drawn: nothing is sampled on it. The new subpath
             // starts inside or outside the dab as its first point lies.
-            const bool c = eraserDabContainsPoint(dab, pt, mode, w);
+            const bool c = onDab.contains(pt);
             if (c != inside) {
                 result.cut = true;
                 if (c) {
@@ -563,7 +616,7 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
                 const float ox = s.x - prev.x, oy = s.y - prev.y;
                 if (k > 0 && (len == 0 || ox * ox + oy * oy > len2))
                     break;
-                const bool c = eraserDabContainsPoint(dab, s, mode, w);
+                const bool c = onDab.contains(s);
                 if (c == inside)
                     continue;
                 if (!open) {
@@ -587,11 +640,8 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
     }
 
     if (open && piece.elementCount() >= 1) {
-        if (prevType != PathElementType::MoveTo) {
-            Point last;
-            pathElementInPathAtIndexAssociatedPoint(outline, n - 1, &last);
+        if (prevType != PathElementType::MoveTo)
             piece.lineTo(last);
-        }
         if (piece.elementCount() >= 2)
             keepPiece();
     }
