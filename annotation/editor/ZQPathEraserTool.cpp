@@ -74,6 +74,8 @@ struct EraseWalk {
     BezierPath pagePath;
     std::vector<Placement> placements;
     std::vector<std::shared_ptr<ZQGraphic>> pieces;   // of the top-level placements
+    std::vector<std::shared_ptr<ZQGraphic>> cutOnTop;  // graphics cut on the top level, to leave
+    ZQCanvas* page = nullptr;                          // the page whose top level they are on
     BezierPath dab;        // the dab of the graphic being cut
     BezierPath piece;      // the piece being traced
     ZQOutlineCut cut;
@@ -147,6 +149,32 @@ private:
     Rect area_;
 };
 
+// The page's redraw requests held back for a while, when it makes any.
+class HeldUpdates {
+public:
+    explicit HeldUpdates(ZQCanvas* page) : page_(page && page->isUpdateEnabled() ? page : nullptr)
+    {
+        if (page_)
+            page_->disableUpdate();
+    }
+    ~HeldUpdates() { release(); }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+    // The page makes requests again; true when it made them before.
+    bool release()
+    {
+        if (!page_)
+            return false;
+        page_->enableUpdate();
+        page_ = nullptr;
+        return true;
+    }
+
+private:
+    ZQCanvas* page_;
+};
+
 // The base behaviour: the dab goes to every child, back to front, over a copy of the list.
 // It is mapped into the graphic's space once, and again after each cut below it, which may
 // have moved the graphic (a group sized to fit its pieces).
@@ -168,10 +196,10 @@ bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
 }
 
 // A graphic cut on the page's top level needs no holder: each piece becomes a copy set up off
-// the page, the graphic leaves the page now, and the copies go on top of the page when the
-// walk is over, in the order the cuts came. The area the graphic covered is announced then.
-bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidation,
-                   platform::UndoManager* undo)
+// the page. When the walk is over, the graphics cut there leave the page together, then the
+// copies go on top of the page in the order the cuts came, and the area each graphic covered
+// is announced.
+bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidation)
 {
     const std::size_t first = walk.pieces.size();
     const platform::AffineTransform toParent = g.transform();
@@ -189,10 +217,8 @@ bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidat
         copy->setPath(std::move(piece));
         walk.pieces.push_back(std::move(copy));
     }
-    g.removeFromSupergraphic();
-    if (undo && !undo->isUndoing() && !undo->isRedoing())
-        undo->setActionName(ZQLocalizedString("Remove Object"));
-    g.setClonerState(false);
+    walk.cutOnTop.push_back(g.sharedSelf());
+    walk.page = g.canvas();
     Placement placed{nullptr, first, walk.pieces.size() - first, invalidation.defer()};
     walk.placements.push_back(std::move(placed));
     return true;
@@ -249,8 +275,8 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk, const DabInSpace& in
     // Where the pieces go.
     std::shared_ptr<ZQGroupGraphic> holder;
     const bool hasPieces = !cut.pieces.empty();
-    if (hasPieces && !parentGroup && g.canvas() && parent == g.canvas()->contentGraphic())
-        return cutOnTopLevel(g, walk, invalidation, undo);
+    if (!parentGroup && g.canvas() && parent == g.canvas()->contentGraphic())
+        return cutOnTopLevel(g, walk, invalidation);
     if (hasPieces && parentGroup) {
         holder = std::static_pointer_cast<ZQGroupGraphic>(parentGroup->sharedSelf());
     } else if (hasPieces) {
@@ -329,23 +355,19 @@ bool separateNode(ZQGraphic& graphic, EraseWalk& walk, const DabInSpace& dab)
 // until the last one is in; then the area the cut graphic covered is announced once. The step
 // is named as the dissolving of a holder names it, so it reads the same whichever way the
 // pieces came.
-void placeOnTop(const ZQGraphic& walked, EraseWalk& walk, const Placement& placement, bool editorNamesStep)
+void placeOnTop(EraseWalk& walk, const Placement& placement, bool editorNamesStep)
 {
-    ZQCanvas* page = walked.canvas();
-    if (!page || placement.pieceCount == 0)
+    ZQCanvas* page = walk.page;
+    if (!page)
         return;
     ZQGraphic* top = page->contentGraphic();
-    const bool updates = page->isUpdateEnabled();
-    page->disableUpdate();
+    HeldUpdates held(page);
     for (std::size_t i = 0; i < placement.pieceCount; ++i)
         top->insertSubgraphicAtIndex(walk.pieces[placement.firstPiece + i], top->subgraphicCount());
-    if (updates) {
-        page->enableUpdate();
-        if (placement.area)
-            page->invalidateGraphicWithRect(top, *placement.area);
-    }
+    if (held.release() && placement.area)
+        page->invalidateGraphicWithRect(top, *placement.area);
     if (platform::UndoManager* undo = page->undoManager())
-        if (editorNamesStep && !undo->isUndoing() && !undo->isRedoing())
+        if (editorNamesStep && placement.pieceCount > 0 && !undo->isUndoing() && !undo->isRedoing())
             undo->setActionName(ZQLocalizedString("Ungroup"));
 }
 
@@ -365,9 +387,20 @@ bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngrou
     DabInSpace inParent;
     inParent.mapFor(graphic.supergraphic(), walk.pagePath);
     const bool cut = separateNode(graphic, walk, inParent);
+    if (!walk.cutOnTop.empty()) {
+        // They leave together; each one's area is announced with its pieces.
+        ZQGraphic* top = walk.page->contentGraphic();
+        HeldUpdates held(walk.page);
+        top->removeSubgraphicsInOrder(walk.cutOnTop);
+        if (platform::UndoManager* undo = top->undoManager())
+            if (!undo->isUndoing() && !undo->isRedoing())
+                undo->setActionName(ZQLocalizedString("Remove Object"));
+        for (const auto& g : walk.cutOnTop)
+            g->setClonerState(false);
+    }
     for (Placement& placement : walk.placements) {
         if (!placement.holder) {
-            placeOnTop(graphic, walk, placement, ungroup != nullptr);
+            placeOnTop(walk, placement, ungroup != nullptr);
             continue;
         }
         const std::shared_ptr<ZQGroupGraphic>& holder = placement.holder;
