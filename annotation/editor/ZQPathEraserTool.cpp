@@ -195,6 +195,25 @@ bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
     return any;
 }
 
+// The bounds of a piece (lines only) mapped by a transform that neither turns nor shears.
+Rect mappedBounds(const BezierPath& piece, const platform::AffineTransform& t)
+{
+    const auto& elements = piece.elements();
+    if (elements.empty())
+        return Rect{};
+    Point lo = elements.front().points[0], hi = lo;
+    for (const platform::PathElement& e : elements) {
+        if (e.type == PathElementType::ClosePath)
+            continue;
+        lo = Point{std::min(lo.x, e.points[0].x), std::min(lo.y, e.points[0].y)};
+        hi = Point{std::max(hi.x, e.points[0].x), std::max(hi.y, e.points[0].y)};
+    }
+    BezierPath corners;
+    corners.moveTo(t.transformPoint(lo));
+    corners.lineTo(t.transformPoint(hi));
+    return corners.bounds();
+}
+
 // A graphic cut on the page's top level needs no holder: each piece becomes a copy set up off
 // the page. When the walk is over, the graphics cut there leave the page together, then the
 // copies go on top of the page in the order the cuts came, and the area each graphic covered
@@ -203,17 +222,31 @@ bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidat
 {
     const std::size_t first = walk.pieces.size();
     const platform::AffineTransform toParent = g.transform();
+    // Not turned, the graphic maps each axis on its own and in order (at most mirrored), so a
+    // piece's box in the parent is its own box's corners mapped, and the piece goes into its
+    // copy's space in one mapping.
+    const bool upright = g.angle() == 0;
     for (BezierPath& piece : walk.cut.pieces) {
         auto copy = g.copyWithoutPath();
         if (!copy)
             continue;
         copy->setClonerState(false);
-        piece.transform(toParent);
-        copy->setFrame(piece.bounds());
+        if (upright) {
+            copy->setFrame(mappedBounds(piece, toParent));
+        } else {
+            piece.transform(toParent);
+            copy->setFrame(piece.bounds());
+        }
         copy->setAngle(0);
         platform::AffineTransform toCopy = copy->transform();
         toCopy.invert();
-        piece.transform(toCopy);
+        if (upright) {
+            platform::AffineTransform both = toParent;
+            both.append(toCopy);
+            piece.transform(both);
+        } else {
+            piece.transform(toCopy);
+        }
         copy->setPath(std::move(piece));
         walk.pieces.push_back(std::move(copy));
     }
@@ -224,10 +257,27 @@ bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidat
     return true;
 }
 
+// Whether the graphic, not turned, draws so far from the area that its frame grown by more
+// than its stroke reaches does not meet it: told from the frame alone, without mapping the
+// drawing bounds (most graphics of a page are far from the dab).
+bool clearlyMissed(const ZQGraphic& g, const Rect& area)
+{
+    if (g.angle() != 0)
+        return false;
+    const Rect& f = g.frame();
+    const float reach = std::fabs(g.strokeWidth()) + 2 +
+                        1e-5f * (std::fabs(f.origin.x) + std::fabs(f.origin.y) + f.size.width + f.size.height);
+    if (!std::isfinite(reach) || !(f.size.width >= 0) || !(f.size.height >= 0))
+        return false;
+    return !platform::intersects(area, grownBy(f, reach));
+}
+
 // The dab arrives in the space of the graphic's parent.
 bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk, const DabInSpace& inParent)
 {
     if (!g.erasable() || !g.canBeEraseBy(walk.eraserID))
+        return false;
+    if (clearlyMissed(g, inParent.area))
         return false;
     const Rect drawn = g.convertRectToGraphic(g.drawingBounds(), g.supergraphic());
     if (!platform::intersects(inParent.area, drawn))
