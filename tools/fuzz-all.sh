@@ -102,8 +102,12 @@ running=0
 for name in "${targets[@]}"; do
     waited=0
     binary=""
+    # While waiting for a build that is still under way, a binary counts once it is 12 s old
+    # (not one being linked); without a wait, the build has finished and any binary counts.
+    age=()
+    if [ "${FUZZ_WAIT:-0}" -gt 0 ]; then age=(-mmin +0.2); fi
     while :; do
-        binary=$(find "$build/tests/fuzz" -type f -name "${name}_fuzzer" -mmin +0.2 | head -1)
+        binary=$(find "$build/tests/fuzz" -type f -name "${name}_fuzzer" "${age[@]}" | head -1)
         [ -z "$binary" ] && [ "$waited" -lt "${FUZZ_WAIT:-0}" ] || break
         sleep 10
         waited=$((waited + 10))

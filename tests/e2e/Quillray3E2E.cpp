@@ -159,7 +159,10 @@ TEST_F(Quillray3E2E, WithTheRedPenADragDrawsARedStroke)
         QTimer::singleShot(at += 20, [&, i] { post(MouseEventType::LeftDragged, from + QPoint(i * 10, i * 5)); });
     QTimer::singleShot(at += 20, [&] { post(MouseEventType::LeftUp, from + QPoint(200, 100)); });
 
-    settle(at + 1500); // the drag and the stroke's tail
+    settle(at + 300);
+    // A loaded or instrumented build may take longer over the drag than it was posted in.
+    EXPECT_TRUE(waitFor([&] { return !delegate->isTrackingGesture(); }, 10000));
+    settle(1200); // the stroke's tail
     const auto graphics = graphicsOnPage();
     ASSERT_EQ(graphics.size(), 1u);
     const auto* pen = dynamic_cast<const quillray::ZQPenGraphic*>(graphics.front().get());
