@@ -6,7 +6,7 @@
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQVideoGraphic.h"
 
-#include "platform/desktop/QtMediaPlayer.h"
+#include "platform/multimedia/QtMediaPlayer.h"
 #include "platform/foundation/UndoManager.h"
 
 #include <QApplication>

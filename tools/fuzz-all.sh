@@ -22,6 +22,8 @@ parallel=${FUZZ_PARALLEL:-3}
 wall_limit=${FUZZ_WALL_LIMIT:-$((cpu_limit * 6))}
 work="$build/fuzz-work"
 mkdir -p "$work"
+# Leaks inside the libraries the readers call are suppressed as in the sanitizer runs.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp}
 
 seeds_of() {
     case "$1" in

@@ -12,12 +12,15 @@
 #include <QBuffer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace quillray {
 
@@ -230,7 +233,8 @@ void ZQCanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The centring offset moves with the size: the page's image is made again.
-    backing_ = QImage();
+    backing_.clear();
+    backingStale_ = true;
     emit canvasFrameChanged();
 }
 
@@ -247,7 +251,8 @@ void ZQCanvasView::setScale(float scale)
     forceDrawCanvas_ = true;
     setNeedsDisplayInRect(canvasFrame());
     scale_ = scale;
-    backing_ = QImage(); // every pixel of the page moves
+    backing_.clear(); // every pixel of the page moves
+    backingStale_ = true;
     forceDrawCanvas_ = true;
     setNeedsDisplayInRect(canvasFrame());
     updateScrollViewIfNeeded();
@@ -460,7 +465,7 @@ void ZQCanvasView::recordMark(const Rect& viewRect)
 
 void ZQCanvasView::markBacking(const QRect& viewRect)
 {
-    if (!backing_.isNull())
+    if (!backingStale_)
         backingDirty_ += viewRect & QRect(QPoint(0, 0), size());
 }
 
@@ -538,8 +543,7 @@ void ZQCanvasView::paintEvent(QPaintEvent* event)
                                        ? QPainter::CompositionMode_Source
                                        : QPainter::CompositionMode_SourceOver);
         for (const QRect& r : area)
-            painter.drawImage(r, backing_, QRectF(r.topLeft() * backing_.devicePixelRatio(),
-                                                  r.size() * backing_.devicePixelRatio()));
+            backing_.draw(painter, r);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (const QRect& r : area)
             drawGrowingStroke(painter, r);
@@ -552,32 +556,106 @@ void ZQCanvasView::paintEvent(QPaintEvent* event)
 void ZQCanvasView::updateBacking(const QRegion& area)
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (backing_.isNull() || backing_.size() != pixels || backing_.devicePixelRatio() != ratio) {
-        backing_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        backing_.setDevicePixelRatio(ratio);
+    if (backingStale_ || !backing_.matches(size(), ratio)) {
+        backing_.setGeometry(size(), ratio);
+        backing_.clear();
+        backingStale_ = false;
         backingDirty_ = QRect(QPoint(0, 0), size());
     }
-    QPainter painter(&backing_);
     // Pending strokes go onto the image as they are; alone they leave the page as it is.
-    const std::size_t pending = drawPendingPaths(painter);
+    const std::size_t pending = paintPendingPaths();
     if (pending > 0 && !forceDrawCanvas_)
         return;
     const QRegion redraw = backingDirty_ & area;
     if (redraw.isEmpty())
         return;
     backingDirty_ -= redraw;
-    for (const QRect& r : redraw) {
-        painter.save();
-        painter.setClipRect(r);
+    // A tile not made yet is made only where the page draws something: the graphics near the
+    // area are looked up once, when the first such tile is met.
+    std::vector<QRectF> graphicRects;
+    bool looked = false;
+    const auto wanted = [&](const QRect& tileRect) {
+        if (!looked) {
+            graphicRects = graphicRectsNear(redraw.boundingRect());
+            looked = true;
+        }
+        return pageMayShowIn(tileRect, graphicRects);
+    };
+    backing_.paint(redraw, wanted, [this](QPainter& painter, const QRect& r) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         drawPage(painter, platform::makeRect(float(r.x()), float(r.y()), float(r.width()),
                                              float(r.height())));
-        painter.restore();
-    }
+    });
     forceDrawCanvas_ = false;
+}
+
+std::size_t ZQCanvasView::paintPendingPaths()
+{
+    std::lock_guard lock(pendingLock_);
+    const std::size_t pending = pendingPaths_.size();
+    const std::size_t n = std::min(pendingPaths_.size(), pendingColors_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPen pen = pendingPaths_[i].strokePen(pendingColors_[i].toQColor());
+        const QPainterPath path = pendingPaths_[i].toQPainterPath();
+        const QRect covered =
+            QPainterPathStroker(pen).createStroke(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        backing_.paint(
+            QRegion(covered), [](const QRect&) { return true; },
+            [&](QPainter& painter, const QRect&) {
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(path);
+            });
+    }
+    pendingPaths_.clear();
+    pendingColors_.clear();
+    return pending;
+}
+
+std::vector<QRectF> ZQCanvasView::graphicRectsNear(const QRect& viewArea) const
+{
+    std::vector<QRectF> rects;
+    const ZQGraphic* root = canvas_ ? canvas_->contentGraphic() : nullptr;
+    if (!root)
+        return rects;
+    const platform::AffineTransform t = transform();
+    const QRectF area(viewArea);
+    for (const std::shared_ptr<ZQGraphic>& child : root->subgraphics()) {
+        if (!drawsGraphic(child.get()))
+            continue;
+        // As the drawing walk asks: the child's drawing frame in view coordinates.
+        const QRectF r = platform::toQRectF(mapRect(t, child->drawingFrameInCanvas()));
+        if (r.intersects(area))
+            rects.push_back(r);
+    }
+    return rects;
+}
+
+bool ZQCanvasView::pageMayShowIn(const QRect& viewRect, const std::vector<QRectF>& graphicRects) const
+{
+    const QRectF r(viewRect);
+    const QRectF frame = platform::toQRectF(canvasFrame());
+    // The surround is drawn wherever the page is not.
+    if (drawsBackground_ && !frame.contains(r))
+        return true;
+    if (!canvas_ || !frame.intersects(r))
+        return false;
+    if ((drawsCanvasBackground_ && canvas_->backgroundColor().a > 0) || showGrid_
+        || !canvas_->backgroundImage().isNull() || !platform::isEmpty(canvas_->shadeRect()))
+        return true;
+    const ZQGraphic* root = canvas_->contentGraphic();
+    if (!root || root->hidden())
+        return false;
+    // The root graphic's own drawing: a plain one draws a fill, a frame or its corner icons
+    // only when it has them; any other kind may draw anything.
+    if (typeid(*root) != typeid(ZQGraphic) || (root->drawsBackground() && root->backgroundColor())
+        || (root->drawsStroke() && root->strokeColor()) || !root->audioFile().isEmpty()
+        || !root->URL().isEmpty())
+        return true;
+    return std::any_of(graphicRects.begin(), graphicRects.end(),
+                       [&](const QRectF& g) { return g.intersects(r); });
 }
 
 void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
@@ -646,12 +724,8 @@ bool ZQCanvasView::beginGrowingStroke(const ZQGraphic& graphic)
     if (!path || !path->drawsAsPlainStroke() || width() <= 0 || height() <= 0
         || (canvas_ && !platform::isEmpty(canvas_->shadeRect())))
         return false;
-    const qreal ratio = devicePixelRatioF();
-    growingImage_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (growingImage_.isNull())
-        return false;
-    growingImage_.setDevicePixelRatio(ratio);
-    growingImage_.fill(Qt::transparent);
+    growingImage_.setGeometry(size(), devicePixelRatioF());
+    growingImage_.clear();
     BezierPath attributes;
     attributes.setLineWidth(path->strokeWidth());
     attributes.setLineCapStyle(platform::LineCapStyle::Round);
@@ -666,16 +740,6 @@ void ZQCanvasView::growStroke(const BezierPath& canvasSegment)
 {
     if (!growing_ || canvasSegment.elementCount() < 2)
         return;
-    {
-        QPainter painter(&growingImage_);
-        painter.setClipRect(platform::toQRectF(canvasFrame()));
-        painter.setTransform(transform().toQTransform());
-        painter.setRenderHint(QPainter::Antialiasing, options_.antialias != 0);
-        // Pieces overlap at their joins: a pixel covered twice keeps the colour, so a
-        // translucent stroke is as even as one stroked whole.
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.strokePath(canvasSegment.toQPainterPath(), growingPen_);
-    }
     const float margin = float(growingPen_.widthF() / 2 + 1);
     const Rect dirty = platform::intersection(
         transformRectFromCanvas(platform::insetBy(canvasSegment.bounds(), -margin, -margin)),
@@ -684,6 +748,21 @@ void ZQCanvasView::growStroke(const BezierPath& canvasSegment)
     if (platform::isEmpty(dirty))
         return;
     const QRect area = platform::toQRectF(dirty).toAlignedRect();
+    const QRectF frame = platform::toQRectF(canvasFrame());
+    const QTransform toView = transform().toQTransform();
+    const QPainterPath piece = canvasSegment.toQPainterPath();
+    growingImage_.paint(
+        QRegion(area), [](const QRect&) { return true; },
+        [&](QPainter& painter, const QRect&) {
+            painter.setClipRect(frame, Qt::IntersectClip);
+            painter.setTransform(toView, true);
+            painter.setRenderHint(QPainter::Antialiasing, options_.antialias != 0);
+            // Pieces overlap at their joins: a pixel covered twice keeps the colour, so a
+            // translucent stroke is as even as one stroked whole.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.strokePath(piece, growingPen_);
+        },
+        true);
     growingArea_ |= area;
     update(area);
 }
@@ -693,7 +772,7 @@ void ZQCanvasView::endGrowingStroke()
     if (!growing_)
         return;
     growing_ = nullptr;
-    growingImage_ = QImage();
+    growingImage_.clear();
     if (!growingArea_.isEmpty()) {
         const QRect area = growingArea_;
         growingArea_ = QRect();
@@ -703,13 +782,11 @@ void ZQCanvasView::endGrowingStroke()
 
 void ZQCanvasView::drawGrowingStroke(QPainter& painter, const QRect& area)
 {
-    if (!growing_ || growingImage_.isNull())
+    if (!growing_)
         return;
     const QRect r = area & growingArea_;
-    if (r.isEmpty())
-        return;
-    const qreal ratio = growingImage_.devicePixelRatio();
-    painter.drawImage(r, growingImage_, QRectF(r.topLeft() * ratio, r.size() * ratio));
+    if (!r.isEmpty())
+        growingImage_.draw(painter, r);
 }
 
 void ZQCanvasView::drawCanvas(QPainter& painter, const Rect& R)

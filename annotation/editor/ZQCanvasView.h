@@ -8,6 +8,7 @@
 // Main thread: everything but setNeedsDisplayInRect and restoreRenderingOptions, which hop to
 // the main thread and wait (a thread the main thread waits for must not call them), and
 // appendPendingPath, which only takes the pending-stroke lock.
+#include "annotation/editor/TiledImage.h"
 #include "annotation/editor/ZQUserInterfaceAction.h"
 #include "annotation/model/DrawView.h"
 
@@ -149,11 +150,16 @@ public:
     // that image and drawn from an image of its own, into which only each new piece of the
     // outline (canvas coordinates, with its join) is stroked, under the view's rendering
     // options; ending it marks what it covered, so the whole stroke is drawn once.
+    // Both images are held in tiles made only where something is drawn: an empty page holds
+    // no pixels.
     // beginGrowingStroke refuses (false) what is not a plain solid stroke.
     bool beginGrowingStroke(const ZQGraphic& graphic);
     void growStroke(const platform::BezierPath& canvasSegment);
     void endGrowingStroke();
     const ZQGraphic* growingStroke() const { return growing_; }
+    // The tiles the two images hold now (tests, measurements).
+    std::size_t pageTileCount() const { return backing_.tileCount(); }
+    std::size_t growingStrokeTileCount() const { return growingImage_.tileCount(); }
 
     // DrawView.
     bool isCanvasView() const override { return true; }
@@ -197,6 +203,13 @@ private:
     void drawGrowingStroke(QPainter& painter, const QRect& area);
     // Repaints the page's image where it is marked within the area.
     void updateBacking(const QRegion& area);
+    // Pending strokes painted into the page's image and dropped; how many there were.
+    std::size_t paintPendingPaths();
+    // Whether drawing the page could leave a visible pixel in the view rectangle; false only
+    // where it surely leaves none. graphicRects: the view rectangles of the page's graphics
+    // the view draws, near the area being painted.
+    bool pageMayShowIn(const QRect& viewRect, const std::vector<QRectF>& graphicRects) const;
+    std::vector<QRectF> graphicRectsNear(const QRect& viewArea) const;
     void markBacking(const QRect& viewRect);
     void recordMark(const platform::Rect& viewRect);
     float availableZoomFactor(bool width, bool withScroller) const;
@@ -223,10 +236,12 @@ private:
     bool recordsMarkedRects_ = false;
     std::vector<platform::Rect> markedRects_;
     std::vector<platform::ObserverToken> canvasObservers_;
-    QImage backing_;
+    TiledImage backing_;
+    // The image is made again at the next paint (size, ratio or scale changed).
+    bool backingStale_ = true;
     QRegion backingDirty_;
     const ZQGraphic* growing_ = nullptr;
-    QImage growingImage_;
+    TiledImage growingImage_;
     QPen growingPen_;
     QRect growingArea_;
 };

@@ -93,7 +93,8 @@ public:
     // A new player with nothing open.
     virtual std::unique_ptr<MediaPlayer> makePlayer() = 0;
 
-    // Qt Multimedia (QMediaPlayer with a video sink and the default audio output).
+    // Qt Multimedia (QMediaPlayer with a video sink and the default audio output), from the
+    // multimedia module, loaded when the first player is made (MultimediaModule.h).
     static std::unique_ptr<MediaPlayerFactory> makeDefault();
 };
 

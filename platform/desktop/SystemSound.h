@@ -14,9 +14,16 @@ public:
     // Plays the click once; a click still playing starts over. Never blocks.
     virtual void playClick() = 0;
 
-    // Qt Multimedia's default audio output, or the silent backend when there is none.
-    // Main thread only.
+    // Qt Multimedia's default audio output, or the silent backend when there is none, from
+    // the multimedia module, loaded at the first click (MultimediaModule.h). Main thread only.
     static std::unique_ptr<SystemSound> makeDefault();
+};
+
+// No audio output: nothing is played.
+class SilentSystemSound final : public SystemSound {
+public:
+    std::string_view backendName() const override { return "none"; }
+    void playClick() override {}
 };
 
 } // namespace platform

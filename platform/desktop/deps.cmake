@@ -1,10 +1,8 @@
 # Desktop helpers: Qt's xcb connection for window-manager hints and input shapes (libxcb and
-# its SHAPE extension), Qt Multimedia for the system sound and the media player.
+# its SHAPE extension). Qt Multimedia, for the system sound and the media player, is linked
+# only by the multimedia module (platform/CMakeLists.txt), which is loaded when first used.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
-find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 target_link_libraries(${TARGET} PRIVATE PkgConfig::XCB)
-# Public: the Qt media player's header names the player and its sink.
-target_link_libraries(${TARGET} PUBLIC Qt6::Multimedia)
 # Picture files: giflib writes GIF, OpenJPEG writes and reads JPEG 2000; Qt Print Support prints.
 pkg_check_modules(GIFLIB REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace quillray;
 using platform::makeRect;
@@ -39,39 +40,68 @@ std::shared_ptr<ZQPenGraphic> wave(editortest::TestPage& p, float x, float y, fl
     return pen;
 }
 
-// What the view shows, painted through its paint event.
-QImage shown(ZQCanvasView& view, const QRegion& region = QRegion())
+// What the view shows, painted through its paint event over the given colour.
+QImage shown(ZQCanvasView& view, const QRegion& region = QRegion(), QColor under = Qt::transparent)
 {
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const qreal ratio = view.devicePixelRatioF();
+    QImage image((QSizeF(view.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(under);
     const QPoint at = region.isEmpty() ? QPoint() : region.boundingRect().topLeft();
     view.render(&image, at, region, QWidget::DrawChildren);
     return image;
 }
 
+// Views with the options a test chose.
+using Configure = std::function<void(ZQCanvasEditor&)>;
+
+// An editor that paints at twice the device pixels.
+class DoubleRatioEditor : public ZQCanvasEditor {
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        if (m == PdmDevicePixelRatio)
+            return 2;
+        if (m == PdmDevicePixelRatioScaled)
+            return int(2 * QPaintDevice::devicePixelRatioFScale());
+        return ZQCanvasEditor::metric(m);
+    }
+};
+
 // The page drawn afresh by a new editor of the same size, scale and options.
-QImage fresh(editortest::TestPage& p, QSize size, float scale, bool antialias = true)
+QImage fresh(editortest::TestPage& p, QSize size, float scale, bool antialias = true,
+             const Configure& configure = {}, qreal ratio = 1)
 {
-    ZQCanvasEditor editor;
+    DoubleRatioEditor doubled;
+    ZQCanvasEditor plain;
+    ZQCanvasEditor& editor = ratio == 2 ? doubled : plain;
     editor.resize(size);
     editor.setCanvas(p.page);
     editor.setScale(scale);
     editor.setShouldAntialias(antialias);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (configure)
+        configure(editor);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     editor.drawRect(painter, editor.bounds());
     return image;
 }
 
-int differingPixels(const QImage& a, const QImage& b)
+// Pixels that differ by more than the tolerance in a channel.
+int differingPixels(const QImage& a, const QImage& b, int tolerance = 0)
 {
     if (a.size() != b.size())
         return -1;
+    const auto near = [tolerance](QRgb p, QRgb q) {
+        return std::abs(qRed(p) - qRed(q)) <= tolerance && std::abs(qGreen(p) - qGreen(q)) <= tolerance
+            && std::abs(qBlue(p) - qBlue(q)) <= tolerance && std::abs(qAlpha(p) - qAlpha(q)) <= tolerance;
+    };
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
+        for (int x = 0; x < a.width(); ++x)
+            n += !near(a.pixel(x, y), b.pixel(x, y));
     return n;
 }
 
@@ -108,7 +138,8 @@ TEST_F(PaintFixture, AnExposedViewShowsWhatAFreshDrawingShows)
 
 namespace {
 
-// Keeps what the view shows while the stroke still grows: when only the release is left.
+// Keeps what the view shows while the stroke still grows (when only the release is left),
+// and the most tiles the growing stroke's image held.
 class WatchingSource : public ZQScriptedEventSource {
 public:
     explicit WatchingSource(ZQCanvasView& view)
@@ -117,19 +148,23 @@ public:
     }
     std::optional<ZQEvent> nextEventMatchingMask(std::uint32_t mask) override
     {
+        mostTiles = std::max(mostTiles, view_.growingStrokeTileCount());
         if (remaining().size() == 1 && remaining().front().type == ZQEventType::LeftMouseUp)
             whileGrowing = shown(view_);
         return ZQScriptedEventSource::nextEventMatchingMask(mask);
     }
     QImage whileGrowing;
+    std::size_t mostTiles = 0;
 
 private:
     ZQCanvasView& view_;
 };
 
-} // namespace
-
-TEST_F(PaintFixture, AGrowingStrokeShowsThePixelsOfTheWholeStrokeAndIsDrawnWholeAtTheEnd)
+// Draws strokes with the pen from the start point, 200 to the right and waving by 30, and
+// checks what the view shows while each grows and after it ended (within the tolerance). The
+// most tiles the growing stroke held goes to mostTiles.
+void checkGrowingStrokes(editortest::TestPage& p, ZQCanvasEditor& editor, QPointF start,
+                         int tolerance, std::size_t& mostTiles)
 {
     struct Case {
         const char* name;
@@ -140,24 +175,25 @@ TEST_F(PaintFixture, AGrowingStrokeShowsThePixelsOfTheWholeStrokeAndIsDrawnWhole
         {"opaque", platform::Color::red(), 4},
         {"translucent, wide (pieces overlap)", platform::Color::blue().withAlpha(0.5f), 14},
     };
-    wave(p, 10, 60, 6, platform::Color::green(), true); // the stroke crosses it
     for (const Case& c : cases) {
         editortest::PenDelegate delegate;
         delegate.prototype->setStrokeColor(c.color);
         delegate.prototype->setStrokeWidth(c.width);
         ZQFreehandCreationTool tool;
         tool.setDelegate(&delegate);
-        auto source = std::make_shared<WatchingSource>(*editor);
+        auto source = std::make_shared<WatchingSource>(editor);
         for (int k = 1; k <= 40; ++k)
-            source->drag(20 + 5.0 * k, 80 + 30 * std::sin(k * 0.3));
-        source->up(20 + 5.0 * 40, 80 + 30 * std::sin(40 * 0.3));
+            source->drag(start.x() + 5.0 * k, start.y() + 30 * std::sin(k * 0.3));
+        source->up(start.x() + 5.0 * 40, start.y() + 30 * std::sin(40 * 0.3));
         tool.setEventSource(source);
-        const QImage before = shown(*editor);
-        editor->mouseDownEventSourceTool(editortest::press(20, 80), source.get(),
-                                         std::shared_ptr<ZQCanvasEditorTool>(&tool, [](ZQCanvasEditorTool*) {}));
+        const QImage before = shown(editor);
+        editor.mouseDownEventSourceTool(editortest::press(start.x(), start.y()), source.get(),
+                                        std::shared_ptr<ZQCanvasEditorTool>(&tool, [](ZQCanvasEditorTool*) {}));
         ZQGraphic* g = delegate.created.empty() ? nullptr : delegate.created.back();
         ASSERT_NE(g, nullptr) << c.name;
-        EXPECT_EQ(editor->growingStroke(), nullptr) << c.name;
+        EXPECT_EQ(editor.growingStroke(), nullptr) << c.name;
+        EXPECT_EQ(editor.growingStrokeTileCount(), 0u) << c.name << ": the image goes with the stroke";
+        mostTiles = std::max(mostTiles, source->mostTiles);
 
         // While it grew: the page as it was with the whole outline stroked once over it, under
         // the tool's setting (no antialiasing).
@@ -200,8 +236,17 @@ TEST_F(PaintFixture, AGrowingStrokeShowsThePixelsOfTheWholeStrokeAndIsDrawnWhole
         EXPECT_LE(differingPixels(shownWhileGrowing, whole), covered / 200) << c.name;
 
         // After the release the view shows the finished page as drawn afresh.
-        EXPECT_EQ(differingPixels(shown(*editor), fresh(p, editor->size(), 1)), 0) << c.name;
+        EXPECT_EQ(differingPixels(shown(editor), fresh(p, editor.size(), 1), tolerance), 0) << c.name;
     }
+}
+
+} // namespace
+
+TEST_F(PaintFixture, AGrowingStrokeShowsThePixelsOfTheWholeStrokeAndIsDrawnWholeAtTheEnd)
+{
+    wave(p, 10, 60, 6, platform::Color::green(), true); // the stroke crosses it
+    std::size_t mostTiles = 0;
+    checkGrowingStrokes(p, *editor, QPointF(20, 80), 0, mostTiles);
 }
 
 TEST_F(PaintFixture, OnlyAPlainSolidStrokeGrowsApart)
@@ -223,4 +268,129 @@ TEST_F(PaintFixture, OnlyAPlainSolidStrokeGrowsApart)
         EXPECT_FALSE(editor->beginGrowingStroke(*g));
     ZQGraphic box;
     EXPECT_FALSE(editor->beginGrowingStroke(box));
+}
+
+namespace {
+
+std::shared_ptr<ZQPenGraphic> line(editortest::TestPage& p, Point from, Point to, float width,
+                                   platform::Color color)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 10, 10));
+    pen->setStrokeWidth(width);
+    pen->setStrokeColor(color);
+    platform::BezierPath path;
+    path.moveTo(from);
+    path.lineTo(to);
+    pen->updateWithPath(path);
+    p.page->contentGraphic()->addSubgraphic(pen);
+    p.settle();
+    return pen;
+}
+
+// A page of 3 x 2 tiles of 256 pixels (the last row and column cut), shown as the overlay
+// shows its page: no surround and no page colour. A graphic's layer drawn at a fraction of a
+// pixel is sampled from another device origin in a tile than in a whole picture, which may
+// move a channel by one.
+struct TiledPaintFixture : ::testing::Test {
+    static constexpr int tileTolerance = 1;
+    editortest::TestPage p{{600, 400}};
+    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
+    const Configure overlay = [](ZQCanvasEditor& e) {
+        e.setDrawsBackground(false);
+        e.setDrawsCanvasBackground(false);
+    };
+    void expectShowsTheFreshPage(ZQCanvasEditor& view, const char* step, float scale = 1,
+                                 qreal ratio = 1)
+    {
+        EXPECT_EQ(differingPixels(shown(view), fresh(p, view.size(), scale, true, overlay, ratio),
+                                  tileTolerance),
+                  0)
+            << step;
+    }
+    void remove(const std::shared_ptr<ZQPenGraphic>& g)
+    {
+        p.page->contentGraphic()->removeSubgraphic(g.get());
+        p.settle();
+    }
+};
+
+} // namespace
+
+TEST_F(TiledPaintFixture, TilesAreHeldOnlyWhereThePageShowsSomething)
+{
+    overlay(*editor);
+    expectShowsTheFreshPage(*editor, "empty page");
+    EXPECT_EQ(editor->pageTileCount(), 0u) << "an empty page holds no pixels";
+
+    // A hairline on the edge between two rows of tiles, a stroke across the corner where four
+    // tiles meet, and one alone in the far tile of the second row.
+    auto edge = line(p, {20, 256}, {230, 256}, 1, platform::Color::red());
+    auto corner = wave(p, 220, 250, 5, platform::Color::blue().withAlpha(0.5f), false);
+    auto far = wave(p, 470, 330, 3, platform::Color::green(), true);
+    expectShowsTheFreshPage(*editor, "strokes on tile edges");
+    EXPECT_EQ(editor->pageTileCount(), 5u);
+
+    // A removed stroke gives back the tile it alone showed in; a tile another stroke still
+    // shows in stays.
+    remove(far);
+    expectShowsTheFreshPage(*editor, "the far stroke removed");
+    EXPECT_EQ(editor->pageTileCount(), 4u);
+    remove(edge);
+    expectShowsTheFreshPage(*editor, "the hairline removed");
+    EXPECT_EQ(editor->pageTileCount(), 4u);
+    remove(corner);
+    expectShowsTheFreshPage(*editor, "every stroke removed");
+    EXPECT_EQ(editor->pageTileCount(), 0u);
+
+    // A zoom and a new size make the image again.
+    corner = wave(p, 220, 250, 5, platform::Color::blue(), false);
+    editor->setScale(1.5f);
+    expectShowsTheFreshPage(*editor, "zoomed", 1.5f);
+    editor->setScale(1);
+    editor->resize(700, 450);
+    expectShowsTheFreshPage(*editor, "resized");
+    EXPECT_EQ(editor->pageTileCount(), 1u) << "the centred page's stroke lies in one tile";
+}
+
+TEST_F(TiledPaintFixture, AtTwiceTheDevicePixelsTilesMeetOnWholePixels)
+{
+    DoubleRatioEditor doubled;
+    doubled.resize(600, 400);
+    doubled.setCanvas(p.page);
+    overlay(doubled);
+    ASSERT_EQ(doubled.devicePixelRatioF(), 2);
+    wave(p, 100, 128, 3, platform::Color::red(), true);
+    line(p, {128, 20}, {128, 300}, 1, platform::Color::blue());
+    expectShowsTheFreshPage(doubled, "strokes across tiles of 128 points", 1, 2);
+    EXPECT_GT(doubled.pageTileCount(), 0u);
+    EXPECT_LT(doubled.pageTileCount(), 20u);
+}
+
+TEST(TiledPaint, AnOpaqueViewPaintsItsSurroundAndReplacesWhatIsUnderThePage)
+{
+    // The page in the middle of a larger view with its grey surround; the page itself has no
+    // colour, so an opaque view leaves transparent pixels there, from a tile or where none is
+    // (the second tile of the second row lies wholly in the page, and nothing is drawn there).
+    editortest::TestPage p{{1000, 700}};
+    auto editor = editortest::makeEditor(p);
+    editor->resize(1100, 760);
+    editor->setDrawsCanvasBackground(false);
+    ASSERT_TRUE(editor->testAttribute(Qt::WA_OpaquePaintEvent));
+    wave(p, 600, 500, 5, platform::Color::red(), false);
+    const Configure pageWithoutColour = [](ZQCanvasEditor& e) { e.setDrawsCanvasBackground(false); };
+    const QImage expected = fresh(p, editor->size(), 1, true, pageWithoutColour);
+    const QImage got = shown(*editor, QRegion(), Qt::green);
+    EXPECT_EQ(differingPixels(got, expected, TiledPaintFixture::tileTolerance), 0);
+    EXPECT_EQ(got.pixel(10, 10), platform::Color::lightGray().toQColor().rgb());
+    EXPECT_EQ(qAlpha(got.pixel(300, 300)), 0);
+    EXPECT_LT(editor->pageTileCount(), 15u);
+}
+
+TEST_F(TiledPaintFixture, AGrowingStrokeAcrossTilesHoldsOnlyTheTilesItCrosses)
+{
+    wave(p, 180, 240, 6, platform::Color::green(), true);
+    std::size_t mostTiles = 0;
+    checkGrowingStrokes(p, *editor, QPointF(200, 250), tileTolerance, mostTiles);
+    EXPECT_GE(mostTiles, 2u);
+    EXPECT_LE(mostTiles, 4u);
 }

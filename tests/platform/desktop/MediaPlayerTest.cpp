@@ -1,6 +1,6 @@
 // The Qt Multimedia media player with the committed clips (tools/generate_media_fixtures.sh):
 // a second of one-coloured video and a short tone, played offscreen and without a sound device.
-#include "platform/desktop/QtMediaPlayer.h"
+#include "platform/multimedia/QtMediaPlayer.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -20,3 +20,15 @@ if(TARGET platform_tests)
   add_dependencies(platform_tests image_write_at_exit)
   target_compile_definitions(platform_tests PRIVATE IMAGE_WRITE_AT_EXIT="$<TARGET_FILE:image_write_at_exit>")
 endif()
+
+# The Qt player's tests link the multimedia module's code directly; the programs must not link
+# Qt Multimedia at all (it is loaded with the module when first used).
+if(TARGET platform_tests)
+  target_link_libraries(platform_tests PRIVATE platform_multimedia_code)
+  find_program(READELF readelf REQUIRED)
+  if(TARGET Quillray3 AND TARGET Tessivane)
+    add_test(NAME programs_do_not_link_qt_multimedia
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-programs-without-multimedia.sh ${READELF}
+                     $<TARGET_FILE:Quillray3> $<TARGET_FILE:Tessivane>)
+  endif()
+endif()

@@ -1,6 +1,6 @@
-#include "platform/desktop/SystemSound.h"
+#include "platform/multimedia/QtSystemSound.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/multimedia/ModuleLog.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -14,12 +14,6 @@
 namespace platform {
 
 namespace {
-
-class SilentSystemSound final : public SystemSound {
-public:
-    std::string_view backendName() const override { return "none"; }
-    void playClick() override {}
-};
 
 // A 25 ms tick: a 2 kHz tone with a fast decay, mono 16-bit at 22050 Hz.
 QByteArray clickSamples(int sampleRate)
@@ -69,11 +63,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<SystemSound> SystemSound::makeDefault()
+std::unique_ptr<SystemSound> makeQtSystemSound()
 {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
-        log::info("System sound: no audio output; clicks are silent");
+        multimedia::logInfo("System sound: no audio output; clicks are silent");
         return std::make_unique<SilentSystemSound>();
     }
     QAudioFormat format;
@@ -81,7 +75,7 @@ std::unique_ptr<SystemSound> SystemSound::makeDefault()
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) {
-        log::info("System sound: the audio output takes no 16-bit mono sound; clicks are silent");
+        multimedia::logInfo("System sound: the audio output takes no 16-bit mono sound; clicks are silent");
         return std::make_unique<SilentSystemSound>();
     }
     return std::make_unique<AudioSystemSound>(device);

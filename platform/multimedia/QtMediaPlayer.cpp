@@ -1,7 +1,6 @@
-#include "platform/desktop/MediaPlayer.h"
+#include "platform/multimedia/QtMediaPlayer.h"
 
-#include "platform/desktop/QtMediaPlayer.h"
-#include "platform/foundation/Log.h"
+#include "platform/multimedia/ModuleLog.h"
 
 #include <QAudioOutput>
 #include <QEventLoop>
@@ -85,7 +84,7 @@ bool QtMediaPlayer::waitUntilLoaded()
         && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
             || status == QMediaPlayer::BufferingMedia);
     if (!open_) {
-        log::info("Media player: cannot play " + player_->source().toString().toStdString() + ": "
+        multimedia::logInfo("Media player: cannot play " + player_->source().toString().toStdString() + ": "
                   + player_->errorString().toStdString());
         player_->setSource(QUrl());
         data_.close();
@@ -166,20 +165,6 @@ void QtMediaPlayer::statusChanged(QMediaPlayer::MediaStatus status)
         return;
     atEnd_ = true;
     sendEnd();
-}
-
-namespace {
-
-class QtMediaPlayerFactory final : public MediaPlayerFactory {
-public:
-    std::unique_ptr<MediaPlayer> makePlayer() override { return std::make_unique<QtMediaPlayer>(); }
-};
-
-} // namespace
-
-std::unique_ptr<MediaPlayerFactory> MediaPlayerFactory::makeDefault()
-{
-    return std::make_unique<QtMediaPlayerFactory>();
 }
 
 } // namespace platform

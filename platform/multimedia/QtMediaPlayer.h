@@ -1,7 +1,7 @@
 #pragma once
 // The Qt Multimedia media player: a QMediaPlayer with a QVideoSink and the default audio
 // output. Every frame the sink delivers is converted to a picture once and handed to the
-// frame callback.
+// frame callback. Part of the multimedia module (platform/desktop/MultimediaModule.h).
 #include "platform/desktop/MediaPlayer.h"
 
 #include <QBuffer>
