@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillray {
 
@@ -57,21 +58,43 @@ void mapFromPage(const ZQGraphic& graphic, BezierPath& path)
 // pieces, to be dissolved when the walk is over. The walk's buffers keep their storage from one
 // graphic to the next, so a graphic the dab misses costs no allocation and a cut one only the
 // pieces it keeps.
+//
+// What the walk leaves for its end, in the order the cuts came: a group that received pieces,
+// to be dissolved, or the pieces of a graphic cut on the page's top level, to go on top of the
+// page, with the area the graphic covered.
+struct Placement {
+    std::shared_ptr<ZQGroupGraphic> holder;
+    std::size_t firstPiece = 0, pieceCount = 0;
+    std::optional<Rect> area;   // announced once the pieces are placed
+};
+
 struct EraseWalk {
     int eraserID = 0;
     ZQCanvasEditor* editor = nullptr;
     BezierPath pagePath;
-    std::vector<std::shared_ptr<ZQGroupGraphic>> holders;
+    std::vector<Placement> placements;
+    std::vector<std::shared_ptr<ZQGraphic>> pieces;   // of the top-level placements
+    std::vector<std::shared_ptr<ZQGraphic>> cutOnTop;  // graphics cut on the top level, to leave
+    ZQCanvas* page = nullptr;                          // the page whose top level they are on
     BezierPath dab;        // the dab of the graphic being cut
     BezierPath piece;      // the piece being traced
     ZQOutlineCut cut;
 
-    // The dab in the space of the graphic's parent, mapped now.
-    void mapDabForGraphic(const ZQGraphic& graphic, BezierPath& into) const
+};
+
+// The dab in the space of one graphic's children, and the area it reaches there (its bounds
+// grown by its width), which every child is tested against.
+struct DabInSpace {
+    BezierPath path;
+    Rect area;
+
+    // Mapped from the page into the graphic's own space now; none maps into page space.
+    void mapFor(const ZQGraphic* graphic, const BezierPath& pagePath)
     {
-        into = pagePath;
-        if (const ZQGraphic* parent = graphic.supergraphic())
-            mapFromPage(*parent, into);
+        path = pagePath;
+        if (graphic)
+            mapFromPage(*graphic, path);
+        area = grownBy(path.bounds(), path.lineWidth());
     }
 };
 
@@ -79,7 +102,7 @@ struct EraseWalk {
 void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, ZQOutlineCut& result,
                     BezierPath& piece);
 
-bool separateNode(ZQGraphic& graphic, EraseWalk& walk);
+bool separateNode(ZQGraphic& graphic, EraseWalk& walk, const DabInSpace& dab);
 
 // While one graphic is cut, its page announces no invalidation for each property the cut
 // changes; when the cut is done the page invalidates the area the graphic covered once (the
@@ -111,46 +134,163 @@ public:
         page_ = nullptr;
     }
 
+    // Updates resume without the announcement; the area to announce later, when there was one.
+    std::optional<Rect> defer()
+    {
+        if (!page_)
+            return std::nullopt;
+        page_->enableUpdate();
+        page_ = nullptr;
+        return area_;
+    }
+
 private:
     ZQCanvas* page_;
     Rect area_;
 };
 
+// The page's redraw requests held back for a while, when it makes any.
+class HeldUpdates {
+public:
+    explicit HeldUpdates(ZQCanvas* page) : page_(page && page->isUpdateEnabled() ? page : nullptr)
+    {
+        if (page_)
+            page_->disableUpdate();
+    }
+    ~HeldUpdates() { release(); }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+    // The page makes requests again; true when it made them before.
+    bool release()
+    {
+        if (!page_)
+            return false;
+        page_->enableUpdate();
+        page_ = nullptr;
+        return true;
+    }
+
+private:
+    ZQCanvas* page_;
+};
+
 // The base behaviour: the dab goes to every child, back to front, over a copy of the list.
+// It is mapped into the graphic's space once, and again after each cut below it, which may
+// have moved the graphic (a group sized to fit its pieces).
 bool separateChildren(ZQGraphic& graphic, EraseWalk& walk)
 {
+    DabInSpace dab;
+    dab.mapFor(&graphic, walk.pagePath);
     bool any = false;
     for (const auto& child : graphic.subgraphics()) {
         // A child an earlier cut took out of this graphic is no longer below it.
         if (child->supergraphic() != &graphic)
             continue;
-        if (separateNode(*child, walk))
+        if (separateNode(*child, walk, dab)) {
             any = true;
+            dab.mapFor(&graphic, walk.pagePath);
+        }
     }
     return any;
 }
 
-bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
+// The bounds of a piece (lines only) mapped by a transform that neither turns nor shears.
+Rect mappedBounds(const BezierPath& piece, const platform::AffineTransform& t)
+{
+    const auto& elements = piece.elements();
+    if (elements.empty())
+        return Rect{};
+    Point lo = elements.front().points[0], hi = lo;
+    for (const platform::PathElement& e : elements) {
+        if (e.type == PathElementType::ClosePath)
+            continue;
+        lo = Point{std::min(lo.x, e.points[0].x), std::min(lo.y, e.points[0].y)};
+        hi = Point{std::max(hi.x, e.points[0].x), std::max(hi.y, e.points[0].y)};
+    }
+    BezierPath corners;
+    corners.moveTo(t.transformPoint(lo));
+    corners.lineTo(t.transformPoint(hi));
+    return corners.bounds();
+}
+
+// A graphic cut on the page's top level needs no holder: each piece becomes a copy set up off
+// the page. When the walk is over, the graphics cut there leave the page together, then the
+// copies go on top of the page in the order the cuts came, and the area each graphic covered
+// is announced.
+bool cutOnTopLevel(ZQPathGraphic& g, EraseWalk& walk, OneInvalidation& invalidation)
+{
+    const std::size_t first = walk.pieces.size();
+    const platform::AffineTransform toParent = g.transform();
+    // Not turned, the graphic maps each axis on its own and in order (at most mirrored), so a
+    // piece's box in the parent is its own box's corners mapped, and the piece goes into its
+    // copy's space in one mapping.
+    const bool upright = g.angle() == 0;
+    for (BezierPath& piece : walk.cut.pieces) {
+        auto copy = g.copyWithoutPath();
+        if (!copy)
+            continue;
+        copy->setClonerState(false);
+        if (upright) {
+            copy->setFrame(mappedBounds(piece, toParent));
+        } else {
+            piece.transform(toParent);
+            copy->setFrame(piece.bounds());
+        }
+        copy->setAngle(0);
+        platform::AffineTransform toCopy = copy->transform();
+        toCopy.invert();
+        if (upright) {
+            platform::AffineTransform both = toParent;
+            both.append(toCopy);
+            piece.transform(both);
+        } else {
+            piece.transform(toCopy);
+        }
+        copy->setPath(std::move(piece));
+        walk.pieces.push_back(std::move(copy));
+    }
+    walk.cutOnTop.push_back(g.sharedSelf());
+    walk.page = g.canvas();
+    Placement placed{nullptr, first, walk.pieces.size() - first, invalidation.defer()};
+    walk.placements.push_back(std::move(placed));
+    return true;
+}
+
+// Whether the graphic, not turned, draws so far from the area that its frame grown by more
+// than its stroke reaches does not meet it: told from the frame alone, without mapping the
+// drawing bounds (most graphics of a page are far from the dab).
+bool clearlyMissed(const ZQGraphic& g, const Rect& area)
+{
+    if (g.angle() != 0)
+        return false;
+    const Rect& f = g.frame();
+    const float reach = std::fabs(g.strokeWidth()) + 2 +
+                        1e-5f * (std::fabs(f.origin.x) + std::fabs(f.origin.y) + f.size.width + f.size.height);
+    if (!std::isfinite(reach) || !(f.size.width >= 0) || !(f.size.height >= 0))
+        return false;
+    return !platform::intersects(area, grownBy(f, reach));
+}
+
+// The dab arrives in the space of the graphic's parent.
+bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk, const DabInSpace& inParent)
 {
     if (!g.erasable() || !g.canBeEraseBy(walk.eraserID))
         return false;
-    BezierPath& dab = walk.dab;
-    walk.mapDabForGraphic(g, dab);
-    const Rect dabArea = grownBy(dab.bounds(), dab.lineWidth());
+    if (clearlyMissed(g, inParent.area))
+        return false;
     const Rect drawn = g.convertRectToGraphic(g.drawingBounds(), g.supergraphic());
-    if (!platform::intersects(dabArea, drawn))
+    if (!platform::intersects(inParent.area, drawn))
         return false;
 
     g.flattenPathIfNeeded();
     bool r0 = false;
-    if (g.subgraphicCount() > 0) {
-        // The children's cuts use the walk's buffers too.
-        const BezierPath own = dab;
+    if (g.subgraphicCount() > 0)
         r0 = separateChildren(g, walk);
-        dab = own;
-    }
 
     // The dab in the graphic's own space.
+    BezierPath& dab = walk.dab;
+    dab = inParent.path;
     platform::AffineTransform inverse = g.transform();
     inverse.invert();
     dab.transform(inverse);
@@ -185,6 +325,8 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     // Where the pieces go.
     std::shared_ptr<ZQGroupGraphic> holder;
     const bool hasPieces = !cut.pieces.empty();
+    if (!parentGroup && g.canvas() && parent == g.canvas()->contentGraphic())
+        return cutOnTopLevel(g, walk, invalidation);
     if (hasPieces && parentGroup) {
         holder = std::static_pointer_cast<ZQGroupGraphic>(parentGroup->sharedSelf());
     } else if (hasPieces) {
@@ -239,15 +381,16 @@ bool separatePathGraphic(ZQPathGraphic& g, EraseWalk& walk)
     g.setClonerState(false);
     invalidation.invalidate(holder && holder->supergraphic() ? static_cast<ZQGraphic*>(holder.get()) : oldParent);
 
-    if (holder && std::find(walk.holders.begin(), walk.holders.end(), holder) == walk.holders.end())
-        walk.holders.push_back(holder);
+    if (holder && std::none_of(walk.placements.begin(), walk.placements.end(),
+                               [&holder](const Placement& p) { return p.holder == holder; }))
+        walk.placements.push_back({holder, 0, 0, std::nullopt});
     return true;
 }
 
-bool separateNode(ZQGraphic& graphic, EraseWalk& walk)
+bool separateNode(ZQGraphic& graphic, EraseWalk& walk, const DabInSpace& dab)
 {
     if (auto* path = dynamic_cast<ZQPathGraphic*>(&graphic))
-        return separatePathGraphic(*path, walk);
+        return separatePathGraphic(*path, walk, dab);
     if (!graphic.erasable())
         return false;
     const bool any = separateChildren(graphic, walk);
@@ -255,6 +398,27 @@ bool separateNode(ZQGraphic& graphic, EraseWalk& walk)
         if (auto* group = dynamic_cast<ZQGroupGraphic*>(&graphic))
             group->setClonerState(false);
     return any;
+}
+
+// The pieces of one top-level cut go on top of the page, each an insertion of its own (one
+// undo step of the gesture with the rest of the cut), with the page's redraw requests held
+// until the last one is in; then the area the cut graphic covered is announced once. The step
+// is named as the dissolving of a holder names it, so it reads the same whichever way the
+// pieces came.
+void placeOnTop(EraseWalk& walk, const Placement& placement, bool editorNamesStep)
+{
+    ZQCanvas* page = walk.page;
+    if (!page)
+        return;
+    ZQGraphic* top = page->contentGraphic();
+    HeldUpdates held(page);
+    for (std::size_t i = 0; i < placement.pieceCount; ++i)
+        top->insertSubgraphicAtIndex(walk.pieces[placement.firstPiece + i], top->subgraphicCount());
+    if (held.release() && placement.area)
+        page->invalidateGraphicWithRect(top, *placement.area);
+    if (platform::UndoManager* undo = page->undoManager())
+        if (editorNamesStep && placement.pieceCount > 0 && !undo->isUndoing() && !undo->isRedoing())
+            undo->setActionName(ZQLocalizedString("Ungroup"));
 }
 
 } // namespace
@@ -270,8 +434,26 @@ bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab, const ZQUngrou
             walk.pagePath = *inPage;
     walk.pagePath.setLineWidth(dab.path.lineWidth());
 
-    const bool cut = separateNode(graphic, walk);
-    for (const auto& holder : walk.holders) {
+    DabInSpace inParent;
+    inParent.mapFor(graphic.supergraphic(), walk.pagePath);
+    const bool cut = separateNode(graphic, walk, inParent);
+    if (!walk.cutOnTop.empty()) {
+        // They leave together; each one's area is announced with its pieces.
+        ZQGraphic* top = walk.page->contentGraphic();
+        HeldUpdates held(walk.page);
+        top->removeSubgraphicsInOrder(walk.cutOnTop);
+        if (platform::UndoManager* undo = top->undoManager())
+            if (!undo->isUndoing() && !undo->isRedoing())
+                undo->setActionName(ZQLocalizedString("Remove Object"));
+        for (const auto& g : walk.cutOnTop)
+            g->setClonerState(false);
+    }
+    for (Placement& placement : walk.placements) {
+        if (!placement.holder) {
+            placeOnTop(walk, placement, ungroup != nullptr);
+            continue;
+        }
+        const std::shared_ptr<ZQGroupGraphic>& holder = placement.holder;
         // A holder emptied or taken off the tree by a later cut has nothing left to release.
         if (holder->subgraphicCount() == 0 || !holder->supergraphic())
             continue;
@@ -371,6 +553,38 @@ ZQOutlineCut cutOutlineWithDab(const BezierPath& outline, const BezierPath& dab,
 
 namespace {
 
+// Whether a sample lies on the dab, as eraserDabContainsPoint answers, with the dab's shape
+// looked at once for a whole outline instead of once per sample.
+class DabTest {
+public:
+    DabTest(const BezierPath& dab, int mode, float width) : dab_(dab), mode_(mode), width_(width)
+    {
+        const auto& e = dab.elements();
+        segment_ = e.size() == 2 && e[0].type == PathElementType::MoveTo &&
+                   e[1].type == PathElementType::LineTo &&
+                   (mode == ZQPathStroke || mode == ZQPathFillStroke || mode == ZQPathEOFillStroke);
+        if (segment_) {
+            a_ = e[0].points[0];
+            b_ = e[1].points[0];
+            limit_ = mode == ZQPathStroke ? double(width) : width * 0.5;
+        }
+    }
+
+    bool contains(Point p) const
+    {
+        return segment_ ? distanceToSegment(p, a_, b_) <= limit_
+                        : eraserDabContainsPoint(dab_, p, mode_, width_);
+    }
+
+private:
+    const BezierPath& dab_;
+    int mode_;
+    float width_;
+    bool segment_ = false;
+    Point a_, b_;
+    double limit_ = 0;
+};
+
 void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, ZQOutlineCut& result,
                     BezierPath& piece)
 {
@@ -379,7 +593,26 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
     const std::size_t n = outline.elementCount();
     if (n < 2)
         return;
+    // The elements are read in place below; a curve is refused first, as reading it would.
+    const std::vector<platform::PathElement>& elements = outline.elements();
+    for (std::size_t i = 0; i < n; ++i)
+        if (elements[i].type == PathElementType::CurveTo)
+            pathElementInPathAtIndexAssociatedPoint(outline, i, nullptr);
+    // Read in order, a close's point is the start of the subpath last moved to.
+    Point subpathStart{};
+    const auto read = [&](std::size_t i, Point& point) {
+        const platform::PathElement& e = elements[i];
+        if (e.type == PathElementType::ClosePath) {
+            point = subpathStart;
+        } else {
+            point = e.points[0];
+            if (e.type == PathElementType::MoveTo)
+                subpathStart = point;
+        }
+        return e.type;
+    };
     const float w = dab.lineWidth();
+    const DabTest onDab(dab, mode, w);
     const Rect dabArea = grownBy(dab.bounds(), w);
     // Whether the segment's box grown by 1 meets the dab's area (the rectangle test of the
     // geometry, written out: it runs for every segment of every outline near the dab).
@@ -414,10 +647,12 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
     };
 
     Point prev;
-    PathElementType prevType = pathElementInPathAtIndexAssociatedPoint(outline, 0, &prev);
+    PathElementType prevType = read(0, prev);
+    Point last;   // the point of the last element
     for (std::size_t i = 1; i < n; ++i) {
         Point pt;
-        const PathElementType type = pathElementInPathAtIndexAssociatedPoint(outline, i, &pt);
+        const PathElementType type = read(i, pt);
+        last = pt;
         if (i < n - 1 && pt == prev) {
             prevType = type;
             continue;
@@ -437,7 +672,7 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
         if (type == PathElementType::MoveTo) {
             // A jump between subpaths is not drawn: nothing is sampled on it. The new subpath
             // starts inside or outside the dab as its first point lies.
-            const bool c = eraserDabContainsPoint(dab, pt, mode, w);
+            const bool c = onDab.contains(pt);
             if (c != inside) {
                 result.cut = true;
                 if (c) {
@@ -464,7 +699,7 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
                 const float ox = s.x - prev.x, oy = s.y - prev.y;
                 if (k > 0 && (len == 0 || ox * ox + oy * oy > len2))
                     break;
-                const bool c = eraserDabContainsPoint(dab, s, mode, w);
+                const bool c = onDab.contains(s);
                 if (c == inside)
                     continue;
                 if (!open) {
@@ -488,11 +723,8 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
     }
 
     if (open && piece.elementCount() >= 1) {
-        if (prevType != PathElementType::MoveTo) {
-            Point last;
-            pathElementInPathAtIndexAssociatedPoint(outline, n - 1, &last);
+        if (prevType != PathElementType::MoveTo)
             piece.lineTo(last);
-        }
         if (piece.elementCount() >= 2)
             keepPiece();
     }

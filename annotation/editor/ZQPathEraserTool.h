@@ -38,10 +38,12 @@ struct ZQEraserDab {
 using ZQUngroupFunction = std::function<void(const std::shared_ptr<ZQGroupGraphic>&)>;
 
 // Sends the dab down the tree below (and including) the graphic; true when something was cut.
-// The dab is mapped into each graphic's parent space at the moment that graphic is asked, so
-// changes made by earlier cuts (a group sized to fit) never shift it. The groups that received
-// pieces are dissolved with ungroup once the whole walk has returned (without ungroup: the
-// model's own moves, each recorded with the page's undo manager).
+// The dab is mapped into a graphic's space for its children, and again after each cut below
+// it, so changes made by earlier cuts (a group sized to fit) never shift it. Once the whole
+// walk has returned, the graphics cut on the page's top level leave it together and their
+// pieces go on top of the page, and the groups that received pieces are dissolved with ungroup
+// (without ungroup: the model's own moves), all in the order the cuts came, each step recorded
+// with the page's undo manager.
 bool separateWithPath(ZQGraphic& graphic, const ZQEraserDab& dab,
                       const ZQUngroupFunction& ungroup = {});
 

@@ -1393,6 +1393,85 @@ bool ZQGraphic::removeFromSupergraphic()
     return m_Supergraphic != parent;
 }
 
+void ZQGraphic::removeSubgraphicsInOrder(const std::vector<std::shared_ptr<ZQGraphic>>& children)
+{
+    // Where each child stands in the list now, found in one pass over it.
+    struct Child {
+        const ZQGraphic* graphic;
+        std::size_t index;
+        bool leaves;
+        bool operator<(const Child& other) const { return graphic < other.graphic; }
+    };
+    std::vector<Child> found;
+    found.reserve(children.size());
+    for (const auto& child : children)
+        if (child && child->m_Supergraphic == this)
+            found.push_back({child.get(), 0, false});
+    if (found.empty())
+        return;
+    std::sort(found.begin(), found.end());
+    const auto entry = [&found](const ZQGraphic* g) {
+        const auto at = std::lower_bound(found.begin(), found.end(), Child{g, 0, false});
+        return at != found.end() && at->graphic == g ? &*at : nullptr;
+    };
+    {
+        std::lock_guard lock(ThreadSafeLock_);
+        for (std::size_t i = 0; i < m_Subgraphics.size(); ++i)
+            if (Child* c = entry(m_Subgraphics[i].get()))
+                c->index = i;
+    }
+
+    // Each leaving child is announced and recorded with the index it has once the ones before
+    // it in the order have left.
+    struct Leaving {
+        std::shared_ptr<ZQGraphic> graphic;
+        Rect area;
+    };
+    std::vector<Leaving> leaving;
+    std::vector<std::size_t> leftBefore;   // the original indices of those, sorted
+    leaving.reserve(found.size());
+    leftBefore.reserve(found.size());
+    for (const auto& child : children) {
+        Child* c = child && child->m_Supergraphic == this ? entry(child.get()) : nullptr;
+        if (!c || c->leaves)
+            continue;
+        if (platform::UndoManager* manager = child->undoManager())
+            if (manager->isUndoing())
+                child->setErasable(true);
+        if (child->removalGuardRefuses())
+            continue;
+        postTree(WillRemoveFromSupergraphicNotification, child.get());
+        const auto at = std::lower_bound(leftBefore.begin(), leftBefore.end(), c->index);
+        const std::size_t index = c->index - static_cast<std::size_t>(at - leftBefore.begin());
+        leftBefore.insert(at, c->index);
+        c->leaves = true;
+        const Rect area = child->invalidRectInCanvas();
+        recordUndo("Remove Object", [this, kept = child, index] { insertSubgraphicAtIndex(kept, index); });
+        leaving.push_back({child, area});
+    }
+    if (leaving.empty())
+        return;
+
+    ZQCanvas* page = m_Canvas;
+    {
+        std::lock_guard lock(ThreadSafeLock_);
+        std::erase_if(m_Subgraphics, [&entry](const std::shared_ptr<ZQGraphic>& g) {
+            const Child* c = entry(g.get());
+            return c && c->leaves;
+        });
+    }
+    for (const Leaving& l : leaving) {
+        {
+            std::lock_guard lock(ThreadSafeLock_);
+            l.graphic->setSupergraphic(nullptr);
+            l.graphic->setCanvas(nullptr);
+        }
+        if (page)
+            page->setNeedsDisplayInRect(l.area);
+        postTree(DidRemoveFromSupergraphicNotification, l.graphic.get());
+    }
+}
+
 void ZQGraphic::removeAllSubgraphics()
 {
     for (const auto& child : subgraphics())

@@ -327,6 +327,11 @@ public:
     void removeSubgraphic(ZQGraphic* graphic);
     // Leaves the parent unless the removal guard refuses; true when it left.
     bool removeFromSupergraphic();
+    // Takes the children out as removeFromSupergraphic takes each of them, in the order given
+    // (the same guard, notifications, redraw requests and "Remove Object" undo steps), but
+    // closes up the child list once for all of them. Graphics that are not children are
+    // passed over.
+    void removeSubgraphicsInOrder(const std::vector<std::shared_ptr<ZQGraphic>>& children);
     void removeAllSubgraphics();
     // isKind tells whether a graphic is of the class in question.
     template <class T>

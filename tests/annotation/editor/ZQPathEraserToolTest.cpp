@@ -176,6 +176,51 @@ TEST(ZQPathEraser, MiddleCutPlacesTwoTopLevelCopiesAsOneUndoStep)
     modeltest::expectRectNear(pen->frame(), makeRect(0, 0, 100, 1));
 }
 
+// One dab across a group's stroke and two top-level strokes, with uncut strokes between: the
+// uncut ones keep their order, the pieces go on top in the order the cuts came, and one undo
+// step brings back every graphic where it was; redo places the same pieces again.
+TEST(ZQPathEraser, PiecesGoOnTopInCutOrderAndUndoRestoresTheOrder)
+{
+    modeltest::TestPage t;
+    ZQGraphic& root = *t.page->contentGraphic();
+    auto group = ZQGraphic::create<ZQGroupGraphic>(makeRect(0, 0, 10, 10));
+    root.addSubgraphic(group);
+    auto inGroup = stroke(*group, {{0, 10}, {100, 10}});
+    group->sizeToFit();
+    auto first = stroke(root, {{0, 30}, {100, 30}});
+    auto keep1 = stroke(root, {{200, 40}, {300, 40}});
+    auto second = stroke(root, {{0, 50}, {100, 50}});
+    auto keep2 = stroke(root, {{200, 60}, {300, 60}});
+    t.settle();
+    const auto before = root.subgraphics();
+
+    t.undo->beginGesture();
+    EXPECT_TRUE(separateWithPath(root, ZQEraserDab{0, dab({50, 0}, {50, 100}, 4), nullptr}));
+    t.undo->endGesture();
+
+    const auto after = root.subgraphics();
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(after[0], keep1);
+    EXPECT_EQ(after[1], keep2);
+    // Two pieces per cut stroke, left then right, at the cut strokes' heights in cut order.
+    const float heights[] = {10.5f, 10.5f, 30.5f, 30.5f, 50.5f, 50.5f};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const auto pts = pagePoints(*std::dynamic_pointer_cast<ZQPathGraphic>(after[2 + i]));
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_NEAR(pts[0].y, heights[i], 1e-3f);
+        EXPECT_EQ(pts[0].x < 50, i % 2 == 0);
+    }
+    EXPECT_EQ(group->supergraphic(), nullptr);
+
+    EXPECT_EQ(t.undo->undoStepCount(), 1u);
+    t.undo->undo();
+    EXPECT_EQ(root.subgraphics(), before);
+    EXPECT_EQ(group->subgraphics(), (std::vector<std::shared_ptr<ZQGraphic>>{inGroup}));
+    t.undo->redo();
+    EXPECT_EQ(root.subgraphics(), after);
+}
+
 // The view repaints what the page announces: everything the cut stroke covered.
 TEST(ZQPathEraser, ACutAnnouncesTheWholeAreaTheStrokeCovered)
 {

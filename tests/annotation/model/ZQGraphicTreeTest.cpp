@@ -178,6 +178,49 @@ TEST(ZQGraphicTree, RemovalNotificationsAndRedrawOfTheOldArea)
     EXPECT_EQ(g->supergraphic(), &f.root());
 }
 
+// Several children taken out at once, in an order that is not the list's: each leaves as
+// removeFromSupergraphic would take it, and one undo step brings back the old order.
+TEST(ZQGraphicTree, RemovingSeveralInOrderUndoesToTheOldOrder)
+{
+    PageFixture f;
+    auto a = f.add(makeRect(0, 0, 5, 5));
+    auto b = f.add(makeRect(10, 0, 5, 5));
+    auto locked = f.add(makeRect(20, 0, 5, 5));
+    auto c = f.add(makeRect(30, 0, 5, 5));
+    auto d = f.add(makeRect(40, 0, 5, 5));
+    auto e = f.add(makeRect(50, 0, 5, 5));
+    auto stranger = ZQGraphic::create(makeRect(0, 0, 5, 5));
+    locked->setMovable(false), locked->setResizable(false), locked->setRotatable(false),
+        locked->setErasable(false);
+    for (const auto& g : {b, d, e})
+        g->setStrokeWidth(0);
+    f.settle();
+    const auto before = raw(f.root().subgraphics());
+
+    NotificationLog log;
+    f.root().removeSubgraphicsInOrder({d, b, locked, stranger, e, d});
+    EXPECT_EQ(raw(f.root().subgraphics()), (std::vector<ZQGraphic*>{a.get(), locked.get(), c.get()}));
+    for (const auto& gone : {b, d, e}) {
+        EXPECT_EQ(gone->supergraphic(), nullptr);
+        EXPECT_EQ(gone->canvas(), nullptr);
+    }
+    EXPECT_EQ(log.namesStartingWith("ZQGraphicWillRemove").size(), 3u);
+    EXPECT_EQ(log.namesStartingWith("ZQGraphicDidRemove").size(), 3u);
+    std::vector<Rect> redrawn;
+    for (const auto& n : log.seen)
+        if (n.name == ZQCanvas::InvalidateRectNotification)
+            redrawn.push_back(*n.get<Rect>(ZQCanvas::InvalidRectKey));
+    EXPECT_EQ(redrawn, (std::vector<Rect>{d->frame(), b->frame(), e->frame()}));
+
+    f.endEvent();
+    EXPECT_EQ(f.undo->undoStepCount(), 1u);
+    EXPECT_EQ(f.undo->undoActionName(), "Remove Object");
+    f.undo->undo();
+    EXPECT_EQ(raw(f.root().subgraphics()), before);
+    f.undo->redo();
+    EXPECT_EQ(raw(f.root().subgraphics()), (std::vector<ZQGraphic*>{a.get(), locked.get(), c.get()}));
+}
+
 TEST(ZQGraphicTree, RemoveAllLeavesLockedChildren)
 {
     PageFixture f;
