@@ -4,8 +4,9 @@
 #include "platform/desktop/ImageFileWriter.h"
 #include "platform/foundation/Services.h"
 
+#include "tests/support/QuarterDrawing.h"
+
 #include <QApplication>
-#include <QPainter>
 
 #include <string>
 
@@ -15,17 +16,7 @@ int main(int argc, char** argv)
         return 2;
     const std::string folder = argv[1];
     QApplication app(argc, argv);
-    const int width = 1600, height = 1200;
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    {
-        QPainter painter(&picture);
-        painter.fillRect(0, 0, width / 2, height / 2, QColor(220, 20, 30));
-        painter.fillRect(width / 2, 0, width - width / 2, height / 2, QColor(20, 160, 40));
-        painter.fillRect(0, height / 2, width / 2, height - height / 2, QColor(30, 40, 210));
-        painter.setPen(QPen(Qt::black, 3));
-        painter.drawLine(0, 0, width - 1, height - 1);
-    }
+    const QImage picture = testsupport::quarterDrawing(1600, 1200);
     auto& writer = platform::Services::get<platform::ImageFileWriter>();
     for (int index = 0; index < platform::imageFileTypeCount; ++index) {
         const auto type = *platform::imageFileTypeFromIndex(index);

@@ -7,6 +7,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/testing/FakeImageFileWriter.h"
 #include "platform/testing/QueuedMainThread.h"
+#include "tests/support/QuarterDrawing.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -23,20 +24,7 @@ namespace {
 
 using platform::ImageFileType;
 
-// A small drawing: four coloured quarters and a diagonal stroke (few colours, so every
-// lossless type must give it back exactly).
-QImage drawing(int width = 64, int height = 48)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, width / 2, height / 2, QColor(220, 20, 30));
-    painter.fillRect(width / 2, 0, width - width / 2, height / 2, QColor(20, 160, 40));
-    painter.fillRect(0, height / 2, width / 2, height - height / 2, QColor(30, 40, 210));
-    painter.setPen(QPen(Qt::black, 3));
-    painter.drawLine(0, 0, width - 1, height - 1);
-    return image;
-}
+QImage drawing(int width = 64, int height = 48) { return testsupport::quarterDrawing(width, height); }
 
 // Mean absolute difference per channel.
 double meanDifference(const QImage& a, const QImage& b)
