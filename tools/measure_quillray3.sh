@@ -12,6 +12,9 @@
 # button is clicked first). gromit-mpx is started once before the rounds: its first start on a
 # server maps Mesa's LLVM once. Prints every round, the medians and their ratio. With
 # MEASURE_SMAPS=<file>, Quillray3's /proc/<pid>/smaps after its last stroke goes to the file.
+# When the build beside the program has tools/bare_overlay (a Qt program that only shows a
+# full-screen translucent window), it is started in each round too, as the floor that the
+# toolkit, the X server and the window manager set: its start time only.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 peer=""
@@ -27,6 +30,8 @@ if [ -z "$program" ]; then
     done
 fi
 [ -n "$program" ] && [ -x "$program" ] || { echo "Quillray3 not found; give its path" >&2; exit 2; }
+bare="$(cd "$(dirname "$program")/.." && pwd)/tools/bare_overlay"
+[ -x "$bare" ] || bare=""
 for tool in xvfb-run openbox xdotool dbus-run-session ${peer:+gromit-mpx xev}; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
@@ -138,11 +143,22 @@ if [ -n "$peer" ]; then
         t0=$(now_us)
         if [ "$kind" = quillray ]; then
             "$program" >>"$scratch/log" 2>&1 &
+        elif [ "$kind" = bare ]; then
+            "$bare" >>"$scratch/bare-log" 2>&1 &
         else
             gromit-mpx -a >>"$scratch/peer-log" 2>&1 &
         fi
         pid=$!
         us=$(wait_full_screen "$pid" "$t0") || { echo "$kind: no full-screen window" >&2; return 1; }
+        if [ "$kind" = bare ]; then
+            echo "$((us / 1000)).$(printf %03d $((us % 1000)))"
+            sleep 0.5
+            kill -TERM "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+            pid=""
+            sleep 0.5
+            return 0
+        fi
         sleep 1.5
         if [ "$kind" = quillray ]; then
             # The red pen is the second button of the bar's first row.
@@ -165,11 +181,16 @@ if [ -n "$peer" ]; then
     median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
     one_round gromit >/dev/null   # the peer's first start on this server, not counted
-    : >"$scratch/q" ; : >"$scratch/g"
+    : >"$scratch/q" ; : >"$scratch/g" ; : >"$scratch/b"
     for r in $(seq "$rounds"); do
         q=$(one_round quillray) || exit 1
         g=$(one_round gromit) || exit 1
-        echo "round $r: Quillray3 $q   gromit-mpx $g   (ms to full-screen window, MiB resident after the stroke)"
+        b=""
+        if [ -n "$bare" ]; then
+            b=$(one_round bare) || exit 1
+            echo "$b" >>"$scratch/b"
+        fi
+        echo "round $r: Quillray3 $q   gromit-mpx $g${b:+   bare Qt overlay $b}   (ms to full-screen window, MiB resident after the stroke)"
         echo "$q" >>"$scratch/q"
         echo "$g" >>"$scratch/g"
     done
@@ -177,6 +198,10 @@ if [ -n "$peer" ]; then
     gs=$(cut -d' ' -f1 "$scratch/g" | median); gm=$(cut -d' ' -f2 "$scratch/g" | median)
     echo "median start to full-screen window: Quillray3 $qs ms, gromit-mpx $gs ms, ratio $(awk -v a="$qs" -v b="$gs" 'BEGIN { printf "%.2f", a / b }')"
     echo "median resident memory after a 500-point stroke: Quillray3 $qm MiB, gromit-mpx $gm MiB"
+    if [ -n "$bare" ]; then
+        bs=$(median <"$scratch/b")
+        echo "median start of the bare Qt overlay: $bs ms, ratio to gromit-mpx $(awk -v a="$bs" -v b="$gs" 'BEGIN { printf "%.2f", a / b }')"
+    fi
     exit 0
 fi
 
