@@ -99,13 +99,16 @@ int main(int argc, char** argv)
     script.add("the installer button shows popup 7", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LightPanel", "Chelp3", clicked) && shown("InfoWindow") && tessivane::ui::popupCode.load() == 7;
     });
-    script.add("the screen shows the popup at its place", [&, polls = 0]() mutable {
+    script.add("the screen shows the popup at its place", [&, polls = 0, placePolls = 0]() mutable {
         QWidget* popup = window("InfoWindow");
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         // 234 left of the centre; its bottom 85 below the centre.
         const QRect expected(screen.width() / 2 - 234, screen.height() - (screen.height() / 2 - 85) - 169, 460, 169);
+        // On a busy desktop the window manager's answer to the placement can come a few polls
+        // after the popup is shown; the place must be reached, as the picture must.
         if (globalRect(*popup) != expected) {
-            fail("the popup is at (" + std::to_string(popup->x()) + ", " + std::to_string(popup->y()) + ")");
+            if (++placePolls > 40)
+                fail("the popup is at (" + std::to_string(popup->x()) + ", " + std::to_string(popup->y()) + ")");
             return false;
         }
         // The popup's grey between the icon and the buttons, the OK and Cancel pictures, the text.
