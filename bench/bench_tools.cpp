@@ -7,6 +7,7 @@
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQGroupGraphic.h"
 #include "annotation/model/ZQPenGraphic.h"
+#include "platform/foundation/UndoManager.h"
 
 #include <QApplication>
 #include <QImage>
@@ -78,6 +79,8 @@ void BM_EraserDabAcrossAPageOfStrokes(benchmark::State& state)
         editor.setCanvas(page);
         paintOnce(*page);
         page->setPurgeThumbnailOnInvalidate(false);
+        auto undo = std::make_shared<platform::UndoManager>();
+        page->setUndoManager(undo);
         ZQEraserDab dab;
         dab.path.moveTo({95, 0});
         dab.path.lineTo({95, 1080});
@@ -90,6 +93,7 @@ void BM_EraserDabAcrossAPageOfStrokes(benchmark::State& state)
         state.PauseTiming();   // the page goes away outside the measured dab
         editor.setCanvas(nullptr);
         page.reset();
+        undo.reset();
         state.ResumeTiming();
     }
 }
