@@ -137,9 +137,10 @@ if [ -n "$peer" ]; then
         args+=(mouseup 1)
         xdotool "${args[@]}"
     }
-    # One start of a program: prints "milliseconds-to-overlay rss-after-stroke".
+    # One start of a program: prints "milliseconds-to-overlay rss-after-stroke" (the bare
+    # overlay: its milliseconds only).
     one_round() {
-        local kind=$1 t0 us bar pos
+        local kind=$1 t0 us bar pos rss
         t0=$(now_us)
         if [ "$kind" = quillray ]; then
             "$program" >>"$scratch/log" 2>&1 &
@@ -150,29 +151,27 @@ if [ -n "$peer" ]; then
         fi
         pid=$!
         us=$(wait_full_screen "$pid" "$t0") || { echo "$kind: no full-screen window" >&2; return 1; }
+        rss=""
         if [ "$kind" = bare ]; then
-            echo "$((us / 1000)).$(printf %03d $((us % 1000)))"
+            # The bare window draws nothing: its start only.
             sleep 0.5
-            kill -TERM "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
-            pid=""
-            sleep 0.5
-            return 0
+        else
+            sleep 1.5
+            if [ "$kind" = quillray ]; then
+                # The red pen is the second button of the bar's first row.
+                bar=$(tool_bar "$pid") || { echo "no tool bar" >&2; return 1; }
+                pos=$(xdotool getwindowgeometry "$bar" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+                set -- $pos
+                xdotool mousemove $(($1 + 60)) $(($2 + 22)) click 1
+                sleep 0.5
+            fi
+            stroke
+            sleep 1
+            # MEASURE_SMAPS=<file>: where the program's memory lies after the stroke, for a look.
+            [ "$kind" = quillray ] && [ -n "${MEASURE_SMAPS:-}" ] && cat "/proc/$pid/smaps" >"$MEASURE_SMAPS"
+            rss=" $(rss_mib "$pid")"
         fi
-        sleep 1.5
-        if [ "$kind" = quillray ]; then
-            # The red pen is the second button of the bar's first row.
-            bar=$(tool_bar "$pid") || { echo "no tool bar" >&2; return 1; }
-            pos=$(xdotool getwindowgeometry "$bar" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-            set -- $pos
-            xdotool mousemove $(($1 + 60)) $(($2 + 22)) click 1
-            sleep 0.5
-        fi
-        stroke
-        sleep 1
-        # MEASURE_SMAPS=<file>: where the program's memory lies after the stroke, for a look.
-        [ "$kind" = quillray ] && [ -n "${MEASURE_SMAPS:-}" ] && cat "/proc/$pid/smaps" >"$MEASURE_SMAPS"
-        echo "$((us / 1000)).$(printf %03d $((us % 1000))) $(rss_mib "$pid")"
+        echo "$((us / 1000)).$(printf %03d $((us % 1000)))$rss"
         kill -TERM "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         pid=""

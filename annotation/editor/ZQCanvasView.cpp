@@ -593,12 +593,7 @@ void ZQCanvasView::updateBacking(const QRegion& area)
 
 std::size_t ZQCanvasView::paintPendingPaths()
 {
-    std::lock_guard lock(pendingLock_);
-    const std::size_t pending = pendingPaths_.size();
-    const std::size_t n = std::min(pendingPaths_.size(), pendingColors_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPen pen = pendingPaths_[i].strokePen(pendingColors_[i].toQColor());
-        const QPainterPath path = pendingPaths_[i].toQPainterPath();
+    return takePendingPaths([this](const QPen& pen, const QPainterPath& path) {
         const QRect covered =
             QPainterPathStroker(pen).createStroke(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
         backing_.paint(
@@ -608,10 +603,7 @@ std::size_t ZQCanvasView::paintPendingPaths()
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(path);
             });
-    }
-    pendingPaths_.clear();
-    pendingColors_.clear();
-    return pending;
+    });
 }
 
 std::vector<QRectF> ZQCanvasView::graphicRectsNear(const QRect& viewArea) const
@@ -672,16 +664,22 @@ void ZQCanvasView::drawOverPage(QPainter&, const Rect&) {}
 
 std::size_t ZQCanvasView::drawPendingPaths(QPainter& painter)
 {
+    return takePendingPaths([&painter](const QPen& pen, const QPainterPath& path) {
+        painter.save();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        painter.restore();
+    });
+}
+
+std::size_t ZQCanvasView::takePendingPaths(const std::function<void(const QPen&, const QPainterPath&)>& each)
+{
     std::lock_guard lock(pendingLock_);
     const std::size_t pending = pendingPaths_.size();
     const std::size_t n = std::min(pendingPaths_.size(), pendingColors_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        painter.save();
-        painter.setPen(pendingPaths_[i].strokePen(pendingColors_[i].toQColor()));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(pendingPaths_[i].toQPainterPath());
-        painter.restore();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        each(pendingPaths_[i].strokePen(pendingColors_[i].toQColor()), pendingPaths_[i].toQPainterPath());
     pendingPaths_.clear();
     pendingColors_.clear();
     return pending;

@@ -24,11 +24,13 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 class QScrollArea;
 
 namespace quillray {
@@ -205,6 +207,9 @@ private:
     void updateBacking(const QRegion& area);
     // Pending strokes painted into the page's image and dropped; how many there were.
     std::size_t paintPendingPaths();
+    // Hands each pending stroke's pen and outline to each, then drops them all; how many there
+    // were.
+    std::size_t takePendingPaths(const std::function<void(const QPen&, const QPainterPath&)>& each);
     // Whether drawing the page could leave a visible pixel in the view rectangle; false only
     // where it surely leaves none. graphicRects: the view rectangles of the page's graphics
     // the view draws, near the area being painted.

@@ -104,51 +104,6 @@ void cutOutlineInto(const BezierPath& outline, const BezierPath& dab, int mode, 
 
 bool separateNode(ZQGraphic& graphic, EraseWalk& walk, const DabInSpace& dab);
 
-// While one graphic is cut, its page announces no invalidation for each property the cut
-// changes; when the cut is done the page invalidates the area the graphic covered once (the
-// pieces lie inside it).
-class OneInvalidation {
-public:
-    explicit OneInvalidation(ZQGraphic& graphic)
-        : page_(graphic.canvas() && graphic.canvas()->isUpdateEnabled() ? graphic.canvas() : nullptr)
-    {
-        if (!page_)
-            return;
-        area_ = graphic.invalidRectInCanvas();
-        page_->disableUpdate();
-    }
-    ~OneInvalidation()
-    {
-        if (page_)
-            page_->enableUpdate();
-    }
-    OneInvalidation(const OneInvalidation&) = delete;
-    OneInvalidation& operator=(const OneInvalidation&) = delete;
-
-    void invalidate(ZQGraphic* in)
-    {
-        if (!page_)
-            return;
-        page_->enableUpdate();
-        page_->invalidateGraphicWithRect(in, area_);
-        page_ = nullptr;
-    }
-
-    // Updates resume without the announcement; the area to announce later, when there was one.
-    std::optional<Rect> defer()
-    {
-        if (!page_)
-            return std::nullopt;
-        page_->enableUpdate();
-        page_ = nullptr;
-        return area_;
-    }
-
-private:
-    ZQCanvas* page_;
-    Rect area_;
-};
-
 // The page's redraw requests held back for a while, when it makes any.
 class HeldUpdates {
 public:
@@ -173,6 +128,38 @@ public:
 
 private:
     ZQCanvas* page_;
+};
+
+// While one graphic is cut, its page announces no invalidation for each property the cut
+// changes; when the cut is done the page invalidates the area the graphic covered once (the
+// pieces lie inside it).
+class OneInvalidation {
+public:
+    explicit OneInvalidation(ZQGraphic& graphic)
+        : page_(graphic.canvas()),
+          area_(page_ && page_->isUpdateEnabled() ? graphic.invalidRectInCanvas() : Rect{}),
+          held_(page_)
+    {
+    }
+
+    void invalidate(ZQGraphic* in)
+    {
+        if (held_.release())
+            page_->invalidateGraphicWithRect(in, area_);
+    }
+
+    // Updates resume without the announcement; the area to announce later, when there was one.
+    std::optional<Rect> defer()
+    {
+        if (!held_.release())
+            return std::nullopt;
+        return area_;
+    }
+
+private:
+    ZQCanvas* page_;
+    Rect area_;
+    HeldUpdates held_;
 };
 
 // The base behaviour: the dab goes to every child, back to front, over a copy of the list.
