@@ -2,6 +2,7 @@
 // bars and a status menu; runs on X11 (xcb, also under XWayland).
 #include "annotation/app/Quillray3AppDelegate.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/LargeAllocations.h"
 #include "platform/foundation/UserDefaults.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     // The page's picture and the growing stroke's are freed back to the system, not kept.
     platform::returnLargeAllocationsToTheSystem();
+    // A file size limit fails a write, which is reported, instead of ending the program.
+    platform::ignoreFileSizeSignal();
     platform::Bundle::setProgramName("Quillray3");
     platform::UserDefaults::setDomainName("Quillray3");
 

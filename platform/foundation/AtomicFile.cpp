@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,13 +40,45 @@ std::string folderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent;
 }
 
+const std::string kTemporaryMark = ".tmp-";
+
+// Removes the temporary files "<target>.tmp-<pid>-..." whose process no longer runs: a write
+// that was killed before it could clean up. Another running process's files are its own.
+void removeStaleTemporaries(const std::string& target)
+{
+    const std::filesystem::path targetPath(target);
+    const std::string prefix = targetPath.filename().string() + kTemporaryMark;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folderOf(target), error);
+    if (error)
+        return;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        long pid = 0;
+        const auto [end, failure] = std::from_chars(first, last, pid);
+        if (failure != std::errc() || end == first || end == last || *end != '-' || pid <= 0)
+            continue;
+        if (pid == static_cast<long>(::getpid()))
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 // Opens a new temporary file beside `target`, created with mode 0666 so that the umask applies.
 int openTemporary(const std::string& target, std::string& name, int& error)
 {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-"
+        name = target + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-"
                + std::to_string(random() % 1000000u);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
@@ -77,12 +113,25 @@ bool writeAll(int fd, std::string_view bytes, int& error)
 
 } // namespace
 
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current{};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+            && !(current.sa_flags & SA_SIGINFO))
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
 FileWriteResult writeFileAtomically(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
         return {"no file to write to"};
+    ignoreFileSizeSignal();
     const std::string target = resolvedTarget(path);
     const auto failed = [&](const std::string& why) { return FileWriteResult{"cannot write " + path + ": " + why}; };
+    removeStaleTemporaries(target);
 
     std::string temporary;
     int error = 0;

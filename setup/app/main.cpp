@@ -3,6 +3,7 @@
 // under XWayland).
 #include "setup/app/TessivaneMain.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     // Absolute window placement, stay-on-top windows and screen grabs need X11.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // A file size limit fails a write, which is reported, instead of ending the program.
+    platform::ignoreFileSizeSignal();
     platform::Bundle::setProgramName("Tessivane");
     platform::UserDefaults::setDomainName("Tessivane");
     return tessivane::runTessivane(argc, argv);

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -31,11 +32,11 @@ namespace {
 // Runs `write` in a child process that may write no file beyond `limit` bytes (SIGXFSZ
 // ignored, so the write fails with EFBIG as on a full disk). Answers the child's result:
 // 0 when `write` reported failure, 1 when it reported success, else how the child ended.
-int inChildWithFileLimit(rlim_t limit, const std::function<bool()>& write)
+int inChildWithFileLimit(rlim_t limit, const std::function<bool()>& write, bool ignoreSignal = true)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
         rlimit small{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
             ::_exit(3);
@@ -117,6 +118,44 @@ INSTANTIATE_TEST_SUITE_P(
                              .printed();
                      }}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+
+// A process that never touched SIGXFSZ (the signal would end it at the limit) still gets the
+// failure reported, and the temporary file is gone.
+TEST(AtomicFile, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess)
+{
+    TempDir dir;
+    const std::string path = dir.file("Tessivane.plist");
+    testsupport::writeFile(path, kOldBytes);
+    const auto write = [&] { return platform::writeFileAtomically(path, std::string(300, 'n')).ok(); };
+    EXPECT_EQ(inChildWithFileLimit(100, write, /*ignoreSignal=*/false), 0);
+    EXPECT_EQ(testsupport::readFile(path), kOldBytes);
+    EXPECT_EQ(folderEntries(dir), QStringList{"Tessivane.plist"});
+}
+
+// A write killed before it could clean up leaves its temporary file; the next write of the same
+// file removes it. A running process's temporary file, and files of other names, stay.
+TEST(AtomicFile, TheNextWriteRemovesTemporaryFilesOfEndedProcesses)
+{
+    TempDir dir;
+    const std::string path = dir.file("Quillray3.plist");
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string stale = path + ".tmp-" + std::to_string(ended) + "-0-123";
+    const std::string running = path + ".tmp-" + std::to_string(::getppid()) + "-0-456";
+    const std::string otherFile = dir.file("Other.plist.tmp-" + std::to_string(ended) + "-0-1");
+    const std::string notOurs = path + ".tmp-notes";
+    for (const std::string& file : {stale, running, otherFile, notOurs})
+        testsupport::writeFile(file, "partial");
+
+    ASSERT_TRUE(platform::writeFileAtomically(path, "new").ok());
+    EXPECT_EQ(testsupport::readFile(path), "new");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(stale)));
+    for (const std::string& file : {running, otherFile, notOurs})
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(file))) << file;
+}
 
 TEST(AtomicFile, KeepsTheModeOfTheFileItReplacesAndWritesThroughALink)
 {
