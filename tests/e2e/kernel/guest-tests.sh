@@ -21,9 +21,10 @@ note() { echo "guest: $*"; }
 failed() { failures="$failures $1"; note "FAILED: $1"; }
 elapsed() { awk '{printf "%d", $1}' /proc/uptime; }
 
-# ---- udev with the shipped rule ----------------------------------------------------------
+# ---- udev with the shipped rules (the hidraw rule and the optional uinput one) --------------
 mkdir -p /etc/udev/rules.d
-install -m 644 "$guest/70-tessivane.rules" /etc/udev/rules.d/ || failed "installing the udev rule"
+install -m 644 "$guest/70-tessivane.rules" "$guest/71-tessivane-uinput.rules" /etc/udev/rules.d/ \
+    || failed "installing the udev rules"
 # The user logged in at the seat: what logind records for an active session of uid 65534.
 mkdir -p /run/systemd/seats
 printf 'IS_SEAT0=1\nCAN_MULTI_SESSION=1\nCAN_TTY=1\nCAN_GRAPHICAL=1\nACTIVE=c1\nACTIVE_UID=65534\nSESSIONS=c1\nUIDS=65534\n' \

@@ -25,12 +25,13 @@ add_executable(kernel_e2e_tests
 target_link_libraries(kernel_e2e_tests PRIVATE tessivane_device platform_testing test_support GTest::gtest)
 project_warnings(kernel_e2e_tests)
 
-# The guest sees the build folder only: its scripts, the shipped udev rule and the edition
+# The guest sees the build folder only: its scripts, the shipped udev rules and the edition
 # lists are copied there.
 configure_file(${E2E_KERNEL_DIR}/guest-tests.sh ${E2E_KERNEL_GUEST}/guest-tests.sh COPYONLY)
 configure_file(${E2E_KERNEL_DIR}/xorg.conf ${E2E_KERNEL_GUEST}/xorg.conf COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/setup/resources/udev/70-tessivane.rules
-               ${E2E_KERNEL_GUEST}/70-tessivane.rules COPYONLY)
+foreach(_rule 70-tessivane.rules 71-tessivane-uinput.rules)
+  configure_file(${PROJECT_SOURCE_DIR}/setup/resources/udev/${_rule} ${E2E_KERNEL_GUEST}/${_rule} COPYONLY)
+endforeach()
 file(GLOB _e2e_kernel_lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/setup/resources/icon/Tessivane/*.plist)
 foreach(_list IN LISTS _e2e_kernel_lists)
   get_filename_component(_name ${_list} NAME)
