@@ -12,7 +12,9 @@
 #include "platform/foundation/UndoManager.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -409,6 +411,35 @@ void ZQPathGraphic::drawGraphicEnding(QPainter& painter, Point end, Point from, 
 
 // ---- Drawing ---------------------------------------------------------------------------
 
+namespace {
+
+// Strokes `path` with `pen`. Qt paints a line no wider than one device pixel with its thin-line
+// rasteriser, which gives every dash flat ends whatever the pen's cap; such a dashed stroke is
+// filled as its outline instead, which keeps the round caps the wider strokes have.
+void strokeWithRoundDashes(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    const QTransform& t = painter.combinedTransform();
+    const qreal scale = std::sqrt(std::abs(t.determinant()));
+    if (pen.style() == Qt::SolidLine || pen.widthF() * scale > 1) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    // The pen counts its dashes in widths of at least one unit, as the thin-line painting does;
+    // the outline maker counts them in the stroke's own width.
+    const qreal unit = std::max<qreal>(pen.widthF(), 1);
+    QPainterPathStroker stroker(pen);
+    if (pen.widthF() > 0 && unit != pen.widthF()) {
+        QList<qreal> pattern = pen.dashPattern();
+        for (qreal& v : pattern)
+            v *= unit / pen.widthF();
+        stroker.setDashPattern(pattern);
+        stroker.setDashOffset(pen.dashOffset() * unit / pen.widthF());
+    }
+    painter.fillPath(stroker.createStroke(path), pen.brush());
+}
+
+} // namespace
+
 bool ZQPathGraphic::drawsAsPlainStroke() const
 {
     return !hidden() && drawsStroke() && strokeColor() && !(drawsFill() && fillColor())
@@ -454,7 +485,7 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
     const QPainterPath& stroked = part ? *part : qpath;
     if (const auto color = strokeColor()) {
         pen.setLineWidth(width);
-        painter.strokePath(stroked, pen.strokePen(color->toQColor()));
+        strokeWithRoundDashes(painter, stroked, pen.strokePen(color->toQColor()));
     }
 
     // The highlight is a white core over the stroke only. (Lines between each curve's control

@@ -181,3 +181,76 @@ TEST(ZQPathGraphicRender, ALongStrokeRedrawnInSmallAreasLooksAsItDoesWhole)
         EXPECT_LE(off, 20) << "alpha " << c.color.a << ", worst difference " << worst;
     }
 }
+
+namespace {
+
+// A black horizontal dashed stroke from x 10 to 111 on the line y 20, drawn by the graphic at
+// the painter's `scale`.
+QImage drawThinDashes(float width, int lineStyle, qreal scale)
+{
+    modeltest::TestPage t; // the program's own line styles
+    auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
+    pen->setStrokeColor(platform::Color{0, 0, 0, 1});
+    pen->setStrokeWidth(width);
+    platform::BezierPath stroke;
+    stroke.moveTo({10, 20});
+    stroke.lineTo({111, 20});
+    pen->updateWithPath(stroke);
+    pen->setLineStyleID(lineStyle);
+    QImage image(int(130 * scale), int(40 * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    pen->drawInViewClipRect(painter, nullptr, makeRect(0, 0, 130, 40));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The area of the same dashes with round caps, in device pixels: a bar `width` thick along
+// each dash with a half disc on either end, the dashes `on` and the gaps `off` long (no gap is
+// shorter than the width here, so no two caps overlap).
+double roundCappedArea(float width, float on, float off, qreal scale)
+{
+    const double pi = std::acos(-1.0);
+    double area = 0;
+    for (double start = 10; start < 111; start += double(on) + double(off))
+        area += (std::min(start + on, 111.0) - start) * width + pi * width * width / 4;
+    return area * scale * scale;
+}
+
+// The ink of a picture: its darkness summed over every pixel, in pixels' worth.
+double ink(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += (255 - qRed(image.pixel(x, y))) / 255.0;
+    return sum;
+}
+
+} // namespace
+
+// Strokes no wider than a device pixel keep the round ends of their dashes, as the wider ones
+// and the picture export do: each dash covers its round-capped outline. (A thin-line painting
+// ends each dash flat, which leaves a width-1 stroke of style (2, 1) a white pixel in every gap
+// and a third less ink.) The ink is compared with the outline's area, which does not depend on
+// where the rasteriser puts a line between two pixel rows.
+TEST(ZQPathGraphicRender, ThinDashedStrokesKeepTheirRoundCaps)
+{
+    const struct {
+        float width;
+        int lineStyle; // 2: (2, 1), 1: (1, 3) with a one-unit dot
+        qreal scale;
+        float on, off; // the dashes in page units
+    } cases[] = {
+        {1, 2, 1, 2, 1},       {1, 1, 1, 1, 3},       {0.5f, 2, 1, 1, 0.5f},
+        {0.5f, 2, 2, 1, 0.5f}, {1.5f, 2, 1, 3, 1.5f}, {2, 1, 1, 1, 6},
+    };
+    for (const auto& c : cases) {
+        const double drawn = ink(drawThinDashes(c.width, c.lineStyle, c.scale));
+        const double expected = roundCappedArea(c.width, c.on, c.off, c.scale);
+        EXPECT_NEAR(drawn / expected, 1.0, 0.08)
+            << "width " << c.width << ", style " << c.lineStyle << ", scale " << c.scale << ": ink " << drawn
+            << " where the round-capped dashes have " << expected;
+    }
+}
