@@ -107,6 +107,19 @@ void ZQCanvasEditor::ungroupGraphic(const std::shared_ptr<ZQGraphic>& group)
     {
         platform::UndoRegistrationPause pause(undo);
         auto keep = group;
+        // A group inside other groups is first taken out of each of them in turn, as a group
+        // takes out a child, so that its frame is in page space and its children land on the
+        // top level where they showed.
+        ZQGraphic* top = page->contentGraphic();
+        while (auto* parent = dynamic_cast<ZQGroupGraphic*>(keep->supergraphic())) {
+            if (parent == top)
+                break;
+            ZQGraphic* grandparent = parent->supergraphic();
+            parent->removeGroupedSubgraphic(keep);
+            if (!grandparent || grandparent == top)
+                break;
+            grandparent->addSubgraphic(keep);
+        }
         keep->removeFromSupergraphic();
         children = keep->subgraphics();
         auto* holder = dynamic_cast<ZQGroupGraphic*>(keep.get());

@@ -111,6 +111,29 @@ TEST_F(CommandsFixture, UngroupingANestedGroupLiftsChildrenToTheTop)
     EXPECT_EQ(inner->supergraphic(), &root()); // regrouped on the page's top level
 }
 
+// The children of a group inside moved groups land where they showed, not where their frames
+// in the inner group's parent space would put them on the page.
+TEST_F(CommandsFixture, UngroupingANestedGroupKeepsItsChildrenInPlace)
+{
+    auto outer = p.add<ZQGroupGraphic>(makeRect(40, 30, 300, 300));
+    auto middle = ZQGraphic::create<ZQGroupGraphic>(makeRect(5, 7, 200, 200));
+    auto inner = ZQGraphic::create<ZQGroupGraphic>(makeRect(10, 10, 100, 100));
+    auto leaf1 = ZQGraphic::create(makeRect(0, 0, 10, 10));
+    auto leaf2 = ZQGraphic::create(makeRect(20, 20, 10, 10));
+    outer->addSubgraphic(middle);
+    middle->addSubgraphic(inner);
+    inner->addSubgraphic(leaf1);
+    inner->addSubgraphic(leaf2);
+    p.settle();
+    editor->setSelectedGraphics({inner});
+    editor->ungroupSelection();
+    EXPECT_EQ(leaf1->supergraphic(), &root());
+    EXPECT_EQ(leaf1->frame(), makeRect(55, 47, 10, 10));
+    EXPECT_EQ(leaf2->frame(), makeRect(75, 67, 10, 10));
+    EXPECT_EQ(middle->supergraphic(), outer.get());
+    EXPECT_TRUE(middle->subgraphics().empty());
+}
+
 TEST_F(CommandsFixture, AnchorMarker)
 {
     editor->setRecordsMarkedRects(true);
