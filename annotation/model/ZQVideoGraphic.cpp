@@ -272,6 +272,8 @@ void ZQVideoGraphic::encodeWithCoder(KeyedEncoder& coder) const
 void ZQVideoGraphic::initWithCoder(KeyedDecoder& coder)
 {
     ZQImageGraphic::initWithCoder(coder);
+    // A video graphic keeps full opacity, also when its archive says otherwise.
+    m_Opacity = 1.0f;
     if (const std::optional<std::string> s = coder.decodeString("zqi_URL")) {
         const QString text = QString::fromStdString(*s);
         const QUrl url = isURLText(text) ? QUrl(text) : QUrl::fromLocalFile(text);
@@ -285,7 +287,9 @@ void ZQVideoGraphic::initWithCoder(KeyedDecoder& coder)
     } else {
         Path_ = coder.decodeString("ZQVideoPathKey").value_or(std::string());
     }
-    VolumeLevels_ = coder.decodeInt("zqi_video_volume_level");
+    // A negative step count would turn volume up into volume down: it reads as none (the
+    // steps then go straight to the end, as for an archive without the count).
+    VolumeLevels_ = std::max(0, coder.decodeInt("zqi_video_volume_level"));
     IsMute_ = false;
 }
 

@@ -87,31 +87,31 @@ std::shared_ptr<ZQGraphic> makeGraphic(const std::string& classId)
     const platform::Rect frame = platform::makeRect(10, 20, 40, 30);
     using Maker = std::function<std::shared_ptr<ZQGraphic>()>;
     static const std::map<std::string, Maker> makers{
-        {"graphic", [&] { return ZQGraphic::create<ZQGraphic>(frame); }},
-        {"path_graphic", [&] { return ZQGraphic::create<ZQPathGraphic>(frame); }},
-        {"pen_graphic", [&] { return ZQGraphic::create<ZQPenGraphic>(frame); }},
-        {"image_graphic", [&] { return ZQGraphic::create<ZQImageGraphic>(frame); }},
-        {"video_graphic", [&] { return ZQGraphic::create<ZQVideoGraphic>(frame); }},
-        {"line_graphic", [&] { return ZQGraphic::create<ZQLineGraphic>(frame); }},
-        {"shape_graphic", [&] { return ZQGraphic::create<ZQShapeGraphic>(frame); }},
-        {"ellipse_graphic", [&] { return ZQGraphic::create<ZQEllipseGraphic>(frame); }},
-        {"isosceles_graphic", [&] { return ZQGraphic::create<ZQIsoscelesGraphic>(frame); }},
-        {"parallelogram_graphic", [&] { return ZQGraphic::create<ZQParallelogramGraphic>(frame); }},
-        {"pentagon_graphic", [&] { return ZQGraphic::create<ZQPentagonGraphic>(frame); }},
-        {"rect_graphic", [&] { return ZQGraphic::create<ZQRectGraphic>(frame); }},
-        {"rhombus_graphic", [&] { return ZQGraphic::create<ZQRhombusGraphic>(frame); }},
-        {"right_triangle_graphic", [&] { return ZQGraphic::create<ZQRightTriangleGraphic>(frame); }},
-        {"text_graphic", [&] {
+        {"graphic", [frame] { return ZQGraphic::create<ZQGraphic>(frame); }},
+        {"path_graphic", [frame] { return ZQGraphic::create<ZQPathGraphic>(frame); }},
+        {"pen_graphic", [frame] { return ZQGraphic::create<ZQPenGraphic>(frame); }},
+        {"image_graphic", [frame] { return ZQGraphic::create<ZQImageGraphic>(frame); }},
+        {"video_graphic", [frame] { return ZQGraphic::create<ZQVideoGraphic>(frame); }},
+        {"line_graphic", [frame] { return ZQGraphic::create<ZQLineGraphic>(frame); }},
+        {"shape_graphic", [frame] { return ZQGraphic::create<ZQShapeGraphic>(frame); }},
+        {"ellipse_graphic", [frame] { return ZQGraphic::create<ZQEllipseGraphic>(frame); }},
+        {"isosceles_graphic", [frame] { return ZQGraphic::create<ZQIsoscelesGraphic>(frame); }},
+        {"parallelogram_graphic", [frame] { return ZQGraphic::create<ZQParallelogramGraphic>(frame); }},
+        {"pentagon_graphic", [frame] { return ZQGraphic::create<ZQPentagonGraphic>(frame); }},
+        {"rect_graphic", [frame] { return ZQGraphic::create<ZQRectGraphic>(frame); }},
+        {"rhombus_graphic", [frame] { return ZQGraphic::create<ZQRhombusGraphic>(frame); }},
+        {"right_triangle_graphic", [frame] { return ZQGraphic::create<ZQRightTriangleGraphic>(frame); }},
+        {"text_graphic", [frame] {
              auto text = ZQGraphic::create<ZQTextGraphic>(frame);
              text->setTextStorage(ZQGraphic::attributeStringForAudio("A caption"));
              return std::shared_ptr<ZQGraphic>(text);
          }},
-        {"url_graphic", [&] {
+        {"url_graphic", [frame] {
              auto link = ZQGraphic::create<ZQURLGraphic>(frame);
              link->setTextStorage(ZQGraphic::attributeStringForURL(QUrl("https://example.org/")));
              return std::shared_ptr<ZQGraphic>(link);
          }},
-        {"group_graphic", [&] {
+        {"group_graphic", [frame] {
              auto group = ZQGraphic::create<ZQGroupGraphic>(frame);
              group->addSubgraphic(styled(ZQGraphic::create<ZQPenGraphic>(platform::makeRect(0, 0, 20, 10))));
              group->addSubgraphic(ZQGraphic::create<ZQRectGraphic>(platform::makeRect(20, 10, 20, 20)));

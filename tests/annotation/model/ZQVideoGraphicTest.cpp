@@ -289,3 +289,23 @@ TEST(ZQAudioGraphic, ShowsTheFileTypesIconAndReadsBackAsText)
     EXPECT_TRUE(std::dynamic_pointer_cast<ZQTextGraphic>(back));
     EXPECT_FALSE(std::dynamic_pointer_cast<ZQImageGraphic>(back));
 }
+
+// What an archive says against a video graphic's own rules: it keeps full opacity, and a
+// negative step count reads as none, so that volume up still goes up.
+TEST(ZQVideoGraphic, ReadingKeepsFullOpacityAndVolumeDirections)
+{
+    VideoFixture f;
+    QByteArray xml = videoArchive(f.moviePath(), f.moviePath());
+    xml.replace("opacity=\"1\"", "opacity=\"0.4\"");
+    xml.replace("</zqi_graphic>", "<zqi_video_volume_level class_id=\"number\">-4</zqi_video_volume_level></zqi_graphic>");
+    auto g = std::dynamic_pointer_cast<ZQVideoGraphic>(read(xml));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->opacity(), 1.0f);
+    EXPECT_EQ(g->volumeLevels(), 0);
+    ASSERT_TRUE(g->movie());
+    g->setCurrentVolume(0.5f);
+    g->volumeUp();
+    EXPECT_EQ(g->currentVolume(), 1.0f);
+    g->volumeDown();
+    EXPECT_EQ(g->currentVolume(), 0.0f);
+}
