@@ -42,7 +42,7 @@ struct SimulatedDeviceSpec {
     std::uint16_t bcdDevice = 0x0100;
     std::string manufacturer = "Simulated";
     std::string product = "Simulated device";
-    std::string serial;
+    std::string serial = {};
     struct Interface {
         int number = 0;
         // The ids the HID interface reports; the device's own when unset (a "wrong id" device

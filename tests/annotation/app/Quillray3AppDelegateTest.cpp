@@ -133,8 +133,9 @@ TEST_F(LazyColourPanelTest, TheStartUpMakesNoColourChooserAndTheFirstShowMakesIt
     platform::ColorPanel& panel = platform::ColorPanel::shared();
     // (Each test runs in a process of its own under CTest; run by hand after a test that
     // showed the panel, the window exists already.)
-    if (choosersBefore == 0)
+    if (choosersBefore == 0) {
         EXPECT_FALSE(panel.hasWindow());
+    }
     const QRect placed = panel.frame();
     delegate->orderFrontColorPanel();
     ASSERT_TRUE(panel.isVisible());

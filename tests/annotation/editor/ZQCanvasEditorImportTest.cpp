@@ -216,8 +216,9 @@ TEST(ZQCanvasEditorImport, EachTypeLandsWhereItShould)
             EXPECT_FLOAT_EQ(top[i]->frame().origin.y, origin.y);
         }
         // Each graphic was selected alone: the last one stays.
-        if (!top.empty())
+        if (!top.empty()) {
             EXPECT_EQ(f.editor->selectedGraphics(), (std::vector<std::shared_ptr<ZQGraphic>>{top.back()}));
+        }
     }
 }
 

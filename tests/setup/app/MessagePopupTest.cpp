@@ -184,8 +184,9 @@ TEST_F(MessagePopupTest, EveryCodeShowsItsRow)
         EXPECT_EQ(popup().frameOf("InfoCancelButton"), e.cancelFrame);
         EXPECT_EQ(popup().frameOf("Info1TextField"), e.text1Frame);
         EXPECT_EQ(popup().frameOf("icon_popup_warning1"), makeRect(40, 95, 40, 40));
-        if (e.text2Frame)
+        if (e.text2Frame) {
             EXPECT_EQ(popup().frameOf("Info2TextField"), *e.text2Frame);
+        }
         EXPECT_EQ(title("InfoOKButton"), e.okTitle);
         EXPECT_EQ(title("InfoCancelButton"), e.cancelTitle);
         EXPECT_EQ(popup().pictureOf("InfoOKButton"), e.okImage);
@@ -194,10 +195,12 @@ TEST_F(MessagePopupTest, EveryCodeShowsItsRow)
         EXPECT_EQ(c("InfoOKButton")->font().family(), "Times");
         EXPECT_EQ(c("InfoOKButton")->font().pointSizeF(), e.okSize);
         EXPECT_EQ(c("InfoOKButton")->palette().color(QPalette::ButtonText), QColor(Qt::white));
-        if (e.shown.count("Info1TextField"))
+        if (e.shown.count("Info1TextField")) {
             EXPECT_EQ(text("Info1TextField"), e.text1);
-        if (e.shown.count("Info2TextField"))
+        }
+        if (e.shown.count("Info2TextField")) {
             EXPECT_EQ(text("Info2TextField"), e.text2);
+        }
         EXPECT_EQ(ui::processingPopupCount.load(), e.processing);
         EXPECT_EQ(ui::resolutionPopupCount.load(), e.resolution);
         EXPECT_EQ(ui::monitorStopFlag.load(), e.code >= 302 && e.code <= 330 && e.variant == 1 ? 1 : 0);
@@ -330,8 +333,9 @@ TEST_F(MessagePopupTest, OkAndExitByCode)
         EXPECT_EQ(ui::popupCode.load(), e.popupCodeAfter);
         EXPECT_EQ(startMode(), e.startModeAfter);
         EXPECT_EQ(ui::uiReady.load(), 1);
-        if (!e.pending.empty())
+        if (!e.pending.empty()) {
             EXPECT_EQ(started(e.pending), 1);
+        }
         // Popups without a button of that kind stay up.
         EXPECT_EQ(popup().isVisible(), e.ok && (e.code == 201));
     }

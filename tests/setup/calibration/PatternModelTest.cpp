@@ -117,8 +117,9 @@ TEST(CalibrationPatternModel, TheWhiteLevelIsTheGreyOfEveryWhiteArea)
     in.fillFlag = 1;
     in.whiteLevel = 7;
     for (const PatternShape& s : calib::calibrationPattern(in, kW, kH).shapes)
-        if (!(s == kBlack))
+        if (!(s == kBlack)) {
             EXPECT_EQ(s.colour, Color::fromWhite(0.7f));
+        }
     in.state = 2;
     EXPECT_EQ(calib::calibrationPattern(in, kW, kH).shapes.back().colour, Color::fromWhite(0.7f));
     // Lowered by a tenth seven times from white it ends at 0.3 exactly.
