@@ -288,3 +288,66 @@ TEST(ZQSelectionTool, PendingOpenURLOpensWebAndMailLinksOnlyAndADoubleClickDrops
     testsupport::waitFor([] { return false; }, 120); // past the timer's time
     EXPECT_TRUE(opener.opened.empty());
 }
+
+TEST(ZQSelectionTool, APlainClickOnALinkIconOpensTheLinkOnceNoSecondClickCanFollow)
+{
+    platform::testing::FakeLinkOpener opener;
+    platform::Services::Override<platform::LinkOpener> useOpener(opener);
+    struct Case {
+        const char* name;
+        bool onIcon;
+        bool byIcon; // the graphic opens its link by a click on the icon
+        bool movable;
+        bool drags;
+        std::uint32_t modifiers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a click on the icon", true, true, true, false, 0, true},
+        {"a click on a graphic that cannot move", true, true, false, false, 0, true},
+        {"a click beside the icon", false, true, true, false, 0, false},
+        {"a graphic that does not open by its icon", true, false, true, false, 0, false},
+        {"a drag from the icon", true, true, true, true, 0, false},
+        {"a Shift-click", true, true, true, false, ZQShiftKeyMask, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.opened.clear();
+        SelectionFixture f;
+        auto g = f.add(makeRect(10, 10, 100, 60));
+        g->setURL(QUrl("https://example.org/page"));
+        g->setOpenURLByClickIcon(c.byIcon);
+        g->setMovable(c.movable);
+        const Rect icon = g->URLCornerIconRect();
+        ASSERT_GT(icon.size.width, 0);
+        const Point at = c.onIcon ? Point{10 + platform::midX(icon), 10 + platform::midY(icon)} : Point{90, 20};
+        if (c.drags)
+            f.source->drag(at.x + 30, at.y - 20);
+        f.source->up(c.drags ? at.x + 30 : at.x, c.drags ? at.y - 20 : at.y);
+        f.press(at, c.modifiers);
+        if (!c.opens) {
+            EXPECT_FALSE(f.tool->hasPendingOpenURL());
+            continue;
+        }
+        EXPECT_TRUE(f.tool->hasPendingOpenURL());
+        EXPECT_TRUE(opener.opened.empty()) << "not before a second click could come";
+        EXPECT_TRUE(testsupport::waitFor([&] { return !opener.opened.empty(); }, 3000));
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened.front(), QUrl("https://example.org/page"));
+    }
+
+    // The second click of a double click drops the open.
+    opener.opened.clear();
+    SelectionFixture f;
+    auto g = f.add(makeRect(10, 10, 100, 60));
+    g->setURL(QUrl("https://example.org/page"));
+    const Rect icon = g->URLCornerIconRect();
+    const Point at{10 + platform::midX(icon), 10 + platform::midY(icon)};
+    f.source->up(at.x, at.y);
+    f.press(at);
+    ASSERT_TRUE(f.tool->hasPendingOpenURL());
+    f.source->up(at.x, at.y);
+    f.press(at, 0, 2);
+    EXPECT_FALSE(f.tool->hasPendingOpenURL());
+    EXPECT_TRUE(opener.opened.empty());
+}
