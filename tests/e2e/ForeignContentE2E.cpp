@@ -1,13 +1,16 @@
 // Foreign content on the overlay's page, on a real X desktop: text and a picture offered on
 // the desktop's clipboard by another program (xclip) and pasted with Ctrl+V where the select
 // tool last clicked, and a picture file and a graphic file dragged with XTest from a small
-// window onto the overlay. Each is checked on the page and on a screen capture.
+// window onto the overlay. Each is checked on the page and on a screen capture. A pasted link
+// shows its icon, and a click there opens it.
 #include "tests/e2e/AnnotationSession.h"
 
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQShapeGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
+
+#include "platform/testing/FakeLinkOpener.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -202,6 +205,45 @@ TEST_F(ForeignContentE2E, TextFromAnotherProgramIsPastedWhereTheSelectToolClicke
     }, 3000)) << "ink at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
               << ", expected " << expected.x() << "," << expected.y() << " " << expected.width() << "x"
               << expected.height();
+}
+
+TEST_F(ForeignContentE2E, ALinkFromAnotherProgramShowsItsIconAndAClickThereOpensIt)
+{
+    platform::testing::FakeLinkOpener opener;
+    platform::Services::Override<platform::LinkOpener> useOpener(opener);
+    offerOnClipboard("text/uri-list", "https://example.org/notes\r\n");
+    chooseSelectAndClick(QPoint(300, 200));
+    runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+    ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == 1; }, 3000)) << "nothing was pasted";
+    const std::shared_ptr<quillray::ZQGraphic> link = graphicsOnPage().front();
+    ASSERT_EQ(link->URL(), QUrl("https://example.org/notes"));
+    clickAway();
+
+    // The icon on the screen where the graphic says it is (the page is the screen here).
+    const QImage icon = quillray::ZQGraphic::cornerIconImage("Object-URL-Link.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    const platform::Rect inPage = link->convertRectToGraphic(link->URLCornerIconRect(), nullptr);
+    const QPoint corner(int(std::lround(inPage.origin.x)), int(std::lround(inPage.origin.y)));
+    const auto showsIcon = [&](const QImage& shot) {
+        int opaque = 0, matching = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = icon.pixelColor(x, y);
+                if (c.alpha() < 255)
+                    continue;
+                ++opaque;
+                matching += near(shot.pixelColor(corner + QPoint(x, y)), c, 40);
+            }
+        return opaque > 0 && matching * 10 >= opaque * 9;
+    };
+    EXPECT_TRUE(waitFor([&] { return showsIcon(capture()); }, 3000)) << "the screen does not show the link icon";
+    EXPECT_TRUE(opener.opened.empty());
+
+    const platform::Rect frame = link->frame();
+    clickAt(corner + QPoint(icon.width() / 2, icon.height() / 2));
+    ASSERT_TRUE(waitFor([&] { return !opener.opened.empty(); }, 3000)) << "the click on the icon opened nothing";
+    EXPECT_EQ(opener.opened, std::vector<QUrl>{QUrl("https://example.org/notes")});
+    EXPECT_EQ(link->frame(), frame) << "the click moved nothing";
 }
 
 TEST_F(ForeignContentE2E, APictureFromAnotherProgramIsPastedWhereTheSelectToolClicked)
