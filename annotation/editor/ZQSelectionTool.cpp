@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace quillray {
@@ -79,6 +80,13 @@ int openURLDelayMs()
 {
     const QStyleHints* hints = QGuiApplication::styleHints();
     return hints ? hints->mouseDoubleClickInterval() : 400;
+}
+
+// How far a press may wander (a finger or pen on the device shakes) and still be a click.
+double clickSlop()
+{
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return hints ? hints->startDragDistance() : 10;
 }
 
 } // namespace
@@ -205,7 +213,9 @@ bool ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
         }
         if (e->type != ZQEventType::LeftMouseDragged)
             continue;
-        dragged = true;
+        const QPointF wandered = e->locationInWindow - mouseDown.locationInWindow;
+        if (e->hasOption() || std::hypot(wandered.x(), wandered.y()) > clickSlop())
+            dragged = true;
         drag.closeGate();
         if (e->hasOption()) {
             if (!main)
@@ -223,6 +233,7 @@ bool ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
                 continue;
             for (std::size_t i = 0; i < ordered.size(); ++i)
                 ordered[i]->setFrameOrigin(origins[i]);
+            dragged = true;
             dragOut(*e);
             break;
         }

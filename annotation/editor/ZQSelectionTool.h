@@ -9,10 +9,10 @@
 // hold a per-process drag counter (never a memory address). A drop performed as a move
 // removes the dragged graphics (undoably); any other result keeps them.
 //
-// Each press sets the editor's paste point to its canvas point. A plain single click on the
-// link icon of a graphic that opens its link by a click on the icon starts the open-link timer
-// (the double-click interval); the timer opens the link of the graphic it carries, and a
-// double click drops it.
+// Each press sets the editor's paste point to its canvas point. A plain single click (the
+// pointer kept within the drag distance) on the link icon of a graphic that opens its link by
+// a click on the icon starts the open-link timer (the double-click interval); the timer opens
+// the link of the graphic it carries, and a double click drops it.
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQEventSource.h"
 
@@ -89,7 +89,8 @@ public:
     bool hasPendingOpenURL() const;
 
 private:
-    // Answers whether the gesture was a plain click (no drag event came).
+    // Answers whether the gesture was a click: the pointer stayed within the drag distance of
+    // the press and nothing was dragged out.
     bool moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown);
     void startLasso(ZQCanvasEditor& editor, const ZQEvent& event);
 

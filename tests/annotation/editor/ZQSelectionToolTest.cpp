@@ -298,17 +298,18 @@ TEST(ZQSelectionTool, APlainClickOnALinkIconOpensTheLinkOnceNoSecondClickCanFoll
         bool onIcon;
         bool byIcon; // the graphic opens its link by a click on the icon
         bool movable;
-        bool drags;
+        float drags; // how far the pointer goes while pressed
         std::uint32_t modifiers;
         bool opens;
     };
     const Case cases[] = {
-        {"a click on the icon", true, true, true, false, 0, true},
-        {"a click on a graphic that cannot move", true, true, false, false, 0, true},
-        {"a click beside the icon", false, true, true, false, 0, false},
-        {"a graphic that does not open by its icon", true, false, true, false, 0, false},
-        {"a drag from the icon", true, true, true, true, 0, false},
-        {"a Shift-click", true, true, true, false, ZQShiftKeyMask, false},
+        {"a click on the icon", true, true, true, 0, 0, true},
+        {"a shaking click on the icon", true, true, true, 2, 0, true},
+        {"a click on a graphic that cannot move", true, true, false, 0, 0, true},
+        {"a click beside the icon", false, true, true, 0, 0, false},
+        {"a graphic that does not open by its icon", true, false, true, 0, 0, false},
+        {"a drag from the icon", true, true, true, 36, 0, false},
+        {"a Shift-click", true, true, true, 0, ZQShiftKeyMask, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,9 +322,9 @@ TEST(ZQSelectionTool, APlainClickOnALinkIconOpensTheLinkOnceNoSecondClickCanFoll
         const Rect icon = g->URLCornerIconRect();
         ASSERT_GT(icon.size.width, 0);
         const Point at = c.onIcon ? Point{10 + platform::midX(icon), 10 + platform::midY(icon)} : Point{90, 20};
-        if (c.drags)
-            f.source->drag(at.x + 30, at.y - 20);
-        f.source->up(c.drags ? at.x + 30 : at.x, c.drags ? at.y - 20 : at.y);
+        if (c.drags > 0)
+            f.source->drag(at.x + c.drags * 0.6f, at.y - c.drags * 0.8f);
+        f.source->up(at.x + c.drags * 0.6f, at.y - c.drags * 0.8f);
         f.press(at, c.modifiers);
         if (!c.opens) {
             EXPECT_FALSE(f.tool->hasPendingOpenURL());
