@@ -2,7 +2,8 @@
 // The keys of the standard edit commands over the overlay: one table of chords and the
 // command each stands for. The delegate hands the table's chords to the platform's key grab
 // and runs the command of the chord pressed; a new command joins by a row here and a case in
-// the delegate's runEditKeyCommand.
+// the delegate's runEditKeyCommand. While a text edit runs the grab is off: these keys are
+// the text view's then.
 #include "platform/desktop/GlobalShortcuts.h"
 
 #include <optional>

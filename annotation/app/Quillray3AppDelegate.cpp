@@ -191,6 +191,11 @@ Quillray3AppDelegate::Quillray3AppDelegate()
     canvasEditor = new ZQCanvasEditor(window);
     canvasEditor->move(0, 0);
     overlay_->setInputStateObserver([this] { updateEditKeys(); });
+    textEditObserver_ = canvasEditor->keyValueAnnouncer().addObserver(
+        ZQCanvasEditor::EditingGraphicKey, [this](std::string_view, KeyValueAnnouncer::Phase phase) {
+            if (phase == KeyValueAnnouncer::Phase::DidChange)
+                updateEditKeys();
+        });
 
     setupUserDefaults();
     ZQApplicationDelegate::setShared(this);
@@ -202,6 +207,7 @@ Quillray3AppDelegate::~Quillray3AppDelegate()
     if (ZQApplicationDelegate::shared() == this)
         ZQApplicationDelegate::setShared(nullptr);
     overlay_->setInputStateObserver({});
+    textEditObserver_.reset();
     if (launched_) {
         globalShortcuts().setEnabled(false);
         globalShortcuts().setChords({}, {});
@@ -469,7 +475,8 @@ void Quillray3AppDelegate::updateEditKeys()
     if (!launched_)
         return;
     const bool takesInput = window && window->isVisible() && !window->ignoresMouseEvents() && window->underMouse();
-    globalShortcuts().setEnabled(takesInput);
+    const bool textEditing = canvasEditor && canvasEditor->editingGraphic();
+    globalShortcuts().setEnabled(takesInput && !textEditing);
 }
 
 void Quillray3AppDelegate::runEditKeyCommand(EditKeyCommand command)

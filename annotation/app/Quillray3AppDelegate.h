@@ -29,6 +29,7 @@
 #include "annotation/editor/ZQFreehandCreationTool.h"
 #include "annotation/editor/ZQGraphicCreationTool.h"
 #include "annotation/editor/ZQLineCreationTool.h"
+#include "annotation/model/KeyValueAnnouncer.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -211,7 +212,9 @@ public:
 
     // ---- Edit keys -----------------------------------------------------------------------
     // The edit keys (EditKeyBindings) are taken while the overlay takes input under the
-    // pointer: it is shown, does not let mouse events through, and the pointer is over it.
+    // pointer: it is shown, does not let mouse events through, and the pointer is over it;
+    // never while a text edit runs, whose text view has those keys (Backspace deletes a
+    // character, undo goes to the text).
     void updateEditKeys();
     // Runs a command of an edit key with the validation of its button: undo and redo only
     // when there is a step, delete only with a selection. A key pressed while a gesture is
@@ -432,6 +435,8 @@ private:
     std::shared_ptr<platform::UndoManager> undoManager_;
     // Closes the undo manager's step of each event when the event loop is about to wait.
     std::unique_ptr<platform::RunLoopObserver> undoGrouping_;
+    // The editor's start and end of a text edit: the edit keys are the text view's meanwhile.
+    KeyValueAnnouncer::Token textEditObserver_;
     std::unique_ptr<OverlayWindow> overlay_;
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<MainToolBar> toolBarFile_;

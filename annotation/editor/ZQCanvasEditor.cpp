@@ -235,6 +235,12 @@ void ZQCanvasEditor::selectionDidChange()
     resetCursorRects();
 }
 
+bool ZQCanvasEditor::stillOnPage(const ZQGraphic& graphic) const
+{
+    return canvas() && graphic.canvas() == canvas()
+        && (graphic.supergraphic() || &graphic == canvas()->contentGraphic());
+}
+
 void ZQCanvasEditor::setHighlight(ZQGraphic* graphic, bool on)
 {
     if (auto* path = dynamic_cast<ZQPathGraphic*>(graphic))
@@ -269,9 +275,12 @@ void ZQCanvasEditor::selectGraphicNoExtend(ZQGraphic* graphic)
         return;
     selectionWillChange();
     m_SelectedGraphics.clear();
-    m_SelectedGraphics.push_back(keep);
-    updateSelectFontWithGraphic(graphic);
-    setHighlight(graphic, true);
+    // The edit that the change ended may have taken the graphic off the page.
+    if (stillOnPage(*keep)) {
+        m_SelectedGraphics.push_back(keep);
+        updateSelectFontWithGraphic(graphic);
+        setHighlight(graphic, true);
+    }
     selectionDidChange();
 }
 
@@ -281,9 +290,11 @@ void ZQCanvasEditor::selectGraphicExtend(ZQGraphic* graphic)
     if (!keep || isGraphicSelected(graphic))
         return;
     selectionWillChange();
-    m_SelectedGraphics.push_back(keep);
-    updateSelectFontWithGraphic(graphic);
-    setHighlight(graphic, true);
+    if (stillOnPage(*keep) && !isGraphicSelected(graphic)) {
+        m_SelectedGraphics.push_back(keep);
+        updateSelectFontWithGraphic(graphic);
+        setHighlight(graphic, true);
+    }
     selectionDidChange();
 }
 
@@ -294,14 +305,19 @@ void ZQCanvasEditor::unselectGraphic(ZQGraphic* graphic)
         rerunOnMainThread(this, [keep](ZQCanvasEditor* e) { e->unselectGraphic(keep.get()); });
         return;
     }
-    const auto it = std::find_if(m_SelectedGraphics.begin(), m_SelectedGraphics.end(),
-                                 [graphic](const auto& g) { return g.get() == graphic; });
-    if (it == m_SelectedGraphics.end())
+    if (!isGraphicSelected(graphic))
         return;
     selectionWillChange();
-    auto keep = *it;
-    m_SelectedGraphics.erase(std::find(m_SelectedGraphics.begin(), m_SelectedGraphics.end(), keep));
-    setHighlight(keep.get(), false);
+    // Ending the edit on the way may have unselected the graphic already (an edit that ends
+    // empty takes its graphic off the page, and that unselects it): a graphic no longer in
+    // the selection is left alone.
+    const auto it = std::find_if(m_SelectedGraphics.begin(), m_SelectedGraphics.end(),
+                                 [graphic](const auto& g) { return g.get() == graphic; });
+    if (it != m_SelectedGraphics.end()) {
+        const std::shared_ptr<ZQGraphic> keep = *it;
+        m_SelectedGraphics.erase(it);
+        setHighlight(keep.get(), false);
+    }
     selectionDidChange();
 }
 
@@ -326,11 +342,17 @@ void ZQCanvasEditor::setSelectedGraphics(const std::vector<std::shared_ptr<ZQGra
         rerunOnMainThread(this, [graphics](ZQCanvasEditor* e) { e->setSelectedGraphics(graphics); });
         return;
     }
+    std::vector<bool> wasOnPage;
+    for (const auto& g : graphics)
+        wasOnPage.push_back(g && stillOnPage(*g));
     selectionWillChange();
     m_SelectedGraphics.clear();
-    for (const auto& g : graphics)
-        if (g && !isGraphicSelected(g.get())) // no graphic twice
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const auto& g = graphics[i];
+        // No graphic twice, and none that the ended edit took off the page.
+        if (g && !isGraphicSelected(g.get()) && (!wasOnPage[i] || stillOnPage(*g)))
             m_SelectedGraphics.push_back(g);
+    }
     updateSelectFontWithGraphic(nullptr);
     selectionDidChange();
 }

@@ -360,6 +360,8 @@ private:
     void addURLGraphicWithLinkAtPoint(const QUrl& link, platform::Point point);
     void rotateSelectionBy(float degrees);
     void setHighlight(ZQGraphic* graphic, bool on);
+    // Whether the graphic is (still) in this editor's page.
+    bool stillOnPage(const ZQGraphic& graphic) const;
     void builtInClick(const ZQEvent& event, platform::Point viewPoint);
     void markLassoSegment(platform::Point from, platform::Point to);
     ZQEvent eventFromQt(const QMouseEvent* event, ZQEventType type, int clickCount) const;

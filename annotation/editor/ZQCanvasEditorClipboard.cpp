@@ -329,8 +329,13 @@ void ZQCanvasEditor::addZQGraphicWithFileAtPoint(const std::string& path, Point 
                                + (read.error.empty() ? std::string(": no graphic in it") : ": " + read.error));
         return;
     }
+    // Centred on the point whatever the graphic's movable flag says: an archive without the
+    // flag reads as a graphic that cannot move. The graphic is on no page: no undo step.
     const platform::Size size = graphic->frame().size;
+    const bool movable = graphic->movable();
+    graphic->setMovable(true);
     graphic->setFrameOrigin(Point{p.x - size.width * 0.5f, p.y - size.height * 0.5f});
+    graphic->setMovable(movable);
     addGraphicOnTopSelectedAlone(graphic);
 }
 

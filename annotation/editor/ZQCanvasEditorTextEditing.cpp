@@ -61,8 +61,8 @@ void ZQCanvasEditor::startEditingGraphicWithEventTrackingWidth(ZQGraphic* graphi
 {
     if (!graphic || graphic == m_EditingGraphic.get())
         return;
-    // Only an editable graphic of this editor's page.
-    if (!graphic->isEditable() || !canvas() || graphic->canvas() != canvas() || !graphic->textStorage())
+    // Only an editable graphic of this editor's page; one without text edits an empty one.
+    if (!graphic->isEditable() || !canvas() || graphic->canvas() != canvas())
         return;
     const std::shared_ptr<ZQGraphic> g = graphic->sharedSelf();
     if (!g)
@@ -71,7 +71,12 @@ void ZQCanvasEditor::startEditingGraphicWithEventTrackingWidth(ZQGraphic* graphi
 
     EditorShouldTrackingWidth_ = trackingWidth;
     g->beginEditing(this);
-    TextStorage_ = copyTextStorage(*g->textStorage());
+    if (const ZQTextStorage own = g->textStorage()) {
+        TextStorage_ = copyTextStorage(*own);
+    } else {
+        TextStorage_ = std::make_shared<QTextDocument>();
+        ZQTextLayoutManager::prepare(*TextStorage_);
+    }
 
     SavedAngle_ = g->angle();
     SavedRotable_ = g->rotatable();
@@ -156,7 +161,8 @@ void ZQCanvasEditor::endEditingForGraphic(ZQGraphic* graphic)
         view->setDelegate(nullptr);
     }
 
-    if (TextStorage_)
+    // A graphic without text that got none keeps having none.
+    if (TextStorage_ && (g->textStorage() || !TextStorage_->isEmpty()))
         g->setTextStorage(TextStorage_);
 
     // The view's own undo steps go with the copy.

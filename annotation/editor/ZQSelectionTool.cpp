@@ -18,12 +18,15 @@
 #include "platform/foundation/UndoManager.h"
 
 #include <QDrag>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace quillray {
@@ -63,6 +66,29 @@ bool sourceMayWait(ZQEventSource* source)
     return live && !live->hasLostTracking();
 }
 
+// Whether the canvas point lies on the link icon of a graphic that opens its link by a click on
+// the icon.
+bool isOnLinkIcon(const ZQGraphic& graphic, Point canvasPoint)
+{
+    if (graphic.URL().isEmpty() || !graphic.openURLByClickIcon())
+        return false;
+    return platform::containsPoint(graphic.URLCornerIconRect(), graphic.convertPointFromGraphic(canvasPoint, nullptr));
+}
+
+// A click opens a link only once no second click can follow it.
+int openURLDelayMs()
+{
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return hints ? hints->mouseDoubleClickInterval() : 400;
+}
+
+// How far a press may wander (a finger or pen on the device shakes) and still be a click.
+double clickSlop()
+{
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return hints ? hints->startDragDistance() : 10;
+}
+
 } // namespace
 
 ZQSelectionTool::ZQSelectionTool() = default;
@@ -88,6 +114,9 @@ void ZQSelectionTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEven
         return;
     }
     const std::shared_ptr<ZQGraphic> keep = g->sharedSelf();
+    // A plain single click on a link icon opens the link, unless a second click follows.
+    const bool linkClick = event.clickCount == 1 && !event.hasShift() && !event.hasCommand()
+        && isOnLinkIcon(*g, editor.convertPointToCanvas(p));
     if (event.clickCount == 2) {
         if (PendingOpenURL_) {
             PendingOpenURL_->stop();
@@ -118,9 +147,14 @@ void ZQSelectionTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQEven
         const Point o = g->drawingFrameInCanvas().origin;
         TrackingOffset_ = Point{q.x - o.x, q.y - o.y};
     }
-    if (TrackingGraphic_.expired() || event.clickCount == 2)
+    if (TrackingGraphic_.expired() || event.clickCount == 2) {
+        if (linkClick)
+            scheduleOpenURL(keep, openURLDelayMs());
         return;
-    moveLoop(editor, event);
+    }
+    const bool clicked = moveLoop(editor, event);
+    if (linkClick && clicked)
+        scheduleOpenURL(keep, openURLDelayMs());
 }
 
 void ZQSelectionTool::startLasso(ZQCanvasEditor& editor, const ZQEvent& event)
@@ -130,11 +164,11 @@ void ZQSelectionTool::startLasso(ZQCanvasEditor& editor, const ZQEvent& event)
         editor.beginSelectByFreehandWithEventEventSouece(event, eventSource().get());
 }
 
-void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
+bool ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
 {
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
     if (!page)
-        return;
+        return false;
     ZQToolDrag drag(page.get(), nullptr, {.thumbnailPurging = true});
     const auto ordered = editor.orderedSelectedGraphics();
     std::vector<Point> origins;
@@ -144,6 +178,7 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
     const bool coalescing = main ? ZQSetMouseCoalescingEnabled(true) : false;
 
     bool moved = false;
+    bool dragged = false;
     std::optional<ZQEvent> last;
     ZQEvent latest = mouseDown;
     const auto dragOut = [&](const ZQEvent& e) {
@@ -178,6 +213,9 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
         }
         if (e->type != ZQEventType::LeftMouseDragged)
             continue;
+        const QPointF wandered = e->locationInWindow - mouseDown.locationInWindow;
+        if (e->hasOption() || std::hypot(wandered.x(), wandered.y()) > clickSlop())
+            dragged = true;
         drag.closeGate();
         if (e->hasOption()) {
             if (!main)
@@ -195,6 +233,7 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
                 continue;
             for (std::size_t i = 0; i < ordered.size(); ++i)
                 ordered[i]->setFrameOrigin(origins[i]);
+            dragged = true;
             dragOut(*e);
             break;
         }
@@ -204,6 +243,7 @@ void ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
     drag.resumePurging();
     if (moved)
         page->purgeThumbnail();
+    return !dragged;
 }
 
 void ZQSelectionTool::canvasEditorMouseDragged(ZQCanvasEditor& editor, const ZQEvent& event)

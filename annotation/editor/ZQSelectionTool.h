@@ -9,8 +9,10 @@
 // hold a per-process drag counter (never a memory address). A drop performed as a move
 // removes the dragged graphics (undoably); any other result keeps them.
 //
-// Each press sets the editor's paste point to its canvas point. A pending open-link timer
-// opens the link of the graphic it carries; a double click drops it.
+// Each press sets the editor's paste point to its canvas point. A plain single click (the
+// pointer kept within the drag distance) on the link icon of a graphic that opens its link by
+// a click on the icon starts the open-link timer (the double-click interval); the timer opens
+// the link of the graphic it carries, and a double click drops it.
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQEventSource.h"
 
@@ -82,12 +84,14 @@ public:
     // Opens the link of the timer's graphic through the desktop: http, https and mailto links
     // only; any other scheme is logged and not opened. Nothing without a graphic.
     void openURL(QTimer* timer);
-    // Nothing in the program schedules an open; this is how one would, after the delay.
+    // Opens the graphic's link after the delay (replacing a pending open).
     void scheduleOpenURL(const std::shared_ptr<ZQGraphic>& graphic, int delayMs);
     bool hasPendingOpenURL() const;
 
 private:
-    void moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown);
+    // Answers whether the gesture was a click: the pointer stayed within the drag distance of
+    // the press and nothing was dragged out.
+    bool moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown);
     void startLasso(ZQCanvasEditor& editor, const ZQEvent& event);
 
     ZQSelectionToolDelegate* Delegate_ = nullptr;

@@ -4,6 +4,7 @@
 #include "annotation/model/ZQArchivable.h"
 #include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQDocArchiverExtension.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/Rtf.h"
@@ -343,7 +344,8 @@ std::shared_ptr<ZQArchivable> ZQDocUnarchiver::decodeObject()
     return value.kind == Kind::Object ? value.object : nullptr;
 }
 
-ZQDocUnarchiver::Result ZQDocUnarchiver::unarchiveObjectWithData(QByteArrayView bytes)
+ZQDocUnarchiver::Result ZQDocUnarchiver::unarchiveObjectWithData(QByteArrayView bytes,
+                                                                  ZQDocUnarchiverDelegate* delegate)
 {
     Result result;
     ZQXmlDocument::ParseResult parsed = ZQXmlDocument::parse(bytes);
@@ -353,6 +355,7 @@ ZQDocUnarchiver::Result ZQDocUnarchiver::unarchiveObjectWithData(QByteArrayView 
     }
     try {
         ZQDocUnarchiver reader(std::shared_ptr<const ZQXmlDocument>(std::move(parsed.document)));
+        reader.setDelegate(delegate);
         std::shared_ptr<ZQArchivable> object = reader.decodeObject();
         if (!object)
             result.error = "The archive's root is a plain value, not an archived object";
@@ -413,7 +416,7 @@ ZQDocUnarchiver::Value ZQDocUnarchiver::readElement(const ZQXmlElement& element)
 
     std::shared_ptr<ZQArchivable> object = ZQClassRegistry::shared().make(id);
     if (!object)
-        ZQDocUnarchiverReport("has no class info for:" + quoted(id));
+        object = objectOfUnsupportedClass(id);
     {
         NestingScope nesting(nesting_);
         object->initWithCoder(*this);
@@ -421,6 +424,20 @@ ZQDocUnarchiver::Value ZQDocUnarchiver::readElement(const ZQXmlElement& element)
     Value value = Value::ofKind(Kind::Object);
     value.object = std::move(object);
     return value;
+}
+
+std::shared_ptr<ZQArchivable> ZQDocUnarchiver::objectOfUnsupportedClass(const std::string& classId)
+{
+    const std::string message = "has no class info for:" + quoted(classId);
+    using Op = ZQDocUnarchiverDelegate::Operation;
+    ZQClassRegistry::Factory make;
+    if (Delegate_ && Delegate_->answers(Op::ClassForUnsupportObject))
+        make = Delegate_->classForUnsupportObject();
+    std::shared_ptr<ZQArchivable> object = make ? make() : nullptr;
+    if (!object)
+        ZQDocUnarchiverReport(message);
+    platform::log::warning(message + "; read as the delegate's class \"" + object->xmlClassName() + "\"");
+    return object;
 }
 
 ZQDocUnarchiver::Value ZQDocUnarchiver::readCurrentElementAsArray(std::string_view key)

@@ -7,6 +7,7 @@
 // a programming error of this file and ends the whole read, so the caller adds nothing of that
 // document. A missing key is no error: objects come back empty, arrays empty, scalars 0 or NO.
 #include "annotation/model/KeyedDecoder.h"
+#include "annotation/model/ZQClassRegistry.h"
 #include "annotation/model/ZQXmlNode.h"
 
 #include <QByteArrayView>
@@ -19,6 +20,18 @@
 
 namespace quillray {
 
+// The reader's optional delegate. For an element whose class id the registry does not know,
+// a delegate that answers classForUnsupportObject names the class to read the element as.
+class ZQDocUnarchiverDelegate {
+public:
+    enum class Operation { ClassForUnsupportObject };
+    virtual ~ZQDocUnarchiverDelegate() = default;
+    virtual bool answers(Operation) const { return false; }
+    // The class for the element being read (a maker of a new object, which then reads itself
+    // from the element); none for no class.
+    virtual ZQClassRegistry::Factory classForUnsupportObject() { return {}; }
+};
+
 class ZQDocUnarchiver final : public KeyedDecoder {
 public:
     // Deepest nesting of objects and arrays the reader follows.
@@ -30,7 +43,13 @@ public:
     explicit ZQDocUnarchiver(std::shared_ptr<const ZQXmlDocument> document);
     ~ZQDocUnarchiver() override;
 
+    // The delegate, not owned; none by default.
+    void setDelegate(ZQDocUnarchiverDelegate* delegate) { Delegate_ = delegate; }
+    ZQDocUnarchiverDelegate* delegate() const { return Delegate_; }
+
     // Reads the current element as one object: the root object right after construction.
+    // An element of an unknown class id is read as the class the delegate names; without a
+    // delegate, or when it names none, that is reported ("has no class info for:<id>").
     // Answers nullptr when the element holds a plain value rather than a model object.
     std::shared_ptr<ZQArchivable> decodeObject();
 
@@ -42,9 +61,10 @@ public:
         bool readerError = false;
         bool ok() const { return object != nullptr; }
     };
-    // Parses the bytes and reads their root object; never throws. Any failure (not XML, a
-    // format error, a root that is not a model object) gives an error and no object.
-    static Result unarchiveObjectWithData(QByteArrayView bytes);
+    // Parses the bytes and reads their root object, with the delegate when one is given;
+    // never throws. Any failure (not XML, a format error, a root that is not a model object)
+    // gives an error and no object.
+    static Result unarchiveObjectWithData(QByteArrayView bytes, ZQDocUnarchiverDelegate* delegate = nullptr);
 
     // A stub kept for keyed-coder completeness: no class reads 32-bit ints.
     int decodeInt32ForKey(std::string_view) const { return 0; }
@@ -68,6 +88,9 @@ public:
 
 private:
     Value readElement(const ZQXmlElement& element);
+    // A new object of the class the delegate names for an unknown class id; reports the id
+    // when there is none.
+    std::shared_ptr<ZQArchivable> objectOfUnsupportedClass(const std::string& classId);
     Value readCurrentElementAsArray(std::string_view key);
     Value decodeValueForKey(std::string_view key);
     Value decodeArrayValueForKey(std::string_view key);
@@ -76,6 +99,7 @@ private:
 
     std::shared_ptr<const ZQXmlDocument> XMLDoc_;
     const ZQXmlElement* CurrentElement_ = nullptr;
+    ZQDocUnarchiverDelegate* Delegate_ = nullptr;
     int nesting_ = 0;
 };
 

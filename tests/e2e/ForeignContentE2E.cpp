@@ -1,11 +1,16 @@
 // Foreign content on the overlay's page, on a real X desktop: text and a picture offered on
 // the desktop's clipboard by another program (xclip) and pasted with Ctrl+V where the select
-// tool last clicked, and a picture file dragged with XTest from a small window onto the
-// overlay. Each is checked on the page and on a screen capture.
+// tool last clicked, and a picture file and a graphic file dragged with XTest from a small
+// window onto the overlay. Each is checked on the page and on a screen capture. A pasted link
+// shows its icon, and a click there opens it.
 #include "tests/e2e/AnnotationSession.h"
 
+#include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQImageGraphic.h"
+#include "annotation/model/ZQShapeGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
+
+#include "platform/testing/FakeLinkOpener.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -119,6 +124,34 @@ protected:
         settle(200);
     }
 
+    // Drags the file from a small window of the test, above the overlay, to the point with
+    // XTest, the select tool chosen.
+    void dragFileOntoOverlay(FileDragSource& source, const QString& file, QPoint to)
+    {
+        clickButton(delegate->mainToolBar, "enableSelect");
+        ASSERT_TRUE(waitFor([&] { return !delegate->window->ignoresMouseEvents(); }));
+        source.urls = {QUrl::fromLocalFile(file)};
+        source.setWindowFlag(Qt::FramelessWindowHint);
+        source.setGeometry(700, 120, 80, 60);
+        platform::WindowStack::shared().setLevel(source, platform::WindowLevel::Maximum);
+        platform::WindowStack::shared().orderFront(source);
+        ASSERT_TRUE(waitFor([&] { return exposed(&source); }));
+        settle(300);
+
+        const QPoint from = source.mapToGlobal(source.rect().center());
+        post(MouseEventType::Moved, from);
+        settle(100);
+        int at = 0;
+        QTimer::singleShot(at, [&] { post(MouseEventType::LeftDown, from); });
+        const int steps = 30;
+        for (int i = 1; i <= steps; ++i)
+            QTimer::singleShot(at += 30, [&, from, to, i] { post(MouseEventType::LeftDragged, from + (to - from) * i / steps); });
+        QTimer::singleShot(at += 200, [&, to] { post(MouseEventType::LeftDragged, to); });
+        QTimer::singleShot(at += 200, [&, to] { post(MouseEventType::LeftUp, to); });
+        settle(at + 500);
+        ASSERT_TRUE(source.dragged) << "the drag did not start";
+    }
+
     static QImage picture()
     {
         QImage image(60, 40, QImage::Format_RGB32);
@@ -174,6 +207,45 @@ TEST_F(ForeignContentE2E, TextFromAnotherProgramIsPastedWhereTheSelectToolClicke
               << expected.height();
 }
 
+TEST_F(ForeignContentE2E, ALinkFromAnotherProgramShowsItsIconAndAClickThereOpensIt)
+{
+    platform::testing::FakeLinkOpener opener;
+    platform::Services::Override<platform::LinkOpener> useOpener(opener);
+    offerOnClipboard("text/uri-list", "https://example.org/notes\r\n");
+    chooseSelectAndClick(QPoint(300, 200));
+    runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+    ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == 1; }, 3000)) << "nothing was pasted";
+    const std::shared_ptr<quillray::ZQGraphic> link = graphicsOnPage().front();
+    ASSERT_EQ(link->URL(), QUrl("https://example.org/notes"));
+    clickAway();
+
+    // The icon on the screen where the graphic says it is (the page is the screen here).
+    const QImage icon = quillray::ZQGraphic::cornerIconImage("Object-URL-Link.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    const platform::Rect inPage = link->convertRectToGraphic(link->URLCornerIconRect(), nullptr);
+    const QPoint corner(int(std::lround(inPage.origin.x)), int(std::lround(inPage.origin.y)));
+    const auto showsIcon = [&](const QImage& shot) {
+        int opaque = 0, matching = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = icon.pixelColor(x, y);
+                if (c.alpha() < 255)
+                    continue;
+                ++opaque;
+                matching += near(shot.pixelColor(corner + QPoint(x, y)), c, 40);
+            }
+        return opaque > 0 && matching * 10 >= opaque * 9;
+    };
+    EXPECT_TRUE(waitFor([&] { return showsIcon(capture()); }, 3000)) << "the screen does not show the link icon";
+    EXPECT_TRUE(opener.opened.empty());
+
+    const platform::Rect frame = link->frame();
+    clickAt(corner + QPoint(icon.width() / 2, icon.height() / 2));
+    ASSERT_TRUE(waitFor([&] { return !opener.opened.empty(); }, 3000)) << "the click on the icon opened nothing";
+    EXPECT_EQ(opener.opened, std::vector<QUrl>{QUrl("https://example.org/notes")});
+    EXPECT_EQ(link->frame(), frame) << "the click moved nothing";
+}
+
 TEST_F(ForeignContentE2E, APictureFromAnotherProgramIsPastedWhereTheSelectToolClicked)
 {
     QByteArray png;
@@ -197,33 +269,8 @@ TEST_F(ForeignContentE2E, APictureFileDraggedOntoTheOverlayLandsAtThePointer)
 {
     const QString file = scratch.filePath("dragged.png");
     ASSERT_TRUE(picture().save(file, "PNG"));
-    clickButton(delegate->mainToolBar, "enableSelect");
-    ASSERT_TRUE(waitFor([&] { return !delegate->window->ignoresMouseEvents(); }));
-
-    // The source sits above the overlay, as the program's own panels do.
     FileDragSource source;
-    source.urls = {QUrl::fromLocalFile(file)};
-    source.setWindowFlag(Qt::FramelessWindowHint);
-    source.setGeometry(700, 120, 80, 60);
-    platform::WindowStack::shared().setLevel(source, platform::WindowLevel::Maximum);
-    platform::WindowStack::shared().orderFront(source);
-    ASSERT_TRUE(waitFor([&] { return exposed(&source); }));
-    settle(300);
-
-    const QPoint from = source.mapToGlobal(source.rect().center());
-    const QPoint to(400, 300);
-    post(MouseEventType::Moved, from);
-    settle(100);
-    int at = 0;
-    QTimer::singleShot(at, [&] { post(MouseEventType::LeftDown, from); });
-    const int steps = 30;
-    for (int i = 1; i <= steps; ++i)
-        QTimer::singleShot(at += 30, [&, i] { post(MouseEventType::LeftDragged, from + (to - from) * i / steps); });
-    QTimer::singleShot(at += 200, [&] { post(MouseEventType::LeftDragged, to); });
-    QTimer::singleShot(at += 200, [&] { post(MouseEventType::LeftUp, to); });
-    settle(at + 500);
-
-    ASSERT_TRUE(source.dragged) << "the drag did not start";
+    dragFileOntoOverlay(source, file, QPoint(400, 300));
     ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == 1; }, 3000)) << "nothing was dropped";
     EXPECT_EQ(source.result, Qt::CopyAction);
     EXPECT_NE(dynamic_cast<quillray::ZQImageGraphic*>(graphicsOnPage().front().get()), nullptr);
@@ -231,6 +278,32 @@ TEST_F(ForeignContentE2E, APictureFileDraggedOntoTheOverlayLandsAtThePointer)
     clickAway();
     EXPECT_TRUE(waitFor([&] { return showsPictureAt(capture(), QRect(400, 300, 60, 40)); }, 3000))
         << "the screen does not show the picture at the pointer";
+}
+
+TEST_F(ForeignContentE2E, AGraphicFileDraggedOntoTheOverlayIsCentredOnThePointer)
+{
+    // A filled rectangle of the picture's colour, archived where no drop would put it, and
+    // not movable, as every archive without the flag reads.
+    auto shape = quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::makeRect(900, 700, 60, 40));
+    shape->setMovable(false);
+    shape->setShapeStyle(0);
+    shape->setDrawsFill(true);
+    shape->setFillColor(platform::Color::fromQColor(kPictureColour));
+    shape->setStrokeColor(platform::Color::fromQColor(kPictureColour));
+    const QString file = scratch.filePath("dragged.zqg");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(quillray::ZQDocArchiver::archivedDataWithRootObject(*shape));
+    }
+    FileDragSource source;
+    dragFileOntoOverlay(source, file, QPoint(400, 300));
+    ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == 1; }, 3000)) << "nothing was dropped";
+    EXPECT_EQ(source.result, Qt::CopyAction);
+    EXPECT_EQ(graphicsOnPage().front()->frame(), platform::makeRect(370, 280, 60, 40));
+    clickAway();
+    EXPECT_TRUE(waitFor([&] { return showsPictureAt(capture(), QRect(372, 282, 56, 36)); }, 3000))
+        << "the screen does not show the graphic centred on the pointer";
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // a text graphic on the overlay's page edited as the menu command would start it, keys typed
 // with XTest reaching the overlay, a click on empty canvas ending the edit, the screen showing
 // the new text where the graphic is, and the tool bar's Undo taking the typing back key by key.
+// Backspace and Ctrl+Z typed into an edit are the text view's, not the overlay's edit keys.
 #include "tests/e2e/AnnotationSession.h"
 
 #include "annotation/editor/ZQCanvasEditorTextView.h"
 #include "annotation/model/ZQTextGraphic.h"
+
+#include "platform/desktop/GlobalShortcuts.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -131,6 +134,59 @@ TEST_F(TextEditingE2E, TypedTextGoesIntoTheOverlayShowsOnScreenAndUndoTakesItBac
         const QImage shot = capture();
         return inkAgreement(shot, hello) > 0.7;
     }, 3000)) << "the screen does not show \"Hello\" again";
+}
+
+TEST_F(TextEditingE2E, BackspaceAndCtrlZInAnEditChangeTheTextAndLeaveThePageAlone)
+{
+    // The page's last step is a red stroke: an overlay Ctrl+Z would take it away.
+    drawRedStroke();
+    const std::shared_ptr<quillray::ZQGraphic> stroke = graphicsOnPage().front();
+    clickButton(delegate->mainToolBar, "enableSelect");
+    ASSERT_TRUE(waitFor([&] { return !delegate->window->ignoresMouseEvents(); }));
+    quillray::ZQCanvasEditor& editor = *delegate->canvasEditor;
+    auto g = textGraphic(QStringLiteral("Hello"));
+    g->setFrame(platform::makeRect(180, 120, 300, 80)); // clear of the stroke
+    editor.canvas()->contentGraphic()->addSubgraphic(g);
+    editor.selectGraphicByExtendingSelection(g.get(), false);
+    // The pointer rests over the overlay: the edit keys are taken there.
+    post(MouseEventType::Moved, QPoint(120, 620));
+    ASSERT_TRUE(waitFor([&] { return delegate->globalShortcuts().isEnabled(); }, 3000))
+        << "the overlay does not take its edit keys under the pointer";
+
+    editor.startEditingTextGraphic();
+    ASSERT_EQ(editor.editingGraphic(), g.get());
+    ASSERT_TRUE(waitFor([&] { return editor.textEditor() && editor.textEditor()->hasFocus(); }, 3000))
+        << "the text view has no keyboard focus";
+    EXPECT_FALSE(delegate->globalShortcuts().isEnabled()) << "the edit keys are the text view's now";
+    const QImage before = capture();
+    ASSERT_TRUE(strokeShows(before, isRed));
+
+    xdotool({"key", "--delay", "60", "End"});
+    xdotool({"key", "--delay", "120", "BackSpace", "BackSpace"});
+    ASSERT_TRUE(waitFor([&] { return g->textStorage() && g->textStorage()->toPlainText() == "Hel"; }, 3000))
+        << "Backspace did not delete in the text";
+    EXPECT_EQ(editor.editingGraphic(), g.get());
+
+    xdotool({"key", "--delay", "60", "ctrl+z"});
+    ASSERT_TRUE(waitFor([&] {
+        const QString now = editor.textEditor() ? editor.textEditor()->document()->toPlainText() : QString();
+        return now.size() > 3 && now.startsWith("Hel");
+    }, 3000)) << "Ctrl+Z did not undo in the text";
+    EXPECT_EQ(editor.editingGraphic(), g.get()) << "the edit runs on";
+    EXPECT_EQ(graphicsOnPage().size(), 2u);
+    EXPECT_TRUE(stroke->supergraphic()) << "the page's own undo ran";
+    EXPECT_TRUE(g->supergraphic());
+    EXPECT_TRUE(strokeShows(capture(), isRed)) << "the screen lost the stroke";
+
+    // The edit ends: the keys are the overlay's again, and Ctrl+Z undoes the page's last step.
+    clickAt(QPoint(120, 620));
+    ASSERT_TRUE(waitFor([&] { return !editor.editingGraphic(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return delegate->globalShortcuts().isEnabled(); }, 3000));
+    const QString ended = g->textStorage()->toPlainText();
+    xdotool({"key", "--delay", "60", "ctrl+z"});
+    EXPECT_TRUE(waitFor([&] { return g->textStorage() && g->textStorage()->toPlainText() != ended; }, 3000))
+        << "the overlay's Ctrl+Z did not come back";
+    EXPECT_TRUE(stroke->supergraphic());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "annotation/model/ZQPathGraphic.h"
 #include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQShapeGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/desktop/ColorPanel.h"
 #include "platform/desktop/WindowStack.h"
@@ -27,6 +28,7 @@
 #include <QColorDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -821,6 +823,33 @@ TEST_F(EditKeysTest, TakenOnlyWhileTheOverlayTakesInputUnderThePointer)
     setDefault("SelectedTool", std::int64_t{7});
     EXPECT_FALSE(overlay().isActiveWindow());
     EXPECT_TRUE(overlay().windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}
+
+TEST_F(EditKeysTest, ReleasedWhileATextEditRunsAndTakenBackWhenItEnds)
+{
+    setDefault("SelectedTool", std::int64_t{20});
+    pointerOverOverlay(true);
+    ASSERT_TRUE(shortcuts.isEnabled());
+    auto text = quillray::ZQGraphic::create<quillray::ZQTextGraphic>(platform::Rect{20, 20, 120, 50});
+    auto storage = std::make_shared<QTextDocument>();
+    storage->setPlainText(QStringLiteral("Note"));
+    text->setTextStorage(storage);
+    editor().canvas()->contentGraphic()->addSubgraphic(text);
+    editor().selectGraphicNoExtend(text.get());
+
+    editor().startEditingTextGraphic();
+    ASSERT_EQ(editor().editingGraphic(), text.get());
+    EXPECT_FALSE(shortcuts.isEnabled()) << "the text view has the keys";
+    EXPECT_FALSE(shortcuts.press(chord(Qt::Key_Backspace)));
+    EXPECT_FALSE(shortcuts.press(chord(Qt::Key_Z, Qt::ControlModifier)));
+    pointerOverOverlay(false);
+    pointerOverOverlay(true);
+    EXPECT_FALSE(shortcuts.isEnabled()) << "the pointer's crossings do not take them back";
+    EXPECT_EQ(graphicCount(), 1u);
+
+    editor().endEditing();
+    EXPECT_TRUE(shortcuts.isEnabled());
+    EXPECT_EQ(text->textStorage()->toPlainText(), "Note");
 }
 
 TEST_F(EditKeysTest, UndoRedoAndDeleteKeysWithTheValidationOfTheirButtons)

@@ -48,10 +48,13 @@ public:
         data.append(8, '\0');
         return write(name, data);
     }
-    QString graphicFile() const
+    // A graphic archived alone; one that cannot move when `movable` is NO (as every archive
+    // without the flag reads).
+    QString graphicFile(bool movable = true) const
     {
         auto g = quillray::ZQGraphic::create<quillray::ZQGraphic>(platform::Rect{{200, 100}, graphicSize});
-        return write("shape.zqg", quillray::ZQDocArchiver::archivedDataWithRootObject(*g));
+        g->setMovable(movable);
+        return write(movable ? "shape.zqg" : "fixed.zqg", quillray::ZQDocArchiver::archivedDataWithRootObject(*g));
     }
     QString brokenGraphicFile() const { return write("broken.zqg", "<zqi_document><not closed"); }
     // Well-formed XML the archive reader refuses (its root object has no class).

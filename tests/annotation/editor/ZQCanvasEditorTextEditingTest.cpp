@@ -316,6 +316,73 @@ TEST_F(EditingFixture, AnEditLeftEmptyRemovesTheGraphicUnlessItHasAnAudioNote)
     }
 }
 
+TEST_F(EditingFixture, AnEditWhoseGraphicGoesAwayEndsCleanlySelectedOrNot)
+{
+    // Each trigger ends the edit while the graphic leaves the page (or, unselected, while
+    // another graphic goes): the selection change, the end of the edit and the removal run
+    // inside one another.
+    struct Trigger {
+        const char* name;
+        bool emptied; // the text is cleared first
+        // fresh: a graphic on the page that no one selected.
+        std::function<void(EditingFixture&, ZQTextGraphic&, ZQGraphic& fresh)> run;
+    };
+    const Trigger triggers[] = {
+        {"removal", false, [](EditingFixture&, ZQTextGraphic& g, ZQGraphic&) { g.removeFromSupergraphic(); }},
+        {"delete command", false, [](EditingFixture& f, ZQTextGraphic&, ZQGraphic&) { f.editor->delete_(); }},
+        {"Backspace", false, [](EditingFixture& f, ZQTextGraphic&, ZQGraphic&) { f.editor->keyDown(127); }},
+        {"emptied, edit ended", true, [](EditingFixture& f, ZQTextGraphic&, ZQGraphic&) { f.editor->endEditing(); }},
+        {"emptied, unselected", true,
+         [](EditingFixture& f, ZQTextGraphic&, ZQGraphic&) { f.editor->unselectGraphic(f.editor->selectedGraphic()); }},
+        {"emptied, selection cleared", true,
+         [](EditingFixture& f, ZQTextGraphic&, ZQGraphic&) { f.editor->unselectAllGraphics(); }},
+        {"emptied, another selected", true,
+         [](EditingFixture& f, ZQTextGraphic&, ZQGraphic& fresh) {
+             f.editor->selectGraphicByExtendingSelection(&fresh, false);
+         }},
+        {"emptied, selection extended", true,
+         [](EditingFixture& f, ZQTextGraphic&, ZQGraphic& fresh) {
+             f.editor->selectGraphicByExtendingSelection(&fresh, true);
+         }},
+        {"emptied, page changed", true,
+         [](EditingFixture& f, ZQTextGraphic&, ZQGraphic&) { f.editor->setCanvas(ZQCanvas::create({400, 300})); }},
+    };
+    for (const auto& trigger : triggers)
+        for (bool selected : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << trigger.name << (selected ? ", selected" : ", unselected"));
+            editor = editortest::makeEditor(t);
+            auto g = addText(makeRect(20, 20, 120, 50), "Note");
+            auto other = t.add(makeRect(300, 200, 20, 20));
+            auto fresh = t.add(makeRect(340, 200, 20, 20));
+            editor->selectGraphicByExtendingSelection(selected ? g.get() : other.get(), false);
+            editor->startEditingGraphicWithEvent(g.get(), nullptr);
+            if (trigger.emptied) {
+                editor->textEditor()->clear();
+                t.endEvent();
+            }
+            trigger.run(*this, *g, *fresh);
+            t.settle();
+
+            EXPECT_EQ(editor->editingGraphic(), nullptr);
+            EXPECT_EQ(editor->textEditor(), nullptr);
+            EXPECT_EQ(g->editor(), nullptr);
+            EXPECT_FALSE(editor->isGraphicSelected(g.get()) && !g->supergraphic());
+            for (const auto& s : editor->selectedGraphics())
+                EXPECT_NE(s->supergraphic(), nullptr) << "a graphic off the page stays selected";
+            // The edited graphic goes when it was the one deleted or its text ended empty.
+            const bool deleted = std::string_view(trigger.name) == "removal"
+                || (selected && !trigger.emptied);
+            EXPECT_EQ(g->supergraphic() == nullptr, deleted || trigger.emptied);
+            if (!trigger.emptied && g->supergraphic()) {
+                EXPECT_EQ(textOf(*g), "Note");
+            }
+            g->removeFromSupergraphic();
+            other->removeFromSupergraphic();
+            fresh->removeFromSupergraphic();
+            t.settle();
+        }
+}
+
 // ---- Typing ---------------------------------------------------------------------------------
 
 TEST_F(EditingFixture, WithWidthTrackingALongLineWidensTheViewAndTheGraphicToTheRight)

@@ -288,3 +288,67 @@ TEST(ZQSelectionTool, PendingOpenURLOpensWebAndMailLinksOnlyAndADoubleClickDrops
     testsupport::waitFor([] { return false; }, 120); // past the timer's time
     EXPECT_TRUE(opener.opened.empty());
 }
+
+TEST(ZQSelectionTool, APlainClickOnALinkIconOpensTheLinkOnceNoSecondClickCanFollow)
+{
+    platform::testing::FakeLinkOpener opener;
+    platform::Services::Override<platform::LinkOpener> useOpener(opener);
+    struct Case {
+        const char* name;
+        bool onIcon;
+        bool byIcon; // the graphic opens its link by a click on the icon
+        bool movable;
+        float drags; // how far the pointer goes while pressed
+        std::uint32_t modifiers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a click on the icon", true, true, true, 0, 0, true},
+        {"a shaking click on the icon", true, true, true, 2, 0, true},
+        {"a click on a graphic that cannot move", true, true, false, 0, 0, true},
+        {"a click beside the icon", false, true, true, 0, 0, false},
+        {"a graphic that does not open by its icon", true, false, true, 0, 0, false},
+        {"a drag from the icon", true, true, true, 36, 0, false},
+        {"a Shift-click", true, true, true, 0, ZQShiftKeyMask, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.opened.clear();
+        SelectionFixture f;
+        auto g = f.add(makeRect(10, 10, 100, 60));
+        g->setURL(QUrl("https://example.org/page"));
+        g->setOpenURLByClickIcon(c.byIcon);
+        g->setMovable(c.movable);
+        const Rect icon = g->URLCornerIconRect();
+        ASSERT_GT(icon.size.width, 0);
+        const Point at = c.onIcon ? Point{10 + platform::midX(icon), 10 + platform::midY(icon)} : Point{90, 20};
+        if (c.drags > 0)
+            f.source->drag(at.x + c.drags * 0.6f, at.y - c.drags * 0.8f);
+        f.source->up(at.x + c.drags * 0.6f, at.y - c.drags * 0.8f);
+        f.press(at, c.modifiers);
+        if (!c.opens) {
+            EXPECT_FALSE(f.tool->hasPendingOpenURL());
+            continue;
+        }
+        EXPECT_TRUE(f.tool->hasPendingOpenURL());
+        EXPECT_TRUE(opener.opened.empty()) << "not before a second click could come";
+        EXPECT_TRUE(testsupport::waitFor([&] { return !opener.opened.empty(); }, 3000));
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened.front(), QUrl("https://example.org/page"));
+    }
+
+    // The second click of a double click drops the open.
+    opener.opened.clear();
+    SelectionFixture f;
+    auto g = f.add(makeRect(10, 10, 100, 60));
+    g->setURL(QUrl("https://example.org/page"));
+    const Rect icon = g->URLCornerIconRect();
+    const Point at{10 + platform::midX(icon), 10 + platform::midY(icon)};
+    f.source->up(at.x, at.y);
+    f.press(at);
+    ASSERT_TRUE(f.tool->hasPendingOpenURL());
+    f.source->up(at.x, at.y);
+    f.press(at, 0, 2);
+    EXPECT_FALSE(f.tool->hasPendingOpenURL());
+    EXPECT_TRUE(opener.opened.empty());
+}

@@ -146,6 +146,58 @@ TEST_F(TextToolFixture, PressesThatCreateNothing)
     }
 }
 
+TEST_F(TextToolFixture, APrototypeWithoutTextEditsAnEmptyTextAndLeavesNothingWhenNothingIsTyped)
+{
+    auto bare = std::make_shared<ZQTextGraphic>();
+    bare->initWithFrame(makeRect(200, 200, 40, 40));
+    ASSERT_EQ(bare->textStorage(), nullptr);
+    delegate.prototype = bare;
+    struct Case {
+        const char* name;
+        std::vector<Point> drags;
+        bool typed;
+    } cases[] = {
+        {"click, typed", {}, true},
+        {"click, nothing typed", {}, false},
+        {"drag, typed", {{110, 60}}, true},
+        {"drag, nothing typed", {{110, 60}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor = editortest::makeEditor(t);
+        for (const Point q : c.drags)
+            source->drag(q.x, q.y);
+        source->up(c.drags.empty() ? 10 : c.drags.back().x, c.drags.empty() ? 10 : c.drags.back().y);
+        press(editortest::press(10, 10));
+        ASSERT_EQ(texts().size(), 1u);
+        const std::shared_ptr<ZQGraphic> g = texts().front();
+        ASSERT_EQ(editor->editingGraphic(), g.get()) << "a text graphic without text edits too";
+        ASSERT_NE(editor->textEditor(), nullptr);
+        EXPECT_TRUE(editor->textEditor()->document()->isEmpty());
+        if (c.typed) {
+            editor->textEditor()->insertPlainText(QStringLiteral("Hi"));
+            t.endEvent();
+        }
+
+        // The tool's next press ends the edit.
+        source->up(300, 250);
+        press(editortest::press(300, 250));
+        t.settle();
+        EXPECT_EQ(editor->editingGraphic(), nullptr);
+        if (c.typed) {
+            ASSERT_EQ(texts().size(), 1u);
+            ASSERT_NE(g->textStorage(), nullptr);
+            EXPECT_EQ(g->textStorage()->toPlainText(), "Hi");
+        } else {
+            EXPECT_TRUE(texts().empty()) << "the empty graphic goes";
+            EXPECT_TRUE(editor->selectedGraphics().empty());
+        }
+        g->removeFromSupergraphic();
+        t.endEvent();
+        t.settle();
+    }
+}
+
 TEST_F(TextToolFixture, APressWhileAGraphicIsEditedOnlyEndsTheEdit)
 {
     source->up(10, 10);

@@ -2,6 +2,7 @@
 // the root object, and malformed input.
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQClassRegistry.h"
+#include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQGraphic.h"
 #include "platform/foundation/ProgrammingError.h"
@@ -334,6 +335,71 @@ TEST(ZQDocUnarchiver, MalformedInputsEndTheReadWithAnError)
     const auto deep = std::dynamic_pointer_cast<ZQGraphic>(read(nested(250)));
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->subgraphicCount(), 1u);
+}
+
+// A delegate that names a class for unknown class ids when it answers.
+class ClassDelegate : public ZQDocUnarchiverDelegate {
+public:
+    bool answering = true;
+    ZQClassRegistry::Factory factory;
+    int asked = 0;
+    bool answers(Operation op) const override { return answering && op == Operation::ClassForUnsupportObject; }
+    ZQClassRegistry::Factory classForUnsupportObject() override
+    {
+        ++asked;
+        return factory;
+    }
+};
+
+TEST(ZQDocUnarchiver, AnUnknownClassIdReadsAsTheDelegatesClassOrEndsTheRead)
+{
+    auto outer = ZQGraphic::create<ZQGraphic>(platform::makeRect(10, 20, 30, 40));
+    outer->addSubgraphic(ZQGraphic::create<ZQGraphic>(platform::makeRect(1, 2, 3, 4)));
+    const QByteArray known = ZQDocArchiver::archivedDataWithRootObject(*outer);
+    QByteArray unknown = known;
+    unknown.replace("class_id=\"graphic\"", "class_id=\"sprocket\"");
+    ASSERT_NE(unknown, known);
+    const ZQClassRegistry::Factory graphicClass = [] { return std::make_shared<ZQGraphic>(); };
+
+    struct Case {
+        const char* name;
+        bool delegate;
+        bool answering;
+        ZQClassRegistry::Factory factory;
+        int asked;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"no delegate", false, false, nullptr, 0, false},
+        {"a delegate that does not answer", true, false, graphicClass, 0, false},
+        {"a delegate without a class", true, true, nullptr, 1, false},
+        {"a class that makes nothing", true, true, [] { return std::shared_ptr<ZQArchivable>(); }, 1, false},
+        {"a class for the unknown id", true, true, graphicClass, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClassDelegate delegate;
+        delegate.answering = c.answering;
+        delegate.factory = c.factory;
+        const auto result = ZQDocUnarchiver::unarchiveObjectWithData(unknown, c.delegate ? &delegate : nullptr);
+        EXPECT_EQ(delegate.asked, c.asked);
+        if (!c.reads) {
+            EXPECT_FALSE(result.ok());
+            EXPECT_EQ(result.error, "has no class info for:sprocket");
+            continue;
+        }
+        const auto g = std::dynamic_pointer_cast<ZQGraphic>(result.object);
+        ASSERT_NE(g, nullptr) << result.error;
+        EXPECT_EQ(g->frame(), platform::makeRect(10, 20, 30, 40)) << "it read itself from the element";
+        ASSERT_EQ(g->subgraphicCount(), 1u) << "the unknown child is read the same way";
+        EXPECT_EQ(g->subgraphics().front()->frame(), platform::makeRect(1, 2, 3, 4));
+    }
+
+    // Known class ids never ask.
+    ClassDelegate delegate;
+    delegate.factory = graphicClass;
+    EXPECT_TRUE(ZQDocUnarchiver::unarchiveObjectWithData(known, &delegate).ok());
+    EXPECT_EQ(delegate.asked, 0);
 }
 
 TEST(ZQDocUnarchiver, OddButHarmlessInputReadsWithDefaults)
