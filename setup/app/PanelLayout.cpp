@@ -123,14 +123,14 @@ const std::vector<FixedFrame>& fixedFrames()
     // values beside it, OK at the bottom. The preview panel (660 x 420): the exposure step and its two
     // buttons along the bottom edge, under the picture.
     static const std::vector<FixedFrame> frames{
-        {"LightPanel", "HDMI1_SW", makeRect(16, 16, 44, 28)},
-        {"LightPanel", "HDMI2_SW", makeRect(64, 16, 44, 28)},
-        {"LightPanel", "VGA1_SW", makeRect(112, 16, 44, 28)},
-        {"LightPanel", "VGA2_SW", makeRect(160, 16, 44, 28)},
-        {"LightPanel", "HDMI3_SW", makeRect(208, 16, 44, 28)},
+        {"LightPanel", "HDMI1_SW", makeRect(16, 16, 48, 28)},
+        {"LightPanel", "HDMI2_SW", makeRect(68, 16, 48, 28)},
+        {"LightPanel", "VGA1_SW", makeRect(120, 16, 48, 28)},
+        {"LightPanel", "VGA2_SW", makeRect(172, 16, 48, 28)},
+        {"LightPanel", "HDMI3_SW", makeRect(224, 16, 48, 28)},
         {"LightPanel", "mainScreen_s", makeRect(278, 16, 60, 28)},
         {"LightPanel", "extendedScreen_s", makeRect(342, 16, 60, 28)},
-        {"LightPanel", "Chelp4_1", makeRect(318, 150, 170, 18)},
+        {"LightPanel", "Chelp4_1", makeRect(318, 146, 170, 24)},
         {"minUI", "openMaxUI", makeRect(8, 160, 64, 32)},
         {"minUI", "Chelp_A_8_1", makeRect(28, 48, 24, 104)},
         {"minUI", "Chelp8_1", makeRect(20, 8, 40, 32)},

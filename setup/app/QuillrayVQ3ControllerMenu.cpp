@@ -268,7 +268,7 @@ void QuillrayVQ3Controller::retitlePanel()
     title("Chelp6", texts::LanguageSetting, Qt::AlignCenter);
     title("StartCalibration", texts::Start, Qt::AlignCenter);
     if (auto* field = panel.control<QLabel>("Chelp5"))
-        field->setText(qs(variant == 2 ? texts::EnvironmentCheck : texts::TroubleshootingViewer));
+        field->setText(qs(localizedText(variant == 2 ? texts::EnvironmentCheck : texts::TroubleshootingViewer)));
 
     UIFrame();
     if (variant == 2 || ui::autoCalibrationOffered.load() == 0) {
