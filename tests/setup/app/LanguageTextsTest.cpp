@@ -1,17 +1,25 @@
-// Every language of the shipped string tables as a user sees it: the status menu and the
-// settings panel built in each of the 18 languages, with the shipped panel layout and the
-// system's own fonts (fontconfig). Every character must have a glyph in the font the control
-// draws it with (its fallbacks included), and every text of the panel must fit its frame.
+// Every language of the shipped string tables as a user sees it: the status menu, the settings
+// panel and the maintenance windows built in each of the 18 languages, with the shipped panel
+// layout and the system's own fonts (fontconfig). Every character must have a glyph in the font
+// the control draws it with (its fallbacks included), every text must fit its frame, and no
+// text the table translates may be left in English.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/CeilingFrontPanel.h"
+#include "setup/app/Coordwindow.h"
+#include "setup/app/CurtainTouch.h"
+#include "setup/app/DebugWindows.h"
+#include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
 
 #include "platform/foundation/PropertyList.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -142,16 +150,6 @@ protected:
 
     QMenu* menu() const { return statusBar.lastItem() ? statusBar.lastItem()->menu() : nullptr; }
 
-    // Every text-bearing control of a window that shows.
-    static std::vector<const QWidget*> texts(const QWidget& window)
-    {
-        std::vector<const QWidget*> out;
-        for (const QWidget* w : window.findChildren<QWidget*>())
-            if (w->isVisibleTo(&window) && !textOf(*w).isEmpty())
-                out.push_back(w);
-        return out;
-    }
-
     static void expectGlyphs(const QMenu& m, const std::string& language)
     {
         for (const QAction* a : m.actions()) {
@@ -171,43 +169,86 @@ private:
     bool opened_ = false;
 };
 
-TEST_P(ShippedLanguagesTest, EveryLanguagesMenuAndPanelTextsHaveTheirGlyphsAndFitTheirFrames)
+// Every shown text of a window laid out as on the screen: drawn with glyphs, inside its
+// control's room, and not left in English where the table translates it.
+void expectReadable(const QWidget& window, const PropertyList& table, const std::string& language)
+{
+    for (QLayout* layout : window.findChildren<QLayout*>())
+        layout->activate();
+    int shown = 0;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window))
+            continue;
+        QStringList extra;   // texts a control shows besides its own
+        if (const auto* group = qobject_cast<const QGroupBox*>(w))
+            extra << group->title();
+        if (const auto* list = qobject_cast<const QComboBox*>(w))
+            for (int k = 0; k < list->count(); ++k)
+                extra << list->itemText(k);
+        for (const QString& text : extra) {
+            EXPECT_EQ(missingGlyphs(text, w->font()).toStdString(), "") << w->objectName().toStdString();
+            const std::string t = text.toStdString();
+            if (language != "en" && table.get(t).isString())
+                EXPECT_EQ(t, table.get(t).string()) << "untranslated in " << window.objectName().toStdString();
+        }
+        const QString text = textOf(*w);
+        if (text.isEmpty())
+            continue;
+        ++shown;
+        const std::string t = text.toStdString();
+        const std::string where = window.objectName().toStdString() + "/" + w->objectName().toStdString() + " "" + t + """;
+        EXPECT_EQ(missingGlyphs(text, w->font()).toStdString(), "") << where;
+        if (language != "en" && table.get(t).isString())
+            EXPECT_EQ(t, table.get(t).string()) << where << " is left untranslated";
+        const QFontMetrics metrics(w->font());
+        const QRect room = textRoom(*w);
+        int needed = metrics.horizontalAdvance(text);
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->icon().isNull())
+            needed += b->iconSize().width() + 4;
+        EXPECT_LE(needed, room.width()) << where << " in " << room.width() << " x " << room.height();
+        EXPECT_LE(metrics.tightBoundingRect(text).height(), room.height())
+            << where << " in " << room.width() << " x " << room.height();
+    }
+    EXPECT_GE(shown, 2) << window.objectName().toStdString();
+}
+
+TEST_P(ShippedLanguagesTest, EveryLanguagesMenuAndWindowTextsHaveTheirGlyphsAndFitTheirFrames)
 {
     ASSERT_EQ(languages.size(), 18u);
     for (std::size_t i = 0; i < languages.size(); ++i) {
         const std::string language = languages.at(i).string();
         SCOPED_TRACE(language);
+        const PropertyList table = platform::readPropertyList(kResources + language + ".strings").value;
         showLanguage(i);
         ASSERT_NE(menu(), nullptr);
         expectGlyphs(*menu(), language);
 
+        // The maintenance windows speak the chosen language too.
+        auto& c = controller();
+        const std::pair<QWidget*, std::pair<const char*, const char*>> samples[] = {
+            {c.ceilingFrontPanel(), {"Front_1", "Ceiling"}},     {c.ceilingFrontPanel(), {"Front_2", "Desktop"}},
+            {c.laseritem(), {"ZANcurtain", "ZAN curtain"}},      {c.laseritem(), {"Vellitra", "Vellitra curtain"}},
+            {c.debugWindows(), {"AllConrrol_SW", "Send All"}},   {c.coordinateWindow(), {"Save_Coord", "Save"}},
+            {c.curtainTouch(), {"CurtainControl", "Start"}},
+        };
+        for (const auto& [window, sample] : samples) {
+            ASSERT_NE(window, nullptr);
+            const auto* control = window->findChild<QAbstractButton*>(sample.first);
+            ASSERT_NE(control, nullptr) << sample.first;
+            EXPECT_EQ(control->text().toStdString(), table.get(sample.second).string()) << sample.first;
+        }
+        for (QWidget* window : std::initializer_list<QWidget*>{c.ceilingFrontPanel(), c.laseritem(), c.debugWindows(),
+                                                               c.coordinateWindow(), c.curtainTouch()})
+            expectReadable(*window, table, language);
+
         if (!GetParam().panel)
             continue;
-        const LightPanel& panel = *controller().lightPanel();
-        // The panel's texts are in the table's language (the English table shows the keys).
+        const LightPanel& panel = *c.lightPanel();
         const auto* viewer = panel.control<QLabel>("Chelp5");
         ASSERT_NE(viewer, nullptr);
         const std::string key = GetParam().variant == 2 ? "Environment Check" : "Trouble-shooting Viewer";
-        const PropertyList table = platform::readPropertyList(kResources + language + ".strings").value;
         EXPECT_EQ(viewer->text().toStdString(), table.get(key).string());
-        // Laid out as on the screen.
-        for (QLayout* layout : panel.findChildren<QLayout*>())
-            layout->activate();
-        const auto shown = texts(panel);
-        EXPECT_GE(shown.size(), 8u);
-        for (const QWidget* w : shown) {
-            const QString text = textOf(*w);
-            const std::string where = w->objectName().toStdString() + " \"" + text.toStdString() + "\"";
-            EXPECT_EQ(missingGlyphs(text, w->font()).toStdString(), "") << where;
-            const QFontMetrics metrics(w->font());
-            const QRect room = textRoom(*w);
-            int needed = metrics.horizontalAdvance(text);
-            if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->icon().isNull())
-                needed += b->iconSize().width() + 4;
-            EXPECT_LE(needed, room.width()) << where << " in " << room.width() << " x " << room.height();
-            EXPECT_LE(metrics.tightBoundingRect(text).height(), room.height())
-                << where << " in " << room.width() << " x " << room.height();
-        }
+        expectReadable(panel, table, language);
     }
 }
 
