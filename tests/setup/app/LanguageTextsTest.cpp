@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -130,6 +132,14 @@ protected:
                                fileContents(kResources + code + ".lproj/Localizable.strings"));
         }
         bundle.addResource("Localizable.strings", fileContents(kResources + "Localizable.strings"));
+        // The pictures: a control that shows one beside its title has less room for it.
+        QDirIterator pictures(QString::fromStdString(kResources), {QStringLiteral("*.png")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        while (pictures.hasNext()) {
+            const QString path = pictures.next();
+            bundle.addResource(QDir(QString::fromStdString(kResources)).relativeFilePath(path).toStdString(),
+                               fileContents(path.toStdString()));
+        }
     }
 
     // The windows made and wired, the device ready, the menu built in language i.
@@ -196,7 +206,7 @@ void expectReadable(const QWidget& window, const PropertyList& table, const std:
             continue;
         ++shown;
         const std::string t = text.toStdString();
-        const std::string where = window.objectName().toStdString() + "/" + w->objectName().toStdString() + " "" + t + """;
+        const std::string where = window.objectName().toStdString() + "/" + w->objectName().toStdString() + " \"" + t + "\"";
         EXPECT_EQ(missingGlyphs(text, w->font()).toStdString(), "") << where;
         if (language != "en" && table.get(t).isString())
             EXPECT_EQ(t, table.get(t).string()) << where << " is left untranslated";
