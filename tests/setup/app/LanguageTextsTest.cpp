@@ -9,6 +9,7 @@
 #include "setup/app/Coordwindow.h"
 #include "setup/app/CurtainTouch.h"
 #include "setup/app/DebugWindows.h"
+#include "setup/app/LanguageWindow.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
 
@@ -259,6 +260,8 @@ TEST_P(ShippedLanguagesTest, EveryLanguagesMenuAndWindowTextsHaveTheirGlyphsAndF
         const std::string key = GetParam().variant == 2 ? "Environment Check" : "Trouble-shooting Viewer";
         EXPECT_EQ(viewer->text().toStdString(), table.get(key).string());
         expectReadable(panel, table, language);
+        c.LCopen(false);   // the buttons, as the language window shows them
+        expectReadable(*c.languageWindow(), table, language);
     }
 }
 
