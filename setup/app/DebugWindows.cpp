@@ -39,15 +39,15 @@ constexpr std::array<StepperRow, kRegisterStepperCount> kStepperRows{{
 // The value fields without a stepper.
 constexpr std::pair<const char*, std::string_view> kPlainFields[] = {
     {"QS_M", texts::DynamicMinimum}, {"BR_1", texts::BackgroundFrames}, {"PM_E", texts::PhotoExposure},
-    {"PM_G", texts::PhotoGain},      {"smooth", texts::Smoothing},       {"Anti_IR", texts::AntiIR},
+    {"PM_G", texts::PhotoGain},      {"smooth", texts::Smoothing},      {"Anti_IR", texts::AntiIR},
 };
 
 constexpr std::pair<const char*, std::string_view> kSwitchTitles[] = {
-    {"QS_onoff", texts::Quantizer},          {"BR_onoff", texts::BackgroundRemoval},
-    {"PM_onoff", texts::PhotoMode},         {"LCD_onoff", texts::LensCalibration},
-    {"SW_onoff", texts::Shutter},            {"ExposureTrigger_onoff", texts::ExposureTrigger},
-    {"RG_1onoff", texts::RegionGain},       {"CD_onoff", texts::Ceiling},
-    {"FR_onoff", texts::Front},              {"MS_onoff", texts::Mask},
+    {"QS_onoff", texts::Quantizer},   {"BR_onoff", texts::BackgroundRemoval},
+    {"PM_onoff", texts::PhotoMode},   {"LCD_onoff", texts::LensCalibration},
+    {"SW_onoff", texts::Shutter},     {"ExposureTrigger_onoff", texts::ExposureTrigger},
+    {"RG_1onoff", texts::RegionGain}, {"CD_onoff", texts::Ceiling},
+    {"FR_onoff", texts::Front},       {"MS_onoff", texts::Mask},
 };
 
 constexpr std::pair<const char*, std::string_view> kButtonTitles[] = {

@@ -58,7 +58,7 @@ QString SetupWindow::translated(const QString& english) const
     return translation_(std::string_view(key.constData(), std::size_t(key.size())));
 }
 
-void SetupWindow::applyTitle(QWidget& control) const
+void SetupWindow::showTitle(QWidget& control) const
 {
     if (auto* list = qobject_cast<QComboBox*>(&control)) {
         const QStringList keys = list->property(kItemTitleKeys).toStringList();
@@ -83,7 +83,7 @@ void SetupWindow::setTitle(QWidget* control, std::string_view english)
     if (!control)
         return;
     control->setProperty(kTitleKey, fromView(english));
-    applyTitle(*control);
+    showTitle(*control);
 }
 
 void SetupWindow::setItemTitles(QComboBox* list, std::initializer_list<std::string_view> english)
@@ -96,14 +96,14 @@ void SetupWindow::setItemTitles(QComboBox* list, std::initializer_list<std::stri
     list->clear();
     list->addItems(keys);
     list->setProperty(kItemTitleKeys, keys);
-    applyTitle(*list);
+    showTitle(*list);
 }
 
 void SetupWindow::retitle(Translation translation)
 {
     translation_ = std::move(translation);
     for (QWidget* control : findChildren<QWidget*>())
-        applyTitle(*control);
+        showTitle(*control);
 }
 
 void SetupWindow::setBackgroundColour(std::optional<QColor> colour)

@@ -74,7 +74,7 @@ protected:
 
 private:
     QString translated(const QString& english) const;
-    void applyTitle(QWidget& control) const;
+    void showTitle(QWidget& control) const;
 
     Translation translation_;
     std::optional<QColor> background_;
