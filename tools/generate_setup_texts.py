@@ -91,11 +91,11 @@ TEXTS = [
     ("Calibration", ["Kalibrierung", "Calibrage", "Calibrazione", "Calibración", "Kalibracja", "Kalibrering",
                      "Kalibratie", "Calibração", "キャリブレーション", "校正", "校准", "보정", "Калибровка",
                      "المعايرة", "Kalibrering", "Kalibrasyon", "การปรับเทียบ"]),
-    ("Touch Sensitivity", ["Berührungsempfindlichkeit", "Sensibilité tactile", "Sensibilità al tocco",
+    ("Touch Sensitivity", ["Empfindlichkeit", "Sensibilité tactile", "Sensibilità al tocco",
                            "Sensibilidad táctil", "Czułość dotyku", "Pekkänslighet", "Aanraakgevoeligheid",
-                           "Sensibilidade ao toque", "タッチ感度", "觸控靈敏度", "触控灵敏度", "터치 감도",
-                           "Чувствительность касания", "حساسية اللمس", "Berøringsfølsomhet",
-                           "Dokunma hassasiyeti", "ความไวของการสัมผัส"]),
+                           "Sensibilidade tátil", "タッチ感度", "觸控靈敏度", "触控灵敏度", "터치 감도",
+                           "Чувствительность", "حساسية اللمس", "Berøringsfølsomhet",
+                           "Dokunma hassasiyeti", "ความไวสัมผัส"]),
     ("Extended display", ["Erweiterter Bildschirm", "Écran étendu", "Schermo esteso", "Pantalla extendida",
                           "Ekran rozszerzony", "Utökad skärm", "Uitgebreid beeldscherm", "Ecrã expandido",
                           "拡張ディスプレイ", "延伸顯示器", "扩展显示器", "확장 디스플레이", "Расширенный экран",
@@ -111,7 +111,7 @@ TEXTS = [
                "關於", "关于", "정보", "О программе", "حول", "Om", "Hakkında", "เกี่ยวกับ"]),
     ("Exit", ["Beenden", "Quitter", "Esci", "Salir", "Zakończ", "Avsluta", "Afsluiten", "Sair", "終了", "結束",
               "退出", "종료", "Выход", "خروج", "Avslutt", "Çıkış", "ออก"]),
-    ("Operation Mode", ["Betriebsart", "Mode de fonctionnement", "Modalità operativa", "Modo de funcionamiento",
+    ("Operation Mode", ["Betriebsart", "Mode d’utilisation", "Modalità operativa", "Modo de operación",
                         "Tryb pracy", "Driftläge", "Bedrijfsmodus", "Modo de funcionamento", "動作モード",
                         "操作模式", "操作模式", "작동 모드", "Режим работы", "وضع التشغيل", "Driftsmodus",
                         "Çalışma modu", "โหมดการทำงาน"]),
@@ -126,25 +126,25 @@ TEXTS = [
     ("Touch Mode", ["Touch-Modus", "Mode tactile", "Modalità tocco", "Modo táctil", "Tryb dotykowy", "Pekläge",
                     "Aanraakmodus", "Modo tátil", "タッチモード", "觸控模式", "触控模式", "터치 모드",
                     "Сенсорный режим", "وضع اللمس", "Berøringsmodus", "Dokunma modu", "โหมดสัมผัส"]),
-    ("Touch Area Setting", ["Berührungsbereich einstellen", "Réglage de la zone tactile",
-                            "Impostazione area di tocco", "Ajuste del área táctil", "Ustawienie obszaru dotyku",
+    ("Touch Area Setting", ["Berührungsbereich", "Zone tactile",
+                            "Area di tocco", "Ajuste del área táctil", "Obszar dotyku",
                             "Inställning av pekyta", "Aanraakgebied instellen", "Definição da área tátil",
                             "タッチエリア設定", "觸控區域設定", "触控区域设置", "터치 영역 설정",
-                            "Настройка сенсорной области", "إعداد منطقة اللمس",
-                            "Innstilling av berøringsområde", "Dokunma alanı ayarı", "การตั้งค่าพื้นที่สัมผัส"]),
+                            "Сенсорная область", "إعداد منطقة اللمس",
+                            "Berøringsområde", "Dokunma alanı ayarı", "การตั้งค่าพื้นที่สัมผัส"]),
     ("Start", ["Start", "Démarrer", "Avvia", "Iniciar", "Start", "Starta", "Starten", "Iniciar", "開始", "開始",
                "开始", "시작", "Пуск", "بدء", "Start", "Başlat", "เริ่ม"]),
-    ("Environment Check", ["Umgebungsprüfung", "Vérification de l’environnement", "Controllo ambiente",
+    ("Environment Check", ["Umgebungsprüfung", "Test de l’environnement", "Controllo ambiente",
                            "Comprobación del entorno", "Sprawdzenie otoczenia", "Miljökontroll",
                            "Omgevingscontrole", "Verificação do ambiente", "環境チェック", "環境檢查", "环境检查",
                            "환경 점검", "Проверка среды", "فحص البيئة", "Miljøkontroll", "Ortam denetimi",
                            "การตรวจสอบสภาพแวดล้อม"]),
-    ("Trouble-shooting Viewer", ["Fehlerdiagnose-Ansicht", "Visionneuse de dépannage",
-                                 "Visualizzatore diagnostica", "Visor de solución de problemas",
-                                 "Podgląd diagnostyczny", "Felsökningsvy", "Probleemoplossingsweergave",
-                                 "Visualizador de resolução de problemas", "トラブルシューティングビューア",
+    ("Trouble-shooting Viewer", ["Fehlerdiagnose-Ansicht", "Aide au dépannage",
+                                 "Visualizzatore diagnostica", "Visor de diagnóstico",
+                                 "Podgląd diagnostyczny", "Felsökningsvy", "Probleemoplossing",
+                                 "Vista de diagnóstico", "トラブルシューティング",
                                  "疑難排解檢視器", "故障排除查看器", "문제 해결 뷰어", "Средство диагностики",
-                                 "عارض استكشاف الأخطاء", "Feilsøkingsvisning", "Sorun giderme görüntüleyicisi",
+                                 "عارض استكشاف الأخطاء", "Feilsøkingsvisning", "Sorun giderme",
                                  "ตัวแสดงการแก้ไขปัญหา"]),
     # ---- The message popup
     ("OK", ["OK", "OK", "OK", "Aceptar", "OK", "OK", "OK", "OK", "OK", "確定", "确定", "확인", "ОК", "موافق", "OK",
@@ -358,6 +358,66 @@ TEXTS = [
                   "Firmware", "Firmware", "ファームウェア", "韌體", "固件", "펌웨어", "Прошивка", "البرنامج الثابت",
                   "Fastvare", "Ürün yazılımı", "เฟิร์มแวร์"]),
 ]
+
+# The maintenance windows: the mounting panel, the laser-curtain window, the debug window and
+# its tools (the coordinate window, the curtain test). Each row: English, then the languages of
+# TRANSLATED, "|"-separated.
+MAINTENANCE = """
+Ceiling|Decke|Plafond|Soffitto|Techo|Sufit|Tak|Plafond|Teto|天井|天花板|天花板|천장|Потолок|السقف|Tak|Tavan|เพดาน
+Desktop|Tisch|Bureau|Tavolo|Mesa|Biurko|Bord|Bureau|Secretária|デスク|桌面|桌面|책상|Стол|المكتب|Bord|Masa|โต๊ะ
+ZAN curtain|ZAN-Vorhang|Rideau ZAN|Barriera ZAN|Cortina ZAN|Kurtyna ZAN|ZAN-ridå|ZAN-gordijn|Cortina ZAN|ZAN カーテン|ZAN 光幕|ZAN 光幕|ZAN 커튼|Завеса ZAN|ستارة ZAN|ZAN-gardin|ZAN perdesi|ม่าน ZAN
+Vellitra curtain|Vellitra-Vorhang|Rideau Vellitra|Barriera Vellitra|Cortina Vellitra|Kurtyna Vellitra|Vellitra-ridå|Vellitra-gordijn|Cortina Vellitra|Vellitra カーテン|Vellitra 光幕|Vellitra 光幕|Vellitra 커튼|Завеса Vellitra|ستارة Vellitra|Vellitra-gardin|Vellitra perdesi|ม่าน Vellitra
+Registers|Register|Registres|Registri|Registros|Rejestry|Register|Registers|Registos|レジスタ|暫存器|寄存器|레지스터|Регистры|السجلات|Registre|Yazmaçlar|รีจิสเตอร์
+Switches|Schalter|Commutateurs|Interruttori|Interruptores|Przełączniki|Brytare|Schakelaars|Interruptores|スイッチ|開關|开关|스위치|Переключатели|المفاتيح|Brytere|Anahtarlar|สวิตช์
+Region gains|Bereichsverstärkungen|Gains par zone|Guadagni per zona|Ganancias por zona|Wzmocnienia stref|Områdesförstärkningar|Gebiedsversterkingen|Ganhos por zona|領域ゲイン一覧|各區域增益|各区域增益|영역별 게인|Усиление по зонам|كسب المناطق|Områdeforsterkninger|Bölge kazançları|เกนตามพื้นที่
+Command|Befehl|Commande|Comando|Comando|Polecenie|Kommando|Opdracht|Comando|コマンド|命令|命令|명령|Команда|الأمر|Kommando|Komut|คำสั่ง
+Exposure time|Belichtungszeit|Temps d’exposition|Tempo di esposizione|Tiempo de exposición|Czas naświetlania|Exponeringstid|Belichtingstijd|Tempo de exposição|露光時間|曝光時間|曝光时间|노출 시간|Время экспозиции|زمن التعريض|Eksponeringstid|Pozlama süresi|เวลารับแสง
+AD gain|AD-Verstärkung|Gain AD|Guadagno AD|Ganancia AD|Wzmocnienie AD|AD-förstärkning|AD-versterking|Ganho AD|ADゲイン|AD 增益|AD 增益|AD 게인|Усиление АЦП|كسب AD|AD-forsterkning|AD kazancı|เกน AD
+AWB|Weißabgleich|Balance des blancs|Bilanciamento del bianco|Balance de blancos|Balans bieli|Vitbalans|Witbalans|Equilíbrio de brancos|ホワイトバランス|白平衡|白平衡|화이트 밸런스|Баланс белого|توازن اللون الأبيض|Hvitbalanse|Beyaz dengesi|สมดุลแสงขาว
+SNR|Rauschabstand|Rapport signal/bruit|Rapporto segnale/rumore|Relación señal/ruido|Stosunek sygnału do szumu|Signal-brusförhållande|Signaal-ruisverhouding|Relação sinal/ruído|S/N比|訊噪比|信噪比|신호 대 잡음비|Сигнал/шум|نسبة الإشارة إلى الضوضاء|Signal/støy-forhold|Sinyal/gürültü oranı|อัตราส่วนสัญญาณต่อสัญญาณรบกวน
+Main gain|Hauptverstärkung|Gain principal|Guadagno principale|Ganancia principal|Wzmocnienie główne|Huvudförstärkning|Hoofdversterking|Ganho principal|メインゲイン|主增益|主增益|주 게인|Основное усиление|الكسب الرئيسي|Hovedforsterkning|Ana kazanç|เกนหลัก
+Fixed threshold|Fester Schwellwert|Seuil fixe|Soglia fissa|Umbral fijo|Stały próg|Fast tröskel|Vaste drempel|Limiar fixo|固定しきい値|固定閾值|固定阈值|고정 임계값|Фиксированный порог|عتبة ثابتة|Fast terskel|Sabit eşik|เกณฑ์คงที่
+Dynamic percentage|Dynamischer Anteil|Pourcentage dynamique|Percentuale dinamica|Porcentaje dinámico|Procent dynamiczny|Dynamisk procentsats|Dynamisch percentage|Percentagem dinâmica|動的割合|動態百分比|动态百分比|동적 비율|Динамический процент|النسبة الديناميكية|Dynamisk prosent|Dinamik yüzde|เปอร์เซ็นต์แบบไดนามิก
+Pixel threshold|Pixelschwellwert|Seuil de pixels|Soglia pixel|Umbral de píxeles|Próg pikseli|Pixeltröskel|Pixeldrempel|Limiar de píxeis|画素しきい値|像素閾值|像素阈值|픽셀 임계값|Порог пикселей|عتبة البكسل|Pikselterskel|Piksel eşiği|เกณฑ์พิกเซล
+Dynamic minimum|Dynamisches Minimum|Minimum dynamique|Minimo dinamico|Mínimo dinámico|Minimum dynamiczne|Dynamiskt minimum|Dynamisch minimum|Mínimo dinâmico|動的最小値|動態最小值|动态最小值|동적 최솟값|Динамический минимум|الحد الأدنى الديناميكي|Dynamisk minimum|Dinamik en düşük|ค่าต่ำสุดแบบไดนามิก
+Background frames|Hintergrundbilder|Images de fond|Fotogrammi di sfondo|Fotogramas de fondo|Klatki tła|Bakgrundsbilder|Achtergrondbeelden|Imagens de fundo|背景フレーム数|背景影格|背景帧|배경 프레임|Кадры фона|إطارات الخلفية|Bakgrunnsbilder|Arka plan kareleri|เฟรมพื้นหลัง
+Photo exposure|Fotobelichtung|Exposition photo|Esposizione foto|Exposición de foto|Ekspozycja zdjęcia|Fotoexponering|Fotobelichting|Exposição de foto|フォト露光|拍照曝光|拍照曝光|사진 노출|Экспозиция снимка|تعريض الصورة|Fotoeksponering|Fotoğraf pozlaması|การรับแสงภาพถ่าย
+Photo gain|Fotoverstärkung|Gain photo|Guadagno foto|Ganancia de foto|Wzmocnienie zdjęcia|Fotoförstärkning|Fotoversterking|Ganho de foto|フォトゲイン|拍照增益|拍照增益|사진 게인|Усиление снимка|كسب الصورة|Fotoforsterkning|Fotoğraf kazancı|เกนภาพถ่าย
+Smoothing|Glättung|Lissage|Livellamento|Suavizado|Wygładzanie|Utjämning|Afvlakking|Suavização|スムージング|平滑化|平滑|스무딩|Сглаживание|التنعيم|Utjevning|Yumuşatma|การปรับให้เรียบ
+Anti-IR|IR-Unterdrückung|Anti-IR|Anti-IR|Anti-IR|Tłumienie IR|IR-dämpning|IR-onderdrukking|Anti-IV|IR抑制|抗紅外線|抗红外|적외선 억제|Подавление ИК|مضاد الأشعة تحت الحمراء|IR-demping|IR bastırma|ป้องกันอินฟราเรด
+Quantizer|Quantisierer|Quantificateur|Quantizzatore|Cuantificador|Kwantyzator|Kvantiserare|Kwantisator|Quantificador|量子化|量化器|量化器|양자화기|Квантователь|المُكمِّم|Kvantiserer|Nicemleyici|ตัวควอนไทซ์
+Background removal|Hintergrundentfernung|Suppression du fond|Rimozione dello sfondo|Eliminación del fondo|Usuwanie tła|Bakgrundsborttagning|Achtergrondverwijdering|Remoção do fundo|背景除去|背景移除|背景去除|배경 제거|Удаление фона|إزالة الخلفية|Bakgrunnsfjerning|Arka plan kaldırma|การลบพื้นหลัง
+Photo mode|Fotomodus|Mode photo|Modalità foto|Modo foto|Tryb zdjęć|Fotoläge|Fotomodus|Modo de foto|フォトモード|拍照模式|拍照模式|사진 모드|Режим снимка|وضع الصورة|Fotomodus|Fotoğraf modu|โหมดภาพถ่าย
+Lens calibration|Objektivkalibrierung|Calibrage de l’objectif|Calibrazione obiettivo|Calibración de la lente|Kalibracja obiektywu|Objektivkalibrering|Lenskalibratie|Calibração da lente|レンズ補正|鏡頭校正|镜头校准|렌즈 보정|Калибровка объектива|معايرة العدسة|Objektivkalibrering|Lens kalibrasyonu|การปรับเทียบเลนส์
+Shutter|Verschluss|Obturateur|Otturatore|Obturador|Migawka|Slutare|Sluiter|Obturador|シャッター|快門|快门|셔터|Затвор|الغالق|Lukker|Deklanşör|ชัตเตอร์
+Exposure trigger|Belichtungsauslöser|Déclenchement de l’exposition|Trigger di esposizione|Disparador de exposición|Wyzwalacz ekspozycji|Exponeringsutlösare|Belichtingstrigger|Disparo da exposição|露光トリガー|曝光觸發|曝光触发|노출 트리거|Запуск экспозиции|مشغّل التعريض|Eksponeringsutløser|Pozlama tetikleyici|ทริกเกอร์การรับแสง
+Region gain|Bereichsverstärkung|Gain par zone|Guadagno per zona|Ganancia por zona|Wzmocnienie strefy|Områdesförstärkning|Gebiedsversterking|Ganho por zona|領域ゲイン|區域增益|区域增益|영역 게인|Усиление зоны|كسب المنطقة|Områdeforsterkning|Bölge kazancı|เกนพื้นที่
+Front|Frontprojektion|Projection avant|Proiezione frontale|Proyección frontal|Projekcja przednia|Frontprojektion|Frontprojectie|Projeção frontal|前面投影|正投|正投|전면 투사|Фронтальная проекция|إسقاط أمامي|Frontprojeksjon|Önden projeksiyon|ฉายด้านหน้า
+Mask|Maske|Masque|Maschera|Máscara|Maska|Mask|Masker|Máscara|マスク|遮罩|遮罩|마스크|Маска|القناع|Maske|Maske|มาสก์
+Send All|Alle senden|Tout envoyer|Invia tutto|Enviar todo|Wyślij wszystko|Skicka alla|Alles verzenden|Enviar tudo|すべて送信|全部傳送|全部发送|모두 보내기|Отправить все|إرسال الكل|Send alle|Tümünü gönder|ส่งทั้งหมด
+Save|Speichern|Enregistrer|Salva|Guardar|Zapisz|Spara|Opslaan|Guardar|保存|儲存|保存|저장|Сохранить|حفظ|Lagre|Kaydet|บันทึก
+Reset|Zurücksetzen|Réinitialiser|Ripristina|Restablecer|Resetuj|Återställ|Herstellen|Repor|リセット|重設|重置|초기화|Сбросить|إعادة التعيين|Tilbakestill|Sıfırla|รีเซ็ต
+Preview|Vorschau|Aperçu|Anteprima|Vista previa|Podgląd|Förhandsvisning|Voorbeeld|Pré-visualização|プレビュー|預覽|预览|미리 보기|Просмотр|معاينة|Forhåndsvisning|Önizleme|แสดงตัวอย่าง
+Regular|Normal|Normal|Normale|Normal|Zwykły|Normal|Normaal|Normal|通常|一般|常规|일반|Обычный|عادي|Normal|Normal|ปกติ
+Camera|Kamera|Caméra|Fotocamera|Cámara|Kamera|Kamera|Camera|Câmara|カメラ|相機|相机|카메라|Камера|الكاميرا|Kamera|Kamera|กล้อง
+Read Gain Table|Verstärkungstabelle lesen|Lire la table de gain|Leggi tabella guadagni|Leer tabla de ganancia|Odczytaj tabelę wzmocnień|Läs förstärkningstabell|Versterkingstabel lezen|Ler tabela de ganho|ゲイン表を読む|讀取增益表|读取增益表|게인 표 읽기|Прочитать таблицу усиления|قراءة جدول الكسب|Les forsterkningstabell|Kazanç tablosunu oku|อ่านตารางเกน
+Write Region Gain|Bereichsverstärkung schreiben|Écrire le gain par zone|Scrivi guadagno per zona|Escribir ganancia por zona|Zapisz wzmocnienie stref|Skriv områdesförstärkning|Gebiedsversterking schrijven|Escrever ganho por zona|領域ゲインを書き込む|寫入區域增益|写入区域增益|영역 게인 쓰기|Записать усиление зон|كتابة كسب المنطقة|Skriv områdeforsterkning|Bölge kazancını yaz|เขียนเกนพื้นที่
+Write Gain Table|Verstärkungstabelle schreiben|Écrire la table de gain|Scrivi tabella guadagni|Escribir tabla de ganancia|Zapisz tabelę wzmocnień|Skriv förstärkningstabell|Versterkingstabel schrijven|Escrever tabela de ganho|ゲイン表を書き込む|寫入增益表|写入增益表|게인 표 쓰기|Записать таблицу усиления|كتابة جدول الكسب|Skriv forsterkningstabell|Kazanç tablosunu yaz|เขียนตารางเกน
+Log Label|Protokollbeschriftung|Libellé du journal|Etichetta registro|Etiqueta del registro|Etykieta dziennika|Loggetikett|Logboeklabel|Etiqueta do registo|ログのラベル|記錄標籤|日志标签|로그 레이블|Метка журнала|تسمية السجل|Loggetikett|Günlük etiketi|ป้ายกำกับบันทึก
+Laser Curtain|Laservorhang|Rideau laser|Barriera laser|Cortina láser|Kurtyna laserowa|Laserridå|Lasergordijn|Cortina laser|レーザーカーテン|雷射光幕|激光光幕|레이저 커튼|Лазерная завеса|الستارة الليزرية|Lasergardin|Lazer perdesi|ม่านเลเซอร์
+Curtain Test|Vorhangtest|Test du rideau|Test barriera|Prueba de cortina|Test kurtyny|Ridåtest|Gordijntest|Teste da cortina|カーテンテスト|光幕測試|光幕测试|커튼 테스트|Проверка завесы|اختبار الستارة|Gardintest|Perde testi|ทดสอบม่าน
+Send|Senden|Envoyer|Invia|Enviar|Wyślij|Skicka|Verzenden|Enviar|送信|傳送|发送|보내기|Отправить|إرسال|Send|Gönder|ส่ง
+Stop|Stopp|Arrêter|Interrompi|Detener|Zatrzymaj|Stoppa|Stoppen|Parar|停止|停止|停止|중지|Стоп|إيقاف|Stopp|Durdur|หยุด
+Label of the next calibration-log rows|Beschriftung der nächsten Zeilen des Kalibrierprotokolls|Libellé des prochaines lignes du journal de calibrage|Etichetta delle prossime righe del registro di calibrazione|Etiqueta de las próximas filas del registro de calibración|Etykieta kolejnych wierszy dziennika kalibracji|Etikett för nästa rader i kalibreringsloggen|Label van de volgende regels van het kalibratielogboek|Etiqueta das próximas linhas do registo de calibração|次のキャリブレーションログ行のラベル|下一筆校正記錄的標籤|下一条校准日志的标签|다음 보정 로그 행의 레이블|Метка следующих строк журнала калибровки|تسمية الصفوف التالية في سجل المعايرة|Etikett for de neste radene i kalibreringsloggen|Sonraki kalibrasyon günlüğü satırlarının etiketi|ป้ายกำกับของแถวถัดไปในบันทึกการปรับเทียบ
+"""
+LENS_MODE = ["Objektivmodus", "Mode objectif", "Modalità obiettivo", "Modo de lente", "Tryb obiektywu",
+             "Objektivläge", "Lensmodus", "Modo da lente", "レンズモード", "鏡頭模式", "镜头模式", "렌즈 모드",
+             "Режим объектива", "وضع العدسة", "Objektivmodus", "Lens modu", "โหมดเลนส์"]
+for _row in MAINTENANCE.strip().split("\n"):
+    _cells = _row.split("|")
+    TEXTS.append((_cells[0], _cells[1:]))
+for _mode in (0, 1, 3):
+    TEXTS.append(("Lens mode %d" % _mode, ["%s %d" % (word, _mode) for word in LENS_MODE]))
 
 # ---- Localizable: the menu's title and the submenus' title, in the system's language.
 MENU_TITLE_KEY = "Glintmesh25"

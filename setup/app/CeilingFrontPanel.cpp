@@ -1,5 +1,7 @@
 #include "setup/app/CeilingFrontPanel.h"
 
+#include "setup/app/SetupTexts.h"
+
 #include <QPushButton>
 
 namespace tessivane {
@@ -8,10 +10,10 @@ CeilingFrontPanel::CeilingFrontPanel() : SetupWindow("CeilingFrontPanel", QSize(
 {
     setBackgroundColour(QColor(250, 250, 250));
     auto* ceiling = add<QPushButton>("Front_1");
-    ceiling->setText("Ceiling");
+    setTitle(ceiling, texts::Ceiling);
     ceiling->setGeometry(40, 80, 150, 80);
     auto* desktop = add<QPushButton>("Front_2");
-    desktop->setText("Desktop");
+    setTitle(desktop, texts::Desktop);
     desktop->setGeometry(210, 80, 150, 80);
     for (auto* b : {ceiling, desktop})
         b->setIconSize(QSize(16, 16));

@@ -1,5 +1,7 @@
 #include "setup/app/Coordwindow.h"
 
+#include "setup/app/SetupTexts.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,15 +14,17 @@ Coordwindow::Coordwindow() : SetupWindow("Coordwindow", QSize(400, 120))
 {
     setMovableByBackground(true);
     auto* column = new QVBoxLayout(this);
-    column->addWidget(new QLabel(QStringLiteral("Label of the next calibration-log rows"), this));
+    auto* prompt = new QLabel(this);
+    setTitle(prompt, texts::LogLabelPrompt);
+    column->addWidget(prompt);
     column->addWidget(add<QLineEdit>("CoordTextField"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* save = add<QPushButton>("Save_Coord");
-    save->setText(QStringLiteral("Save"));
+    setTitle(save, texts::Save);
     buttons->addWidget(save);
     auto* exit = add<QPushButton>("CoordExit");
-    exit->setText(QStringLiteral("OK"));
+    setTitle(exit, texts::OK);
     buttons->addWidget(exit);
     column->addLayout(buttons);
 }

@@ -1,5 +1,7 @@
 #include "setup/app/CurtainTouch.h"
 
+#include "setup/app/SetupTexts.h"
+
 #include <QPushButton>
 
 namespace tessivane {
@@ -17,7 +19,7 @@ CurtainTouch::CurtainTouch() : SetupWindow("CurtainTouch", QSize(400, 300))
     }
     auto* control = add<QPushButton>("CurtainControl");
     control->setCheckable(true);
-    control->setText(QStringLiteral("Start"));
+    setTitle(control, texts::Start);
     control->resize(72, 48);
 }
 

@@ -1,5 +1,7 @@
 #include "setup/app/DebugWindows.h"
 
+#include "setup/app/SetupTexts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -20,48 +22,48 @@ namespace {
 struct StepperRow {
     const char* field;
     const char* stepper;
-    const char* title;
+    std::string_view title;
 };
 // By RegisterStepper.
 constexpr std::array<StepperRow, kRegisterStepperCount> kStepperRows{{
-    {"ExposureTime", "ExposureTimeStepper", "Exposure time"},
-    {"adgagc", "adgagcStepper", "AD gain"},
-    {"AWB", "AWBStepper", "AWB"},
-    {"SNR", "SNRStepper", "SNR"},
-    {"gainM", "gainMStepper", "Main gain"},
-    {"QS_T", "QS_TStepper", "Fixed threshold"},
-    {"QS_D", "QS_DStepper", "Dynamic percentage"},
-    {"PixelThreshold", "PixelThresholdStepper", "Pixel threshold"},
+    {"ExposureTime", "ExposureTimeStepper", texts::ExposureTime},
+    {"adgagc", "adgagcStepper", texts::ADGain},
+    {"AWB", "AWBStepper", texts::AWB},
+    {"SNR", "SNRStepper", texts::SNR},
+    {"gainM", "gainMStepper", texts::MainGain},
+    {"QS_T", "QS_TStepper", texts::FixedThreshold},
+    {"QS_D", "QS_DStepper", texts::DynamicPercentage},
+    {"PixelThreshold", "PixelThresholdStepper", texts::PixelThreshold},
 }};
 
 // The value fields without a stepper.
-constexpr std::pair<const char*, const char*> kPlainFields[] = {
-    {"QS_M", "Dynamic minimum"}, {"BR_1", "Background frames"}, {"PM_E", "Photo exposure"},
-    {"PM_G", "Photo gain"},      {"smooth", "Smoothing"},       {"Anti_IR", "Anti-IR"},
+constexpr std::pair<const char*, std::string_view> kPlainFields[] = {
+    {"QS_M", texts::DynamicMinimum}, {"BR_1", texts::BackgroundFrames}, {"PM_E", texts::PhotoExposure},
+    {"PM_G", texts::PhotoGain},      {"smooth", texts::Smoothing},      {"Anti_IR", texts::AntiIR},
 };
 
-constexpr std::pair<const char*, const char*> kSwitchTitles[] = {
-    {"QS_onoff", "Quantizer"},          {"BR_onoff", "Background removal"},
-    {"PM_onoff", "Photo mode"},         {"LCD_onoff", "Lens calibration"},
-    {"SW_onoff", "Shutter"},            {"ExposureTrigger_onoff", "Exposure trigger"},
-    {"RG_1onoff", "Region gain"},       {"CD_onoff", "Ceiling"},
-    {"FR_onoff", "Front"},              {"MS_onoff", "Mask"},
+constexpr std::pair<const char*, std::string_view> kSwitchTitles[] = {
+    {"QS_onoff", texts::Quantizer},   {"BR_onoff", texts::BackgroundRemoval},
+    {"PM_onoff", texts::PhotoMode},   {"LCD_onoff", texts::LensCalibration},
+    {"SW_onoff", texts::Shutter},     {"ExposureTrigger_onoff", texts::ExposureTrigger},
+    {"RG_1onoff", texts::RegionGain}, {"CD_onoff", texts::Ceiling},
+    {"FR_onoff", texts::Front},       {"MS_onoff", texts::Mask},
 };
 
-constexpr std::pair<const char*, const char*> kButtonTitles[] = {
-    {"AllConrrol_SW", "Send All"},
-    {"Save_SW", "Save"},
-    {"Reset_SW", "Reset"},
-    {"Preview_SW", "Preview"},
-    {"Regular_SW", "Regular"},
-    {"PvieDebugwWindow", "Camera"},
-    {"ReadGainTable_SW", "Read Gain Table"},
-    {"Writeregiongain", "Write Region Gain"},
-    {"MeWriteregiongain", "Write Gain Table"},
-    {"Coordwindow", "Log Label"},
-    {"ItemLaserWindows", "Laser Curtain"},
-    {"CurtainMeassage", "Curtain Test"},
-    {"Command_Code_input_SW", "Send"},
+constexpr std::pair<const char*, std::string_view> kButtonTitles[] = {
+    {"AllConrrol_SW", texts::SendAll},
+    {"Save_SW", texts::Save},
+    {"Reset_SW", texts::Reset},
+    {"Preview_SW", texts::Preview},
+    {"Regular_SW", texts::Regular},
+    {"PvieDebugwWindow", texts::Camera},
+    {"ReadGainTable_SW", texts::ReadGainTable},
+    {"Writeregiongain", texts::WriteRegionGain},
+    {"MeWriteregiongain", texts::WriteGainTable},
+    {"Coordwindow", texts::LogLabel},
+    {"ItemLaserWindows", texts::LaserCurtain},
+    {"CurtainMeassage", texts::CurtainTest},
+    {"Command_Code_input_SW", texts::Send},
 };
 
 } // namespace
@@ -80,6 +82,10 @@ QSpinBox* DebugWindows::stepper(RegisterStepper which) const { return control<QS
 
 DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
 {
+    const auto titled = [this](QLabel* label, std::string_view english) {
+        setTitle(label, english);
+        return label;
+    };
     setMovableByBackground(true);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(12, 10, 12, 10);
@@ -91,11 +97,12 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
     top->addLayout(columns);
 
     // The registers: title, field and, for the stepped ones, the stepper.
-    auto* registers = new QGroupBox(QStringLiteral("Registers"), this);
+    auto* registers = new QGroupBox(this);
+    setTitle(registers, texts::Registers);
     auto* grid = new QGridLayout(registers);
     int row = 0;
     for (const StepperRow& r : kStepperRows) {
-        grid->addWidget(new QLabel(QString::fromLatin1(r.title), registers), row, 0);
+        grid->addWidget(titled(new QLabel(registers), r.title), row, 0);
         auto* field = add<QLineEdit>(r.field);
         field->setMinimumWidth(64);
         grid->addWidget(field, row, 1);
@@ -107,7 +114,7 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
         ++row;
     }
     for (const auto& [name, title] : kPlainFields) {
-        grid->addWidget(new QLabel(QString::fromLatin1(title), registers), row, 0);
+        grid->addWidget(titled(new QLabel(registers), title), row, 0);
         auto* field = add<QLineEdit>(name);
         field->setMinimumWidth(64);
         grid->addWidget(field, row, 1);
@@ -116,15 +123,16 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
     columns->addWidget(registers);
 
     // The switches and the driverless-mode rows (modes 0, 1 and 3).
-    auto* switches = new QGroupBox(QStringLiteral("Switches"), this);
+    auto* switches = new QGroupBox(this);
+    setTitle(switches, texts::Switches);
     auto* switchColumn = new QVBoxLayout(switches);
     for (const auto& [name, title] : kSwitchTitles) {
         auto* box = add<QCheckBox>(name);
-        box->setText(QString::fromLatin1(title));
+        setTitle(box, title);
         switchColumn->addWidget(box);
     }
     auto* driverless = add<QComboBox>("LCD_DL");
-    driverless->addItems({QStringLiteral("Lens mode 0"), QStringLiteral("Lens mode 1"), QStringLiteral("Lens mode 3")});
+    setItemTitles(driverless, {texts::LensMode0, texts::LensMode1, texts::LensMode3});
     switchColumn->addWidget(driverless);
     switchColumn->addStretch();
     columns->addWidget(switches);
@@ -139,7 +147,8 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
         grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         readBack->addWidget(grid);
     }
-    auto* regions = new QGroupBox(QStringLiteral("Region gains"), this);
+    auto* regions = new QGroupBox(this);
+    setTitle(regions, texts::RegionGains);
     auto* regionGrid = new QGridLayout(regions);
     for (int k = 0; k < kRegionFieldCount; ++k) {
         auto* field = add<QLineEdit>(QStringLiteral("Region%1").arg(k));
@@ -154,7 +163,7 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
 
     // The raw command and the last reply.
     auto* command = new QHBoxLayout;
-    command->addWidget(new QLabel(QStringLiteral("Command"), this));
+    command->addWidget(titled(new QLabel(this), texts::Command));
     command->addWidget(add<QLineEdit>("Command_Code1"), 1);
     auto* echo = add<QLabel>("Command_Code2");
     echo->setFont(fixed);
@@ -167,7 +176,7 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
     int k = 0;
     for (const auto& [name, title] : kButtonTitles) {
         auto* button = add<QPushButton>(name);
-        button->setText(QString::fromLatin1(title));
+        setTitle(button, title);
         if (QLatin1String(name) == QLatin1String("Command_Code_input_SW")) {
             command->insertWidget(2, button);
             continue;

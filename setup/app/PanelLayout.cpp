@@ -117,20 +117,21 @@ std::array<Rect, kLanguageButtons> languageButtonFrames(const platform::Property
 const std::vector<FixedFrame>& fixedFrames()
 {
     // The settings panel (540 x 400 in the shipped lists): the display buttons and the input
-    // buttons along its bottom edge, the second sensitivity caption under the slider.
+    // buttons along its bottom edge (the first input button shows its picture beside its
+    // title), the second sensitivity caption under the slider.
     // The small window (80 x 200): its restore button on top, the slider and the caption's
     // button below. The About window (380 x 220): the picture at the top left, the labels and
     // values beside it, OK at the bottom. The preview panel (660 x 420): the exposure step and its two
     // buttons along the bottom edge, under the picture.
     static const std::vector<FixedFrame> frames{
-        {"LightPanel", "HDMI1_SW", makeRect(16, 16, 44, 28)},
-        {"LightPanel", "HDMI2_SW", makeRect(64, 16, 44, 28)},
-        {"LightPanel", "VGA1_SW", makeRect(112, 16, 44, 28)},
-        {"LightPanel", "VGA2_SW", makeRect(160, 16, 44, 28)},
-        {"LightPanel", "HDMI3_SW", makeRect(208, 16, 44, 28)},
+        {"LightPanel", "HDMI1_SW", makeRect(16, 16, 70, 28)},
+        {"LightPanel", "HDMI2_SW", makeRect(88, 16, 46, 28)},
+        {"LightPanel", "VGA1_SW", makeRect(136, 16, 42, 28)},
+        {"LightPanel", "VGA2_SW", makeRect(180, 16, 42, 28)},
+        {"LightPanel", "HDMI3_SW", makeRect(224, 16, 46, 28)},
         {"LightPanel", "mainScreen_s", makeRect(278, 16, 60, 28)},
         {"LightPanel", "extendedScreen_s", makeRect(342, 16, 60, 28)},
-        {"LightPanel", "Chelp4_1", makeRect(318, 150, 170, 18)},
+        {"LightPanel", "Chelp4_1", makeRect(318, 146, 170, 24)},
         {"minUI", "openMaxUI", makeRect(8, 160, 64, 32)},
         {"minUI", "Chelp_A_8_1", makeRect(28, 48, 24, 104)},
         {"minUI", "Chelp8_1", makeRect(20, 8, 40, 32)},

@@ -10,6 +10,7 @@
 #include "setup/app/Laseritem.h"
 #include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/app/SetupPlacement.h"
+#include "setup/app/SetupTexts.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/ScreenCoordinates.h"
@@ -37,7 +38,7 @@ void resetCurtainToggle(CurtainTouch* window)
     if (auto* toggle = window ? window->control<QPushButton>("CurtainControl") : nullptr) {
         const QSignalBlocker quiet(toggle);
         toggle->setChecked(false);
-        toggle->setText(QStringLiteral("Start"));
+        window->setTitle(toggle, texts::Start);
     }
 }
 
@@ -194,7 +195,7 @@ void QuillrayVQ3Controller::Curtain_SW(bool on)
     sleepTwoTime(8.99);
     curtainTest_->start();
     if (auto* toggle = CurtainTouch_ ? CurtainTouch_->control<QPushButton>("CurtainControl") : nullptr)
-        toggle->setText(QStringLiteral("Stop"));
+        CurtainTouch_->setTitle(toggle, texts::Stop);
 }
 
 void QuillrayVQ3Controller::curtainStop()

@@ -10,6 +10,7 @@
 #include "setup/app/RadioMatrix.h"
 #include "setup/app/SetupImages.h"
 #include "setup/app/SetupTexts.h"
+#include "setup/app/SetupWindow.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
@@ -170,6 +171,10 @@ QMenu* QuillrayVQ3Controller::constructMenuForLocalIdentifier(const std::string&
     const int edition = ui::editionIndex.load();
     if (ui::panelMode.load() != 0)
         retitlePanel();
+    // The maintenance windows and the other titled windows speak the same language.
+    for (QWidget* window : allWindows())
+        if (auto* titled = dynamic_cast<SetupWindow*>(window))
+            titled->retitle([this](std::string_view english) { return qs(localizedText(english)); });
 
     auto* menu = new QMenu(qs(model.title));
     std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
@@ -268,7 +273,7 @@ void QuillrayVQ3Controller::retitlePanel()
     title("Chelp6", texts::LanguageSetting, Qt::AlignCenter);
     title("StartCalibration", texts::Start, Qt::AlignCenter);
     if (auto* field = panel.control<QLabel>("Chelp5"))
-        field->setText(qs(variant == 2 ? texts::EnvironmentCheck : texts::TroubleshootingViewer));
+        field->setText(qs(localizedText(variant == 2 ? texts::EnvironmentCheck : texts::TroubleshootingViewer)));
 
     UIFrame();
     if (variant == 2 || ui::autoCalibrationOffered.load() == 0) {

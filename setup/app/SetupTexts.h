@@ -56,6 +56,57 @@ inline constexpr std::string_view CheckLaserCurtain =
 inline constexpr std::string_view Version = "Version";
 inline constexpr std::string_view Firmware = "Firmware";
 
+// ---- The maintenance windows: mounting panel, laser-curtain window, debug window and its tools ----
+inline constexpr std::string_view Ceiling = "Ceiling";
+inline constexpr std::string_view Desktop = "Desktop";
+inline constexpr std::string_view ZanCurtain = "ZAN curtain";
+inline constexpr std::string_view VellitraCurtain = "Vellitra curtain";
+inline constexpr std::string_view Registers = "Registers";
+inline constexpr std::string_view Switches = "Switches";
+inline constexpr std::string_view RegionGains = "Region gains";
+inline constexpr std::string_view Command = "Command";
+inline constexpr std::string_view ExposureTime = "Exposure time";
+inline constexpr std::string_view ADGain = "AD gain";
+inline constexpr std::string_view AWB = "AWB";
+inline constexpr std::string_view SNR = "SNR";
+inline constexpr std::string_view MainGain = "Main gain";
+inline constexpr std::string_view FixedThreshold = "Fixed threshold";
+inline constexpr std::string_view DynamicPercentage = "Dynamic percentage";
+inline constexpr std::string_view PixelThreshold = "Pixel threshold";
+inline constexpr std::string_view DynamicMinimum = "Dynamic minimum";
+inline constexpr std::string_view BackgroundFrames = "Background frames";
+inline constexpr std::string_view PhotoExposure = "Photo exposure";
+inline constexpr std::string_view PhotoGain = "Photo gain";
+inline constexpr std::string_view Smoothing = "Smoothing";
+inline constexpr std::string_view AntiIR = "Anti-IR";
+inline constexpr std::string_view Quantizer = "Quantizer";
+inline constexpr std::string_view BackgroundRemoval = "Background removal";
+inline constexpr std::string_view PhotoMode = "Photo mode";
+inline constexpr std::string_view LensCalibration = "Lens calibration";
+inline constexpr std::string_view Shutter = "Shutter";
+inline constexpr std::string_view ExposureTrigger = "Exposure trigger";
+inline constexpr std::string_view RegionGain = "Region gain";
+inline constexpr std::string_view Front = "Front";
+inline constexpr std::string_view Mask = "Mask";
+inline constexpr std::string_view LensMode0 = "Lens mode 0";
+inline constexpr std::string_view LensMode1 = "Lens mode 1";
+inline constexpr std::string_view LensMode3 = "Lens mode 3";
+inline constexpr std::string_view SendAll = "Send All";
+inline constexpr std::string_view Save = "Save";
+inline constexpr std::string_view Reset = "Reset";
+inline constexpr std::string_view Preview = "Preview";
+inline constexpr std::string_view Regular = "Regular";
+inline constexpr std::string_view Camera = "Camera";
+inline constexpr std::string_view ReadGainTable = "Read Gain Table";
+inline constexpr std::string_view WriteRegionGain = "Write Region Gain";
+inline constexpr std::string_view WriteGainTable = "Write Gain Table";
+inline constexpr std::string_view LogLabel = "Log Label";
+inline constexpr std::string_view LaserCurtain = "Laser Curtain";
+inline constexpr std::string_view CurtainTest = "Curtain Test";
+inline constexpr std::string_view Send = "Send";
+inline constexpr std::string_view Stop = "Stop";
+inline constexpr std::string_view LogLabelPrompt = "Label of the next calibration-log rows";
+
 // Every text above, once.
 inline constexpr std::array all{
     Setting, Calibration, TouchSensitivity, ExtendedDisplay, BuiltInDisplay, LanguageSetting, About, Exit,
@@ -64,6 +115,12 @@ inline constexpr std::array all{
     KeepLensStillCalibration, AutoCorrectionFailed, InstallationMode, AutoTouchAreaFailed, ProcessCompleted,
     TouchTheTargets, TouchTheTargetsAndWait, AmbientLightDetectionFailed, DisplayModeChanged, Processing,
     AmbientLightMode, CheckLaserCurtain, Version, Firmware,
+    Ceiling, Desktop, ZanCurtain, VellitraCurtain, Registers, Switches, RegionGains, Command, ExposureTime,
+    ADGain, AWB, SNR, MainGain, FixedThreshold, DynamicPercentage, PixelThreshold, DynamicMinimum,
+    BackgroundFrames, PhotoExposure, PhotoGain, Smoothing, AntiIR, Quantizer, BackgroundRemoval, PhotoMode,
+    LensCalibration, Shutter, ExposureTrigger, RegionGain, Front, Mask, LensMode0, LensMode1, LensMode3, SendAll,
+    Save, Reset, Preview, Regular, Camera, ReadGainTable, WriteRegionGain, WriteGainTable, LogLabel, LaserCurtain,
+    CurtainTest, Send, Stop, LogLabelPrompt,
 };
 
 // Keys of the Localizable table: the menu's title before a newer model is attached, and the

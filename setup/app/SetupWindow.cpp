@@ -3,6 +3,9 @@
 #include "setup/app/PanelLayout.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -36,6 +39,71 @@ void SetupWindow::placeFixedControls()
     for (const panel::FixedFrame& f : panel::fixedFrames())
         if (f.window == window)
             place(QString::fromUtf8(f.control.data(), qsizetype(f.control.size())), f.frame);
+}
+
+namespace {
+
+const char* const kTitleKey = "titleKey";
+const char* const kItemTitleKeys = "itemTitleKeys";
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+} // namespace
+
+QString SetupWindow::translated(const QString& english) const
+{
+    if (!translation_)
+        return english;
+    const QByteArray key = english.toUtf8();
+    return translation_(std::string_view(key.constData(), std::size_t(key.size())));
+}
+
+void SetupWindow::showTitle(QWidget& control) const
+{
+    if (auto* list = qobject_cast<QComboBox*>(&control)) {
+        const QStringList keys = list->property(kItemTitleKeys).toStringList();
+        for (int i = 0; i < keys.size() && i < list->count(); ++i)
+            list->setItemText(i, translated(keys[i]));
+        return;
+    }
+    const QVariant key = control.property(kTitleKey);
+    if (!key.isValid())
+        return;
+    const QString text = translated(key.toString());
+    if (auto* button = qobject_cast<QAbstractButton*>(&control))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(&control))
+        label->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(&control))
+        group->setTitle(text);
+}
+
+void SetupWindow::setTitle(QWidget* control, std::string_view english)
+{
+    if (!control)
+        return;
+    control->setProperty(kTitleKey, fromView(english));
+    showTitle(*control);
+}
+
+void SetupWindow::setItemTitles(QComboBox* list, std::initializer_list<std::string_view> english)
+{
+    if (!list)
+        return;
+    QStringList keys;
+    for (std::string_view e : english)
+        keys.append(fromView(e));
+    list->clear();
+    list->addItems(keys);
+    list->setProperty(kItemTitleKeys, keys);
+    showTitle(*list);
+}
+
+void SetupWindow::retitle(Translation translation)
+{
+    translation_ = std::move(translation);
+    for (QWidget* control : findChildren<QWidget*>())
+        showTitle(*control);
 }
 
 void SetupWindow::setBackgroundColour(std::optional<QColor> colour)

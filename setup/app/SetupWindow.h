@@ -9,7 +9,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
+
+class QComboBox;
 
 namespace tessivane {
 
@@ -36,6 +41,18 @@ public:
     void setBackgroundColour(std::optional<QColor> colour);
     std::optional<QColor> backgroundColour() const { return background_; }
 
+    // ---- Titles in the chosen language
+    // The translation of an English text, the string tables' key.
+    using Translation = std::function<QString(std::string_view english)>;
+    // Titles a control with the translation of an English text, now and at every retitle: a
+    // button's or a label's text, a group box's title.
+    void setTitle(QWidget* control, std::string_view english);
+    // The items of a pop-up list, likewise.
+    void setItemTitles(QComboBox* list, std::initializer_list<std::string_view> english);
+    // Every titled control again, in the language of `translation`, which titles the later ones
+    // too (until then the English texts show).
+    void retitle(Translation translation);
+
     // Whether a drag on the window's background (not on a button) moves the window.
     void setMovableByBackground(bool movable) { movable_ = movable; }
     bool movableByBackground() const { return movable_; }
@@ -56,6 +73,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QString translated(const QString& english) const;
+    void showTitle(QWidget& control) const;
+
+    Translation translation_;
     std::optional<QColor> background_;
     bool movable_ = false;
     std::optional<QPoint> dragOffset_;   // the point grabbed, in the window

@@ -370,6 +370,24 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
     return s;
 }
 
+void markDotCentres(GreyBytes& mask, int width, int height, const std::array<CameraPx, 9>& centres)
+{
+    if (width <= 0 || height <= 0 || mask.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    const auto placeless = [](double v) { return v == 0 || v == kNotFound / 2; };   // 5000: never widened
+    for (const CameraPx& c : centres) {
+        if (placeless(c.x) || placeless(c.y))
+            continue;
+        const int cx = static_cast<int>(c.x), cy = static_cast<int>(c.y);
+        for (int y = std::max(cy - 2, 0); y <= std::min(cy + 2, height - 1); ++y)
+            for (int x = std::max(cx - 2, 0); x <= std::min(cx + 2, width - 1); ++x) {
+                std::uint8_t& v = mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+                if (v >= 200)
+                    v = kCentreMark;
+            }
+    }
+}
+
 bool outlineIsWideEnough(const PatternOutline& o)
 {
     return o[2].x > o[0].x + 50 && o[8].x > o[6].x + 50 && o[5].x > o[3].x + 50 && o[6].y > o[0].y + 50

@@ -102,6 +102,11 @@ DotSlots assignSlots(const std::vector<std::uint8_t>& mask, int width, int heigh
 
 // ---- Results -----------------------------------------------------------------------------
 
+// The debug picture's marks: around each centre that has a place (neither coordinate 0 nor
+// 5000), the dot pixels (at least 200) of the 5 x 5 square become 170.
+inline constexpr std::uint8_t kCentreMark = 170;
+void markDotCentres(GreyBytes& mask, int width, int height, const std::array<CameraPx, 9>& centres);
+
 // The newer models' outline check: the outline at least 50 camera pixels wide and high in
 // every row and column of its points.
 bool outlineIsWideEnough(const PatternOutline& o);

@@ -142,7 +142,18 @@ struct Measured {
     Outcome outcome = Outcome::Removed;
     calib::PatternOutline outline = calib::initialPatternOutline();
     calib::DotSlots dotSlots;
+    // What the debug pictures show: the dark frame, the dot frame and the dot mask.
+    calib::GreyBytes dark, dot, dotMask;
 };
+
+// The debug pictures "AC1.tiff" to "AC3.tiff" of a measured run, the found centres marked in
+// the dot mask; the picture writer's workers write them.
+void writeDotPictures(EventGeneratorVQ3& link, Measured& m)
+{
+    calib::markDotCentres(m.dotMask, link::device.sensorWidth.load(), link::device.sensorHeight.load(),
+                          m.dotSlots.centres());
+    link.imageVoid(m.dark, m.dot, m.dotMask, 1);
+}
 
 calib::PatternOutline outlineAfter(EventGeneratorVQ3& link, const platform::GreyFrame& dark,
                                    const platform::GreyFrame& bright, std::vector<std::uint8_t>& regionMap)
@@ -291,6 +302,9 @@ Measured measureNewer(FormRun& run)
                                                            number(dots, "ton1", edition), number(dots, "ton2", edition)),
                                      running);
     m.outcome = run.running() ? Outcome::Measured : Outcome::Removed;
+    m.dark = std::move(dark.pixels);
+    m.dot = std::move(dot.pixels);
+    m.dotMask = mask;
     return m;
 }
 
@@ -369,6 +383,9 @@ Measured measureOlder(FormRun& run)
     m.dotSlots = calib::assignSlots(mask, run.width(), run.height(), calib::truncatedOrZero(m.outline[1].y),
                                  calib::truncatedOrZero(m.outline[7].y), calib::olderSlotRules(run.width()), running);
     m.outcome = run.running() ? Outcome::Measured : Outcome::Removed;
+    m.dark = std::move(dark.pixels);
+    m.dot = std::move(dot.pixels);
+    m.dotMask = mask;
     return m;
 }
 
@@ -418,7 +435,7 @@ void EventGeneratorVQ3::AutoForm_9(int)
 {
     pauseScreenGeometry();
     FormRun run(*this);
-    const Measured m = measureNewer(run);
+    Measured m = measureNewer(run);
     const auto controller = VornDelegate();
     bool failed = m.outcome == Outcome::CaptureFailed;
     if (failed)
@@ -428,6 +445,7 @@ void EventGeneratorVQ3::AutoForm_9(int)
         // 16-17. Every one of the nine dots must be found: a missing one has no position to
         // write.
         getSystemCalibrAndMask();
+        writeDotPictures(*this, m);
         auto centres = m.dotSlots.centres();
         failed = !calib::outlineIsWideEnough(m.outline) || !allNine(m.dotSlots);
         if (failed) {
@@ -475,11 +493,13 @@ void EventGeneratorVQ3::storeScreenResolution()
 void EventGeneratorVQ3::AutoForm_VQ12(int)
 {
     FormRun run(*this);
-    const Measured m = measureOlder(run);
+    Measured m = measureOlder(run);
     const auto controller = VornDelegate();
     if (m.outcome == Outcome::Measured || m.outcome == Outcome::CaptureFailed) {
-        if (m.outcome == Outcome::Measured)
+        if (m.outcome == Outcome::Measured) {
             getSystemCalibrAndMask();
+            writeDotPictures(*this, m);
+        }
         const int mounting = link::device.mountingMode.load();
         if (m.outcome == Outcome::Measured && allNine(m.dotSlots)) {
             const auto centres = m.dotSlots.centres();

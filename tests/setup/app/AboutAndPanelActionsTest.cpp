@@ -16,6 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace tessivane::testing {
 namespace {
 
@@ -105,6 +109,46 @@ TEST_F(PanelActionsTest, AboutReadsTheFirmwareAndShowsItsLine)
     c.aboutWindows()->control<QAbstractButton>("AboutInExit")->click();
     EXPECT_FALSE(c.aboutWindows()->isVisible());
     EXPECT_TRUE(c.lightPanel()->isVisible());
+}
+
+// The relative luminance and contrast ratio of the web's accessibility guidelines.
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(PanelActionsTest, TheAboutWindowsOkReadsOnItsFace)
+{
+    auto& c = start();
+    c.about();
+    auto* ok = c.aboutWindows()->control<QAbstractButton>("AboutInExit");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), "OK");
+    const QImage picture = ok->grab().toImage();
+    // The face is the colour most of the button shows; the title is drawn in white on it.
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    const QRgb face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first;
+    const QRgb title = qRgb(255, 255, 255);
+    EXPECT_GE(contrast(face, title), 4.5) << std::hex << face;
+    int titlePixels = 0;
+    for (const auto& [colour, n] : counts)
+        if (contrast(colour, title) < 1.2)
+            titlePixels += n;
+    EXPECT_GE(titlePixels, 20);
 }
 
 TEST_F(PanelActionsTest, ModelLineForEachEditionCase)

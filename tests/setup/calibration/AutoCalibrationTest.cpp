@@ -13,10 +13,15 @@
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "platform/desktop/ImageFileWriter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/FakeImageFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -599,6 +604,84 @@ TEST_P(AutoTouchAreaRoutineTest, FailsWithCode24WhenItFindsNoDots)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AutoTouchAreaRoutineTest, ::testing::Values(1280, 1100));
+
+// Both calibrations leave their dark frame, dot frame and dot mask as "AC1.tiff" to
+// "AC3.tiff", the mask marked grey (170) around each centre they found.
+class DotPicturesTest : public AutoCalibrationTest, public ::testing::WithParamInterface<int> {
+protected:
+    platform::testing::FakeImageFileWriter writer;
+    platform::Services::Override<platform::ImageFileWriter> useWriter{writer};
+};
+
+TEST_P(DotPicturesTest, TheFramesAndTheMaskMarkedAtTheFoundCentres)
+{
+    start({}, GetParam());
+    if (GetParam() >= 1280)
+        linkObject.AutoForm_9();
+    else
+        linkObject.AutoForm_VQ12();
+    ASSERT_EQ(writesStartingWith({0xFE, 0x01, 0x20, 0x89}).size(), 1u);   // all nine found
+
+    std::vector<std::string> paths;
+    for (const auto& w : writer.writes())
+        if (w.path.find("/message/AC") != std::string::npos) {
+            EXPECT_EQ(w.typeIndex, static_cast<int>(platform::ImageFileType::Tiff));
+            EXPECT_EQ(w.size, QSize(640, 480));
+            paths.push_back(w.path);
+        }
+    const std::string folder = bundle.writableDataPath() + "/message/";
+    ASSERT_EQ(paths, (std::vector<std::string>{folder + "AC1.tiff", folder + "AC2.tiff", folder + "AC3.tiff"}));
+    const QImage dark = platform::readImageFile(paths[0]).image;
+    const QImage dots = platform::readImageFile(paths[1]).image;
+    const QImage mask = platform::readImageFile(paths[2]).image;
+    ASSERT_EQ(mask.size(), QSize(640, 480));
+
+    const auto grey = [](const QImage& image, int x, int y) { return qRed(image.pixel(x, y)); };
+    for (int slot = 0; slot < 9; ++slot) {
+        SCOPED_TRACE(slot);
+        const int cx = static_cast<int>(expectedCentre(slot).x), cy = static_cast<int>(expectedCentre(slot).y);
+        EXPECT_LT(grey(dark, cx, cy), 60);
+        EXPECT_GE(grey(dots, cx, cy), 150);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                EXPECT_EQ(grey(mask, cx + dx, cy + dy), 170) << dx << " " << dy;
+        // The dot around the mark keeps its white.
+        EXPECT_EQ(grey(mask, cx + 3, cy), 250);
+        EXPECT_EQ(grey(mask, cx, cy - 3), 250);
+    }
+    // Nothing else is marked.
+    int marked = 0;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            marked += grey(mask, x, y) == 170;
+    EXPECT_EQ(marked, 9 * 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DotPicturesTest, ::testing::Values(1280, 1100));
+
+TEST(DotCentreMarks, OnlyDotPixelsOfPlacedCentresAreMarked)
+{
+    // A 10 x 6 mask: dot pixels everywhere but (4, 2), which stays 0; (0, 3) and (5000, 5000)
+    // have no place; (9, 5) is marked only inside the frame.
+    calib::GreyBytes mask(60, 250);
+    mask[2 * 10 + 4] = 0;
+    std::array<CameraPx, 9> centres;
+    centres.fill({5000, 5000});
+    centres[0] = {3.7, 2.2};
+    centres[1] = {0, 3};
+    centres[2] = {9, 5};
+    calib::markDotCentres(mask, 10, 6, centres);
+    const auto at = [&](int x, int y) { return int(mask[std::size_t(y * 10 + x)]); };
+    EXPECT_EQ(at(1, 0), 170);   // columns 1-5, rows 0-4 around (3, 2)
+    EXPECT_EQ(at(5, 4), 170);
+    EXPECT_EQ(at(4, 2), 0);
+    EXPECT_EQ(at(0, 3), 250);
+    EXPECT_EQ(at(6, 2), 250);
+    EXPECT_EQ(at(9, 5), 170);
+    EXPECT_EQ(at(7, 3), 170);
+    EXPECT_EQ(at(6, 5), 250);
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), 170), 24 + 9);
+}
 
 } // namespace
 } // namespace tessivane::testing
