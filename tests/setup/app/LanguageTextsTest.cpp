@@ -199,8 +199,9 @@ void expectReadable(const QWidget& window, const PropertyList& table, const std:
         for (const QString& text : extra) {
             EXPECT_EQ(missingGlyphs(text, w->font()).toStdString(), "") << w->objectName().toStdString();
             const std::string t = text.toStdString();
-            if (language != "en" && table.get(t).isString())
+            if (language != "en" && table.get(t).isString()) {
                 EXPECT_EQ(t, table.get(t).string()) << "untranslated in " << window.objectName().toStdString();
+            }
         }
         const QString text = textOf(*w);
         if (text.isEmpty())
@@ -209,8 +210,9 @@ void expectReadable(const QWidget& window, const PropertyList& table, const std:
         const std::string t = text.toStdString();
         const std::string where = window.objectName().toStdString() + "/" + w->objectName().toStdString() + " \"" + t + "\"";
         EXPECT_EQ(missingGlyphs(text, w->font()).toStdString(), "") << where;
-        if (language != "en" && table.get(t).isString())
+        if (language != "en" && table.get(t).isString()) {
             EXPECT_EQ(t, table.get(t).string()) << where << " is left untranslated";
+        }
         const QFontMetrics metrics(w->font());
         const QRect room = textRoom(*w);
         int needed = metrics.horizontalAdvance(text);
