@@ -24,6 +24,7 @@
 #include "platform/foundation/Sleeper.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,9 @@ void QuillrayVQ3Controller::installTouchAreaEditor()
     if (TouchAreaWindows_->property("wired").toBool())
         return;
     TouchAreaWindows_->setProperty("wired", true);
+    // A click on a button of the window leaves the keyboard with the editor.
+    for (auto* button : TouchAreaWindows_->findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
     auto call = [self](auto member) {
         return [self, member] {

@@ -1,7 +1,7 @@
 // The touch-area window on the simulated device and camera: its layout by screen size, the
 // point buttons of four-point devices, the mounting choices with their read-back, the exit
 // that saves the dragged points while the event loop keeps running, and the bounded camera
-// retries.
+// retries, and the editor's keys handled once.
 #include "tests/setup/app/ControllerTestSupport.h"
 
 #include "setup/app/CeilingFrontPanel.h"
@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace tessivane::testing {
 namespace {
@@ -364,6 +365,64 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
     press(view, Qt::Key_R, "r");
     EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
     EXPECT_EQ(exit.status(), std::optional<int>(0));
+}
+
+// The keys come to the touch-area window as the keyboard gives them; with the key panel up
+// (and its decoder hearing the controller's windows) the editor alone handles them, once each.
+TEST_F(ControllerTouchAreaTest, TheEditorsKeysAreHandledOnceWhileTheKeyPanelIsUp)
+{
+    addCamera();
+    auto press = [](QObject& target, int key, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&target, &event);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&target, &release);
+    };
+    auto sent = [this] {
+        Trace t;
+        for (const auto& w : device.hid().writes())
+            t.push_back({w[0], w[1], w[2], w[3]});
+        return t;
+    };
+    controller().mainWin();
+    auto openEditor = [this] {
+        controller().touchOpenImage(0, nullptr);
+        MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+        EXPECT_TRUE(view);
+        EXPECT_EQ(controller().touchAreaWindows()->focusWidget(), view);
+        device.hid().clearWrites();
+        return view;
+    };
+
+    // Escape: what the editor sends when it has the key to itself, and no more through the
+    // window (the key panel's Escape would close every window and load the profile again).
+    press(*openEditor(), Qt::Key_Escape);
+    const Trace byTheEditor = sent();
+    ASSERT_FALSE(byTheEditor.empty());
+    openEditor();
+    press(*controller().touchAreaWindows()->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(sent(), byTheEditor);
+    EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+
+    // A click on a point button leaves the keyboard with the editor.
+    MenuMaskView* view = openEditor();
+    auto* p3 = controller().touchAreaWindows()->findChild<QPushButton*>("P3");
+    const QPointF centre = p3->rect().center();
+    QMouseEvent down(QEvent::MouseButtonPress, centre, p3->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(p3, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, centre, p3->mapToGlobal(centre), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(p3, &up);
+    EXPECT_EQ(ui::selectedAreaPoint.load(), 3);
+    EXPECT_EQ(controller().touchAreaWindows()->focusWidget(), view);
+
+    // §, §, R: reset, save and restart once, and one end of the program.
+    QWindow& window = *controller().touchAreaWindows()->windowHandle();
+    press(window, Qt::Key_section, QStringLiteral("\u00a7"));
+    press(window, Qt::Key_section, QStringLiteral("\u00a7"));
+    press(window, Qt::Key_R, "r");
+    EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
+    EXPECT_EQ(exit.calls(), 1);
+    EXPECT_EQ(ui::prefixArmed.load(), 0);
 }
 
 TEST_F(ControllerTouchAreaTest, ReturnInTheEditorOkaysAndClosesThePopup)
