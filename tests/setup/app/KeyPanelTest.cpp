@@ -303,8 +303,9 @@ TEST_F(KeyPanelDeviceTest, TextTypedIntoTheFieldsOfTheWindowsSendsNothing)
             EXPECT_TRUE(device.hid().writes().empty());
             EXPECT_EQ(exit.calls(), 0);
             EXPECT_EQ(ui::prefixArmed.load(), 0);
-            if (auto* line = qobject_cast<QLineEdit*>(field); line && !line->isReadOnly() && !line->validator())
+            if (auto* line = qobject_cast<QLineEdit*>(field); line && !line->isReadOnly() && !line->validator()) {
                 EXPECT_TRUE(line->text().contains("a`r")) << line->text().toStdString();
+            }
         }
     }
     EXPECT_NE(std::find(typedInto.begin(), typedInto.end(), "CoordTextField"), typedInto.end());
