@@ -192,8 +192,9 @@ TEST_F(ControllerAutoFormsTest, AFailedFormShowsItsPopupWhoseCancelBringsThePane
     start(1280);
     ui::panelMode = 1;
     ui::panelUnlocked = 1;
-    const std::pair<int, const char*> cases[] = {{calib::kAutoCalibrationFailed, "Ambient light detection fail."},
-                                                 {calib::kOlderDotsMissing, "Automatic correction failed. Please correct manually"}};
+    const std::pair<int, const char*> cases[] = {
+        {calib::kAutoCalibrationFailed, "Ambient light detection fail."},
+        {calib::kOlderDotsMissing, "Automatic correction failed. Please correct manually"}};
     for (const auto& [code, key] : cases) {
         SCOPED_TRACE(code);
         platform::WindowStack::shared().orderFront(*controller().lightPanel());

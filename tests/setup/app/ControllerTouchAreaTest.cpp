@@ -313,7 +313,8 @@ TEST_F(ControllerTouchAreaTest, TheOpeningTakesTheProfilesQuantizerAndLeavesPhot
         t.deviceSettingsBlock[10] = 9;
         t.deviceSettingsBlock[11] = 12;
     });
-    commands::readBackValues().with([](commands::ReadBack& r) { r.registerCache[5] = r.registerCache[7] = r.registerCache[8] = 0; });
+    commands::readBackValues().with(
+        [](commands::ReadBack& r) { r.registerCache[5] = r.registerCache[7] = r.registerCache[8] = 0; });
     ui::areaAdjustLatch = 0;
     controller().ManualTouchAreaAdjust();
     ASSERT_TRUE(controller().touchAreaWindows()->isVisible());

@@ -267,7 +267,8 @@ bool isTextField(const QWidget& w)
 {
     const auto* combo = qobject_cast<const QComboBox*>(&w);
     return qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QAbstractSpinBox*>(&w)
-           || qobject_cast<const QTextEdit*>(&w) || qobject_cast<const QPlainTextEdit*>(&w) || (combo && combo->isEditable());
+           || qobject_cast<const QTextEdit*>(&w) || qobject_cast<const QPlainTextEdit*>(&w)
+           || (combo && combo->isEditable());
 }
 
 // Text typed into a field is the field's: no hidden command, no Escape, nothing to the device.

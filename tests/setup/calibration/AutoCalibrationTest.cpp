@@ -503,7 +503,8 @@ TEST_F(AutoCalibrationTest, EightDotsOnAnOlderModelGiveCodeEightUnlessTheTouchAr
         EXPECT_EQ(link::transport.linkInfoCode.load(), mash == 0 ? calib::kOlderDotsMissing : 0);
         EXPECT_TRUE(writesStartingWith({0xFE, 0x01, 0x20}).empty());
         // The popup: the calibration's failure, or the automatic touch area's when it was chosen.
-        EXPECT_EQ(controller->failures, std::vector<int>{mash == 0 ? calib::kOlderDotsMissing : calib::kOlderTouchAreaFailed});
+        EXPECT_EQ(controller->failures,
+                  std::vector<int>{mash == 0 ? calib::kOlderDotsMissing : calib::kOlderTouchAreaFailed});
         EXPECT_EQ(controller->penModes, std::vector<int>{0});
         linkObject.setDeviceDelegate(nullptr);
     }

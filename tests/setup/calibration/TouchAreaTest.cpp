@@ -278,7 +278,8 @@ TEST_F(TouchAreaTest, PointsOfAnotherSpaceThanTheSourceAreRefused)
 // alone takes its new place.
 TEST_F(TouchAreaTest, AnUntouchedAreaSavesAsItWasReadOnEveryScreen)
 {
-    const auto lists = platform::readPropertyList(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/icon/Tessivane/VQ.plist");
+    const auto lists =
+        platform::readPropertyList(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/icon/Tessivane/VQ.plist");
     ASSERT_TRUE(lists.ok()) << lists.error;
     const auto& widths = lists.value.get("ImageSize").get("IMAGE_WIDTH");
     const auto& heights = lists.value.get("ImageSize").get("IMAGE_HEIGHT");
@@ -286,8 +287,9 @@ TEST_F(TouchAreaTest, AnUntouchedAreaSavesAsItWasReadOnEveryScreen)
     for (std::size_t e = 0; e < widths.size(); ++e)
         sensors.insert({static_cast<int>(widths.at(e).integer()), static_cast<int>(heights.at(e).integer())});
     ASSERT_GE(sensors.size(), 2u);
-    const std::pair<int, int> screens[] = {{1280, 1024}, {1920, 1080}, {1366, 768}, {1024, 768},  {1280, 800}, {1440, 900},
-                                           {1600, 900},  {1680, 1050}, {1920, 1200}, {2560, 1440}, {3840, 2160}, {800, 600}};
+    const std::pair<int, int> screens[] = {{1280, 1024}, {1920, 1080}, {1366, 768},  {1024, 768},
+                                           {1280, 800},  {1440, 900},  {1600, 900},  {1680, 1050},
+                                           {1920, 1200}, {2560, 1440}, {3840, 2160}, {800, 600}};
     for (const int variant : {1, 4}) {
         const bool four = variant == 4;
         for (const auto& [w, h] : sensors)
@@ -306,7 +308,8 @@ TEST_F(TouchAreaTest, AnUntouchedAreaSavesAsItWasReadOnEveryScreen)
                 calib::MaskCells table{};
                 for (int k = 1; k <= (four ? 4 : 8); ++k) {
                     const int p = four ? corners[k - 1] : k - 1;
-                    calib::storeMaskPoint(table, k, {std::trunc(fx[p] * w * 16) + 2 * k + 1, std::trunc(fy[p] * h * 16) + 3 * k});
+                    calib::storeMaskPoint(table, k,
+                                          {std::trunc(fx[p] * w * 16) + 2 * k + 1, std::trunc(fy[p] * h * 16) + 3 * k});
                 }
                 for (std::size_t i = 32; i < table.size(); ++i)
                     table[i] = static_cast<std::uint8_t>(i);
