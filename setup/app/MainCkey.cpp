@@ -2,8 +2,13 @@
 
 #include "platform/desktop/DesktopWindows.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -91,6 +96,24 @@ KeyPanelFilter::~KeyPanelFilter()
         app->removeEventFilter(this);
 }
 
+QWidget& keyReceiver(QWidget& window)
+{
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return *grabber;
+    if (QWidget* focus = window.focusWidget())
+        return *focus;
+    return window;
+}
+
+bool takesText(const QWidget& widget)
+{
+    if (qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QTextEdit*>(&widget)
+        || qobject_cast<const QPlainTextEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(&widget);
+    return combo && combo->isEditable();
+}
+
 bool KeyPanelFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -100,7 +123,9 @@ bool KeyPanelFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     for (QWidget* w : windows_())
         if (w && w->windowHandle() == window) {
-            handler_(*w, static_cast<QKeyEvent*>(event)->key());
+            QWidget& receiver = keyReceiver(*w);
+            if (!takesText(receiver))
+                handler_(*w, receiver, static_cast<QKeyEvent*>(event)->key());
             break;
         }
     return false;

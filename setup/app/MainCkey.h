@@ -77,12 +77,20 @@ private:
     bool ignoresMouse_ = false;
 };
 
+// The widget a key press for the window goes to: the keyboard grabber, else the window's focus
+// widget, else the window itself.
+QWidget& keyReceiver(QWidget& window);
+// Whether the widget takes typed text: a line edit, a text view, a spin box or an editable
+// combo box (read-only ones too: their keys move the cursor and select).
+bool takesText(const QWidget& widget);
+
 // Hands the key presses of a set of windows to one handler (application-wide; it looks at the
-// window an event is for, one level, not at each widget it passes). It takes nothing away: the
-// window still gets its key.
+// window an event is for, one level, not at each widget it passes), with the widget the key
+// goes to. A key that goes to a widget taking text is that widget's text and is not handed on.
+// The filter takes nothing away: the window still gets its key.
 class KeyPanelFilter final : public QObject {
 public:
-    using Handler = std::function<void(QWidget& window, int qtKey)>;
+    using Handler = std::function<void(QWidget& window, QWidget& receiver, int qtKey)>;
     KeyPanelFilter(std::function<std::vector<QWidget*>()> windows, Handler handler);
     ~KeyPanelFilter() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

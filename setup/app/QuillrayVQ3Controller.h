@@ -367,6 +367,9 @@ public:
     void ResetMaskandClib(int mode);
     void TouchAreaAdjust();
     int MashAuto(EventGeneratorVQ3& sender) override;
+    // Shows the failure's popup (its answers bring the settings panel back or start the manual
+    // way); from any thread.
+    void autoFormFailed(int code) override;
 
     // ---- Built with their windows (logged as not built yet until then) --------------------
     void invokePreview(int open);

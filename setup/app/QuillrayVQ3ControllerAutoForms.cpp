@@ -62,6 +62,12 @@ void QuillrayVQ3Controller::TouchAreaAdjust() { AutoMaskOrCalibrationForm(5); }
 
 int QuillrayVQ3Controller::MashAuto(EventGeneratorVQ3&) { return ui::mashAutoFlag.load(); }
 
+void QuillrayVQ3Controller::autoFormFailed(int code)
+{
+    platform::log::info("automatic form failed, popup " + std::to_string(code));
+    onMain([this, code] { TmessageInfo(code, 0, 0); });
+}
+
 void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
 {
     platform::log::debug("automatic form " + std::to_string(form));

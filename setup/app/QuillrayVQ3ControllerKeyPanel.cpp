@@ -1,11 +1,13 @@
 // The key panel: made at each device arrival, it takes the keys; the keys of the controller's
-// other windows reach the same decoder. Escape closes the popup; the prefix and one command
+// other windows reach the same decoder, except text typed into a field and the keys of the
+// touch-area editor, which has its own. Escape closes the popup; the prefix and one command
 // key run a hidden maintenance command.
 #include "setup/app/QuillrayVQ3Controller.h"
 
 #include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/MainCkey.h"
+#include "setup/calibration/MaskEditorState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
 
@@ -29,9 +31,13 @@ void QuillrayVQ3Controller::installKeyFilter()
             }
             return windows;
         },
-        [self](QWidget& window, int key) {
+        [self](QWidget& window, QWidget& receiver, int key) {
             auto c = self.lock();
             if (!c)
+                return;
+            // While the touch-area editor is up, its keys are its own.
+            if (QWidget* editor = calib::maskEditorWindows().maskEditorPanel;
+                editor && editor->isVisible() && (&receiver == editor || editor->isAncestorOf(&receiver)))
                 return;
             // Without a key panel (no device) only the popup's own Escape counts.
             if (c->keyPanel_)

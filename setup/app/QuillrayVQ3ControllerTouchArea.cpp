@@ -24,6 +24,7 @@
 #include "platform/foundation/Sleeper.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,9 @@ QFont times(int size)
     f.setPointSize(std::max(size, 1));
     return f;
 }
+
+// Photo mode off, whatever the settings block holds.
+void photoModeOff(EventGeneratorVQ3& l) { l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 0); }
 
 // A point button's picture, "onpop" or "offpop".
 void showPointImage(QPushButton* cell, bool on)
@@ -111,6 +115,9 @@ void QuillrayVQ3Controller::installTouchAreaEditor()
     if (TouchAreaWindows_->property("wired").toBool())
         return;
     TouchAreaWindows_->setProperty("wired", true);
+    // A click on a button of the window leaves the keyboard with the editor.
+    for (auto* button : TouchAreaWindows_->findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
     auto call = [self](auto member) {
         return [self, member] {
@@ -139,11 +146,11 @@ void QuillrayVQ3Controller::ManualTouchAreaAdjust()
     l.SetmouseTest(1);
     const bool touchAndPen = ReadtouchAndPen() == 1;
     if (touchAndPen)
-        startProgressBar(1);
+        startProgressBar(0);
     if (ui::uiReady.load() == 1 && ui::areaAdjustLatch.load() == 0 && touchAndPen) {
         ui::areaAdjustLatch = 1;
         panel_minimize();
-        PhotoMode(false);
+        photoModeOff(l);
         l.UpdateExposureTime(kExposureWrite, 0);
         l.ADGAGC(kAdGainWrite, 0);
         orderOut(InfoWindow_.get());
@@ -152,7 +159,7 @@ void QuillrayVQ3Controller::ManualTouchAreaAdjust()
         one_down();
     }
     if (touchAndPen)
-        startProgressBar(0);
+        startProgressBar(1);
 }
 
 int QuillrayVQ3Controller::one_down()
@@ -236,8 +243,9 @@ void QuillrayVQ3Controller::ToAdjOpenImage()
 {
     EventGeneratorVQ3& l = deviceLink();
     openUvcChack();
-    const auto cache = commands::readBack().registerCache;
-    l.QuantizerSetting(1, cache[5], 255, cache[7], cache[8]);
+    // The quantizer of the profile loaded last (the settings block), not of the last read-back.
+    const auto block = ui::deviceSettingsBlock();
+    l.QuantizerSetting(1, block[5], 255, block[7], block[8]);
 
     TouchAreaWindows& w = *TouchAreaWindows_;
     const auto lists = ui::editionLists();
@@ -376,17 +384,17 @@ void QuillrayVQ3Controller::TouchAreaExit()
     l.SetmouseTest(1);
     if (olderModel()) {
         l.ShutterControl(kShutterWrite, 0);
-        PhotoMode(false);
+        photoModeOff(l);
         platform::sleepFor(microseconds(449500));
     } else if (variantThreeOrFive()) {
         closePreview();
         platform::sleepFor(microseconds(449500));
-        PhotoMode(false);
+        photoModeOff(l);
     } else {
         l.UpdateExposureTime(kExposureWrite, 0);
         l.ADGAGC(kAdGainWrite, 0);
         platform::sleepFor(microseconds(449500));
-        PhotoMode(false);
+        photoModeOff(l);
         closePreview();
     }
     platform::sleepFor(microseconds(50000));
@@ -421,15 +429,24 @@ void QuillrayVQ3Controller::TouchAreaExit()
         platform::WindowStack::shared().orderFront(*LightPanel_);
     }
     l.SetmouseTest(0);
-    platform::sleepFor(microseconds(449500));
-    if (TouchAreaWindows_)
-        if (auto* info = TouchAreaWindows_->control<QWidget>("InfoView"))
-            info->update();
-    waitForProcessingPopup(milliseconds(0));
+    // The pause and the wait for the monitor are timers: the "Processing…" popup paints and
+    // stays up meanwhile.
+    ++touchAreaPending_;
+    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+    QTimer::singleShot(milliseconds(450), TouchAreaWindows_.get(), [self] {
+        if (auto c = self.lock()) {
+            --c->touchAreaPending_;
+            if (c->TouchAreaWindows_)
+                if (auto* info = c->TouchAreaWindows_->control<QWidget>("InfoView"))
+                    info->update();
+            c->waitForProcessingPopup(milliseconds(0));
+        }
+    });
 }
 
-// The monitor's time-out clears the count; until then the popup is ordered out at each look.
-// A monitor that has stopped never clears it: the wait ends after its limit.
+// The popup stays until the monitor's time-out clears the count; then it goes, unless another
+// popup has taken its place. A monitor that has stopped never clears it: the wait ends after
+// its limit.
 void QuillrayVQ3Controller::waitForProcessingPopup(milliseconds waited)
 {
     if (ui::processingPopupCount.load() > 0 && waited < processingWaitLimit) {
@@ -438,8 +455,6 @@ void QuillrayVQ3Controller::waitForProcessingPopup(milliseconds waited)
         QTimer::singleShot(kProcessingPoll, TouchAreaWindows_.get(), [self, waited] {
             if (auto c = self.lock()) {
                 --c->touchAreaPending_;
-                if (ui::processingPopupCount.load() > 0)
-                    c->orderOut(c->InfoWindow_.get());
                 c->waitForProcessingPopup(waited + kProcessingPoll);
             }
         });
@@ -447,6 +462,8 @@ void QuillrayVQ3Controller::waitForProcessingPopup(milliseconds waited)
     }
     if (ui::processingPopupCount.load() > 0)
         platform::log::warning("The processing popup was not cleared in time; the touch-area setting ends anyway.");
+    if (const int code = ui::popupCode.load(); code == 0 || code == kPopupProcessing)
+        orderOut(InfoWindow_.get());
     if (ui::panelMode.load() != 0 && LightPanel_)
         platform::WindowStack::shared().orderFront(*LightPanel_);
 }

@@ -13,5 +13,7 @@ inline constexpr int kMaxFailedCaptures = 20;
 // Failure codes the forms leave in `linkInfoCode`.
 inline constexpr int kAutoCalibrationFailed = 24;
 inline constexpr int kOlderDotsMissing = 8;
+// The popup of a failed automatic touch area on older models (the link leaves no code for it).
+inline constexpr int kOlderTouchAreaFailed = 9;
 
 } // namespace tessivane::calib

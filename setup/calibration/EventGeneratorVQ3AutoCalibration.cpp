@@ -462,7 +462,8 @@ void EventGeneratorVQ3::AutoForm_9(int)
             });
             setLastTouchPoint({last.x, last.y});
             WriteCalibrationPoints(kRecordWrite);
-            saveMasks(1, 1, 0);
+            // A refused mask starts no upload, which would end the display: the failure does.
+            failed = !saveMasks(1, 1, 0);
         }
     }
     if (failed) {
@@ -475,6 +476,8 @@ void EventGeneratorVQ3::AutoForm_9(int)
         sleepTime(kPause500ms);
         Touchwindowrelease();
         MouseCenter();
+        if (controller)
+            controller->autoFormFailed(calib::kAutoCalibrationFailed);
     }
     // 19.
     storeScreenResolution();
@@ -495,6 +498,7 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
     FormRun run(*this);
     Measured m = measureOlder(run);
     const auto controller = VornDelegate();
+    int failurePopup = 0;
     if (m.outcome == Outcome::Measured || m.outcome == Outcome::CaptureFailed) {
         if (m.outcome == Outcome::Measured) {
             getSystemCalibrAndMask();
@@ -521,13 +525,17 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
             setLastTouchPoint({last.x, last.y});
             WriteCalibrationPoints(kRecordWrite);
             Autowindowrelease();
-            saveMasks(1, 1, 0);
+            // The record is in; a refused touch area is what failed.
+            if (!saveMasks(1, 1, 0))
+                failurePopup = calib::kOlderTouchAreaFailed;
         } else if (run.running()) {
             platform::log::info("automatic calibration: " + std::to_string(m.dotSlots.completeCount())
                                 + " of 9 dots found; nothing is written.");
             MashAutoID();
-            if (MashAutoID() == 0)
+            const int touchAreaChosen = MashAutoID();
+            if (touchAreaChosen == 0)
                 link::transport.linkInfoCode = calib::kOlderDotsMissing;
+            failurePopup = touchAreaChosen == 0 ? calib::kOlderDotsMissing : calib::kOlderTouchAreaFailed;
         }
     }
     // 11. End, on every path.
@@ -536,6 +544,8 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
         controller->PenModeType(0);
     MouseCenter();
     storeScreenResolution();
+    if (failurePopup != 0 && controller)
+        controller->autoFormFailed(failurePopup);
 }
 
 void EventGeneratorVQ3::TouchAutoCalibrationAndCurtainEnergy(int)
@@ -545,6 +555,7 @@ void EventGeneratorVQ3::TouchAutoCalibrationAndCurtainEnergy(int)
         pauseScreenGeometry();
     FormRun run(*this);
     const Measured m = newer ? measureNewer(run) : measureOlder(run);
+    const auto controller = VornDelegate();
     bool written = false;
     if (m.outcome == Outcome::Measured && allNine(m.dotSlots) && (!newer || calib::outlineIsWideEnough(m.outline))) {
         auto centres = m.dotSlots.centres();
@@ -552,15 +563,21 @@ void EventGeneratorVQ3::TouchAutoCalibrationAndCurtainEnergy(int)
             TouchMaskVQN(centres, 1);
         else
             TouchMask(centres);
-        saveMasks(1, 1, 0);
-        written = true;
+        written = saveMasks(1, 1, 0);
     }
-    if (!written && m.outcome != Outcome::Removed)
+    // Without the upload that a written mask starts, the profile comes back here.
+    const bool failed = !written && m.outcome != Outcome::Removed;
+    if (failed) {
         link::transport.linkInfoCode = calib::kAutoCalibrationFailed;
+        if (controller)
+            controller->PenModeType(0);
+    }
     Touchwindowrelease();
     MouseCenter();
     if (newer)
         resumeScreenGeometry();
+    if (failed && controller)
+        controller->autoFormFailed(calib::kAutoCalibrationFailed);
 }
 
 int EventGeneratorVQ3::extCheckCeilingFront(int mode)

@@ -72,13 +72,17 @@ void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
 
     const bool four = fourPointMask();
     calib::PointSet<calib::EditorPtDown> down{};
+    std::array<std::optional<calib::MaskUnits>, calib::kTouchAreaPointCount> read{};
+    auto take = [&](std::size_t point, int maskPoint) {
+        read[point] = calib::maskPoint(cells, maskPoint);
+        down[point] = calib::editorFromMask(*read[point], scale);
+    };
     if (four) {
         for (int k = 0; k < 4; ++k)
-            down[static_cast<std::size_t>(kCorners[static_cast<std::size_t>(k)])] =
-                calib::editorFromMask(calib::maskPoint(cells, k + 1), scale);
+            take(static_cast<std::size_t>(kCorners[static_cast<std::size_t>(k)]), k + 1);
     } else {
         for (int k = 0; k < calib::kTouchAreaPointCount; ++k)
-            down[static_cast<std::size_t>(k)] = calib::editorFromMask(calib::maskPoint(cells, k + 1), scale);
+            take(static_cast<std::size_t>(k), k + 1);
     }
     calib::touchAreaTables().with([&](calib::TouchAreaTables& t) {
         t.maskEditorOriginX = area.valid ? area.x : 0.0;
@@ -100,7 +104,11 @@ void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
     if (four)
         for (int corner : kCorners)
             up[static_cast<std::size_t>(corner + 1)] = up[static_cast<std::size_t>(corner)];
-    calib::setTouchAreaPoints(up);
+    calib::touchAreaTables().with([&](calib::TouchAreaTables& t) {
+        t.touchAreaPoints = up;
+        t.readPoints = up;
+        t.readMask = read;
+    });
 
     if (mode == kOpenEditor) {
         link::device.autoFormMode = 1;
@@ -109,39 +117,50 @@ void EventGeneratorVQ3::TouchAdjectPriverMake(int mode)
     }
 }
 
-void EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
+bool EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
 {
     // Source 1 counts hardware variant 5 as eight points: its automatic touch area puts the
     // corners into P1 to P4 and zeroes P5 to P8.
     const bool four = source == 1 ? (!newGeneration() || variantIn(3, 4)) : fourPointMask();
     const calib::TouchAreaPoints points = calib::touchAreaSnapshot().touchAreaPoints;
-    const std::size_t expected = source == 0 ? 0 : (four ? 1 : 2);
+    // The editor's points for source 0; for source 1 the newer models' camera pixels (all
+    // eight, or the corners of a four-point mask) or the older models' corners in editor
+    // units with y down.
+    const std::size_t expected = source == 0 ? 0 : (four && points.index() != 2 ? 1 : 2);
     if (points.index() != expected) {
         platform::log::error(std::string("Touch area not saved: source ") + std::to_string(source) + " takes "
                              + spaceName(expected) + ", the points are in " + spaceName(points.index()) + ".");
-        return;
+        return false;
     }
 
     link::transport.linkInfoCode = kMaskSaveRunning;
     const calib::MaskScale scale = MaskPoint();
     std::array<calib::MaskUnits, calib::kTouchAreaPointCount> mask{};
-    auto convert = [&](const auto& set) {
+    // The mask points from the points used, in order: all eight, or the four corners with
+    // mask points 5 to 8 zero.
+    auto fill = [&](auto convert) {
         if (four) {
             for (std::size_t k = 0; k < 4; ++k)
-                mask[k] = calib::toMask(set[static_cast<std::size_t>(kCorners[k])], scale);
+                mask[k] = convert(static_cast<std::size_t>(kCorners[k]));
         } else {
             for (std::size_t k = 0; k < mask.size(); ++k)
-                mask[k] = calib::toMask(set[k], scale);
+                mask[k] = convert(k);
         }
     };
     if (source == 0) {
-        convert(std::get<0>(points));
-    } else if (four) {
-        convert(std::get<1>(points));
+        // A point the editor did not move keeps the mask value it was read from: converting
+        // it there and back would truncate it by a unit on most screens.
+        const calib::TouchAreaTables t = calib::touchAreaSnapshot();
+        const auto& set = std::get<0>(points);
+        fill([&](std::size_t i) {
+            return set[i] == t.readPoints[i] && t.readMask[i] ? *t.readMask[i] : calib::toMask(set[i], scale);
+        });
+    } else if (points.index() == 1) {
+        const auto& set = std::get<1>(points);
+        fill([&](std::size_t i) { return calib::toMask(set[i], scale); });
     } else {
         const auto& camera = std::get<2>(points);
-        for (std::size_t k = 0; k < mask.size(); ++k)
-            mask[k] = calib::toMask(camera[k]);
+        fill([&](std::size_t i) { return calib::toMask(camera[i]); });
     }
     link::tables().with([&](link::Tables& t) {
         auto& cells = t.maskTable;
@@ -162,6 +181,7 @@ void EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
     }
     if (upload)
         upload(*this);
+    return true;
 }
 
 void EventGeneratorVQ3::MaskConError(double width, double height) { commands::MaskConError(width, height); }

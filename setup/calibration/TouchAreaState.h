@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Guarded.h"
 
+#include <optional>
+
 namespace tessivane::calib {
 
 // rx = ry = 1 for a sensor exactly 540 high; otherwise the selected screen's size over
@@ -32,6 +34,11 @@ struct TouchAreaTables {
     double maskEditorWidth = 0, maskEditorHeight = 0;
     // Where the editor panel goes: the origin of the controller's touch-area image.
     double maskEditorOriginX = 0, maskEditorOriginY = 0;
+    // The points as the mask table was last read into them, and the mask value each came
+    // from (none for the copies a four-point table gives P2, P4, P6, P8): a point still where
+    // it was read saves as it was read, whatever the conversion's roundings.
+    PointSet<EditorPtUp> readPoints{};
+    std::array<std::optional<MaskUnits>, kTouchAreaPointCount> readMask{};
 };
 
 platform::Guarded<TouchAreaTables>& touchAreaTables();

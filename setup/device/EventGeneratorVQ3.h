@@ -275,10 +275,10 @@ public:
     void TouchAdjectPriverMake(int mode);
     // Converts the touch-area points into the mask table, writes it into the device and
     // starts the gain-table upload. Source 0: editor points (y up); source 1: the automatic
-    // touch area's points (camera pixels on eight-point models, editor units with y down on
-    // four-point ones). Points held in another space than the source names are refused with
-    // an error, and nothing is written.
-    void saveMasks(int source, long ignored, int gainMode);
+    // touch area's points (camera pixels on newer models, whose four-point masks take the
+    // corners; editor units with y down on older ones). Points held in another space than the
+    // source names are refused with an error, nothing is written and the answer is false.
+    bool saveMasks(int source, long ignored, int gainMode);
     // The default rectangle (arguments in mask units); clears `maskValid`, sends nothing.
     void MaskConError(double width, double height);
     // The mask table derived from the calibration record.

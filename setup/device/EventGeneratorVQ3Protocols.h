@@ -150,6 +150,11 @@ public:
     // y-up placement coordinates: the first screen's height minus the second's when the chosen
     // screen's origin is not at y 0, else 0.
     virtual double sreenNSpoint_() { return 0; }
+    // An automatic form ended having written nothing of what it measured, its display over:
+    // the user is told by the popup of the failure code (24 the calibration or touch area
+    // failed, 8 the older models' calibration found too few dots, 9 the older models' touch
+    // area failed).
+    virtual void autoFormFailed(int /*code*/) {}
 };
 
 } // namespace tessivane

@@ -11,7 +11,9 @@
 //   is kept in the test's output folder (E2E_OUTPUT_DIR), the dots also as the camera saw them;
 // - waits for the run's end and checks that the device holds a record whose nine points lie
 //   within 2 camera pixels (32 device units) of where the camera sees the dots' centres, with
-//   the targets' percentages, and that the selected screen's size is stored.
+//   the targets' percentages, and that the selected screen's size is stored;
+// - runs it again with a camera that sees nothing: the failure's popup is on the screen, and
+//   its Cancel clicked with XTest closes it (in panel mode the settings panel comes back).
 // Any failed check ends the program with a status other than 0.
 #include "setup/app/ControllerState.h"
 #include "setup/app/QuillrayVQ3Controller.h"
@@ -198,7 +200,8 @@ int main(int argc, char** argv)
             keep(cameraView(platform::testing::photographScreen(shot, camera, kCameraWidth, kCameraHeight)),
                  "camera-dots.png");
     };
-    cameras.add({.name = "Tessivane Camera", .source = platform::testing::screenCamera(camera), .sizes = {}});
+    std::string cameraId =
+        cameras.add({.name = "Tessivane Camera", .source = platform::testing::screenCamera(camera), .sizes = {}});
 
     // The run takes some thirty pictures, each a real half second or more.
     e2e::Script script(60000);
@@ -309,6 +312,34 @@ int main(int argc, char** argv)
         for (const auto& [s, n] : pictures)
             std::printf(" %s %d", nameOf(s), n);
         std::printf("\n");
+        return true;
+    });
+    // A camera that sees nothing of the screen: the run fails, and says so.
+    script.add("a run that sees no dots ends with its failure's popup on the screen", [&, asked = false]() mutable {
+        if (!asked) {
+            asked = true;
+            cameras.remove(cameraId);
+            cameraId = cameras.add({.name = "Tessivane Camera",
+                                    .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
+                                    .sizes = {}});
+            controller->toggleAutoCalibration(0);
+            controller->InfoOk();
+            return false;
+        }
+        QWidget* text = e2e::control("InfoWindow", "Info1TextField");
+        return tessivane::ui::popupCode.load() == tessivane::calib::kAutoCalibrationFailed && !patternShown()
+               && e2e::shown("InfoWindow") && text && text->isVisible() && e2e::drawnOnScreen(e2e::globalRect(*text));
+    });
+    script.add("its Cancel closes it", [&, clicked = false]() mutable {
+        if (!clicked) {
+            clicked = true;
+            mouse.click(e2e::globalRect(*e2e::control("InfoWindow", "InfoCancelButton")).center());
+            return false;
+        }
+        if (e2e::shown("InfoWindow") || tessivane::ui::popupCode.load() != 0)
+            return false;
+        if (tessivane::ui::panelMode.load() != 0 && !e2e::shown("LightPanel"))
+            return false;
         // The program's own reference is the last one: what it owns goes with the application.
         controller.reset();
         QCoreApplication::exit(0);

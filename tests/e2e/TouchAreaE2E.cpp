@@ -7,7 +7,7 @@
 //   through XTest, and finds it green on the screen;
 // - drags P1 by (+40, +30) screen pixels with XTest and finds the outline at its new place;
 // - presses F2 and checks that the device received a mask whose P1 moved by the drag, the
-//   other points as they were;
+//   other points as they were read; "Processing…" is on the screen until the monitor clears it;
 // - without a camera opens the window again: popup 301 shows, the retries end, the editor is
 //   released, and the program still answers.
 // Any failed check ends the program with a status other than 0.
@@ -234,24 +234,30 @@ int main(int argc, char** argv)
             fail("the device did not receive P1's new place");
             return false;
         }
-        // The points not dragged are saved where the editor holds them (the read into editor
-        // units and the save truncate, so they may differ from the table read by a unit).
+        // The points not dragged are saved exactly as they were read.
         for (int k = 2; k <= 8; ++k) {
-            const auto held = tessivane::calib::toMask(point(k), scale);
             const auto sentK = tessivane::calib::maskPoint(cells, k);
             const auto readK = tessivane::calib::maskPoint(before, k);
-            if (std::abs(sentK.x - std::trunc(held.x)) > 0.5 || std::abs(sentK.y - std::trunc(held.y)) > 0.5 ||
-                std::abs(sentK.x - readK.x) > 1 || std::abs(sentK.y - readK.y) > 1) {
-                std::printf("P%d: read (%g, %g), held (%g, %g), sent (%g, %g)\n", k, readK.x, readK.y, held.x, held.y,
-                            sentK.x, sentK.y);
+            if (sentK != readK) {
+                std::printf("P%d: read (%g, %g), sent (%g, %g)\n", k, readK.x, readK.y, sentK.x, sentK.y);
                 fail("point " + std::to_string(k) + " moved");
                 return false;
             }
         }
         return !window->isVisible();
     });
-    script.add("the exit's wait for the processing popup ends", [&] {
-        return !controller->touchAreaContinuationPending();
+    script.add("\"Processing…\" is on the screen while the exit waits", [&] {
+        auto* popup = controller->infoWindow();
+        auto* text = popup ? popup->findChild<QWidget*>("Info1TextField") : nullptr;
+        if (!controller->touchAreaContinuationPending()) {
+            fail("the wait ended before the popup was seen");
+            return false;
+        }
+        return tessivane::ui::popupCode.load() == 201 && popup->isVisible() && text && text->isVisible()
+               && e2e::drawnOnScreen(e2e::globalRect(*text));
+    });
+    script.add("the exit's wait for the processing popup ends and the popup goes", [&] {
+        return !controller->touchAreaContinuationPending() && !controller->infoWindow()->isVisible();
     });
     bool served = false;
     script.add("without a camera popup 301 shows and the retries end", [&, opened = false]() mutable {

@@ -1,6 +1,6 @@
 // The controller's entries of the automatic forms against the simulated device: the device
 // preparation of older and newer models before each form, the form each entry starts, the
-// hint popups and the start without a camera.
+// hint popups, the start without a camera, and the popup of a failed form.
 #include "tests/setup/app/ControllerTestSupport.h"
 
 #include "setup/calibration/AutoFormState.h"
@@ -10,7 +10,15 @@
 #include "setup/calibration/PatternState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include "setup/app/InfoWindow.h"
+#include "setup/app/LightPanel.h"
+
+#include "platform/desktop/WindowStack.h"
 #include "platform/testing/SimulatedCaptureDevices.h"
+
+#include <QLabel>
+
+#include <thread>
 
 namespace tessivane::testing {
 namespace {
@@ -175,6 +183,34 @@ TEST_F(ControllerAutoFormsTest, TheTogglesChooseTheFormAndShowTheirHint)
     controller().text1();
     EXPECT_EQ(forms, (std::vector<EventGeneratorVQ3::FormThread>{EventGeneratorVQ3::FormThread::AutoForm_9}));
     EXPECT_FALSE(trace().empty());
+}
+
+// A form that failed tells the user by its failure's popup, asked from the form's own thread;
+// the popup's Cancel brings the settings panel back (its OK is the manual way).
+TEST_F(ControllerAutoFormsTest, AFailedFormShowsItsPopupWhoseCancelBringsThePanelBack)
+{
+    start(1280);
+    ui::panelMode = 1;
+    ui::panelUnlocked = 1;
+    const std::pair<int, const char*> cases[] = {
+        {calib::kAutoCalibrationFailed, "Ambient light detection fail."},
+        {calib::kOlderDotsMissing, "Automatic correction failed. Please correct manually"}};
+    for (const auto& [code, key] : cases) {
+        SCOPED_TRACE(code);
+        platform::WindowStack::shared().orderFront(*controller().lightPanel());
+        std::thread form([&, code = code] { controller().autoFormFailed(code); });
+        form.join();
+        mainThread.runPending();
+        EXPECT_EQ(ui::popupCode.load(), code);
+        EXPECT_TRUE(controller().infoWindow()->isVisible());
+        EXPECT_EQ(controller().infoWindow()->control<QLabel>("Info1TextField")->text().toStdString(),
+                  controller().localizedText(key));
+        EXPECT_FALSE(controller().lightPanel()->isVisible());
+        controller().InfoExit();
+        EXPECT_FALSE(controller().infoWindow()->isVisible());
+        EXPECT_TRUE(controller().lightPanel()->isVisible());
+        EXPECT_EQ(ui::popupCode.load(), 0);
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The touch-area window on the simulated device and camera: its layout by screen size, the
-// point buttons of four-point devices, the mounting choices with their read-back, the exit
-// that saves the dragged points while the event loop keeps running, and the bounded camera
-// retries.
+// point buttons of four-point devices, the mounting choices with their read-back, the
+// commands around the opening and the exit, the exit that saves the dragged points while the
+// event loop keeps running and shows "Processing…" meanwhile, the bounded camera retries, and
+// the editor's keys handled once.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/BusyIndicator.h"
 #include "setup/app/CeilingFrontPanel.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/TouchAreaWindows.h"
@@ -11,6 +13,7 @@
 #include "setup/calibration/MenuMaskView.h"
 #include "setup/calibration/TouchAreaState.h"
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 
 #include "platform/testing/SimulatedCaptureDevices.h"
 
@@ -20,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace tessivane::testing {
 namespace {
@@ -134,6 +138,14 @@ protected:
             if (w[0] == group)
                 t.push_back({w[0], w[1], w[2], w[3]});
         return t;
+    }
+    // The first write that begins with these bytes, as far as the command goes (8 bytes).
+    std::vector<int> firstWrite(std::initializer_list<int> prefix)
+    {
+        for (const auto& w : device.hid().writes())
+            if (std::equal(prefix.begin(), prefix.end(), w.begin(), [](int a, std::uint8_t b) { return a == b; }))
+                return {w.begin(), w.begin() + (w[0] == 0x03 ? 5 : 8)};
+        return {};
     }
     QRect frameOf(const char* outlet) { return controller().touchAreaWindows()->findChild<QWidget*>(outlet)->geometry(); }
 
@@ -290,6 +302,58 @@ TEST_F(ControllerTouchAreaTest, TheExitSavesTheDraggedPointsWhileTheEventLoopKee
     EXPECT_EQ(link_->mouseEvents().mouseTest(), 0);
 }
 
+TEST_F(ControllerTouchAreaTest, TheOpeningTakesTheProfilesQuantizerAndLeavesPhotoModeOffAndTheIndicatorStill)
+{
+    addCamera();
+    // The profile loaded last is in the settings block; the last read-back is another.
+    ui::with([](ui::Tables& t) {
+        t.deviceSettingsBlock[5] = 1;
+        t.deviceSettingsBlock[7] = 0x21;
+        t.deviceSettingsBlock[8] = 0x2C;
+        t.deviceSettingsBlock[10] = 9;
+        t.deviceSettingsBlock[11] = 12;
+    });
+    commands::readBackValues().with(
+        [](commands::ReadBack& r) { r.registerCache[5] = r.registerCache[7] = r.registerCache[8] = 0; });
+    ui::areaAdjustLatch = 0;
+    controller().ManualTouchAreaAdjust();
+    ASSERT_TRUE(controller().touchAreaWindows()->isVisible());
+    EXPECT_EQ(firstWrite({0x03, 0xF1}), (std::vector<int>{0x03, 0xF1, 0, 0, 0}));
+    EXPECT_EQ(firstWrite({0x04, 0x01, 0x10}), (std::vector<int>{0x04, 0x01, 0x10, 0, 1, 255, 0x21, 0x2C}));
+    EXPECT_FALSE(controller().busyIndicator().counting());
+    EXPECT_FALSE(controller().busyIndicator().cursorHidden());
+}
+
+TEST_F(ControllerTouchAreaTest, TheExitTurnsPhotoModeOffAndShowsProcessingUntilTheMonitorClearsIt)
+{
+    addCamera();
+    ui::with([](ui::Tables& t) {
+        t.deviceSettingsBlock[10] = 9;
+        t.deviceSettingsBlock[11] = 12;
+    });
+    controller().touchOpenImage(0, nullptr);
+    device.hid().clearWrites();
+    controller().TouchAreaExit();
+    EXPECT_EQ(firstWrite({0x03, 0xF1}), (std::vector<int>{0x03, 0xF1, 0, 0, 0}));
+
+    // Past the pause and a dozen looks of the wait: "Processing…" is up all the time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    int looks = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        mainThread.runPending();
+        looks += controller().infoWindow()->isVisible() && ui::popupCode.load() == 201 ? 1 : 0;
+        ASSERT_TRUE(controller().infoWindow()->isVisible());
+    }
+    EXPECT_GT(looks, 0);
+    EXPECT_TRUE(controller().touchAreaContinuationPending());
+    // The monitor's time-out: the wait ends and the popup goes.
+    controller().inTmInfo(0, 0, 0);
+    runUntilSettled();
+    EXPECT_FALSE(controller().touchAreaContinuationPending());
+    EXPECT_FALSE(controller().infoWindow()->isVisible());
+}
+
 TEST_F(ControllerTouchAreaTest, TheExitsWaitEndsWhenTheMonitorHasStopped)
 {
     addCamera();
@@ -364,6 +428,64 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
     press(view, Qt::Key_R, "r");
     EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
     EXPECT_EQ(exit.status(), std::optional<int>(0));
+}
+
+// The keys come to the touch-area window as the keyboard gives them; with the key panel up
+// (and its decoder hearing the controller's windows) the editor alone handles them, once each.
+TEST_F(ControllerTouchAreaTest, TheEditorsKeysAreHandledOnceWhileTheKeyPanelIsUp)
+{
+    addCamera();
+    auto press = [](QObject& target, int key, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&target, &event);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&target, &release);
+    };
+    auto sent = [this] {
+        Trace t;
+        for (const auto& w : device.hid().writes())
+            t.push_back({w[0], w[1], w[2], w[3]});
+        return t;
+    };
+    controller().mainWin();
+    auto openEditor = [this] {
+        controller().touchOpenImage(0, nullptr);
+        MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+        EXPECT_TRUE(view);
+        EXPECT_EQ(controller().touchAreaWindows()->focusWidget(), view);
+        device.hid().clearWrites();
+        return view;
+    };
+
+    // Escape: what the editor sends when it has the key to itself, and no more through the
+    // window (the key panel's Escape would close every window and load the profile again).
+    press(*openEditor(), Qt::Key_Escape);
+    const Trace byTheEditor = sent();
+    ASSERT_FALSE(byTheEditor.empty());
+    openEditor();
+    press(*controller().touchAreaWindows()->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(sent(), byTheEditor);
+    EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+
+    // A click on a point button leaves the keyboard with the editor.
+    MenuMaskView* view = openEditor();
+    auto* p3 = controller().touchAreaWindows()->findChild<QPushButton*>("P3");
+    const QPointF centre = p3->rect().center();
+    QMouseEvent down(QEvent::MouseButtonPress, centre, p3->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(p3, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, centre, p3->mapToGlobal(centre), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(p3, &up);
+    EXPECT_EQ(ui::selectedAreaPoint.load(), 3);
+    EXPECT_EQ(controller().touchAreaWindows()->focusWidget(), view);
+
+    // §, §, R: reset, save and restart once, and one end of the program.
+    QWindow& window = *controller().touchAreaWindows()->windowHandle();
+    press(window, Qt::Key_section, QStringLiteral("\u00a7"));
+    press(window, Qt::Key_section, QStringLiteral("\u00a7"));
+    press(window, Qt::Key_R, "r");
+    EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
+    EXPECT_EQ(exit.calls(), 1);
+    EXPECT_EQ(ui::prefixArmed.load(), 0);
 }
 
 TEST_F(ControllerTouchAreaTest, ReturnInTheEditorOkaysAndClosesThePopup)

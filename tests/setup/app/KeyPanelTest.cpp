@@ -1,6 +1,7 @@
 // The key panel: the decoder as a pure function over key sequences, the commands it runs on
 // the simulated device (quit, factory reset, ready), the panel made at each arrival and let
-// through by the mouse, and the keys of the controller's other windows reaching the decoder.
+// through by the mouse, the keys of the controller's other windows reaching the decoder, and
+// the text typed into their fields not reaching it.
 #include "tests/setup/app/ControllerTestSupport.h"
 
 #include "setup/app/CeilingFrontPanel.h"
@@ -14,8 +15,13 @@
 
 #include "platform/desktop/WindowStack.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace tessivane::testing {
@@ -139,6 +145,17 @@ protected:
             QCoreApplication::sendEvent(window.windowHandle(), &release);
         }
     }
+    // Keys with their text, as a keyboard gives them, to the window (which hands them to its
+    // focus widget).
+    void typeText(QWidget& window, const std::vector<std::pair<int, QString>>& keys)
+    {
+        for (const auto& [key, text] : keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(window.windowHandle(), &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(window.windowHandle(), &release);
+        }
+    }
     EventGeneratorVQ3* link_ = nullptr;
 };
 
@@ -243,6 +260,65 @@ TEST_F(KeyPanelDeviceTest, PrefixThenRRestoresTheFactorySettingsAndEnds)
     EXPECT_EQ(signatures(device.hid().writes()),
               (std::vector<std::vector<int>>{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
     EXPECT_EQ(exit.status(), std::optional<int>(0));
+    EXPECT_EQ(exit.calls(), 1);
+}
+
+bool isTextField(const QWidget& w)
+{
+    const auto* combo = qobject_cast<const QComboBox*>(&w);
+    return qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QAbstractSpinBox*>(&w)
+           || qobject_cast<const QTextEdit*>(&w) || qobject_cast<const QPlainTextEdit*>(&w)
+           || (combo && combo->isEditable());
+}
+
+// Text typed into a field is the field's: no hidden command, no Escape, nothing to the device.
+// Every field of every window of the controller, with the keys of the factory reset, the
+// camera profile, the touch-and-pen mode (which ends the program) and Escape.
+TEST_F(KeyPanelDeviceTest, TextTypedIntoTheFieldsOfTheWindowsSendsNothing)
+{
+    ASSERT_NE(link_->HidStart(), 0);
+    controller().mainWin();
+    ui::uiReady = 1;
+    const QString section = QStringLiteral("\u00a7");
+    const std::vector<std::pair<int, QString>> keys{
+        {Qt::Key_A, "a"}, {Qt::Key_QuoteLeft, "`"}, {Qt::Key_R, "r"},          // "a`r"
+        {Qt::Key_section, section}, {Qt::Key_Escape, "\x1b"},                   // § Escape
+        {Qt::Key_section, section}, {Qt::Key_T, "t"}, {Qt::Key_section, section}, {Qt::Key_I, "i"},
+        {Qt::Key_Escape, "\x1b"}};
+    std::vector<std::string> typedInto;
+    for (QWidget* window : controller().allWindows()) {
+        window->show();
+        for (QWidget* field : window->findChildren<QWidget*>()) {
+            // (A spin box's own line edit is typed into through the spin box.)
+            const QWidget* parent = field->parentWidget();
+            if (!isTextField(*field) || (parent && isTextField(*parent)) || !field->isVisibleTo(window)
+                || !field->isEnabled())
+                continue;
+            const std::string name = window->objectName().toStdString() + "." + field->objectName().toStdString();
+            SCOPED_TRACE(name);
+            typedInto.push_back(field->objectName().toStdString());
+            field->setFocus();
+            ASSERT_EQ(window->focusWidget(), field);
+            device.hid().clearWrites();
+            typeText(*window, keys);
+            EXPECT_TRUE(device.hid().writes().empty());
+            EXPECT_EQ(exit.calls(), 0);
+            EXPECT_EQ(ui::prefixArmed.load(), 0);
+            if (auto* line = qobject_cast<QLineEdit*>(field); line && !line->isReadOnly() && !line->validator()) {
+                EXPECT_TRUE(line->text().contains("a`r")) << line->text().toStdString();
+            }
+        }
+    }
+    EXPECT_NE(std::find(typedInto.begin(), typedInto.end(), "CoordTextField"), typedInto.end());
+    EXPECT_GE(typedInto.size(), 3u);
+
+    // The same keys where no field has the keyboard still reach the decoder.
+    QWidget& panel = *controller().lightPanel();
+    panel.setFocus();
+    device.hid().clearWrites();
+    typeText(panel, {{Qt::Key_section, section}, {Qt::Key_R, "r"}});
+    EXPECT_EQ(signatures(device.hid().writes()),
+              (std::vector<std::vector<int>>{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
     EXPECT_EQ(exit.calls(), 1);
 }
 

@@ -2,6 +2,7 @@
 // simulated device and the simulated projector and camera.
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/AutoFormState.h"
+#include "setup/calibration/AutoPanel.h"
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/DotPattern.h"
 #include "setup/calibration/PatternState.h"
@@ -389,6 +390,10 @@ TEST_F(AutoCalibrationTest, FailuresWriteNothingAndHandThePanelBack)
         EXPECT_EQ(link::device.gainTableMode.load(), 0);
         EXPECT_EQ(controller->penModes, std::vector<int>{0});
         EXPECT_TRUE(linkObject.screenGeometryRunning());
+        // Told once the display is over.
+        EXPECT_EQ(controller->failures, std::vector<int>{calib::kAutoCalibrationFailed});
+        EXPECT_EQ(controller->profileLoadsAtFailure, 1u);
+        EXPECT_EQ(controller->pointsModeAtFailure, link::PointsMode::Touches);
         link::transport.linkInfoCode = 0;
     }
 }
@@ -502,6 +507,10 @@ TEST_F(AutoCalibrationTest, EightDotsOnAnOlderModelGiveCodeEightUnlessTheTouchAr
         linkObject.AutoForm_VQ12();
         EXPECT_EQ(link::transport.linkInfoCode.load(), mash == 0 ? calib::kOlderDotsMissing : 0);
         EXPECT_TRUE(writesStartingWith({0xFE, 0x01, 0x20}).empty());
+        // The popup: the calibration's failure, or the automatic touch area's when it was chosen.
+        EXPECT_EQ(controller->failures,
+                  std::vector<int>{mash == 0 ? calib::kOlderDotsMissing : calib::kOlderTouchAreaFailed});
+        EXPECT_EQ(controller->penModes, std::vector<int>{0});
         linkObject.setDeviceDelegate(nullptr);
     }
 }
@@ -600,6 +609,86 @@ TEST_P(AutoTouchAreaRoutineTest, FailsWithCode24WhenItFindsNoDots)
         linkObject.TouchAutoCalibrationAndCurtainEnergy();
         EXPECT_EQ(link::transport.linkInfoCode.load(), calib::kAutoCalibrationFailed);
         EXPECT_TRUE(writesStartingWith({0x04, 0x01, 0x04}).empty());
+        // The profile back and the user told, as the end of a written touch area would do.
+        EXPECT_EQ(controller->penModes, std::vector<int>{0});
+        EXPECT_EQ(controller->failures, std::vector<int>{calib::kAutoCalibrationFailed});
+        EXPECT_EQ(controller->pointsModeAtFailure, link::PointsMode::Touches);
+    }
+}
+
+// The automatic touch area of every newer hardware variant, by the calibration and by the
+// touch-area routine: eight points in camera pixels, or the four corners on variants 3 to 5
+// (3 and 4 by their four-point masks, 5 by its eight-point mask with P5 to P8 zero). With
+// factors 0 the points are the dots' centres.
+TEST_F(AutoCalibrationTest, TheAutomaticTouchAreaIsSavedOnEveryNewerVariantByBothRoutines)
+{
+    auto maskOf = [](std::initializer_list<int> grid) {
+        std::vector<int> cells;
+        for (int slot : grid)
+            for (int b : deviceBytes(expectedCentre(slot)))
+                cells.push_back(b);
+        cells.resize(32, 0);
+        return cells;
+    };
+    const std::vector<int> eight = maskOf({0, 1, 2, 5, 8, 7, 6, 3});
+    const std::vector<int> corners = maskOf({0, 2, 8, 6});
+    for (const bool calibration : {true, false}) {
+        for (int variant = 1; variant <= 5; ++variant) {
+            SCOPED_TRACE(std::string(calibration ? "AutoForm_9" : "TouchAutoCalibrationAndCurtainEnergy") + ", variant "
+                         + std::to_string(variant));
+            start();
+            link::device.hardwareVariant = variant;
+            calib::setTouchAreaPoints(calib::PointSet<calib::EditorPtUp>{});
+            if (calibration)
+                linkObject.AutoForm_9();
+            else
+                linkObject.TouchAutoCalibrationAndCurtainEnergy();
+            const auto masks = writesStartingWith({0x04, 0x01, 0x04, 0x01});
+            ASSERT_EQ(masks.size(), 1u);
+            EXPECT_EQ(bytes(masks[0], 4, 32), variant >= 3 ? corners : eight);
+            EXPECT_EQ(uploads.size(), 1u);
+            EXPECT_NE(link::transport.linkInfoCode.load(), calib::kAutoCalibrationFailed);
+            EXPECT_TRUE(controller->failures.empty());
+            link::transport.linkInfoCode = 0;
+        }
+    }
+}
+
+// A touch area the save refuses (here the older models' corners, which are not derived outside
+// touch-and-pen mode, so the points are still the editor's) ends the display all the same: the
+// pattern panel closed, the profile reloaded, the points thread given back, and the user told.
+TEST_F(AutoCalibrationTest, ARefusedTouchAreaStillEndsTheDisplayAndIsShown)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EventGeneratorVQ3&)> run;
+        int popup;
+        bool record;
+    } cases[] = {
+        {"the touch-area routine", [](EventGeneratorVQ3& l) { l.TouchAutoCalibrationAndCurtainEnergy(); },
+         calib::kAutoCalibrationFailed, false},
+        {"the calibration", [](EventGeneratorVQ3& l) { l.AutoForm_VQ12(); }, calib::kOlderTouchAreaFailed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start({}, 1100);
+        controller->touchAndPen = 0;
+        calib::setTouchAreaPoints(calib::PointSet<calib::EditorPtUp>{});
+        linkObject.TouchPriverwindow();
+        AutoPanel* panel = calib::patternWindows().patternPanel;
+        ASSERT_TRUE(panel && panel->isVisible());
+        log.clear();
+        c.run(linkObject);
+        EXPECT_TRUE(writesStartingWith({0x04, 0x01, 0x04}).empty());
+        EXPECT_TRUE(uploads.empty());
+        EXPECT_EQ(writesStartingWith({0xFE, 0x01, 0x20, 0x89}).size(), c.record ? 1u : 0u);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(controller->penModes, std::vector<int>{0});
+        EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
+        EXPECT_EQ(controller->failures, std::vector<int>{c.popup});
+        EXPECT_EQ(controller->profileLoadsAtFailure, 1u);
+        EXPECT_TRUE(log.contains("Touch area not saved"));
+        link::transport.linkInfoCode = 0;
     }
 }
 

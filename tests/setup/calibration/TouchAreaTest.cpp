@@ -9,7 +9,12 @@
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "platform/foundation/PropertyList.h"
+
+#include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace tessivane::testing {
@@ -259,11 +264,70 @@ TEST_F(TouchAreaTest, PointsOfAnotherSpaceThanTheSourceAreRefused)
         log.clear();
         link::transport.linkInfoCode = 0;
         calib::setTouchAreaPoints(c.points);
-        linkObject.saveMasks(c.source, 1, 0);
+        EXPECT_FALSE(linkObject.saveMasks(c.source, 1, 0));
         EXPECT_EQ(device.hid().writeCount(), 0u);
         EXPECT_EQ(link::transport.linkInfoCode.load(), 0);
         EXPECT_EQ(uploads, 0);
         EXPECT_EQ(log.lines().size(), 1u);
+    }
+}
+
+// Read into the editor and saved untouched, the table goes back as it was, for every camera of
+// the edition lists on the screens the program meets (the conversion there and back truncates:
+// on a 1280 x 1024 screen it moved points by a unit at each save). A point moved in the editor
+// alone takes its new place.
+TEST_F(TouchAreaTest, AnUntouchedAreaSavesAsItWasReadOnEveryScreen)
+{
+    const auto lists =
+        platform::readPropertyList(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/icon/Tessivane/VQ.plist");
+    ASSERT_TRUE(lists.ok()) << lists.error;
+    const auto& widths = lists.value.get("ImageSize").get("IMAGE_WIDTH");
+    const auto& heights = lists.value.get("ImageSize").get("IMAGE_HEIGHT");
+    std::set<std::pair<int, int>> sensors;
+    for (std::size_t e = 0; e < widths.size(); ++e)
+        sensors.insert({static_cast<int>(widths.at(e).integer()), static_cast<int>(heights.at(e).integer())});
+    ASSERT_GE(sensors.size(), 2u);
+    const std::pair<int, int> screens[] = {{1280, 1024}, {1920, 1080}, {1366, 768},  {1024, 768},
+                                           {1280, 800},  {1440, 900},  {1600, 900},  {1680, 1050},
+                                           {1920, 1200}, {2560, 1440}, {3840, 2160}, {800, 600}};
+    for (const int variant : {1, 4}) {
+        const bool four = variant == 4;
+        for (const auto& [w, h] : sensors)
+            for (const auto& [sw, sh] : screens) {
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " camera on " + std::to_string(sw) + "x"
+                             + std::to_string(sh) + (four ? ", four points" : ", eight points"));
+                link::device.hardwareVariant = variant;
+                link::device.sensorWidth = w;
+                link::device.sensorHeight = h;
+                link::setSelectedScreen({0, 0, double(sw), double(sh), true});
+                // An area inset by a tenth, each point off by a few sixteenths; cells 32 on as
+                // read.
+                const double fx[8] = {0.1, 0.5, 0.9, 0.9, 0.9, 0.5, 0.1, 0.1};
+                const double fy[8] = {0.1, 0.1, 0.1, 0.5, 0.9, 0.9, 0.9, 0.5};
+                const int corners[4] = {0, 2, 4, 6};
+                calib::MaskCells table{};
+                for (int k = 1; k <= (four ? 4 : 8); ++k) {
+                    const int p = four ? corners[k - 1] : k - 1;
+                    calib::storeMaskPoint(table, k,
+                                          {std::trunc(fx[p] * w * 16) + 2 * k + 1, std::trunc(fy[p] * h * 16) + 3 * k});
+                }
+                for (std::size_t i = 32; i < table.size(); ++i)
+                    table[i] = static_cast<std::uint8_t>(i);
+                setCells(table);
+                linkObject.TouchAdjectPriverMake(0);
+                ASSERT_TRUE(linkObject.saveMasks(0, 1, 0));
+                EXPECT_EQ(cells(), table);
+
+                auto points = editorPoints();
+                points[2].x += 3.5;
+                points[2].y -= 2.25;
+                calib::setTouchAreaPoints(points);
+                ASSERT_TRUE(linkObject.saveMasks(0, 1, 0));
+                calib::MaskCells moved = table;
+                calib::storeMaskPoint(moved, four ? 2 : 3, calib::toMask(points[2], linkObject.MaskPoint()));
+                EXPECT_EQ(cells(), moved);
+                EXPECT_NE(moved, table);
+            }
     }
 }
 

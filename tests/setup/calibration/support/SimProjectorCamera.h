@@ -10,6 +10,7 @@
 // while the mounting register (03 41, read back with 03 40) disagrees with the physical
 // mounting.
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/LinkState.h"
 #include "setup/device/TouchAreaTypes.h"
 
 #include "platform/camera/CameraFrames.h"
@@ -106,6 +107,13 @@ public:
     void closePreview() override { ++closes; }
     int ReadtouchAndPen() override { return touchAndPen.load(); }
     void PenModeType(int mode) override { penModes.push_back(mode); }
+    // A failure told to the user, with what was done of the display's end by then.
+    void autoFormFailed(int code) override
+    {
+        failures.push_back(code);
+        profileLoadsAtFailure = penModes.size();
+        pointsModeAtFailure = link::points.pointsThreadMode.load();
+    }
 
     std::atomic<int> touchAndPen{1};
     // Every picture fails while set; a hook sees each picture before it is taken.
@@ -116,6 +124,9 @@ public:
     std::atomic<int> pictures{0};
     std::atomic<int> closes{0};
     std::vector<int> penModes;
+    std::vector<int> failures;
+    std::size_t profileLoadsAtFailure = 0;
+    link::PointsMode pointsModeAtFailure = link::PointsMode::ParkPointer;
 
 private:
     SimProjectorCamera& camera_;
