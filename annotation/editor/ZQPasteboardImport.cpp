@@ -4,6 +4,7 @@
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PictureDecoder.h"
 #include "platform/foundation/Rtf.h"
 
 #include <QBuffer>
@@ -95,24 +96,10 @@ ZQImportFileKind importFileKind(const QString& path)
 
 QImage imageOfFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return QImage(); // a pipe or device would never end
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return platform::decodePictureFile(path).image; // a pipe or device is no regular file
 }
 
-QImage imageOfData(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
+QImage imageOfData(const QByteArray& bytes) { return platform::decodePictureData(bytes).image; }
 
 QImage imageOfPboardType(const platform::Pasteboard& pasteboard, const std::string& type)
 {
