@@ -10,8 +10,14 @@
 #include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 
+#include "annotation/editor/ZQDraggingInfo.h"
+#include "annotation/model/ZQDocUnarchiver.h"
+
+#include "platform/desktop/PictureDecoder.h"
 #include "platform/testing/FakeMediaPlayer.h"
 #include "platform/testing/FakePasteboard.h"
+
+#include "tests/support/ResidentPeak.h"
 
 #include <QFile>
 #include <QImage>
@@ -284,6 +290,66 @@ TEST(ZQCanvasEditorImport, PdfGivesItsFirstPageAndOtherTypesAreNotTheImports)
     EXPECT_TRUE(
         f.editor->readDataFromPasteboardWithPboardTypeToPoint(f.clipboard, "NSFileContentsPboardType", {10, 10}));
     EXPECT_EQ(f.top().size(), 1u);
+}
+
+namespace {
+
+// A PDF of a few hundred bytes that declares a page of 14400 x 14400 points.
+QByteArray hugePagePdf()
+{
+    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj "
+           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+} // namespace
+
+// However it comes in, such a PDF is drawn at the size it is shown at (its page fitted into the
+// screen), never at its declared size.
+TEST(ZQCanvasEditorImport, AHugePagePdfIsDrawnAtTheScreensSizeWhereverItComesFrom)
+{
+    const QSize shown = platform::fittedPictureSize(QSize(14400, 14400), platform::pictureScreenBounds());
+    ASSERT_LT(std::int64_t(shown.width()) * shown.height(), 14400LL * 14400);
+    struct Case {
+        const char* name;
+        std::function<QImage(ImportFixture&)> bringIn;
+    };
+    const auto onlyPicture = [](ImportFixture& f) {
+        const auto* picture = f.top().size() == 1 ? dynamic_cast<const ZQImageGraphic*>(f.top()[0].get()) : nullptr;
+        return picture ? picture->image() : QImage();
+    };
+    const std::vector<Case> cases{
+        {"pasted",
+         [&](ImportFixture& f) {
+             f.clipboard.setContents({{"application/pdf", hugePagePdf()}});
+             f.editor->paste();
+             return onlyPicture(f);
+         }},
+        {"a file dragged over and dropped",
+         [&](ImportFixture& f) {
+             const QString file = f.files.path("page.pdf");
+             testsupport::writeFile(file.toStdString(), hugePagePdf().toStdString());
+             f.dragBoard.setContents(ImportFiles::fileList({file}));
+             ZQDraggingInfo drag;
+             drag.pasteboard = &f.dragBoard;
+             drag.sourceOperationMask = ZQDragOperationCopy;
+             drag.draggingLocation = {50, 50};
+             drag.draggedImageLocation = {50, 50};
+             EXPECT_EQ(f.editor->draggingEntered(drag), unsigned(ZQDragOperationCopy));
+             EXPECT_TRUE(f.editor->performDragOperation(drag));
+             return onlyPicture(f);
+         }},
+        {"in an archive",
+         [](ImportFixture&) {
+             return archive::imageFromStringRepresentation(hugePagePdf().toBase64().toStdString());
+         }},
+    };
+    for (const Case& c : cases) {
+        ImportFixture f;
+        ASSERT_TRUE(testsupport::resetResidentPeak());
+        const QImage picture = c.bringIn(f);
+        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_EQ(picture.size(), shown) << c.name;
+    }
 }
 
 TEST(ZQCanvasEditorImport, PasteHandsForeignContentToTheImportAtThePastePoint)
