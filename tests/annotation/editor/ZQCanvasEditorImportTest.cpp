@@ -15,6 +15,7 @@
 
 #include "platform/desktop/PictureDecoder.h"
 #include "platform/testing/FakeMediaPlayer.h"
+#include "platform/testing/TestingBackends.h"
 #include "platform/testing/FakePasteboard.h"
 
 #include "tests/support/ResidentPeak.h"
@@ -349,6 +350,44 @@ TEST(ZQCanvasEditorImport, AHugePagePdfIsDrawnAtTheScreensSizeWhereverItComesFro
         const QImage picture = c.bringIn(f);
         EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
         EXPECT_EQ(picture.size(), shown) << c.name;
+    }
+}
+
+// A few megabytes of text cannot take gigabytes: a paste lays out at most
+// maximumPastedTextLength characters, and a longer text is left out with a log line.
+TEST(ZQCanvasEditorImport, APasteLaysOutATextOfBoundedLength)
+{
+    const std::size_t bound = maximumPastedTextLength;
+    const auto rtfOfBreaks = [](std::size_t breaks) {
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        for (std::size_t i = 0; i < breaks; ++i)
+            rtf += "\\par ";
+        return rtf + "}";
+    };
+    struct Case {
+        const char* name;
+        platform::Pasteboard::Item item;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"a million paragraphs of RTF", {"text/rtf", rtfOfBreaks(1000000)}, false},
+        {"RTF one paragraph past the bound", {"text/rtf", rtfOfBreaks(bound + 1)}, false},
+        {"RTF at the bound", {"text/rtf", rtfOfBreaks(bound)}, true},
+        {"a million plain lines", {"text/plain", QByteArray(1000000, '\n')}, false},
+        {"plain text at the bound", {"text/plain", QByteArray(qsizetype(bound), 'x')}, true},
+    };
+    for (const Case& c : cases) {
+        platform::testing::CapturingLogSink log;
+        platform::Services::Override<platform::LogSink> useLog{log};
+        ImportFixture f;
+        f.clipboard.setContents({c.item});
+        ASSERT_TRUE(testsupport::resetResidentPeak());
+        f.editor->paste();
+        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_EQ(f.top().size(), c.placed ? 1u : 0u) << c.name;
+        EXPECT_EQ(log.contains("is not placed"), !c.placed) << c.name;
+        if (!c.placed)
+            EXPECT_TRUE(log.contains(std::to_string(bound) + " characters")) << c.name;
     }
 }
 
