@@ -735,6 +735,21 @@ bool sameMapping(const QTransform& a, const QTransform& b)
         && std::abs(a.m22() - b.m22()) < e && std::abs(a.dx() - b.dx()) < e && std::abs(a.dy() - b.dy()) < e;
 }
 
+// A picture of device pixels for drawing meant for the painter's device: text is measured at
+// the device's resolution.
+QImage devicePixelsFor(const QPainter& painter, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    if (const QPaintDevice* device = painter.device()) {
+        image.setDotsPerMeterX(int(std::lround(device->logicalDpiX() / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
+    }
+    image.fill(Qt::transparent);
+    return image;
+}
+
 // Composes a picture of device pixels onto the painter at a device position, pixel for pixel,
 // under the painter's clip and opacity.
 void drawDevicePixels(QPainter& painter, const QImage& image, QPoint devicePosition)
@@ -802,12 +817,11 @@ bool ZQGraphic::drawOwnContentThroughLayer(QPainter& painter, DrawView* view, co
             ZQGraphicLayer::release(pixels);
             return false;
         }
-        QImage image(covered.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image = devicePixelsFor(painter, covered.size());
         if (image.isNull()) {
             ZQGraphicLayer::release(pixels);
             return false; // tried again at the next draw
         }
-        image.fill(Qt::transparent);
         {
             QPainter layerPainter(&image);
             layerPainter.setRenderHints(painter.renderHints());
@@ -840,12 +854,11 @@ void ZQGraphic::drawOwnContentFaded(QPainter& painter, const Rect& localClip)
         return;
     QImage image;
     if (area(part) <= ZQGraphicLayer::maxHeldPixels)
-        image = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+        image = devicePixelsFor(painter, part.size());
     if (image.isNull()) {
         draw(painter, localClip); // no room for the picture: faded part by part
         return;
     }
-    image.fill(Qt::transparent);
     {
         QPainter partPainter(&image);
         partPainter.setRenderHints(painter.renderHints());
