@@ -4,8 +4,11 @@
 // reports the layers it holds and the process's resident peak; run one alone (filter) under
 // /usr/bin/time -v to see its own peak.
 #include "annotation/editor/ZQCanvasEditor.h"
+#include "annotation/editor/ZQDraggingInfo.h"
 #include "annotation/editor/ZQGraphicPboard.h"
 #include "annotation/model/ZQCanvas.h"
+#include "annotation/model/ZQDocArchiver.h"
+#include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQPenGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
@@ -13,8 +16,11 @@
 #include "platform/foundation/UndoManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +73,63 @@ struct Screen {
     }
 };
 
+// A drag's content, held in memory.
+class DragPasteboard final : public platform::Pasteboard {
+public:
+    void setImage(const QImage&) override {}
+    QImage image() const override { return QImage(); }
+    std::vector<std::string> types() const override
+    {
+        std::vector<std::string> out;
+        for (const Item& item : items_)
+            out.push_back(item.first);
+        return out;
+    }
+    std::optional<QByteArray> dataForType(const std::string& type) const override
+    {
+        for (const Item& item : items_)
+            if (item.first == type)
+                return item.second;
+        return std::nullopt;
+    }
+    void setContents(const std::vector<Item>& items) override { items_ = items; }
+
+private:
+    std::vector<Item> items_;
+};
+
+// Drags a file over the view and drops it there.
+bool dragAndDropFile(ZQCanvasEditor& editor, const QString& path)
+{
+    DragPasteboard board;
+    board.setContents({{"text/uri-list", QUrl::fromLocalFile(path).toEncoded() + "\r\n"}});
+    ZQDraggingInfo drag;
+    drag.pasteboard = &board;
+    drag.sourceOperationMask = ZQDragOperationCopy;
+    drag.draggingLocation = drag.draggedImageLocation = {960, 540};
+    editor.draggingEntered(drag);
+    editor.draggingUpdated(drag);
+    return editor.performDragOperation(drag);
+}
+
+std::shared_ptr<ZQPenGraphic> hugeFramedPen(int i)
+{
+    auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
+    pen->setStrokeWidth(3);
+    pen->setStrokeColor(platform::Color::blue());
+    platform::BezierPath path;
+    path.moveTo({0, float(i) * 20});
+    path.lineTo({8000, 8000});
+    path.lineTo({0, 8000});
+    pen->updateWithPath(path);
+    pen->setWantsLayer(true);
+    return pen;
+}
+
+const QByteArray hugePagePdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[3 0 R]"
+                               "/Count 1>>endobj 3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]>>endobj\n"
+                               "trailer<</Root 1 0 R>>\n%%EOF\n";
+
 void report(benchmark::State& state)
 {
     state.counters["layerMB"] = double(ZQGraphicLayer::heldPixels()) * 4 / (1024 * 1024);
@@ -117,18 +180,8 @@ void BM_PasteHugeFramedPens(benchmark::State& state)
 {
     application();
     std::vector<std::shared_ptr<ZQGraphic>> pens;
-    for (int i = 0; i < 10; ++i) {
-        auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
-        pen->setStrokeWidth(3);
-        pen->setStrokeColor(platform::Color::blue());
-        platform::BezierPath path;
-        path.moveTo({0, float(i) * 20});
-        path.lineTo({8000, 8000});
-        path.lineTo({0, 8000});
-        pen->updateWithPath(path);
-        pen->setWantsLayer(true);
-        pens.push_back(pen);
-    }
+    for (int i = 0; i < 10; ++i)
+        pens.push_back(hugeFramedPen(i));
     platform::Services::get<platform::Pasteboard>().setContents({{ZQGraphicPboardType, graphicPboardData(pens)}});
     for (auto _ : state) {
         Screen screen;
@@ -141,14 +194,34 @@ void BM_PasteHugeFramedPens(benchmark::State& state)
 }
 BENCHMARK(BM_PasteHugeFramedPens)->Unit(benchmark::kMillisecond);
 
+// A graphic file of twenty such pens dragged over the view, dropped and shown.
+void BM_DropFileOfHugeFramedPens(benchmark::State& state)
+{
+    application();
+    auto root = ZQGraphic::create<ZQGraphic>(makeRect(0, 0, 8000, 8000));
+    for (int i = 0; i < 20; ++i)
+        root->addSubgraphic(hugeFramedPen(i));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pens.zqg");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(ZQDocArchiver::archivedDataWithRootObject(*root));
+    file.close();
+    for (auto _ : state) {
+        Screen screen;
+        if (!dragAndDropFile(*screen.editor, path) || screen.page->contentGraphic()->subgraphics().empty())
+            state.SkipWithError("the file was not dropped");
+        screen.paint();
+    }
+    report(state);
+}
+BENCHMARK(BM_DropFileOfHugeFramedPens)->Unit(benchmark::kMillisecond);
+
 // A PDF of 197 bytes declaring a 14400 x 14400 page, pasted and shown.
 void BM_PasteHugePagePdf(benchmark::State& state)
 {
     application();
-    const QByteArray pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[3 0 R]"
-                           "/Count 1>>endobj 3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]>>endobj\n"
-                           "trailer<</Root 1 0 R>>\n%%EOF\n";
-    platform::Services::get<platform::Pasteboard>().setContents({{"application/pdf", pdf}});
+    platform::Services::get<platform::Pasteboard>().setContents({{"application/pdf", hugePagePdf}});
     for (auto _ : state) {
         Screen screen;
         screen.editor->paste();
@@ -159,6 +232,43 @@ void BM_PasteHugePagePdf(benchmark::State& state)
     report(state);
 }
 BENCHMARK(BM_PasteHugePagePdf)->Unit(benchmark::kMillisecond);
+
+// The same PDF as a file dragged over the view and dropped.
+void BM_DropHugePagePdfFile(benchmark::State& state)
+{
+    application();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.pdf");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(hugePagePdf);
+    file.close();
+    for (auto _ : state) {
+        Screen screen;
+        if (!dragAndDropFile(*screen.editor, path) || screen.page->contentGraphic()->subgraphics().size() != 1)
+            state.SkipWithError("the picture was not dropped");
+        screen.paint();
+    }
+    report(state);
+}
+BENCHMARK(BM_DropHugePagePdfFile)->Unit(benchmark::kMillisecond);
+
+// Four pictures of that PDF in archives, read.
+void BM_ReadHugePagePdfsFromArchive(benchmark::State& state)
+{
+    application();
+    const std::string text = hugePagePdf.toBase64().toStdString();
+    for (auto _ : state) {
+        std::vector<QImage> pictures;
+        for (int i = 0; i < 4; ++i)
+            pictures.push_back(archive::imageFromStringRepresentation(text));
+        if (pictures.back().isNull())
+            state.SkipWithError("the picture did not read");
+        benchmark::DoNotOptimize(pictures.data());
+    }
+    report(state);
+}
+BENCHMARK(BM_ReadHugePagePdfsFromArchive)->Unit(benchmark::kMillisecond);
 
 // A million RTF paragraphs (6 MB): refused once the text passes the paste's bound.
 void BM_PasteMillionRtfParagraphs(benchmark::State& state)
