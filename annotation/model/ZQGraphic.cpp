@@ -714,12 +714,13 @@ QRect deviceRectOf(const QPainter& painter)
     return QRect(0, 0, int(std::ceil(device->width() * ratio)), int(std::ceil(device->height() * ratio)));
 }
 
-// The whole pixels a device rectangle touches, or an empty one for a rectangle too large for
-// int coordinates (nothing of it could be shown anyway).
-QRect pixelsTouched(const QRectF& r)
+// The whole pixels a device rectangle touches, cut to what int coordinates hold (far past any
+// device); none for a rectangle that is not a number.
+QRect pixelsTouched(const QRectF& rect)
 {
-    constexpr double limit = 1 << 30;
-    if (!(r.left() > -limit && r.top() > -limit && r.right() < limit && r.bottom() < limit))
+    constexpr double limit = 1 << 29;
+    const QRectF r = rect & QRectF(-limit, -limit, 2 * limit, 2 * limit);
+    if (!(r.width() > 0 && r.height() > 0))
         return QRect();
     const int x0 = int(std::floor(r.left())), y0 = int(std::floor(r.top()));
     const int x1 = int(std::ceil(r.right())), y1 = int(std::ceil(r.bottom()));
