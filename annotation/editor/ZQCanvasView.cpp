@@ -531,6 +531,12 @@ bool ZQCanvasView::needsToDrawCanvasRect(const Rect& canvasRect) const
         && platform::minY(r) < platform::maxY(d) && platform::minY(d) < platform::maxY(r);
 }
 
+std::optional<Rect> ZQCanvasView::visibleRectInCanvas() const
+{
+    const Rect page = canvas_ ? Rect{{0, 0}, canvas_->size()} : Rect{};
+    return platform::intersection(transformRectToCanvas(bounds()), page);
+}
+
 void ZQCanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -570,6 +576,8 @@ void ZQCanvasView::updateBacking(const QRegion& area)
     if (redraw.isEmpty())
         return;
     backingDirty_ -= redraw;
+    // The tiles of one update are one redraw: their graphics' layers share one budget.
+    const ZQLayerRedraw layers;
     // A tile not made yet is made only where the page draws something: the graphics near the
     // area are looked up once, when the first such tile is met.
     std::vector<QRectF> graphicRects;
@@ -655,6 +663,7 @@ void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
     const std::size_t pending = drawPendingPaths(painter);
     if (pending > 0 && !forceDrawCanvas_)
         return;
+    const ZQLayerRedraw layers;
     drawPage(painter, dirtyRect);
     drawGrowingStroke(painter, platform::toQRectF(dirtyRect).toAlignedRect());
     forceDrawCanvas_ = false;

@@ -170,6 +170,8 @@ public:
     bool needsToDrawCanvasRect(const platform::Rect& canvasRect) const override;
     // The growing stroke is drawn from its own image.
     bool drawsGraphic(const ZQGraphic* graphic) const override { return graphic != growing_; }
+    // The page within the view's bounds.
+    std::optional<platform::Rect> visibleRectInCanvas() const override;
 
     // Diagnostics of the redraw: marks the square (0, 0, 50, 50) and each square moved on by
     // (60, 60) while it still meets the visible rectangle; the second does that every 0.1 s

@@ -4,6 +4,8 @@
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PictureDecoder.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Rtf.h"
 
 #include <QBuffer>
@@ -95,24 +97,10 @@ ZQImportFileKind importFileKind(const QString& path)
 
 QImage imageOfFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return QImage(); // a pipe or device would never end
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return platform::decodePictureFile(path).image; // a pipe or device is no regular file
 }
 
-QImage imageOfData(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
+QImage imageOfData(const QByteArray& bytes) { return platform::decodePictureData(bytes).image; }
 
 QImage imageOfPboardType(const platform::Pasteboard& pasteboard, const std::string& type)
 {
@@ -185,16 +173,27 @@ std::shared_ptr<QTextDocument> richTextOfPasteboard(const platform::Pasteboard& 
     const std::optional<QByteArray> bytes = dataForPboardType(pasteboard, "NSRTFPboardType");
     if (!bytes)
         return nullptr;
-    platform::rtf::ReadResult read = platform::rtf::read(std::string_view(bytes->constData(), std::size_t(bytes->size())));
-    if (!read.ok())
+    platform::rtf::ReadResult read = platform::rtf::read(std::string_view(bytes->constData(), std::size_t(bytes->size())),
+                                                         maximumPastedTextLength);
+    if (!read.ok()) {
+        platform::log::warning("Quillray3: the rich text is not placed: " + read.error);
         return nullptr;
+    }
     return std::shared_ptr<QTextDocument>(std::move(read.document));
 }
 
 QString plainTextOfPasteboard(const platform::Pasteboard& pasteboard)
 {
     const std::optional<QByteArray> bytes = dataForPboardType(pasteboard, "NSStringPboardType");
-    return bytes ? QString::fromUtf8(*bytes) : QString();
+    if (!bytes)
+        return QString();
+    QString text = QString::fromUtf8(*bytes);
+    if (std::size_t(text.size()) > maximumPastedTextLength) {
+        platform::log::warning("Quillray3: the text is not placed: it is longer than "
+                               + std::to_string(maximumPastedTextLength) + " characters");
+        return QString();
+    }
+    return text;
 }
 
 platform::Size laidOutTextSize(QTextDocument& text)

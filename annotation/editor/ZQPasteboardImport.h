@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,9 +52,15 @@ QImage imageOfPboardType(const platform::Pasteboard& pasteboard, const std::stri
 std::optional<QUrl> linkOfPasteboard(const platform::Pasteboard& pasteboard);
 QUrl completedLink(const QString& text);
 
-// The rich text of NSRTFPboardType; none when there is none or it does not read.
+// The longest text a paste or a drop lays out, in characters: a longer one is not placed, and
+// the log says so.
+inline constexpr std::size_t maximumPastedTextLength = 100000;
+
+// The rich text of NSRTFPboardType; none when there is none, it does not read or it is longer
+// than maximumPastedTextLength (reading stops there).
 std::shared_ptr<QTextDocument> richTextOfPasteboard(const platform::Pasteboard& pasteboard);
-// The plain text of NSStringPboardType (UTF-8); empty when there is none.
+// The plain text of NSStringPboardType (UTF-8); empty when there is none or it is longer than
+// maximumPastedTextLength.
 QString plainTextOfPasteboard(const platform::Pasteboard& pasteboard);
 
 // The size a text takes laid out without a width limit at 72 dpi, as text graphics lay out.

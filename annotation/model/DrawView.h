@@ -3,6 +3,8 @@
 // nothing else of views. Drawing without a view (thumbnails, whole-page images) passes none.
 #include "platform/geometry/Geometry.h"
 
+#include <optional>
+
 namespace quillray {
 
 class ZQGraphic;
@@ -25,6 +27,9 @@ public:
     // Whether the painting goes to the screen (graphics that want a layer draw through it only
     // then).
     virtual bool drawsToScreen() const { return true; }
+    // The part of the page the view shows (canvas space): a layer covers no more of its
+    // graphic than this. None: the painter's own device is all there is to show.
+    virtual std::optional<platform::Rect> visibleRectInCanvas() const { return std::nullopt; }
     // Whether a canvas view draws the child with the page (a view may draw one apart).
     virtual bool drawsGraphic(const ZQGraphic*) const { return true; }
 };

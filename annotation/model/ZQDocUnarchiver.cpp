@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/desktop/PictureDecoder.h"
 #include "platform/foundation/Rtf.h"
 
 #include <QImage>
@@ -291,10 +292,11 @@ std::optional<QByteArray> dataFromStringRepresentation(std::string_view text)
 QImage imageFromStringRepresentation(std::string_view text)
 {
     const std::optional<QByteArray> bytes = dataFromStringRepresentation(text);
-    QImage image;
-    if (bytes)
-        image.loadFromData(*bytes);
-    return image;
+    if (!bytes)
+        return QImage();
+    platform::PictureRequest request;
+    request.autoTransform = false;
+    return platform::decodePictureData(*bytes, request).image;
 }
 
 std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text)

@@ -23,6 +23,7 @@
 #include "annotation/model/KeyValueAnnouncer.h"
 #include "annotation/model/ZQArchivable.h"
 #include "annotation/model/ZQAudioPlayer.h"
+#include "annotation/model/ZQGraphicLayer.h"
 
 #include "platform/geometry/AffineTransform.h"
 #include "platform/geometry/BezierPath.h"
@@ -228,6 +229,8 @@ public:
     void setWantsLayer(bool wantsLayer);
     void invalidateLayer();
     bool hasLayer() const;
+    // The layer's size in device pixels (empty without one).
+    QSize layerPixelSize() const;
     // Draws the graphic and its subtree; the clip rectangle is in the parent's space and the
     // painter's transform maps the parent's space. The view may be none.
     void drawInViewClipRect(QPainter& painter, DrawView* view, const platform::Rect& clipRect);
@@ -539,7 +542,7 @@ protected:
     QUrl AudioFile_;
     std::shared_ptr<ZQAudioPlayer> AudioPlayer_;
     int LineStyleID_ = 0;
-    QImage CGLayer_;
+    ZQGraphicLayer CGLayer_;
     bool WantsLayer_ = false;
     mutable std::recursive_mutex ThreadSafeLock_;
     // Guards the layer; subclasses take it for caches of their own.
@@ -554,6 +557,14 @@ protected:
     int OwnerID_ = 0;
 
 private:
+    // The own content through the layer, made or remade for the painter's device mapping when
+    // the budgets allow; false when it must be drawn without one.
+    bool drawOwnContentThroughLayer(QPainter& painter, DrawView* view, const platform::Rect& localBounds,
+                                    const platform::Rect& localClip);
+    // The own content at the painter's opacity, faded once as a whole.
+    void drawOwnContentFaded(QPainter& painter, const platform::Rect& localClip);
+    // Local space to canvas space, through every ancestor.
+    QTransform transformToCanvasQ() const;
     void rememberUndoManager(const std::shared_ptr<platform::UndoManager>& manager);
     void invalidateNow();
     void setNeedsDisplayInRectNow(const platform::Rect& rect);

@@ -2,6 +2,7 @@
 
 #include "annotation/model/ZQFitSizeInRect.h"
 
+#include "platform/desktop/PictureDecoder.h"
 #include "platform/desktop/ScreenCapture.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/Services.h"
@@ -21,30 +22,39 @@ namespace {
 
 Size sizeOf(QSize s) { return Size{float(s.width()), float(s.height())}; }
 
-// PDF data read through Qt's PDF image reader: its first page at the reader's own size.
-QImage readPdf(const QByteArray& data, QSize* sizeOnly = nullptr)
+// The declared size of PDF data's first page; nothing is drawn.
+QSize pdfSize(const QByteArray& data)
 {
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "pdf");
-    if (sizeOnly) {
-        *sizeOnly = reader.size();
-        return QImage();
-    }
-    return reader.read();
+    return reader.size();
+}
+
+// PDF data's first page drawn at the given size, or, without one, at its declared size fitted
+// into the screen.
+QImage readPdf(const QByteArray& data, QSize size)
+{
+    platform::PictureRequest request;
+    request.format = "pdf";
+    request.fallBackToContent = false;
+    request.vectorSize = size;
+    return platform::decodePictureData(data, request).image;
 }
 
 // The picture drawn from its first representation that draws, at the picture's size (or the
 // representation's pixel size when the picture has none).
 QImage renderRepresentations(const ZQRepresentedImage& image)
 {
+    const int w = int(std::lround(image.size.width)), h = int(std::lround(image.size.height));
     for (const ZQImageRep& rep : image.representations) {
         QImage drawn;
         if (const auto* pdf = std::get_if<ZQPdfImageRep>(&rep))
-            drawn = readPdf(pdf->data);
+            drawn = readPdf(pdf->data, w > 0 && h > 0 ? QSize(w, h) : QSize());
         else if (const auto* custom = std::get_if<std::shared_ptr<ZQCustomImageRep>>(&rep)) {
-            if (*custom && (*custom)->pixelsWide() > 0 && (*custom)->pixelsHigh() > 0) {
+            if (*custom && (*custom)->pixelsWide() > 0 && (*custom)->pixelsHigh() > 0
+                && std::int64_t((*custom)->pixelsWide()) * (*custom)->pixelsHigh() <= platform::maxPicturePixels) {
                 drawn = QImage((*custom)->pixelsWide(), (*custom)->pixelsHigh(), QImage::Format_ARGB32_Premultiplied);
                 drawn.fill(Qt::transparent);
                 QPainter painter(&drawn);
@@ -54,8 +64,7 @@ QImage renderRepresentations(const ZQRepresentedImage& image)
             drawn = *bitmap;
         if (drawn.isNull())
             continue;
-        const int w = int(std::lround(image.size.width)), h = int(std::lround(image.size.height));
-        if (w > 0 && h > 0 && drawn.size() != QSize(w, h))
+        if (w > 0 && h > 0 && drawn.size() != QSize(w, h) && std::int64_t(w) * h <= platform::maxPicturePixels)
             drawn = drawn.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return drawn.convertToFormat(QImage::Format_ARGB32);
     }
@@ -126,8 +135,7 @@ Size pixelsSizeOfRep(const ZQImageRep& rep)
     if (const auto* bitmap = std::get_if<QImage>(&rep))
         return sizeOf(bitmap->size());
     if (const auto* pdf = std::get_if<ZQPdfImageRep>(&rep)) {
-        QSize size;
-        readPdf(pdf->data, &size);
+        const QSize size = pdfSize(pdf->data);
         return size.isValid() ? sizeOf(size) : Size{};
     }
     const auto& custom = std::get<std::shared_ptr<ZQCustomImageRep>>(rep);

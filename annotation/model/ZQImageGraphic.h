@@ -4,7 +4,7 @@
 //
 // The picture is a QImage: its pixel size is the bitmap's, its size in points is the pixel
 // size divided by its device pixel ratio. It is drawn once into the graphic's cached layer
-// (wantsLayer is YES), which every new picture drops.
+// (wantsLayer is YES) when shown on the screen, which every new picture drops.
 #include "annotation/model/ZQGraphic.h"
 
 namespace quillray {

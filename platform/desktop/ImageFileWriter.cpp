@@ -2,6 +2,7 @@
 
 #include "platform/desktop/GifEncoder.h"
 #include "platform/desktop/Jpeg2000Codec.h"
+#include "platform/desktop/PictureDecoder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -87,14 +88,10 @@ DecodedImage decodeImage(const QByteArray& bytes)
         return {{}, "the picture file is empty"};
     if (jpeg2000::looksLikeJpeg2000(bytes))
         return jpeg2000::decode(bytes);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {{}, "not a readable picture: " + reader.errorString().toStdString()};
-    return {std::move(image), {}};
+    PictureRequest request;
+    request.autoTransform = false;
+    DecodedPicture decoded = decodePictureData(bytes, request);
+    return {std::move(decoded.image), std::move(decoded.error)};
 }
 
 DecodedImage readImageFile(const std::string& path)

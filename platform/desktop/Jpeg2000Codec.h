@@ -2,6 +2,7 @@
 // JPEG 2000 through OpenJPEG: lossless JP2 files of 8-bit RGB (RGBA when the picture has an
 // alpha channel), and decoding of JP2 files and bare codestreams from memory.
 #include "platform/desktop/ImageFileWriter.h"
+#include "platform/desktop/PictureDecoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -14,7 +15,7 @@ bool looksLikeJpeg2000(const QByteArray& bytes);
 EncodedImage encode(const QImage& image);
 
 // Pictures larger than this many pixels are refused before decoding.
-inline constexpr long long maxDecodedPixels = 16384LL * 16384LL;
+inline constexpr long long maxDecodedPixels = maxPicturePixels;
 
 DecodedImage decode(const QByteArray& bytes);
 

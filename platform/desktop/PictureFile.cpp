@@ -1,7 +1,8 @@
 #include "platform/desktop/PictureFile.h"
 
+#include "platform/desktop/PictureDecoder.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace platform {
 
@@ -10,16 +11,10 @@ QImage readPictureFile(const std::string& path)
     if (path.empty())
         return QImage();
     const QString file = QString::fromStdString(path);
-    const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
-    if (!suffix.isEmpty()) {
-        QImageReader named(file, suffix);
-        named.setAutoDetectImageFormat(false);
-        QImage image = named.read();
-        if (!image.isNull())
-            return image;
-    }
-    QImageReader probed(file);
-    return probed.read();
+    PictureRequest request;
+    request.format = QFileInfo(file).suffix().toLower().toLatin1();
+    request.autoTransform = false;
+    return decodePictureFile(file, request).image;
 }
 
 } // namespace platform

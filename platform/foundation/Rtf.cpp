@@ -304,8 +304,9 @@ struct GroupState {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text)
+    explicit Reader(std::string_view text, std::size_t maximumLength = std::size_t(-1))
         : text_(text)
+        , maximumLength_(maximumLength)
         , document_(std::make_unique<QTextDocument>())
         , cursor_(document_.get())
     {
@@ -344,6 +345,10 @@ public:
         // An input cut inside open groups keeps what was read.
         flush();
         finishParagraph();
+        if (tooLong()) {
+            result.error = "The text is longer than " + std::to_string(maximumLength_) + " characters";
+            return result;
+        }
         result.document = std::move(document_);
         return result;
     }
@@ -669,7 +674,11 @@ private:
             return;
         cursor_.insertText(validUtf16(pending_), stack_.empty() ? QTextCharFormat() : state().attributes.format());
         pending_.clear();
+        finished_ = finished_ || tooLong();
     }
+
+    // The document counts one character more than its text (the last paragraph's end).
+    bool tooLong() const { return std::size_t(document_->characterCount()) - 1 > maximumLength_; }
 
     // Unpaired surrogates become U+FFFD.
     static QString validUtf16(QString text)
@@ -698,6 +707,7 @@ private:
         flush();
         finishParagraph();
         cursor_.insertBlock(QTextBlockFormat(), state().attributes.format());
+        finished_ = finished_ || tooLong();
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -716,6 +726,7 @@ private:
     static constexpr std::size_t maximumTableSize = 4096;
 
     std::string_view text_;
+    std::size_t maximumLength_;
     std::size_t pos_ = 0;
     std::unique_ptr<QTextDocument> document_;
     QTextCursor cursor_;
@@ -744,6 +755,11 @@ std::string write(const QTextDocument& document)
 ReadResult read(std::string_view text)
 {
     return Reader(text).run();
+}
+
+ReadResult read(std::string_view text, std::size_t maximumLength)
+{
+    return Reader(text, maximumLength).run();
 }
 
 } // namespace platform::rtf

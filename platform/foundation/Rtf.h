@@ -46,5 +46,8 @@ struct ReadResult {
 // A text that does not begin with "{\rtf" is no RTF; neither is one larger than
 // maximumInputSize or nesting groups deeper than maximumGroupDepth.
 ReadResult read(std::string_view text);
+// The same, refused as soon as the text grows past maximumLength characters (what a caller
+// would lay out), before the rest is read.
+ReadResult read(std::string_view text, std::size_t maximumLength);
 
 } // namespace platform::rtf

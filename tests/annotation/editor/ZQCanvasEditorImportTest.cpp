@@ -10,8 +10,15 @@
 #include "annotation/model/ZQImageGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 
+#include "annotation/editor/ZQDraggingInfo.h"
+#include "annotation/model/ZQDocUnarchiver.h"
+
+#include "platform/desktop/PictureDecoder.h"
 #include "platform/testing/FakeMediaPlayer.h"
+#include "platform/testing/TestingBackends.h"
 #include "platform/testing/FakePasteboard.h"
+
+#include "tests/support/ResidentPeak.h"
 
 #include <QFile>
 #include <QImage>
@@ -290,6 +297,104 @@ TEST(ZQCanvasEditorImport, PdfGivesItsFirstPageAndOtherTypesAreNotTheImports)
     EXPECT_TRUE(
         f.editor->readDataFromPasteboardWithPboardTypeToPoint(f.clipboard, "NSFileContentsPboardType", {10, 10}));
     EXPECT_EQ(f.top().size(), 1u);
+}
+
+namespace {
+
+// A PDF of a few hundred bytes that declares a page of 14400 x 14400 points.
+QByteArray hugePagePdf()
+{
+    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj "
+           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+} // namespace
+
+// However it comes in, such a PDF is drawn at the size it is shown at (its page fitted into the
+// screen), never at its declared size.
+TEST(ZQCanvasEditorImport, AHugePagePdfIsDrawnAtTheScreensSizeWhereverItComesFrom)
+{
+    const QSize shown = platform::fittedPictureSize(QSize(14400, 14400), platform::pictureScreenBounds());
+    ASSERT_LT(std::int64_t(shown.width()) * shown.height(), 14400LL * 14400);
+    struct Case {
+        const char* name;
+        std::function<QImage(ImportFixture&)> bringIn;
+    };
+    const auto onlyPicture = [](ImportFixture& f) {
+        const auto* picture = f.top().size() == 1 ? dynamic_cast<const ZQImageGraphic*>(f.top()[0].get()) : nullptr;
+        return picture ? picture->image() : QImage();
+    };
+    const std::vector<Case> cases{
+        {"pasted",
+         [&](ImportFixture& f) {
+             f.clipboard.setContents({{"application/pdf", hugePagePdf()}});
+             f.editor->paste();
+             return onlyPicture(f);
+         }},
+        {"a file dragged over and dropped",
+         [&](ImportFixture& f) {
+             const QString file = f.files.path("page.pdf");
+             testsupport::writeFile(file.toStdString(), hugePagePdf().toStdString());
+             f.dragBoard.setContents(ImportFiles::fileList({file}));
+             ZQDraggingInfo drag;
+             drag.pasteboard = &f.dragBoard;
+             drag.sourceOperationMask = ZQDragOperationCopy;
+             drag.draggingLocation = {50, 50};
+             drag.draggedImageLocation = {50, 50};
+             EXPECT_EQ(f.editor->draggingEntered(drag), unsigned(ZQDragOperationCopy));
+             EXPECT_TRUE(f.editor->performDragOperation(drag));
+             return onlyPicture(f);
+         }},
+        {"in an archive",
+         [](ImportFixture&) {
+             return archive::imageFromStringRepresentation(hugePagePdf().toBase64().toStdString());
+         }},
+    };
+    for (const Case& c : cases) {
+        ImportFixture f;
+        ASSERT_TRUE(testsupport::resetResidentPeak());
+        const QImage picture = c.bringIn(f);
+        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_EQ(picture.size(), shown) << c.name;
+    }
+}
+
+// A few megabytes of text cannot take gigabytes: a paste lays out at most
+// maximumPastedTextLength characters, and a longer text is left out with a log line.
+TEST(ZQCanvasEditorImport, APasteLaysOutATextOfBoundedLength)
+{
+    const std::size_t bound = maximumPastedTextLength;
+    const auto rtfOfBreaks = [](std::size_t breaks) {
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        for (std::size_t i = 0; i < breaks; ++i)
+            rtf += "\\par ";
+        return rtf + "}";
+    };
+    struct Case {
+        const char* name;
+        platform::Pasteboard::Item item;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"a million paragraphs of RTF", {"text/rtf", rtfOfBreaks(1000000)}, false},
+        {"RTF one paragraph past the bound", {"text/rtf", rtfOfBreaks(bound + 1)}, false},
+        {"RTF at the bound", {"text/rtf", rtfOfBreaks(bound)}, true},
+        {"a million plain lines", {"text/plain", QByteArray(1000000, '\n')}, false},
+        {"plain text at the bound", {"text/plain", QByteArray(qsizetype(bound), 'x')}, true},
+    };
+    for (const Case& c : cases) {
+        platform::testing::CapturingLogSink log;
+        platform::Services::Override<platform::LogSink> useLog{log};
+        ImportFixture f;
+        f.clipboard.setContents({c.item});
+        ASSERT_TRUE(testsupport::resetResidentPeak());
+        f.editor->paste();
+        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_EQ(f.top().size(), c.placed ? 1u : 0u) << c.name;
+        EXPECT_EQ(log.contains("is not placed"), !c.placed) << c.name;
+        if (!c.placed)
+            EXPECT_TRUE(log.contains(std::to_string(bound) + " characters")) << c.name;
+    }
 }
 
 TEST(ZQCanvasEditorImport, PasteHandsForeignContentToTheImportAtThePastePoint)

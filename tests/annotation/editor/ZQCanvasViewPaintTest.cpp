@@ -6,7 +6,12 @@
 #include "tests/annotation/editor/EditorTestSupport.h"
 #include "tests/annotation/editor/PenTestSupport.h"
 
+#include "annotation/editor/ZQGraphicPboard.h"
 #include "annotation/model/ZQPenGraphic.h"
+
+#include "platform/testing/FakePasteboard.h"
+
+#include "tests/support/ResidentPeak.h"
 
 #include <QImage>
 #include <QPainter>
@@ -393,4 +398,82 @@ TEST_F(TiledPaintFixture, AGrowingStrokeAcrossTilesHoldsOnlyTheTilesItCrosses)
     checkGrowingStrokes(p, *editor, QPointF(200, 250), tileTolerance, mostTiles);
     EXPECT_GE(mostTiles, 2u);
     EXPECT_LE(mostTiles, 4u);
+}
+
+// Layers are device pixels of the view: through them the view shows what drawing each graphic
+// afresh shows, at every scale and pixel ratio, whole or cut at the view's edge.
+TEST_F(PaintFixture, LayersShowWhatDrawingWithoutThemShows)
+{
+    std::vector<std::shared_ptr<ZQPenGraphic>> pens{
+        wave(p, 10, 40, 3, platform::Color::red(), true), wave(p, 60, 90, 6, platform::Color::blue(), true),
+        wave(p, 150, 20, 2, platform::Color::green(), true)};
+    pens[1]->setAngle(30);
+    pens[2]->setOpacity(0.5f);
+    p.settle();
+    for (const float scale : {1.0f, 1.5f})
+        for (const qreal ratio : {1.0, 2.0}) {
+            const auto layered = [&](bool on) {
+                for (const auto& pen : pens) {
+                    pen->setWantsLayer(on);
+                    pen->invalidateLayer();
+                }
+            };
+            layered(true);
+            const QImage through = fresh(p, QSize(240, 160), scale, true, {}, ratio);
+            EXPECT_TRUE(pens[0]->hasLayer());
+            layered(false);
+            const QImage without = fresh(p, QSize(240, 160), scale, true, {}, ratio);
+            EXPECT_EQ(differingPixels(through, without, 2), 0) << "scale " << scale << " ratio " << ratio;
+        }
+}
+
+// Pasted pens whose frames are far larger than the screen: each layer covers only the view,
+// the layers of one redraw share the view's pixels, and the rest are drawn without one.
+TEST(LayerBudget, HugePastedPensStayWithinTheViewsPixels)
+{
+    platform::testing::FakePasteboard board;
+    platform::Services::Override<platform::Pasteboard> useBoard{board};
+    editortest::TestPage p{{1920, 1080}};
+    auto editor = editortest::makeEditor(p);
+    std::vector<std::shared_ptr<ZQGraphic>> pens;
+    for (int i = 0; i < 10; ++i) {
+        auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 10, 10));
+        pen->setStrokeWidth(3);
+        pen->setStrokeColor(platform::Color::red());
+        platform::BezierPath path;
+        path.moveTo({0, float(i) * 20});
+        path.lineTo({8000, 8000});
+        path.lineTo({0, 8000});
+        pen->updateWithPath(path);
+        pen->setWantsLayer(true);
+        pens.push_back(pen);
+    }
+    ASSERT_EQ(pens[0]->frame(), makeRect(0, 0, 8000, 8000));
+    board.setContents({{ZQGraphicPboardType, graphicPboardData(pens)}});
+
+    ASSERT_TRUE(testsupport::resetResidentPeak());
+    editor->paste();
+    const QImage image = shown(*editor);
+    const std::int64_t peak = testsupport::residentPeakBytes();
+
+    const auto pasted = p.page->contentGraphic()->subgraphics();
+    ASSERT_EQ(pasted.size(), 10u);
+    const std::int64_t viewPixels = 1920 * 1080;
+    int layers = 0;
+    for (const auto& g : pasted) {
+        const QSize size = g->layerPixelSize();
+        EXPECT_LE(size.width(), 1920);
+        EXPECT_LE(size.height(), 1080);
+        layers += g->hasLayer();
+    }
+    EXPECT_GE(layers, 1);
+    EXPECT_LE(ZQGraphicLayer::heldPixels(), viewPixels);
+    EXPECT_LT(peak, 300LL * 1024 * 1024);
+    // Those drawn without a layer show all the same: every stroke's start is on the view.
+    for (int i = 0; i < 10; ++i) {
+        const Point start = pasted[std::size_t(i)]->convertPointToGraphic({0, float(i) * 20}, nullptr);
+        const QPoint at(int(start.x) + 3, int(start.y) + 3);
+        ASSERT_TRUE(image.rect().contains(at)) << i;
+        EXPECT_GT(qAlpha(image.pixel(at)), 0) << i;
+    }
 }

@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 
 #include "annotation/model/DrawView.h"
+#include "annotation/model/ZQRectGraphic.h"
 
 #include <QPainter>
 
@@ -459,6 +460,49 @@ TEST(ZQGraphicDrawing, LayerIsMadeOnceAndDrawnToTheScreen)
     EXPECT_EQ(QColor(image.pixel(20, 20)), QColor(Qt::green));
     g->invalidateLayer();
     EXPECT_FALSE(g->hasLayer());
+}
+
+// A faded graphic is faded once as a whole: where its stroke covers its fill only the stroke
+// shows, at the opacity, whichever way the graphic is drawn.
+TEST(ZQGraphicDrawing, AFadedFilledAndStrokedPathLooksTheSameOnAndOffTheScreen)
+{
+    struct Case {
+        const char* name;
+        bool layer;
+        bool view;
+        bool screen;
+    };
+    for (const Case& c : {Case{"through its layer", true, true, true}, Case{"on the screen without a layer", false, true, true},
+                          Case{"off the screen", true, true, false}, Case{"without a view", true, false, false}}) {
+        auto page = quillray::ZQCanvas::create(Size{60, 60});
+        // The outline is the bounds inset by the stroke width: (20, 20)-(40, 40), stroked 15..25.
+        auto g = ZQGraphic::create<quillray::ZQRectGraphic>(makeRect(10, 10, 40, 40));
+        g->setStrokeWidth(10);
+        g->setFillColor(Color::red());
+        g->setDrawsFill(true);
+        g->setStrokeColor(Color::blue());
+        g->setDrawsStroke(true);
+        g->setOpacity(0.5f);
+        g->setWantsLayer(c.layer);
+        page->contentGraphic()->addSubgraphic(g);
+        ViewStub view;
+        view.dirty = page->pageRect();
+        view.screen = c.screen;
+        QImage image(60, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            page->drawInViewClipRectIsThumbnail(painter, c.view ? &view : nullptr, page->pageRect(), false);
+        }
+        const auto near = [](QRgb p, int r, int gr, int b) {
+            return std::abs(qRed(p) - r) <= 3 && std::abs(qGreen(p) - gr) <= 3 && std::abs(qBlue(p) - b) <= 3;
+        };
+        EXPECT_TRUE(near(image.pixel(22, 30), 127, 127, 255)) << c.name << ": stroke over fill "
+                                                             << QColor(image.pixel(22, 30)).name().toStdString();
+        EXPECT_TRUE(near(image.pixel(17, 30), 127, 127, 255)) << c.name << ": stroke alone";
+        EXPECT_TRUE(near(image.pixel(30, 30), 255, 127, 127)) << c.name << ": fill alone";
+        EXPECT_EQ(g->hasLayer(), c.layer && c.screen) << c.name;
+    }
 }
 
 TEST(ZQGraphicDrawing, CornerIconsShowAtTopLevelButNotInsideAGroup)

@@ -1,5 +1,6 @@
 // The image graphic and the image utilities.
 #include "annotation/model/ColorSpace.h"
+#include "annotation/model/DrawView.h"
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQImageAddition.h"
@@ -35,12 +36,19 @@ QImage marked(int w, int h)
     return image;
 }
 
-QImage render(ZQGraphic& g, int w, int h)
+// A view on the screen: graphics that want a layer draw through it.
+class ScreenView final : public DrawView {
+public:
+    bool needsToDrawRect(const platform::Rect&) const override { return true; }
+    platform::Rect transformRectFromCanvas(const platform::Rect& r) const override { return r; }
+};
+
+QImage render(ZQGraphic& g, int w, int h, DrawView* view = nullptr)
 {
     QImage out(w, h, QImage::Format_ARGB32);
     out.fill(Qt::white);
     QPainter painter(&out);
-    g.drawInViewClipRect(painter, nullptr, makeRect(0, 0, float(w), float(h)));
+    g.drawInViewClipRect(painter, view, makeRect(0, 0, float(w), float(h)));
     painter.end();
     return out;
 }
@@ -76,7 +84,10 @@ TEST(ZQImageGraphic, SettingThePictureDropsTheLayerOnlyForANewOne)
     auto g = ZQGraphic::create<ZQImageGraphic>(makeRect(0, 0, 20, 20));
     const QImage picture = marked(20, 20);
     g->setImage(picture);
+    ScreenView screen;
     render(*g, 20, 20);
+    EXPECT_FALSE(g->hasLayer()); // off the screen no layer is made
+    render(*g, 20, 20, &screen);
     ASSERT_TRUE(g->hasLayer());
     t.page->contentGraphic()->addSubgraphic(g);
     int redraws = 0;
@@ -88,7 +99,7 @@ TEST(ZQImageGraphic, SettingThePictureDropsTheLayerOnlyForANewOne)
     g->setImageInvalidate(marked(10, 10), false);
     EXPECT_FALSE(g->hasLayer());
     EXPECT_EQ(redraws, 0);
-    render(*g, 20, 20);
+    render(*g, 20, 20, &screen);
     g->setImage(marked(20, 20));
     EXPECT_FALSE(g->hasLayer());
     EXPECT_GT(redraws, 0);

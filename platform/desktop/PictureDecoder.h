@@ -1,0 +1,55 @@
+#pragma once
+// The one place where pictures are decoded: pasted, dropped and imported pictures, pictures
+// in archives, background pictures and the programs' own picture files.
+//
+// A picture is refused, before any pixel is allocated, when it would have more than
+// maxPicturePixels pixels. A vector picture (PDF, SVG) has no pixels of its own: it is
+// rendered at the size it is shown at, which is its declared size fitted into the screen
+// (never enlarged) unless the caller names the size, and never at a declared size past it.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class QIODevice;
+
+namespace platform {
+
+// 8K UHD fits; at four bytes a pixel this is what Qt's readers allocate at most by default.
+inline constexpr std::int64_t maxPicturePixels = 32LL * 1024 * 1024;
+
+struct PictureRequest {
+    // The reader's format ("png", "pdf"); empty: told by the content.
+    QByteArray format;
+    // With a format: read by the content all the same when it does not match.
+    bool fallBackToContent = true;
+    // A vector picture's size in pixels; empty: its declared size fitted into the screen.
+    QSize vectorSize;
+    // Applies the picture's own orientation (EXIF).
+    bool autoTransform = true;
+};
+
+struct DecodedPicture {
+    QImage image;      // null on failure
+    std::string error; // empty on success
+    bool ok() const { return error.empty() && !image.isNull(); }
+};
+
+// Decodes what the device holds from where it stands. Any thread.
+DecodedPicture decodePicture(QIODevice& device, const PictureRequest& request = {});
+DecodedPicture decodePictureData(const QByteArray& bytes, const PictureRequest& request = {});
+// A regular file only (a pipe or a device would never end).
+DecodedPicture decodePictureFile(const QString& path, const PictureRequest& request = {});
+
+// Whether pictures of that reader format are drawn from vectors.
+bool isVectorPictureFormat(const QByteArray& format);
+// The screen's size that vector pictures are fitted into: the largest screen's, in logical
+// pixels (1920 x 1080 without a screen).
+QSize pictureScreenBounds();
+// The declared size scaled down, keeping its aspect, to fit into the bounds.
+QSize fittedPictureSize(QSize declared, QSize bounds);
+
+} // namespace platform
