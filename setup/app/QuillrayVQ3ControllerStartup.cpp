@@ -214,8 +214,12 @@ void QuillrayVQ3Controller::awakeFromNib()
         icon_name_type("Source", "png", LightPanel_->control<QWidget>("HDMI1_SW"));
         icon_name_type("About", "png", LightPanel_->findChild<QWidget*>("AboutLogo"));
 
-        if (!statusItem_)
+        // The item shows the unplugged picture from the moment it exists: the wait for the
+        // link below may take seconds without a device.
+        if (!statusItem_) {
             statusItem_ = platform::Services::get<platform::StatusBar>().makeStatusItem();
+            icon_name_type("disconn", "png", nullptr);
+        }
         ui::with([](ui::Tables& t) { t.launchScreenSize = t.uiScreenFrame.size; });
 
         // The wait for the HID link: the first use of the link creates it and starts an
