@@ -283,7 +283,7 @@ TEST_F(ControllerUvcTest, ACameraThatNeverDeliversIsReopenedFourTimesThenTheCali
     EXPECT_EQ(cameras.opens(id), 5);
     EXPECT_EQ(cameras.closes(id), 5);
     EXPECT_EQ(cameras.stillRequests(id), 5 * 15);
-    EXPECT_GE(cancelled, 1);   // popup 301 cancels what uses the camera too
+    EXPECT_EQ(cancelled, 1);   // popup 301 cancels what uses the camera, once
     EXPECT_EQ(link_->delegate(), nullptr);
     EXPECT_EQ(ui::popupCode.load(), 301);
     EXPECT_EQ(uvc::cameraAssistedRun.load(), 0);
@@ -295,7 +295,7 @@ TEST_F(ControllerUvcTest, ACameraThatNeverDeliversIsReopenedFourTimesThenTheCali
     }
     EXPECT_EQ(on, 1);
     EXPECT_GE(off, 1);
-    EXPECT_GT(writesOf({0x04, 0x01, 0x04}), 0);
+    EXPECT_EQ(writesOf({0x04, 0x01, 0x04}), 1);   // the mask rewritten once
     // No measurement was started.
     controller().uvcAnalysis().join();
     EXPECT_EQ(uvc::analysisDone.load(), 0);
