@@ -25,6 +25,9 @@ inline constexpr std::string_view TouchAreaSetting = "Touch Area Setting";
 inline constexpr std::string_view Start = "Start";
 inline constexpr std::string_view EnvironmentCheck = "Environment Check";
 inline constexpr std::string_view TroubleshootingViewer = "Trouble-shooting Viewer";
+// Tool tips of the settings panel's picture buttons.
+inline constexpr std::string_view RestoreDefaults = "Restore Defaults";
+inline constexpr std::string_view CameraAssistedCalibration = "Camera-assisted calibration";
 
 // ---- The message popup -----------------------------------------------------------------------
 inline constexpr std::string_view OK = "OK";
@@ -63,7 +66,7 @@ inline constexpr std::array all{
     TroubleshootingViewer, OK, Cancel, ResolutionChanged, ReduceAmbientLight, KeepLensStillTouchArea,
     KeepLensStillCalibration, AutoCorrectionFailed, InstallationMode, AutoTouchAreaFailed, ProcessCompleted,
     TouchTheTargets, TouchTheTargetsAndWait, AmbientLightDetectionFailed, DisplayModeChanged, Processing,
-    AmbientLightMode, CheckLaserCurtain, Version, Firmware,
+    AmbientLightMode, CheckLaserCurtain, Version, Firmware, RestoreDefaults, CameraAssistedCalibration,
 };
 
 // Keys of the Localizable table: the menu's title before a newer model is attached, and the
