@@ -22,7 +22,7 @@ QRect widgetRect(const Rect& f, float windowHeight)
 namespace {
 
 // Controls the lists have no entry for, placed from their group's picture.
-const Rect kAutoTouchArea = makeRect(40, 14, 110, 30);
+const Rect kAutoTouchArea = makeRect(40, 14, 130, 30);
 const Rect kUvcCalibration = makeRect(10, 10, 30, 30);
 
 Rect relativeTo(const Rect& anchor, const Rect& entry)
@@ -132,11 +132,11 @@ const std::vector<FixedFrame>& fixedFrames()
     // values beside it, OK at the bottom. The preview panel (660 x 420): the exposure step and its two
     // buttons along the bottom edge, under the picture.
     static const std::vector<FixedFrame> frames{
-        {"LightPanel", "HDMI1_SW", makeRect(16, 16, 44, 28)},
-        {"LightPanel", "HDMI2_SW", makeRect(64, 16, 44, 28)},
-        {"LightPanel", "VGA1_SW", makeRect(112, 16, 44, 28)},
-        {"LightPanel", "VGA2_SW", makeRect(160, 16, 44, 28)},
-        {"LightPanel", "HDMI3_SW", makeRect(208, 16, 44, 28)},
+        {"LightPanel", "HDMI1_SW", makeRect(16, 16, 50, 28)},
+        {"LightPanel", "HDMI2_SW", makeRect(68, 16, 50, 28)},
+        {"LightPanel", "VGA1_SW", makeRect(120, 16, 50, 28)},
+        {"LightPanel", "VGA2_SW", makeRect(172, 16, 50, 28)},
+        {"LightPanel", "HDMI3_SW", makeRect(224, 16, 50, 28)},
         {"LightPanel", "mainScreen_s", makeRect(278, 16, 60, 28)},
         {"LightPanel", "extendedScreen_s", makeRect(342, 16, 60, 28)},
         {"LightPanel", "Chelp4_1", makeRect(318, 150, 170, 18)},
