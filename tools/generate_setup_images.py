@@ -209,18 +209,22 @@ def named_pictures():
     }
     pics["ins-stp-6"] = calibration_hint(pen=False)
     pics["ins-stp-6-1"] = calibration_hint(pen=True)
-    # Calibration step pictures: a screen with the target in corner i (1 top left, 2 top right,
-    # 3 bottom right, 4 bottom left); "-i-1" with the corners done so far ticked, "-i-2" with
-    # the target touched.
-    corners = [(14, 14), (50, 14), (50, 34), (14, 34)]
+    # The calibration target's pictures. The button sits with its centre on the target's point
+    # and the user taps the cross drawn there, so every one of them draws the red cross at its
+    # centre. Around it a ring of four quarters tells the camera-assisted calibration's stage:
+    # "-i" has the quarters before i done (green) and quarter i next (grey); "-i-1" has quarter
+    # i being measured (amber); "-i-2" has it done. "ins-ico-calibrate-4" also marks the pen
+    # held on the target.
+    def stage(quarters):
+        ring_parts = [(colour, arc(24, 24, 20, 3, 90 * k + 6, 90 * (k + 1) - 6)) for k, colour in enumerate(quarters)]
+        return (48, 48, ring_parts + [(RED, crosshair(24, 24, 10, 2.5)), (RED, disc(24, 24, 2.5))])
+
     for i in range(1, 5):
-        frame = [(DARK, minus(rounded(2, 2, 62, 46, 3), box(4, 4, 60, 44)))]
-        cx, cy = corners[i - 1]
-        target = [(RED, crosshair(cx, cy, 5, 1.6))]
-        done = [(GREEN, disc(*corners[j], 3.5)) for j in range(i - 1)]
-        pics["ins-ico-calibrate-%d" % i] = (64, 48, frame + target)
-        pics["ins-ico-calibrate-%d-1" % i] = (64, 48, frame + done + target)
-        pics["ins-ico-calibrate-%d-2" % i] = (64, 48, frame + done + [(GREEN, crosshair(cx, cy, 5, 1.6))])
+        before = [GREEN] * (i - 1)
+        after = [GREY] * (4 - i)
+        pics["ins-ico-calibrate-%d" % i] = stage(before + [GREY] + after)
+        pics["ins-ico-calibrate-%d-1" % i] = stage(before + [AMBER] + after)
+        pics["ins-ico-calibrate-%d-2" % i] = stage(before + [GREEN] + after)
     return pics
 
 

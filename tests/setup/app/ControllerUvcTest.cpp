@@ -381,7 +381,8 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     controller().uvcAnalysis().join();
     mainThread.runPending();
     EXPECT_EQ(uvc::analysisDone.load(), 1);
-    EXPECT_EQ(centre->calibrationTarget()->size(), QSize(64, 48));   // stage 1: "ins-ico-calibrate-1-1"
+    EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-1-1"));   // stage 1
+    EXPECT_EQ(centre->calibrationTarget()->size(), QSize(48, 48));
     EXPECT_FALSE(centre->calibrationTarget()->isEnabled());
 
     // A stage past the table takes the picture away; the target becomes the current one.
@@ -394,7 +395,7 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     controller().ManualCalibrationIco(1, *link_);
     controller().uvcAnalysis().join();
     mainThread.runPending();
-    EXPECT_EQ(centre->calibrationTarget()->size(), QSize(64, 48));   // "ins-ico-calibrate-4"
+    EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-4"));
     centre->calibrationWindow()->close();
 }
 
