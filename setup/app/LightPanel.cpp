@@ -36,6 +36,9 @@ LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(540, 400))
     // The title buttons and the text field the status menu titles at each build.
     for (const char* title : {"Chelp1", "Chelp2", "Chelp3", "Chelp4", "Chelp4_1", "Chelp6", "Chelp8"})
         flat(add<QPushButton>(title));
+    // The calibration group's heading starts nothing: its buttons do.
+    control<QPushButton>("Chelp3")->setCursor(Qt::ArrowCursor);
+    control<QPushButton>("Chelp3")->setFocusPolicy(Qt::NoFocus);
     // Picture buttons draw their picture under their title. The last four start the automatic
     // touch area, the camera-assisted calibration, restore the defaults and show the
     // installer's notice.
