@@ -97,23 +97,22 @@ void QuillrayVQ3Controller::titlePanelButtons()
         return text(group) + QStringLiteral(": ") + text(choice);
     };
 
-    // With the choice of automatic calibration: "Start" for the chosen way, "Manual" beside it.
-    // Without it the second start button is the whole calibration picture.
-    auto* start2 = panel.control<QAbstractButton>("Start2Calibration");
-    if (ui::hardwareVariant.load() == 2 || ui::autoCalibrationOffered.load() == 0) {
+    // With automatic calibration offered: "Start" for the chosen way (not on hardware variant
+    // 2) and "Manual" beside it. Without it the second start button is the whole calibration
+    // picture, which says what it starts.
+    const bool automatic = ui::autoCalibrationOffered.load() != 0;
+    if (ui::hardwareVariant.load() == 2 || !automatic)
         if (auto* start = panel.control<QWidget>("StartCalibration"))
             start->hide();
-        if (start2) {
-            start2->setIcon(QIcon());
-            start2->setProperty("imageName", QString());
-            start2->setText(QString());
-        }
-        tip("Start2Calibration", two(texts::Calibration, texts::Manual));
-    } else {
+    if (automatic) {
         titled("Start2Calibration", texts::Manual);
-        tip("StartCalibration", two(texts::Calibration, texts::Start));
-        tip("Start2Calibration", two(texts::Calibration, texts::Manual));
+    } else if (auto* start2 = panel.control<QAbstractButton>("Start2Calibration")) {
+        start2->setIcon(QIcon());
+        start2->setProperty("imageName", QString());
+        start2->setText(QString());
     }
+    tip("StartCalibration", two(texts::Calibration, texts::Start));
+    tip("Start2Calibration", two(texts::Calibration, texts::Manual));
     titled("AutoTouchArea", texts::Auto);
     tip("AutoTouchArea", two(texts::TouchAreaSetting, texts::Auto));
     tip("Chelp2", two(texts::TouchAreaSetting, texts::Manual));

@@ -1,4 +1,4 @@
-// The settings panel as shipped (edition 8, its lists, pictures and string tables): every
+// The settings panel as shipped (editions 8, 9 and 3, their lists, pictures and string tables): every
 // control the panel wires shows the picture its action calls for, large enough to be seen, and
 // is at least as large as its title in every language of the edition.
 #include "tests/setup/app/ControllerTestSupport.h"
@@ -18,7 +18,7 @@
 namespace tessivane::testing {
 namespace {
 
-constexpr int kEdition = 8;
+constexpr int kEdition = 8;   // the edition the pictures' drawing is looked at in
 
 // The pictures an action's control may show: "" for a title (or a label beside it) alone.
 const std::map<PanelAction, std::set<std::string>>& picturesByMeaning()
@@ -64,16 +64,19 @@ protected:
     }
 
     // The panel of the edition, laid out and titled in the language of that index.
-    LightPanel& panelIn(int language)
+    LightPanel& panelIn(int edition, int language)
     {
         auto& c = controller();
         defaults.set("Language Setting", platform::PropertyList(language));
         if (!started_) {
             started_ = true;
             c.awakeFromNib();
-            ui::editionIndex = kEdition;
-            ui::hardwareVariant = 1;
-            ui::autoCalibrationOffered = 1;
+        }
+        if (ui::editionIndex.load() != edition) {
+            const auto lists = ui::editionLists();
+            ui::editionIndex = edition;
+            ui::hardwareVariant = static_cast<int>(lists->intAt("TessivaneType", edition));
+            ui::autoCalibrationOffered = lists->boolAt("AutoCalibrationNo", edition) ? 1 : 0;
             ui::uiReady = 1;
             for (const char* skin : {"S1_3_1", "S1_3", "S2_2_1", "S2_2", "S3_2_1", "S3_2", "S4_2_1", "S4_2",
                                      "S5_3_1", "S5_3"})
@@ -107,36 +110,45 @@ QSizeF drawnShare(QWidget& control)
 TEST_F(PanelControlsTest, EveryControlShowsThePictureItsActionCallsForAndHoldsItsTitle)
 {
     const std::size_t languages = 18;
-    for (std::size_t language = 0; language < languages; ++language) {
-        LightPanel& panel = panelIn(int(language));
-        SCOPED_TRACE(::testing::Message() << "language " << language);
-        for (const PanelWire& wire : panelWiring()) {
-            if (wire.window != "LightPanel")
-                continue;
-            const QString name = QString::fromUtf8(wire.control.data(), qsizetype(wire.control.size()));
-            SCOPED_TRACE(name.toStdString());
-            QWidget* control = panel.control<QWidget>(name);
-            ASSERT_NE(control, nullptr);
-            if (!control->isVisibleTo(&panel))
-                continue;
-            const auto meaning = picturesByMeaning().find(wire.action);
-            ASSERT_NE(meaning, picturesByMeaning().end()) << "an action without a meaning in the table";
-            const std::string picture = control->property("imageName").toString().toStdString();
-            EXPECT_TRUE(meaning->second.count(picture)) << "shows \"" << picture << "\"";
+    // A hardware variant 1 edition of skin "b", a variant 2 one (no "Start"), a variant 3 one of
+    // skin "a".
+    for (const int edition : {kEdition, 9, 3}) {
+        for (std::size_t language = 0; language < languages; ++language) {
+            LightPanel& panel = panelIn(edition, int(language));
+            SCOPED_TRACE(::testing::Message() << "edition " << edition << ", language " << language);
+            for (const PanelWire& wire : panelWiring()) {
+                if (wire.window != "LightPanel")
+                    continue;
+                const QString name = QString::fromUtf8(wire.control.data(), qsizetype(wire.control.size()));
+                SCOPED_TRACE(name.toStdString());
+                QWidget* control = panel.control<QWidget>(name);
+                ASSERT_NE(control, nullptr);
+                if (!control->isVisibleTo(&panel))
+                    continue;
+                const auto meaning = picturesByMeaning().find(wire.action);
+                ASSERT_NE(meaning, picturesByMeaning().end()) << "an action without a meaning in the table";
+                const std::string picture = control->property("imageName").toString().toStdString();
+                EXPECT_TRUE(meaning->second.count(picture)) << "shows \"" << picture << "\"";
 
-            auto* button = qobject_cast<QAbstractButton*>(control);
-            const QString title = button ? button->text() : QString();
-            // The group headings' text frames are the language fit test's.
-            if (!title.isEmpty() && !name.startsWith(QLatin1String("Chelp"))) {
-                const QFontMetrics metrics(control->font());
-                EXPECT_GE(control->width(), metrics.horizontalAdvance(title) + 4) << name.toStdString() << " \"" << title.toStdString() << "\"";
-                EXPECT_GE(control->height(), metrics.height()) << name.toStdString() << " \"" << title.toStdString() << "\"";
-            }
-            // A picture is drawn over the button, not as a small mark on it.
-            if (!picture.empty() && language == 0) {
-                const QSizeF share = drawnShare(*control);
-                EXPECT_TRUE(share.width() >= 0.8 || share.height() >= 0.8)
-                    << "drawn over " << share.width() << " x " << share.height() << " of it";
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                const QString title = button ? button->text() : QString();
+                // A button shows what it is: its picture, its title, or the label it lies over.
+                if (button && picture.empty() && title.isEmpty()) {
+                    EXPECT_EQ(name, QLatin1String("TroubleshootingViewer2")) << "a button with nothing on it";
+                }
+                // The group headings' text frames are the language fit test's.
+                if (!title.isEmpty() && !name.startsWith(QLatin1String("Chelp"))) {
+                    const QFontMetrics metrics(control->font());
+                    const std::string what = name.toStdString() + " \"" + title.toStdString() + "\"";
+                    EXPECT_GE(control->width(), metrics.horizontalAdvance(title) + 4) << what;
+                    EXPECT_GE(control->height(), metrics.height()) << what;
+                }
+                // A picture is drawn over the button, not as a small mark on it.
+                if (!picture.empty() && language == 0 && edition == kEdition) {
+                    const QSizeF share = drawnShare(*control);
+                    EXPECT_TRUE(share.width() >= 0.8 || share.height() >= 0.8)
+                        << "drawn over " << share.width() << " x " << share.height() << " of it";
+                }
             }
         }
     }
