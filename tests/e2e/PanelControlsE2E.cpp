@@ -11,7 +11,8 @@
 //   - the camera picture in the calibration group starts the camera-assisted calibration: the
 //     window with the first target's picture; Escape cancels it;
 //   - the restore-defaults button sends the quantizer, the white balance, the mask and the
-//     save to the device, in that order, and stores the default sensitivity.
+//     save to the device, in that order, and stores the default sensitivity;
+//   - § then L opens the laser-curtain window, and Escape closes it.
 // With E2E_CAPTURES set to a folder, the panel and the popup are saved there as PNG files.
 // Any failed check ends the program with a status other than 0.
 #include "setup/app/ControllerState.h"
@@ -249,6 +250,17 @@ int main(int argc, char** argv)
                 ++next;
         return next == expected.size() && kit.defaults.integer("Touch Sensitivity") == 3 &&
                kit.defaults.integer("Calibration") == 0 && kit.defaults.integer("StartMode") == 0;
+    });
+    script.add("§ then L opens the laser-curtain window", [&, typed = QElapsedTimer()]() mutable {
+        if (!typed.isValid() || typed.elapsed() > 2000) {
+            keys.press(XK_section);
+            keys.press(XK_l);
+            typed.start();
+        }
+        return shown("Laseritem") && e2e::drawnOnScreen(globalRect(*window("Laseritem")));
+    });
+    script.add("Escape closes it", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return !shown("Laseritem"); });
     });
     script.add("the program ends", [] {
         QCoreApplication::exit(0);
