@@ -13,7 +13,8 @@
 //   - the restore-defaults button sends the quantizer, the white balance, the mask and the
 //     save to the device, in that order, and stores the default sensitivity;
 //   - § then L opens the laser-curtain window, and Escape closes it.
-// With E2E_CAPTURES set to a folder, the panel and the popup are saved there as PNG files.
+// With E2E_CAPTURES set to a folder, the panel and the popups are saved there as PNG files
+// (panel-<language index>.png ...); E2E_LANGUAGE chooses the language (0, English, by default).
 // Any failed check ends the program with a status other than 0.
 #include "setup/app/ControllerState.h"
 #include "setup/app/QuillrayVQ3Controller.h"
@@ -95,7 +96,9 @@ int main(int argc, char** argv)
     tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
     device.setFpgaMain(2);
     device.setSensorSize(640, 480);
-    kit.defaults.set("Language Setting", platform::PropertyList(0));
+    // English, or the language index E2E_LANGUAGE gives (the captures then show that language).
+    const int language = qEnvironmentVariableIntValue("E2E_LANGUAGE");
+    kit.defaults.set("Language Setting", platform::PropertyList(language));
     // Every command the device receives, as its first three bytes.
     std::mutex traceMutex;
     std::vector<std::vector<int>> trace;
@@ -169,7 +172,7 @@ int main(int argc, char** argv)
         QWidget* start = control("LightPanel", "StartCalibration");
         if (!start || !e2e::drawnOnScreen(globalRect(*start)) || ++polls < 10)
             return false;
-        capture(*window("LightPanel"), "panel-en");
+        capture(*window("LightPanel"), ("panel-" + std::to_string(language)).c_str());
         return true;
     });
     script.add("the installer's button shows popup 7 with OK and Cancel", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
@@ -180,7 +183,7 @@ int main(int argc, char** argv)
         QWidget* cancel = control("InfoWindow", "InfoCancelButton");
         if (!ok->isVisible() || !cancel->isVisible() || !e2e::drawnOnScreen(globalRect(*cancel)) || ++polls < 10)
             return false;
-        capture(*window("InfoWindow"), "popup-7");
+        capture(*window("InfoWindow"), ("popup-7-" + std::to_string(language)).c_str());
         return true;
     });
     script.add("Cancel closes it", [&, clicked = QElapsedTimer()]() mutable {
@@ -193,7 +196,7 @@ int main(int argc, char** argv)
             return false;
         if (!e2e::drawnOnScreen(globalRect(*control("InfoWindow", "InfoOKButton"))) || ++polls < 10)
             return false;
-        capture(*window("InfoWindow"), "popup-3");
+        capture(*window("InfoWindow"), ("popup-3-" + std::to_string(language)).c_str());
         return true;
     });
     script.add("Escape abandons it", [&, pressed = QElapsedTimer()]() mutable {

@@ -1,18 +1,23 @@
 // What the shipped resources show a user: button artwork that leaves the place of the title
-// free (the program draws "OK", "Cancel", "Start" over it), and the touch-area editor's outline
-// and points in every edition.
+// free (the program draws "OK", "Cancel", "Start" over it), popup titles that fit their
+// buttons, and the touch-area editor's outline and points in every edition.
+#include "setup/app/InfoWindow.h"
+#include "setup/app/PopupTable.h"
 #include "setup/app/SetupImages.h"
+#include "setup/app/StatusMenuModel.h"
 #include "setup/device/EditionConfig.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Services.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace tessivane {
 namespace {
@@ -43,6 +48,31 @@ TEST_F(UserEditionResourcesTest, ButtonArtworkUnderATitleIsPlainWhereTheTitleGoe
             for (int x = middle.left(); x <= middle.right(); ++x)
                 marked += picture.pixel(x, y) != first;
         EXPECT_EQ(marked, 0);
+    }
+}
+
+// Every popup button's title, in every language, fits its button: at the row's size, or made
+// smaller for that button.
+TEST_F(UserEditionResourcesTest, EveryPopupButtonTitleFitsItsButtonInEveryLanguage)
+{
+    for (const std::string& code : languageCodes()) {
+        const auto table = bundle.stringTable(code);
+        for (const popup::Row& row : popup::rows())
+            for (const auto& [button, resetFrame, resetTitle] :
+                 {std::tuple{&row.ok, popup::resetLayout.ok, popup::resetLayout.okTitle},
+                  std::tuple{&row.cancel, popup::resetLayout.cancel, popup::resetLayout.cancelTitle}}) {
+                if (!button->shown || button->startImage)
+                    continue;
+                const std::string key(button->title.key.empty() ? resetTitle : button->title.key);
+                const QString title = QString::fromStdString(table.at(key).string());
+                const int width = int(button->frame.value_or(resetFrame).size.width);
+                QFont times("Times");
+                times.setPointSizeF(button->size);
+                const QFont fitted = InfoWindow::fittedFont(times, title, width);
+                SCOPED_TRACE(code + " " + std::to_string(row.first) + " \"" + title.toStdString() + "\"");
+                EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(title), width - 2 * InfoWindow::kTitleMargin);
+                EXPECT_LE(fitted.pointSizeF(), button->size);
+            }
     }
 }
 
