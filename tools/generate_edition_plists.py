@@ -113,7 +113,9 @@ def vq_plist():
         "MaskManucalOffset": per_edition({"x": 20.0, "y": 20.0}),
         "calibrationToMask": per_edition({"x": [0.0] * 8, "y": [0.0] * 8}),
         "calibrationToMask2": per_edition({"x": [0.0] * 8, "y": [0.0] * 8}),
-        "MaskLineShow": per_edition(True),
+        # False shows the touch area's outline, its points and the point buttons in the
+        # touch-area window; every edition of this build is one for users.
+        "MaskLineShow": per_edition(False),
         "CeilibgFrontIco": per_edition(lambda e: e not in (17, 18)),
         # Only the kit camera's own name: a prefix shared by ordinary webcams would take a
         # laptop camera for it.
@@ -157,8 +159,8 @@ PANEL_FRAMES = {
     "S1_3_1": (0, 0, 24, 24),
     "Chelp3": (-16, 76, 80, 24),
     "CalibrationPnambur": (12, 26, 150, 48),
-    "StartCalibration": (10, 10, 72, 30),
-    "StartCalibration2": (90, 10, 72, 30),
+    "StartCalibration": (6, 10, 92, 30),
+    "StartCalibration2": (102, 10, 92, 30),
     "Chelp5": (16, 175, 160, 22),
     "TroubleshootingViewer1": (184, 172, 78, 28),
     "TroubleshootingViewer2": (16, 172, 160, 28),

@@ -50,6 +50,11 @@ def union(*shapes):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
+def mirrored(shape, width):
+    """The shape flipped left to right in a picture of that width."""
+    return lambda x, y: shape(width - x, y)
+
+
 def minus(shape, hole):
     return lambda x, y: shape(x, y) and not hole(x, y)
 
@@ -85,6 +90,11 @@ def monitor(w, h):
     return union(screen, stand)
 
 
+def plain_button(fill, edge):
+    """A rounded button face with a thin darker edge and nothing on it."""
+    return [(edge, rounded(0.5, 0.5, 71.5, 29.5, 6)), (fill, rounded(1.5, 1.5, 70.5, 28.5, 5))]
+
+
 # ---- Pictures: name -> (width, height, layers) -------------------------------------------------
 
 def skin_pictures(c):
@@ -115,13 +125,12 @@ def skin_pictures(c):
                       [(WHITE, lines([(24, 10), (30, 10), (30, 16)], 1.2)),
                        (WHITE, lines([(30, 24), (30, 30), (24, 30)], 1.2)),
                        (WHITE, lines([(16, 30), (10, 30), (10, 24)], 1.2))])
-    pics["btn-ok-n"] = (72, 30, [(accent, rounded(0.5, 0.5, 71.5, 29.5, 6)), (WHITE, check_mark(27, 9, 16, 1.6))])
+    # A plain button: the program draws its title over it.
+    pics["btn-ok-n"] = (72, 30, plain_button(accent, dark))
     pics["win-close-s-r"] = (20, 20, [(dark, disc(10, 10, 9.5)), (WHITE, cross(10, 10, 4, 1.1))])
     pics["win-close-s-l"] = (20, 20, [(dark, disc(10, 10, 9.5)), (WHITE, band(5, 10, 15, 10, 1.1))])
-    pics["Source"] = (40, 40, [(accent, rounded(1, 1, 39, 39, 6)),
-                               (WHITE, minus(rounded(7, 10, 33, 28, 2), box(9, 12, 31, 26))),
-                               (WHITE, polygon([(15, 15), (25, 19), (15, 23)])),
-                               (WHITE, box(14, 30, 26, 32))])
+    # The input-source button's face: its title ("HDMI 1") is drawn over it.
+    pics["Source"] = (72, 30, plain_button(accent, dark))
     pics["About"] = (96, 96, [(accent, disc(48, 48, 46)), (light, ring(48, 48, 40, 3)),
                               (WHITE, disc(48, 28, 6)), (WHITE, rounded(42, 40, 54, 74, 4))])
     pics["disconn"] = (22, 22, [(GREY, union(box(4, 9, 9, 13), band(1, 11, 4, 11, 1))),
@@ -165,8 +174,9 @@ def calibration_hint(pen):
 def named_pictures():
     accent, light = (40, 110, 210, 255), (150, 190, 240, 255)
     pics = {
-        "btn-cancel-n": (72, 30, [(GREY, rounded(0.5, 0.5, 71.5, 29.5, 6)), (WHITE, cross(36, 15, 5, 1.6))]),
-        "btn-ok-n": (72, 30, [(accent, rounded(0.5, 0.5, 71.5, 29.5, 6)), (WHITE, check_mark(27, 9, 16, 1.6))]),
+        # Plain buttons: the popup draws "OK", "Cancel" or another title over them.
+        "btn-cancel-n": (72, 30, plain_button(GREY, DARK)),
+        "btn-ok-n": (72, 30, plain_button(accent, (20, 50, 110, 255))),
         "icon-popup-warning": (40, 40, [(AMBER, polygon([(20, 2), (38, 36), (2, 36)])),
                                         (DARK, rounded(18.5, 12, 21.5, 27, 1.5)), (DARK, disc(20, 31.5, 1.8))]),
         "ins-popup-ico-start-h": (120, 40, [(GREEN, rounded(0.5, 0.5, 119.5, 39.5, 10)),
@@ -182,21 +192,39 @@ def named_pictures():
         "offpop": (40, 20, [(GREY, rounded(0.5, 0.5, 39.5, 19.5, 9.5)), (WHITE, disc(10, 10, 7.5))]),
         "on1pop": (40, 20, [(accent, rounded(0.5, 0.5, 39.5, 19.5, 9.5)), (WHITE, disc(30, 10, 7.5))]),
         "ins-ico-calibrate-p": (48, 48, [(RED, crosshair(24, 24, 10, 2.5)), (RED, disc(24, 24, 2.5))]),
+        # The settings panel's picture buttons: the camera-assisted calibration (a camera
+        # looking at a target), restoring the defaults (an arrow turning back) and the
+        # installer's notice (a spanner).
+        "ins-ico-camera-calibrate": (32, 32, [(accent, rounded(0.5, 0.5, 31.5, 31.5, 6)),
+                                              (WHITE, union(rounded(4, 9, 18, 21, 2), polygon([(17, 12), (22, 9),
+                                                                                              (22, 21), (17, 18)]))),
+                                              (WHITE, crosshair(25, 22, 4, 1.4))]),
+        "ico-restore-defaults": (32, 32, [(accent, rounded(0.5, 0.5, 31.5, 31.5, 6)),
+                                          (WHITE, mirrored(union(arc(16, 16, 8.5, 2.2, 60, 360),
+                                                                 polygon([(20.5, 4.5), (27.5, 9.5), (19.5, 13.5)])),
+                                                           32))]),
+        "ico-installer": (32, 32, [(accent, rounded(0.5, 0.5, 31.5, 31.5, 6)),
+                                   (WHITE, band(10, 22, 19, 13, 2.2)),
+                                   (WHITE, minus(disc(21, 11, 5.5), union(box(20, 4, 28, 10), disc(21, 11, 1.8))))]),
     }
     pics["ins-stp-6"] = calibration_hint(pen=False)
     pics["ins-stp-6-1"] = calibration_hint(pen=True)
-    # Calibration step pictures: a screen with the target in corner i (1 top left, 2 top right,
-    # 3 bottom right, 4 bottom left); "-i-1" with the corners done so far ticked, "-i-2" with
-    # the target touched.
-    corners = [(14, 14), (50, 14), (50, 34), (14, 34)]
+    # The calibration target's pictures. The button sits with its centre on the target's point
+    # and the user taps the cross drawn there, so every one of them draws the red cross at its
+    # centre. Around it a ring of four quarters tells the camera-assisted calibration's stage:
+    # "-i" has the quarters before i done (green) and quarter i next (grey); "-i-1" has quarter
+    # i being measured (amber); "-i-2" has it done. "ins-ico-calibrate-4" also marks the pen
+    # held on the target.
+    def stage(quarters):
+        ring_parts = [(colour, arc(24, 24, 20, 3, 90 * k + 6, 90 * (k + 1) - 6)) for k, colour in enumerate(quarters)]
+        return (48, 48, ring_parts + [(RED, crosshair(24, 24, 10, 2.5)), (RED, disc(24, 24, 2.5))])
+
     for i in range(1, 5):
-        frame = [(DARK, minus(rounded(2, 2, 62, 46, 3), box(4, 4, 60, 44)))]
-        cx, cy = corners[i - 1]
-        target = [(RED, crosshair(cx, cy, 5, 1.6))]
-        done = [(GREEN, disc(*corners[j], 3.5)) for j in range(i - 1)]
-        pics["ins-ico-calibrate-%d" % i] = (64, 48, frame + target)
-        pics["ins-ico-calibrate-%d-1" % i] = (64, 48, frame + done + target)
-        pics["ins-ico-calibrate-%d-2" % i] = (64, 48, frame + done + [(GREEN, crosshair(cx, cy, 5, 1.6))])
+        before = [GREEN] * (i - 1)
+        after = [GREY] * (4 - i)
+        pics["ins-ico-calibrate-%d" % i] = stage(before + [GREY] + after)
+        pics["ins-ico-calibrate-%d-1" % i] = stage(before + [AMBER] + after)
+        pics["ins-ico-calibrate-%d-2" % i] = stage(before + [GREEN] + after)
     return pics
 
 

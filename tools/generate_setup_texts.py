@@ -357,6 +357,21 @@ TEXTS = [
     ("Firmware", ["Firmware", "Micrologiciel", "Firmware", "Firmware", "Oprogramowanie układowe", "Firmware",
                   "Firmware", "Firmware", "ファームウェア", "韌體", "固件", "펌웨어", "Прошивка", "البرنامج الثابت",
                   "Fastvare", "Ürün yazılımı", "เฟิร์มแวร์"]),
+    # ---- The settings panel's tool tips
+    ("Restore Defaults", ["Standardwerte wiederherstellen", "Rétablir les valeurs par défaut",
+                          "Ripristina impostazioni predefinite", "Restablecer valores predeterminados",
+                          "Przywróć ustawienia domyślne", "Återställ standardvärden", "Standaardwaarden herstellen",
+                          "Repor predefinições", "既定値に戻す", "還原預設值", "恢复默认设置", "기본값 복원",
+                          "Восстановить значения по умолчанию", "استعادة الإعدادات الافتراضية",
+                          "Gjenopprett standardverdier", "Varsayılanları geri yükle", "คืนค่าเริ่มต้น"]),
+    ("Camera-assisted calibration", ["Kameragestützte Kalibrierung", "Calibrage assisté par caméra",
+                                     "Calibrazione assistita dalla fotocamera", "Calibración asistida por cámara",
+                                     "Kalibracja wspomagana kamerą", "Kameraassisterad kalibrering",
+                                     "Kalibratie met camerahulp", "Calibração assistida por câmara",
+                                     "カメラ支援キャリブレーション", "相機輔助校正", "相机辅助校准", "카메라 보조 보정",
+                                     "Калибровка с помощью камеры", "معايرة بمساعدة الكاميرا",
+                                     "Kameraassistert kalibrering", "Kamera destekli kalibrasyon",
+                                     "การปรับเทียบโดยใช้กล้องช่วย"]),
 ]
 
 # The maintenance windows: the mounting panel, the laser-curtain window, the debug window and

@@ -2,6 +2,7 @@
 
 #include "setup/app/SetupImages.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -29,7 +30,7 @@ protected:
             painter.drawPixmap(rect(), picture_);
         if (isDown())
             painter.fillRect(rect(), QColor(0, 0, 0, 60));
-        painter.setFont(font());
+        painter.setFont(InfoWindow::fittedFont(font(), text(), width()));
         painter.setPen(palette().color(QPalette::ButtonText));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -86,6 +87,25 @@ void InfoWindow::setPicture(const QString& outletName, const QString& imageName)
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setPixmap(picture);
     control->setProperty("imageName", imageName);
+}
+
+QFont InfoWindow::fittedFont(const QFont& font, const QString& title, int width)
+{
+    QFont fitted = font;
+    const double room = width - 2 * kTitleMargin;
+    for (double size = font.pointSizeF(); size > kSmallestTitle; size -= 0.5) {
+        fitted.setPointSizeF(size);
+        if (QFontMetricsF(fitted).horizontalAdvance(title) <= room)
+            return fitted;
+    }
+    fitted.setPointSizeF(kSmallestTitle);
+    return fitted;
+}
+
+QFont InfoWindow::titleFont(const QString& outletName) const
+{
+    const auto* button = findChild<QPushButton*>(outletName);
+    return button ? fittedFont(button->font(), button->text(), button->width()) : QFont();
 }
 
 QString InfoWindow::pictureOf(const QString& outletName) const

@@ -4,6 +4,7 @@
 // wires the buttons (InfoOk, InfoExit).
 #include "setup/app/SetupWindow.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,13 @@ public:
     QString pictureOf(const QString& outletName) const;
     // A control's frame with the origin at the window's bottom left, y up.
     platform::Rect frameOf(const QString& outletName) const;
+
+    // The font a button draws its title in: its own, made smaller (down to 8 points) until the
+    // title fits the button with a margin of 3 on each side. The buttons keep their frames.
+    static constexpr int kTitleMargin = 3;
+    static constexpr double kSmallestTitle = 8;
+    static QFont fittedFont(const QFont& font, const QString& title, int width);
+    QFont titleFont(const QString& outletName) const;
 
     // What the buttons send.
     std::function<void()> okAction;

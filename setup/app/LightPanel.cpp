@@ -1,5 +1,7 @@
 #include "setup/app/LightPanel.h"
 
+#include "setup/app/PictureButton.h"
+
 #include "setup/app/RadioMatrix.h"
 #include "setup/app/SetupImages.h"
 
@@ -34,11 +36,17 @@ LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(540, 400))
     // The title buttons and the text field the status menu titles at each build.
     for (const char* title : {"Chelp1", "Chelp2", "Chelp3", "Chelp4", "Chelp4_1", "Chelp6", "Chelp8"})
         flat(add<QPushButton>(title));
+    // The calibration group's heading starts nothing: its buttons do.
+    control<QPushButton>("Chelp3")->setCursor(Qt::ArrowCursor);
+    control<QPushButton>("Chelp3")->setFocusPolicy(Qt::NoFocus);
+    // Picture buttons draw their picture under their title. The last four start the automatic
+    // touch area, the camera-assisted calibration, restore the defaults and show the
+    // installer's notice.
     for (const char* button : {"StartCalibration", "Start2Calibration", "TroubleshootingViewer1",
                                "TroubleshootingViewer2", "win_close_s_r", "win_close_s_l", "mainScreen_s",
                                "extendedScreen_s", "HDMI1_SW", "HDMI2_SW", "VGA1_SW", "VGA2_SW", "HDMI3_SW",
-                               "AboutLogo"})
-        flat(add<QPushButton>(button));
+                               "AboutLogo", "AutoTouchArea", "UVCCalibration", "RestoreDefaults", "InstallerNotice"})
+        add<PictureButton>(button);
     add<QSlider>("Chelp_A_8");
     control<QSlider>("Chelp_A_8")->setOrientation(Qt::Horizontal);
     control<QSlider>("Chelp_A_8")->setRange(1, 10);
@@ -59,9 +67,14 @@ LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(540, 400))
         control<QPushButton>(button)->setText(QString::fromLatin1(title));
     for (const auto& [button, picture] : {std::pair{"mainScreen_s", "mainScreen"},
                                           std::pair{"extendedScreen_s", "extendedScreen"},
-                                          std::pair{"TroubleshootingViewer1", "ins-popup-ico-start-h"}})
-        if (const std::string path = images::namedImagePath(picture); !path.empty())
+                                          std::pair{"TroubleshootingViewer1", "ins-popup-ico-start-h"},
+                                          std::pair{"UVCCalibration", "ins-ico-camera-calibrate"},
+                                          std::pair{"RestoreDefaults", "ico-restore-defaults"},
+                                          std::pair{"InstallerNotice", "ico-installer"}})
+        if (const std::string path = images::namedImagePath(picture); !path.empty()) {
             control<QPushButton>(button)->setIcon(QIcon(QString::fromStdString(path)));
+            control<QPushButton>(button)->setProperty("imageName", QString::fromLatin1(picture));
+        }
     placeFixedControls();
 }
 

@@ -21,6 +21,10 @@ QRect widgetRect(const Rect& f, float windowHeight)
 
 namespace {
 
+// Controls the lists have no entry for, placed from their group's picture.
+const Rect kAutoTouchArea = makeRect(40, 14, 130, 30);
+const Rect kUvcCalibration = makeRect(10, 10, 30, 30);
+
 Rect relativeTo(const Rect& anchor, const Rect& entry)
 {
     return makeRect(anchor.origin.x + entry.origin.x, anchor.origin.y + entry.origin.y, entry.size.width,
@@ -51,6 +55,8 @@ Frames uiFrames(const EditionConfig& lists, int edition, platform::Size panelSiz
     const Rect s53 = absolute("S5_3");
     for (const char* name : {"S5_3_1", "Chelp2"})
         relative(s53, name);
+    // The automatic touch area's button, under the group's heading.
+    out["AutoTouchArea"] = relativeTo(s53, kAutoTouchArea);
 
     const Rect c = entry("win_close_s_r");
     const Rect right = makeRect(panelSize.width - c.origin.x - c.size.width,
@@ -79,6 +85,8 @@ Frames calibrationGroupFrames(const EditionConfig& lists, int edition, bool auto
     const Rect choice = entry("CalibrationPnambur");
     out["CalibrationPnambur"] = makeRect(X + choice.origin.x, Y + H / 2 + choice.origin.y - choice.size.height,
                                          choice.size.width, choice.size.height);
+    // The camera-assisted calibration's button at the picture's bottom left.
+    out["UVCCalibration"] = relativeTo(image, kUvcCalibration);
     if (autoCalibrationOffered) {
         const auto fromRight = [&](const Rect& e) {
             return makeRect(X + W - e.origin.x - e.size.width, Y + e.origin.y, e.size.width, e.size.height);
@@ -118,7 +126,8 @@ const std::vector<FixedFrame>& fixedFrames()
 {
     // The settings panel (540 x 400 in the shipped lists): the display buttons and the input
     // buttons along its bottom edge (the first input button shows its picture beside its
-    // title), the second sensitivity caption under the slider.
+    // title), then the buttons that restore the defaults and show the installer's notice; the
+    // second sensitivity caption under the slider.
     // The small window (80 x 200): its restore button on top, the slider and the caption's
     // button below. The About window (380 x 220): the picture at the top left, the labels and
     // values beside it, OK at the bottom. The preview panel (660 x 420): the exposure step and its two
@@ -132,6 +141,8 @@ const std::vector<FixedFrame>& fixedFrames()
         {"LightPanel", "mainScreen_s", makeRect(278, 16, 60, 28)},
         {"LightPanel", "extendedScreen_s", makeRect(342, 16, 60, 28)},
         {"LightPanel", "Chelp4_1", makeRect(318, 146, 170, 24)},
+        {"LightPanel", "RestoreDefaults", makeRect(444, 14, 32, 32)},
+        {"LightPanel", "InstallerNotice", makeRect(484, 14, 32, 32)},
         {"minUI", "openMaxUI", makeRect(8, 160, 64, 32)},
         {"minUI", "Chelp_A_8_1", makeRect(28, 48, 24, 104)},
         {"minUI", "Chelp8_1", makeRect(20, 8, 40, 32)},

@@ -31,7 +31,8 @@ platform::Rect frameOf(const EditionFrame& entry);
 // A frame (y up) as a Qt rectangle in a window of that height (y down).
 QRect widgetRect(const platform::Rect& frame, float windowHeight);
 
-// The panel's steps, close buttons and busy indicator for a panel of that size: absolute
+// The panel's steps (with the automatic touch area's button under the touch-area heading),
+// close buttons and busy indicator for a panel of that size: absolute
 // controls take their entries, relative ones their anchor's origin plus their entry's origin,
 // with the entry's size; the right close button is measured from the top right corner, the
 // left one 40 to its left, the busy indicator 32 x 32 below the middle of the right one's far
@@ -39,9 +40,9 @@ QRect widgetRect(const platform::Rect& frame, float windowHeight);
 Frames uiFrames(const EditionConfig& lists, int edition, platform::Size panelSize);
 
 // The calibration group, inside the calibration picture `calibration_imag`: the step picture
-// at its top left, the title, the choice and the start buttons. Without automatic calibration
-// `Start2Calibration` covers the picture. `S1_3`, the group's background picture, takes the
-// picture's frame too.
+// at its top left, the title, the choice, the start buttons and, at the bottom left, the
+// camera-assisted calibration's button. Without automatic calibration `Start2Calibration`
+// covers the picture. `S1_3`, the group's background picture, takes the picture's frame too.
 Frames calibrationGroupFrames(const EditionConfig& lists, int edition, bool autoCalibrationOffered);
 
 // The About logo and, beside it, the product label `Glintmesh`, by the skin letter; the logo's

@@ -12,8 +12,11 @@ std::vector<PanelWire> makeWiring()
     using A = PanelAction;
     std::vector<PanelWire> wires{
         // The settings panel.
+        // The calibration group: "Start" for the chosen way, "Manual" for the manual
+        // calibration after a fresh read-out, the camera picture for the camera-assisted one.
         {"LightPanel", "StartCalibration", A::CalibrationSelect},
-        {"LightPanel", "Start2Calibration", A::CalibrationSelect},
+        {"LightPanel", "Start2Calibration", A::ManualCalibration},
+        {"LightPanel", "UVCCalibration", A::ManuUVC_Onecalibration},
         {"LightPanel", "TroubleshootingViewer1", A::TroubleshootingViewer},
         {"LightPanel", "TroubleshootingViewer2", A::TroubleshootingViewer},
         {"LightPanel", "win_close_s_r", A::win_close_r_exit},
@@ -27,8 +30,11 @@ std::vector<PanelWire> makeWiring()
         {"LightPanel", "HDMI3_SW", A::Source_HDMI3},
         {"LightPanel", "AboutLogo", A::aboutouch},
         {"LightPanel", "Chelp6", A::Languagetouch},
+        // The touch-area group: its heading for the manual setting, "Auto" for the automatic one.
         {"LightPanel", "Chelp2", A::ManualTouchAreaAdjust},
-        {"LightPanel", "Chelp3", A::systemsetting},
+        {"LightPanel", "AutoTouchArea", A::toggleAutoTouchArea, 1},
+        {"LightPanel", "RestoreDefaults", A::USBReset},
+        {"LightPanel", "InstallerNotice", A::systemsetting},
         {"LightPanel", "TouchType", A::OperationMode},
         {"LightPanel", "PenType", A::OperationMode},
         {"LightPanel", "Chelp_A_8", A::Chelp_A_8_adj},

@@ -33,6 +33,10 @@ enum class PanelAction {
     Photo2ExposureAdj,
     Photo2ExposureAdj_dark32,
     Photo2ExposureAdj_light32,
+    ManualCalibration,
+    ManuUVC_Onecalibration,
+    toggleAutoTouchArea,   // with the wire's argument
+    USBReset,
 };
 
 struct PanelWire {

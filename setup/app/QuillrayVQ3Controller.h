@@ -524,6 +524,9 @@ private:
     StatusMenuState menuState(const std::string& language);
     StatusMenu buildMenuModel(const std::string& language);
     void retitlePanel();
+    // The calibration group's start buttons and the panel's picture buttons, titled and given
+    // their tool tips in the current language.
+    void titlePanelButtons();
     void applyOsSettings();
     void triggerMenuItem(const MenuItem& item, const QString& language);
     void TH17(int level);

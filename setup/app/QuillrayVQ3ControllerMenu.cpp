@@ -276,13 +276,7 @@ void QuillrayVQ3Controller::retitlePanel()
         field->setText(qs(localizedText(variant == 2 ? texts::EnvironmentCheck : texts::TroubleshootingViewer)));
 
     UIFrame();
-    if (variant == 2 || ui::autoCalibrationOffered.load() == 0) {
-        if (auto* start = panel.control<QWidget>("StartCalibration"))
-            start->hide();
-    } else if (auto* start2 = panel.control<QAbstractButton>("Start2Calibration")) {
-        const std::string path = images::namedImagePath("btn-cancel-n");
-        start2->setIcon(path.empty() ? QIcon() : QIcon(QString::fromStdString(path)));
-    }
+    titlePanelButtons();
     auto* operation = panel.control<RadioMatrix>("OperationPnambur");
     if (lists->boolAt("ThisCurtainForJX?", edition) || lists->boolAt("ThisCurtainForZAN?", edition)) {
         if (operation)

@@ -12,6 +12,7 @@
 #include "setup/app/PanelWiring.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/RadioMatrix.h"
+#include "setup/app/SetupTexts.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/app/minUI.h"
 #include "setup/device/EditionConfig.h"
@@ -73,6 +74,51 @@ void QuillrayVQ3Controller::About_name_type()
     const auto lists = ui::editionLists();
     placeAll(*LightPanel_, panel::aboutFrames(*lists, skinLetter(ui::editionIndex.load()),
                                               float(LightPanel_->height())));
+}
+
+void QuillrayVQ3Controller::titlePanelButtons()
+{
+    if (!LightPanel_)
+        return;
+    LightPanel& panel = *LightPanel_;
+    const auto text = [this](std::string_view key) { return qs(localizedText(key)); };
+    // A plain button of the skin with its title over it.
+    const auto titled = [&](const char* name, std::string_view title) {
+        if (auto* button = panel.control<QAbstractButton>(name)) {
+            icon_name_type("btn-ok-n", "png", button);
+            applyTitle(*button, setFontColor(Qt::AlignCenter, 14, Qt::white, text(title)));
+        }
+    };
+    const auto tip = [&](const char* name, const QString& toolTip) {
+        if (auto* control = panel.control<QWidget>(name))
+            control->setToolTip(toolTip);
+    };
+    const auto two = [&](std::string_view group, std::string_view choice) {
+        return text(group) + QStringLiteral(": ") + text(choice);
+    };
+
+    // With automatic calibration offered: "Start" for the chosen way (not on hardware variant
+    // 2) and "Manual" beside it. Without it the second start button is the whole calibration
+    // picture, which says what it starts.
+    const bool automatic = ui::autoCalibrationOffered.load() != 0;
+    if (ui::hardwareVariant.load() == 2 || !automatic)
+        if (auto* start = panel.control<QWidget>("StartCalibration"))
+            start->hide();
+    if (automatic) {
+        titled("Start2Calibration", texts::Manual);
+    } else if (auto* start2 = panel.control<QAbstractButton>("Start2Calibration")) {
+        start2->setIcon(QIcon());
+        start2->setProperty("imageName", QString());
+        start2->setText(QString());
+    }
+    tip("StartCalibration", two(texts::Calibration, texts::Start));
+    tip("Start2Calibration", two(texts::Calibration, texts::Manual));
+    titled("AutoTouchArea", texts::Auto);
+    tip("AutoTouchArea", two(texts::TouchAreaSetting, texts::Auto));
+    tip("Chelp2", two(texts::TouchAreaSetting, texts::Manual));
+    tip("UVCCalibration", text(texts::CameraAssistedCalibration));
+    tip("RestoreDefaults", text(texts::RestoreDefaults));
+    tip("InstallerNotice", text(texts::InstallationMode));
 }
 
 // ---- Opening and showing -------------------------------------------------------------------
@@ -275,6 +321,10 @@ void QuillrayVQ3Controller::wirePanels()
             case A::Photo2ExposureAdj: c->Photo2ExposureAdj(); break;
             case A::Photo2ExposureAdj_dark32: c->Photo2ExposureAdj_dark32(); break;
             case A::Photo2ExposureAdj_light32: c->Photo2ExposureAdj_light32(); break;
+            case A::ManualCalibration: c->ManualCalibration(); break;
+            case A::ManuUVC_Onecalibration: c->ManuUVC_Onecalibration(); break;
+            case A::toggleAutoTouchArea: c->toggleAutoTouchArea(wire.argument); break;
+            case A::USBReset: c->USBReset(); break;
             }
         };
         if (auto* button = qobject_cast<QAbstractButton*>(control))

@@ -5,6 +5,7 @@
 #include "setup/app/CameraWindow.h"
 #include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
+#include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/PopupTable.h"
 #include "setup/app/PreviewPanel.h"
@@ -315,6 +316,9 @@ void QuillrayVQ3Controller::InfoExit()
 void QuillrayVQ3Controller::offInfoWindow()
 {
     ResetWindows();
+    // The laser-curtain window has no close button of its own: Escape closes it with the
+    // other secondary windows.
+    orderOut(Laseritem_.get());
     ui::uiReady = 1;
     if (ui::cameraOpen.load() != 0) {
         closePreview();

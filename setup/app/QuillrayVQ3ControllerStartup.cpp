@@ -37,6 +37,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QWindow>
@@ -47,6 +49,24 @@
 namespace tessivane {
 
 namespace {
+
+// The start-up's wait for the link blocks this thread for seconds: the status item's picture
+// is drawn before it. The stand-in window gets up to 300 ms to be mapped and is then painted;
+// a tray item gets one pass. No input and no device notice is handled meanwhile.
+void putStatusItemOnScreen(platform::StatusItem& item)
+{
+    constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    QWidget* window = item.standInWindow();
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(flags, 20);
+        if (window && window->windowHandle() && window->windowHandle()->isExposed()) {
+            window->repaint();
+            return;
+        }
+    } while (window && window->isVisible() && clock.elapsed() < 300);
+}
 
 // The integer value of a text: leading blanks, a sign and digits; 0 when there are none.
 int integerValue(std::string_view text)
@@ -214,8 +234,13 @@ void QuillrayVQ3Controller::awakeFromNib()
         icon_name_type("Source", "png", LightPanel_->control<QWidget>("HDMI1_SW"));
         icon_name_type("About", "png", LightPanel_->findChild<QWidget*>("AboutLogo"));
 
-        if (!statusItem_)
+        // The item shows the unplugged picture from the moment it exists: the wait for the
+        // link below may take seconds without a device.
+        if (!statusItem_) {
             statusItem_ = platform::Services::get<platform::StatusBar>().makeStatusItem();
+            icon_name_type("disconn", "png", nullptr);
+            putStatusItemOnScreen(*statusItem_);
+        }
         ui::with([](ui::Tables& t) { t.launchScreenSize = t.uiScreenFrame.size; });
 
         // The wait for the HID link: the first use of the link creates it and starts an

@@ -497,7 +497,8 @@ void QuillrayVQ3Controller::mountingChosen()
     deviceLink().CeilingFrontProjection(kMountingRead, 0, 0);
     showMountingStatus();
     if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible()) {
-        if (LightPanel_)
+        // Only an edition with the settings panel has one to come back to.
+        if (LightPanel_ && ui::panelMode.load() != 0)
             platform::WindowStack::shared().orderFront(*LightPanel_);
         orderOut(CeilingFrontPanel_.get());
     }

@@ -24,13 +24,13 @@ inline constexpr std::array<std::string_view, 1> skinIcons{"Touch"};
 inline constexpr std::array<std::string_view, 3> skinLetters{"a", "b", "c"};
 
 // PNG pictures at the resource root.
-inline constexpr std::array<std::string_view, 27> named{
+inline constexpr std::array<std::string_view, 30> named{
     "btn-cancel-n", "btn-ok-n", "icon-popup-warning", "ins-popup-ico-start-h", "ins-ico-done", "extendedScreen",
     "mainScreen", "ico-desktop-exit", "select-bar-popup", "onpop", "offpop", "on1pop", "ins-ico-calibrate-p",
     "ins-ico-calibrate-1", "ins-ico-calibrate-2", "ins-ico-calibrate-3", "ins-ico-calibrate-4",
     "ins-ico-calibrate-1-1", "ins-ico-calibrate-1-2", "ins-ico-calibrate-2-1", "ins-ico-calibrate-2-2",
     "ins-ico-calibrate-3-1", "ins-ico-calibrate-3-2", "ins-ico-calibrate-4-1", "ins-ico-calibrate-4-2",
-    "ins-stp-6", "ins-stp-6-1",
+    "ins-stp-6", "ins-stp-6-1", "ins-ico-camera-calibrate", "ico-restore-defaults", "ico-installer",
 };
 
 // Drawn by the program.

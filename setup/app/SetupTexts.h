@@ -25,6 +25,9 @@ inline constexpr std::string_view TouchAreaSetting = "Touch Area Setting";
 inline constexpr std::string_view Start = "Start";
 inline constexpr std::string_view EnvironmentCheck = "Environment Check";
 inline constexpr std::string_view TroubleshootingViewer = "Trouble-shooting Viewer";
+// Tool tips of the settings panel's picture buttons.
+inline constexpr std::string_view RestoreDefaults = "Restore Defaults";
+inline constexpr std::string_view CameraAssistedCalibration = "Camera-assisted calibration";
 
 // ---- The message popup -----------------------------------------------------------------------
 inline constexpr std::string_view OK = "OK";
@@ -114,7 +117,7 @@ inline constexpr std::array all{
     TroubleshootingViewer, OK, Cancel, ResolutionChanged, ReduceAmbientLight, KeepLensStillTouchArea,
     KeepLensStillCalibration, AutoCorrectionFailed, InstallationMode, AutoTouchAreaFailed, ProcessCompleted,
     TouchTheTargets, TouchTheTargetsAndWait, AmbientLightDetectionFailed, DisplayModeChanged, Processing,
-    AmbientLightMode, CheckLaserCurtain, Version, Firmware,
+    AmbientLightMode, CheckLaserCurtain, Version, Firmware, RestoreDefaults, CameraAssistedCalibration,
     Ceiling, Desktop, ZanCurtain, VellitraCurtain, Registers, Switches, RegionGains, Command, ExposureTime,
     ADGain, AWB, SNR, MainGain, FixedThreshold, DynamicPercentage, PixelThreshold, DynamicMinimum,
     BackgroundFrames, PhotoExposure, PhotoGain, Smoothing, AntiIR, Quantizer, BackgroundRemoval, PhotoMode,

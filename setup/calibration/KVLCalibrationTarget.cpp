@@ -34,13 +34,20 @@ void KVLCalibrationTarget::setImage(const QPixmap& image)
     setIconSize(image.size());
 }
 
-void KVLCalibrationTarget::paintEvent(QPaintEvent* event)
+void KVLCalibrationTarget::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
     if (bezelStyle_ != 0) {
-        QPushButton::paintEvent(event);
+        // Only the picture, at its own size and centred: the centre the user taps is the
+        // target's point, whatever state a style would draw around it (hover, pressed).
+        const QList<QSize> sizes = icon().availableSizes(QIcon::Disabled);
+        if (sizes.isEmpty())
+            return;
+        const QPixmap picture = icon().pixmap(sizes.first(), QIcon::Disabled);
+        const QSize s = picture.size() / picture.devicePixelRatio();
+        painter.drawPixmap(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), picture);
         return;
     }
-    QPainter painter(this);
     const QRectF r = rect();
     const QColor green(0, 255, 0);
     painter.fillRect(r, backgroundColor_);

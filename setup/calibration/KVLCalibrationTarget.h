@@ -1,7 +1,7 @@
 #pragma once
 // The target button of the calibration window. With bezel style 0 it draws itself: a square
 // of its background colour with a green frame 2 points wide and a green cross. With any
-// other style it is an ordinary button showing the icon the controller sets.
+// other style it shows the picture the controller sets, centred, and nothing around it.
 #include <QColor>
 #include <QPushButton>
 

@@ -439,8 +439,7 @@ void UvcAnalysis::prepare()
         if (camera::sumImagedata_.load() != 0 || ++empty < kEmptyPictures)
             continue;
         if (++closes >= kCameraCloses) {
-            giveUp();
-            if (camera::sumImagedata_.load() == 0) {
+            if (!giveUp()) {
                 host_->showPopup(301);
                 return;
             }
@@ -470,13 +469,28 @@ void UvcAnalysis::prepare()
     RunUVCAnalysis();
 }
 
-// No frame after four re-opens: the calibration ends as a cancel would end it.
-void UvcAnalysis::giveUp()
+// No frame after four re-opens: the calibration ends as a cancel would end it. Popup 301, which
+// follows unless a frame came meanwhile, cancels the camera and the calibration path itself, so
+// that path is cancelled here only when no popup follows.
+bool UvcAnalysis::giveUp()
 {
     auto& l = link();
     host_->startCalibrationWindow();
     host_->clearPopup(true);
     host_->closeCamera();
+    l.Touchwindowrelease();
+    l.TouchAdjwindowrelease();
+    uvc::cameraAssistedRun = 0;
+    platform::log::warning("Camera-assisted calibration: the camera delivers no picture; the calibration is cancelled.");
+    const bool frameCame = camera::sumImagedata_.load() != 0;
+    if (frameCame)
+        cancelCalibrationPath();
+    return frameCame;
+}
+
+void UvcAnalysis::cancelCalibrationPath()
+{
+    auto& l = link();
     l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
     l.startHIDMode();
     platform::sleepFor(kLinkRestart);
@@ -484,11 +498,7 @@ void UvcAnalysis::giveUp()
     l.closeTouchPriview(0);
     l.ImageMask(1, 1, 0, nullptr);
     l.SetmouseTest(0);
-    l.Touchwindowrelease();
-    l.TouchAdjwindowrelease();
-    uvc::cameraAssistedRun = 0;
     platform::postNotification("kCalibrationDidCanceled", this);
-    platform::log::warning("Camera-assisted calibration: the camera delivers no picture; the calibration is cancelled.");
 }
 
 int UvcAnalysis::ManualUVCCalibrationIco(int flag)

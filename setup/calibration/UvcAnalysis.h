@@ -214,7 +214,12 @@ private:
     bool stopped() const { return stopping_.load() || uvc::analysisStop.load() == 1; }
     // Switches the raw-point path on, a pass apart, until the link confirms (bounded).
     void rawPointsOn();
-    void giveUp();
+    // No frame after four re-opens: the window starts anew, the camera closes and the pattern
+    // and touch-area windows go. Answers whether a frame came meanwhile; then the link's
+    // calibration path is cancelled here, otherwise the caller's popup 301 cancels it (once).
+    bool giveUp();
+    // The link out of the calibration path and the cancel posted.
+    void cancelCalibrationPath();
 
     std::unique_ptr<UvcHost> host_;
     EventGeneratorVQ3* link_;

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
                shown("MainCkey");
     });
     script.add("the installer button shows popup 7", [&, clicked = QElapsedTimer()]() mutable {
-        return clickOnce("LightPanel", "Chelp3", clicked) && shown("InfoWindow") && tessivane::ui::popupCode.load() == 7;
+        return clickOnce("LightPanel", "InstallerNotice", clicked) && shown("InfoWindow") && tessivane::ui::popupCode.load() == 7;
     });
     script.add("the screen shows the popup at its place", [&, polls = 0, placePolls = 0]() mutable {
         QWidget* popup = window("InfoWindow");

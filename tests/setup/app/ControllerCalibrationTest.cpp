@@ -122,10 +122,11 @@ TEST_F(ControllerCalibrationTest, ThePressedIconComesFromAnyThreadOnTheMainThrea
     const QPoint centre = target->geometry().center();
     std::thread points([&] { controller().ManualCalibrationIco(1, *link_); });
     points.join();
-    EXPECT_EQ(target->size(), QSize(48, 48));   // not yet: posted
+    EXPECT_TRUE(showsPicture(*target, "ins-ico-calibrate-p"));   // not yet: posted
     mainThread.runPending();
-    EXPECT_EQ(target->size(), QSize(64, 48));   // "ins-ico-calibrate-4"
-    // The pressed picture is wider: the target keeps its centre on the target's pixel.
+    EXPECT_TRUE(showsPicture(*target, "ins-ico-calibrate-4"));
+    EXPECT_EQ(target->size(), QSize(48, 48));
+    // The target keeps its centre on the target's pixel.
     EXPECT_LE((target->geometry().center() - centre).manhattanLength(), 1);
 }
 

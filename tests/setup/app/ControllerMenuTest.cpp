@@ -102,6 +102,36 @@ TEST_F(ControllerMenuTest, WithoutADeviceTheMenuOffersSensitivityAndExitUnderThe
     EXPECT_FALSE(statusBar.lastItem()->icon().isNull());   // "disconn"
 }
 
+// The wait for the link may take seconds without a device: the status item shows the unplugged
+// picture from its first moment, not only after that wait.
+TEST_F(ControllerMenuTest, TheStatusItemShowsTheUnpluggedPictureBeforeTheStartUpWait)
+{
+    class LookingSleeper final : public platform::Sleeper {
+    public:
+        LookingSleeper(platform::Sleeper& next, platform::testing::FakeStatusBar& bar) : next_(next), bar_(bar) {}
+        void sleepFor(std::chrono::microseconds d) override
+        {
+            if (!looked_ && bar_.lastItem()) {
+                looked_ = true;
+                iconAtFirstWait_ = !bar_.lastItem()->icon().isNull();
+            }
+            next_.sleepFor(d);
+        }
+        bool looked_ = false;
+        bool iconAtFirstWait_ = false;
+
+    private:
+        platform::Sleeper& next_;
+        platform::testing::FakeStatusBar& bar_;
+    } looking(sleeper, statusBar);
+    platform::Services::Override<platform::Sleeper> useLooking(looking);
+
+    controller().awakeFromNib();
+
+    ASSERT_TRUE(looking.looked_);
+    EXPECT_TRUE(looking.iconAtFirstWait_);
+}
+
 TEST_F(ControllerMenuTest, TheLanguageSettingSelectsTheTableOfItsLanguage)
 {
     defaults.set("Language Setting", PropertyList(1));

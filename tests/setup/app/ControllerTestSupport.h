@@ -17,6 +17,10 @@
 #include "platform/testing/FakeStatusBar.h"
 #include "platform/testing/QueuedMainThread.h"
 
+#include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -31,6 +35,17 @@ inline std::vector<std::vector<int>> signatures(const std::vector<platform::HidR
     for (const auto& w : writes)
         out.push_back({w[0], w[1], w[2]});
     return out;
+}
+
+// Whether the button shows the shipped picture of that name (its pixels, not only its size).
+inline bool showsPicture(const QAbstractButton& button, const std::string& name)
+{
+    const QImage expected(QString::fromStdString(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/" + name + ".png"));
+    const QList<QSize> sizes = button.icon().availableSizes(QIcon::Disabled);
+    if (expected.isNull() || sizes.isEmpty())
+        return false;
+    return button.icon().pixmap(sizes.first(), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+           expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // A data entry holding the UTF-8 text of the given code units (each below 0x80).

@@ -283,7 +283,7 @@ TEST_F(ControllerUvcTest, ACameraThatNeverDeliversIsReopenedFourTimesThenTheCali
     EXPECT_EQ(cameras.opens(id), 5);
     EXPECT_EQ(cameras.closes(id), 5);
     EXPECT_EQ(cameras.stillRequests(id), 5 * 15);
-    EXPECT_GE(cancelled, 1);   // popup 301 cancels what uses the camera too
+    EXPECT_EQ(cancelled, 1);   // popup 301 cancels what uses the camera, once
     EXPECT_EQ(link_->delegate(), nullptr);
     EXPECT_EQ(ui::popupCode.load(), 301);
     EXPECT_EQ(uvc::cameraAssistedRun.load(), 0);
@@ -295,7 +295,7 @@ TEST_F(ControllerUvcTest, ACameraThatNeverDeliversIsReopenedFourTimesThenTheCali
     }
     EXPECT_EQ(on, 1);
     EXPECT_GE(off, 1);
-    EXPECT_GT(writesOf({0x04, 0x01, 0x04}), 0);
+    EXPECT_EQ(writesOf({0x04, 0x01, 0x04}), 1);   // the mask rewritten once
     // No measurement was started.
     controller().uvcAnalysis().join();
     EXPECT_EQ(uvc::analysisDone.load(), 0);
@@ -381,7 +381,8 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     controller().uvcAnalysis().join();
     mainThread.runPending();
     EXPECT_EQ(uvc::analysisDone.load(), 1);
-    EXPECT_EQ(centre->calibrationTarget()->size(), QSize(64, 48));   // stage 1: "ins-ico-calibrate-1-1"
+    EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-1-1"));   // stage 1
+    EXPECT_EQ(centre->calibrationTarget()->size(), QSize(48, 48));
     EXPECT_FALSE(centre->calibrationTarget()->isEnabled());
 
     // A stage past the table takes the picture away; the target becomes the current one.
@@ -394,7 +395,7 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     controller().ManualCalibrationIco(1, *link_);
     controller().uvcAnalysis().join();
     mainThread.runPending();
-    EXPECT_EQ(centre->calibrationTarget()->size(), QSize(64, 48));   // "ins-ico-calibrate-4"
+    EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-4"));
     centre->calibrationWindow()->close();
 }
 

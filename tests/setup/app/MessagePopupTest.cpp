@@ -6,6 +6,7 @@
 
 #include "setup/app/AboutWindows.h"
 #include "setup/app/InfoWindow.h"
+#include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/PopupTable.h"
 #include "setup/app/SetupTexts.h"
@@ -414,6 +415,17 @@ TEST_F(MessagePopupTest, OffInfoWindowClosesTheSecondaryWindowsAndLetsTouchesThr
     EXPECT_TRUE(controller().lightPanel()->isVisible());   // de-miniaturised
     EXPECT_EQ(link_->mouseEvents().mouseTest(), 0);
     EXPECT_EQ(ui::popupCode.load(), 0);
+}
+
+TEST_F(MessagePopupTest, EscapeInTheLaserCurtainWindowClosesIt)
+{
+    controller().mainWin();   // a device is attached: the key panel takes the keys
+    ui::uiReady = 1;
+    controller().ItemLaserWindows();
+    QWidget& laser = *controller().laseritem();
+    ASSERT_TRUE(laser.isVisible());
+    pressEscapeIn(laser);
+    EXPECT_FALSE(laser.isVisible());
 }
 
 TEST_F(MessagePopupTest, TheInstructionTextFollowsTheMode)

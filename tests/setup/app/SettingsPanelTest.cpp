@@ -5,6 +5,7 @@
 
 #include "setup/app/AboutWindows.h"
 #include "setup/app/BusyIndicator.h"
+#include "setup/app/CeilingFrontPanel.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/LightPanel.h"
@@ -258,6 +259,28 @@ TEST_F(SettingsPanelTest, ThePanelShowsOnlyOnceUnlockedAndInPanelMode)
     ui::panelMode = 0;
     c.SW_control(true);
     EXPECT_FALSE(panel().isVisible());
+}
+
+// The mounting panel gives way to the settings panel only where the edition has one.
+TEST_F(SettingsPanelTest, TheMountingChoiceBringsThePanelBackOnlyInPanelMode)
+{
+    auto& c = open();
+    c.stopZrin();
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ui::panelMode = mode;
+        c.panel_minimize();
+        for (const bool desktop : {true, false}) {
+            c.CeilingFrontPanel();
+            ASSERT_TRUE(c.ceilingFrontPanel()->isVisible());
+            if (desktop)
+                c.DesktopFrpnt();
+            else
+                c.CeilingFront();
+            EXPECT_FALSE(c.ceilingFrontPanel()->isVisible());
+            EXPECT_EQ(panel().isVisible(), mode == 1);
+        }
+    }
 }
 
 TEST_F(SettingsPanelTest, OpeningGivesTheSkinsGreyAndADraggablePanel)

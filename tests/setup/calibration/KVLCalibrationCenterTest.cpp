@@ -212,6 +212,76 @@ TEST_F(KVLCalibrationCenterTest, TheFirstTargetIsAtTheInsetMovedByTheFirstOffset
     EXPECT_EQ(sound.clicks(), 0);
 }
 
+// Where the drawn target's centre is, in the window (y down): the middle of the red pixels of
+// the button's own drawing, in pixel edges.
+QPointF drawnCentre(KVLCalibrationTarget& target)
+{
+    const QImage shot = target.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qAlpha(c) > 128 && qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n == 0)
+        return {-1, -1};
+    return QPointF(target.x() + sx / n + 0.5, target.y() + sy / n + 0.5);
+}
+
+// A user taps what is drawn: on two screen sizes the drawn centre of every target is its
+// calibration point to the pixel, whichever picture the target shows (the plain one, the pen's
+// and the camera-assisted stages) and also while the button is held or under the pointer.
+TEST_F(KVLCalibrationCenterTest, TheDrawnCentreOfEveryTargetIsItsPoint)
+{
+    std::vector<QPixmap> pictures;
+    for (const char* name : {"ins-ico-calibrate-p", "ins-ico-calibrate-1", "ins-ico-calibrate-1-1",
+                             "ins-ico-calibrate-1-2", "ins-ico-calibrate-2", "ins-ico-calibrate-2-1",
+                             "ins-ico-calibrate-2-2", "ins-ico-calibrate-3", "ins-ico-calibrate-3-1",
+                             "ins-ico-calibrate-3-2", "ins-ico-calibrate-4", "ins-ico-calibrate-4-1",
+                             "ins-ico-calibrate-4-2"}) {
+        pictures.emplace_back(QString::fromStdString(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/" + name + ".png"));
+        ASSERT_FALSE(pictures.back().isNull()) << name;
+    }
+    for (const QRect frame : {QRect(0, 0, 1920, 1080), QRect(0, 0, 1280, 1024)}) {
+        SCOPED_TRACE(::testing::Message() << frame.width() << "x" << frame.height());
+        auto run = KVLCalibrationCenter::initWithModeBackgroundColorTargetBezelStyleScreen(0, Qt::white, 2, frame, &l);
+        KVLCalibrationTarget& target = *run->calibrationTarget();
+        target.setFlat(true);
+        target.setEnabled(false);
+        run->setTotalPoints(9);
+        run->startCalibration(0);
+        run->Cnumber_(9, displayed());
+        for (int step = 0; step < 9; ++step) {
+            if (step > 0)
+                run->nextTarget();
+            for (std::size_t p = 0; p < pictures.size(); ++p) {
+                SCOPED_TRACE(::testing::Message() << "target " << step << ", picture " << p);
+                // Styled as the controller styles it: the picture at its own size, placed again.
+                target.setImage(pictures[p]);
+                target.resize(pictures[p].size());
+                run->Targetold();
+                const auto pixel = calib::calibrationWindowTables().snapshot().targetPixel;
+                const QPointF point(pixel.x, frame.height() - pixel.y);
+                for (const bool held : {false, true}) {
+                    target.setDown(held);
+                    target.setAttribute(Qt::WA_UnderMouse, held);
+                    const QPointF drawn = drawnCentre(target);
+                    EXPECT_LE(std::abs(drawn.x() - point.x()), 0.5) << "held " << held << ": x " << drawn.x() << " for " << point.x();
+                    EXPECT_LE(std::abs(drawn.y() - point.y()), 0.5) << "held " << held << ": y " << drawn.y() << " for " << point.y();
+                }
+                target.setDown(false);
+                target.setAttribute(Qt::WA_UnderMouse, false);
+            }
+        }
+        l.setDelegate(nullptr);
+    }
+}
+
 TEST_F(KVLCalibrationCenterTest, NineTapsStepThroughTheTargetsAndWriteTheRecord)
 {
     start();

@@ -1,0 +1,280 @@
+// The settings panel's calibration, touch-area and maintenance buttons on a real desktop, with
+// a simulated kit of edition 8 (a panel edition of hardware variant 1, skin "b") and a
+// simulated camera: the program runs as shipped (runTessivane) with the USB registry, the
+// camera, the event poster and the sound swapped for test backends. A script in the program's
+// own event loop clicks each button with XTest, as a user would, and sees its flow start:
+//   - the installer's button shows popup 7 with its OK and Cancel buttons; Cancel closes it;
+//   - "Auto" under "Touch Area Setting" shows the automatic touch area's popup 3; Escape
+//     abandons it;
+//   - "Manual" in the calibration group starts the manual calibration: the full-screen window
+//     with its first target; Escape cancels it;
+//   - the camera picture in the calibration group starts the camera-assisted calibration: the
+//     window with the first target's picture; Escape cancels it;
+//   - the restore-defaults button sends the quantizer, the white balance, the mask and the
+//     save to the device, in that order, and stores the default sensitivity;
+//   - § then L opens the laser-curtain window, and Escape closes it.
+// With E2E_CAPTURES set to a folder, the panel and the popups are saved there as PNG files
+// (panel-<language index>.png ...); E2E_LANGUAGE chooses the language (0, English, by default).
+// Any failed check ends the program with a status other than 0.
+#include "setup/app/ControllerState.h"
+#include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/SetupTexts.h"
+#include "setup/app/TessivaneMain.h"
+#include "setup/calibration/CalibrationWindowState.h"
+#include "setup/calibration/KVLCalibrationCenter.h"
+#include "setup/calibration/KVLCalibrationTarget.h"
+#include "setup/calibration/UvcAnalysisState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/e2e/SimulatedKit.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/SimulatedCaptureDevices.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Last: they bring in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/CalibrationTaps.h"
+#include "tests/e2e/XTestScript.h"
+#include "tests/e2e/SetupWindows.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using e2e::calibrationWindow;
+using e2e::control;
+using e2e::fail;
+using e2e::globalRect;
+using e2e::shown;
+using e2e::window;
+
+constexpr int kEdition = 8;
+constexpr std::uint16_t kProductId = 0x0108;
+
+// Saves what the screen shows of the window's rectangle when captures are asked for.
+void capture(const QWidget& w, const char* name)
+{
+    const QString folder = qEnvironmentVariable("E2E_CAPTURES");
+    if (folder.isEmpty())
+        return;
+    const QString file = folder + "/" + QLatin1String(name) + ".png";
+    if (!e2e::grabScreen(globalRect(w)).save(file))
+        std::fprintf(stderr, "cannot save %s\n", file.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home, data, resources;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
+    if (!e2e::prepareResources(resources.path(), kEdition)) {
+        std::fprintf(stderr, "FAIL: cannot copy the resources\n");
+        return 2;
+    }
+    qputenv("TESSIVANE_RESOURCES", resources.path().toUtf8());
+
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    platform::testing::SimulatedCaptureDevices cameras;
+    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
+    cameras.add({.name = "Tessivane Camera",
+                 .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
+                 .sizes = {}});
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
+    device.setFpgaMain(2);
+    device.setSensorSize(640, 480);
+    // English, or the language index E2E_LANGUAGE gives (the captures then show that language).
+    const int language = qEnvironmentVariableIntValue("E2E_LANGUAGE");
+    kit.defaults.set("Language Setting", platform::PropertyList(language));
+    // Every command the device receives, as its first three bytes.
+    std::mutex traceMutex;
+    std::vector<std::vector<int>> trace;
+    device.setOnCommand([&](const platform::HidReport& r) {
+        std::lock_guard lock(traceMutex);
+        trace.push_back({r[0], r[1], r[2]});
+    });
+
+    e2e::XTestMouse mouse;
+    e2e::XTestKeyboard keys;
+    e2e::Script script(20000);
+    // Clicks the control, and again every 2 s while the flow has not started (a click can come
+    // before a window just shown is mapped).
+    const auto clickOnce = [&](const char* windowName, const char* name, QElapsedTimer& clicked) {
+        QWidget* c = control(windowName, name);
+        if ((!clicked.isValid() || clicked.elapsed() > 2000) && c && c->isVisible()) {
+            mouse.click(globalRect(*c).center());
+            clicked.start();
+        }
+        return clicked.isValid();
+    };
+    const auto pressEscapeUntil = [&](QElapsedTimer& pressed, const std::function<bool()>& done) {
+        if (done())
+            return true;
+        if (!pressed.isValid() || pressed.elapsed() > 2000) {
+            keys.press(XK_Escape);
+            pressed.start();
+        }
+        return false;
+    };
+    // The status menu, once it has been on screen for 300 ms (a menu takes clicks once it is
+    // shown and placed); the icon is clicked again every 2 s while no menu opens.
+    QElapsedTimer sinceIconClick, sinceMenuShown;
+    QPointer<QMenu> shownMenu;
+    const auto openStatusMenu = [&]() -> QMenu* {
+        QMenu* open = e2e::openMenu();
+        if (!open) {
+            QWidget* icon = e2e::statusIconWidget();
+            if (icon && (!sinceIconClick.isValid() || sinceIconClick.elapsed() > 2000)) {
+                mouse.click(globalRect(*icon).center());
+                sinceIconClick.start();
+            }
+            return nullptr;
+        }
+        if (open != shownMenu) {
+            shownMenu = open;
+            sinceMenuShown.start();
+        }
+        return sinceMenuShown.elapsed() >= 300 ? open : nullptr;
+    };
+    // The calibration window with its first target on screen, at the size of the named
+    // picture, and the screen showing something there.
+    const auto firstTargetShown = [&](const char* picture) {
+        tessivane::KVLCalibrationWindow* w = calibrationWindow();
+        if (!w || !w->isFullScreen() || tessivane::calib::calibrationStep.load() != 0)
+            return false;
+        auto& link = tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        auto* controller = dynamic_cast<tessivane::QuillrayVQ3Controller*>(link.deviceDelegate().get());
+        auto* target = controller ? controller->calibrationCenter()->calibrationTarget() : nullptr;
+        const QImage image(QString::fromStdString(
+            platform::Services::get<platform::Bundle>().pathForResource(picture, "png")));
+        return target && target->isVisible() && target->size() == image.size() &&
+               e2e::drawnOnScreen(globalRect(*target));
+    };
+
+    script.add("the device is ready and the panel open", [] {
+        return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 && shown("LightPanel") &&
+               shown("MainCkey");
+    });
+    script.add("the panel is on the screen", [&, polls = 0]() mutable {
+        QWidget* start = control("LightPanel", "StartCalibration");
+        if (!start || !e2e::drawnOnScreen(globalRect(*start)) || ++polls < 10)
+            return false;
+        capture(*window("LightPanel"), ("panel-" + std::to_string(language)).c_str());
+        return true;
+    });
+    script.add("the installer's button shows popup 7 with OK and Cancel", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
+        if (!clickOnce("LightPanel", "InstallerNotice", clicked) || !shown("InfoWindow") ||
+            tessivane::ui::popupCode.load() != 7)
+            return false;
+        QWidget* ok = control("InfoWindow", "InfoOKButton");
+        QWidget* cancel = control("InfoWindow", "InfoCancelButton");
+        if (!ok->isVisible() || !cancel->isVisible() || !e2e::drawnOnScreen(globalRect(*cancel)) || ++polls < 10)
+            return false;
+        capture(*window("InfoWindow"), ("popup-7-" + std::to_string(language)).c_str());
+        return true;
+    });
+    script.add("Cancel closes it", [&, clicked = QElapsedTimer()]() mutable {
+        return clickOnce("InfoWindow", "InfoCancelButton", clicked) && !shown("InfoWindow") &&
+               tessivane::ui::popupCode.load() == 0 && shown("LightPanel");
+    });
+    script.add("\"Auto\" under the touch-area heading shows popup 3", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
+        if (!clickOnce("LightPanel", "AutoTouchArea", clicked) || !shown("InfoWindow") ||
+            tessivane::ui::popupCode.load() != 3 || tessivane::ui::mashAutoFlag.load() != 1)
+            return false;
+        if (!e2e::drawnOnScreen(globalRect(*control("InfoWindow", "InfoOKButton"))) || ++polls < 10)
+            return false;
+        capture(*window("InfoWindow"), ("popup-3-" + std::to_string(language)).c_str());
+        return true;
+    });
+    script.add("Escape abandons it", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return !shown("InfoWindow") && tessivane::ui::popupCode.load() == 0; });
+    });
+    script.add("\"Manual\" in the calibration group shows the first target", [&, clicked = QElapsedTimer()]() mutable {
+        return clickOnce("LightPanel", "Start2Calibration", clicked) && firstTargetShown("ins-ico-calibrate-p") &&
+               tessivane::ui::instructionMode.load() == 1;
+    });
+    script.add("Escape cancels the manual calibration", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
+    });
+    script.add("the panel is back", [] { return shown("LightPanel"); });
+    script.add("the camera picture starts the camera-assisted calibration", [&, clicked = QElapsedTimer()]() mutable {
+        return clickOnce("LightPanel", "UVCCalibration", clicked) && firstTargetShown("ins-ico-calibrate-p") &&
+               tessivane::uvc::cameraAssistedRun.load() == 1;
+    });
+    script.add("Escape cancels it", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
+    });
+    // The camera-assisted run leaves the panel closed: "Setting" in the status menu opens it.
+    script.add("\"Setting\" in the status menu opens the panel again", [&, chosen = QPointer<QMenu>()]() mutable {
+        if (shown("LightPanel") && !e2e::openMenu())
+            return true;
+        QMenu* menu = openStatusMenu();
+        QAction* setting = menu ? e2e::actionNamed(*menu, tessivane::texts::Setting) : nullptr;
+        if (setting && chosen != menu) {
+            mouse.click(e2e::centreOf(*menu, setting));
+            chosen = menu;
+        }
+        return false;
+    });
+    std::size_t traceBefore = 0;
+    script.add("the restore-defaults button sends the defaults and saves them", [&, clicked = QElapsedTimer()]() mutable {
+        if (!clicked.isValid()) {
+            kit.defaults.set("Touch Sensitivity", platform::PropertyList(5));
+            std::lock_guard lock(traceMutex);
+            traceBefore = trace.size();
+        }
+        if (!clickOnce("LightPanel", "RestoreDefaults", clicked))
+            return false;
+        std::vector<std::vector<int>> sent;
+        {
+            std::lock_guard lock(traceMutex);
+            sent.assign(trace.begin() + std::ptrdiff_t(traceBefore), trace.end());
+        }
+        // In this order, other commands (reads) allowed between them.
+        const std::vector<std::vector<int>> expected{{0x04, 0x01, 0x10}, {0x03, 0x31, -1}, {0x04, 0x01, 0x04},
+                                                     {0xFE, 0x01, 0x30}};
+        std::size_t next = 0;
+        for (const auto& s : sent)
+            if (next < expected.size() && s[0] == expected[next][0] && s[1] == expected[next][1] &&
+                (expected[next][2] < 0 || s[2] == expected[next][2]))
+                ++next;
+        return next == expected.size() && kit.defaults.integer("Touch Sensitivity") == 3 &&
+               kit.defaults.integer("Calibration") == 0 && kit.defaults.integer("StartMode") == 0;
+    });
+    script.add("§ then L opens the laser-curtain window", [&, typed = QElapsedTimer()]() mutable {
+        if (!typed.isValid() || typed.elapsed() > 2000) {
+            keys.press(XK_section);
+            keys.press(XK_l);
+            typed.start();
+        }
+        return shown("Laseritem") && e2e::drawnOnScreen(globalRect(*window("Laseritem")));
+    });
+    script.add("Escape closes it", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return !shown("Laseritem"); });
+    });
+    script.add("the program ends", [] {
+        QCoreApplication::exit(0);
+        return true;
+    });
+
+    if (!mouse.ok() || !keys.ok()) {
+        std::fprintf(stderr, "FAIL: no X display\n");
+        return 2;
+    }
+    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    std::printf("the program ended with status %d\n", status);
+    return status;
+}
