@@ -134,12 +134,12 @@ const std::vector<FixedFrame>& fixedFrames()
     // buttons along the bottom edge, under the picture.
     static const std::vector<FixedFrame> frames{
         {"LightPanel", "HDMI1_SW", makeRect(16, 16, 70, 28)},
-        {"LightPanel", "HDMI2_SW", makeRect(88, 16, 46, 28)},
-        {"LightPanel", "VGA1_SW", makeRect(136, 16, 42, 28)},
-        {"LightPanel", "VGA2_SW", makeRect(180, 16, 42, 28)},
-        {"LightPanel", "HDMI3_SW", makeRect(224, 16, 46, 28)},
-        {"LightPanel", "mainScreen_s", makeRect(278, 16, 60, 28)},
-        {"LightPanel", "extendedScreen_s", makeRect(342, 16, 60, 28)},
+        {"LightPanel", "HDMI2_SW", makeRect(88, 16, 50, 28)},
+        {"LightPanel", "VGA1_SW", makeRect(140, 16, 42, 28)},
+        {"LightPanel", "VGA2_SW", makeRect(184, 16, 42, 28)},
+        {"LightPanel", "HDMI3_SW", makeRect(228, 16, 50, 28)},
+        {"LightPanel", "mainScreen_s", makeRect(282, 16, 60, 28)},
+        {"LightPanel", "extendedScreen_s", makeRect(346, 16, 60, 28)},
         {"LightPanel", "Chelp4_1", makeRect(318, 146, 170, 24)},
         {"LightPanel", "RestoreDefaults", makeRect(444, 14, 32, 32)},
         {"LightPanel", "InstallerNotice", makeRect(484, 14, 32, 32)},

@@ -6,6 +6,7 @@
 #include "setup/app/AboutWindows.h"
 #include "setup/app/BusyIndicator.h"
 #include "setup/app/ControllerState.h"
+#include "setup/app/InfoWindow.h"
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/PanelLayout.h"
@@ -82,11 +83,16 @@ void QuillrayVQ3Controller::titlePanelButtons()
         return;
     LightPanel& panel = *LightPanel_;
     const auto text = [this](std::string_view key) { return qs(localizedText(key)); };
-    // A plain button of the skin with its title over it.
+    // A plain button of the skin with its title over it, in 14 points or smaller where a
+    // language's title would not fit the button otherwise.
     const auto titled = [&](const char* name, std::string_view title) {
         if (auto* button = panel.control<QAbstractButton>(name)) {
             icon_name_type("btn-ok-n", "png", button);
-            applyTitle(*button, setFontColor(Qt::AlignCenter, 14, Qt::white, text(title)));
+            const QString t = text(title);
+            const double size =
+                InfoWindow::fittedFont(setFontColor(Qt::AlignCenter, 14, Qt::white, t).font(), t, button->width())
+                    .pointSizeF();
+            applyTitle(*button, setFontColor(Qt::AlignCenter, size, Qt::white, t));
         }
     };
     const auto tip = [&](const char* name, const QString& toolTip) {

@@ -12,6 +12,7 @@
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
+#include "setup/app/PictureButton.h"
 
 #include "platform/foundation/PropertyList.h"
 
@@ -216,7 +217,9 @@ void expectReadable(const QWidget& window, const PropertyList& table, const std:
         const QFontMetrics metrics(w->font());
         const QRect room = textRoom(*w);
         int needed = metrics.horizontalAdvance(text);
-        if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->icon().isNull())
+        // A picture button draws its picture under its title; other buttons beside it.
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w);
+            b && !b->icon().isNull() && !dynamic_cast<const PictureButton*>(b))
             needed += b->iconSize().width() + 4;
         EXPECT_LE(needed, room.width()) << where << " in " << room.width() << " x " << room.height();
         EXPECT_LE(metrics.tightBoundingRect(text).height(), room.height())
