@@ -101,6 +101,10 @@ int QuillrayVQ3Controller::ReadDefValue()
         ui::uiReady = 0;
         return 0;
     }
+    // The read-out follows the model of the device the link started, from its first command
+    // on: at start-up this runs before the controller has taken the edition's product id.
+    if (const int pid = l.getPIDnumber(); pid > 0)
+        ui::devicePid = pid;
 
     // 2-3. The firmware version; editions 6 and 12 follow the FPGA main version.
     const std::array<int, 64> firmware = l.GetFWVersion();
