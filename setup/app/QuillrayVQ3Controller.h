@@ -230,6 +230,7 @@ public:
     std::chrono::system_clock::time_point (*gainTableDumpClock)() = &std::chrono::system_clock::now;
     std::vector<std::uint32_t> regionGain_() override;
     std::array<std::uint32_t, 24> regionTableGain_() override;
+    void gainTableNotUploaded(const std::string& reason) override;
     // The region gains of the edition's "RangeGainMaxData" into the region fields.
     void WriteRegionGainTData_();
     // The debug window's region-gain writes: the mask saved again with an upload of mode 1.
