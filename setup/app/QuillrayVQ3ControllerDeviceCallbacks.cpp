@@ -18,6 +18,7 @@
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/SetupImages.h"
 #include "setup/app/TouchAreaWindows.h"
+#include "setup/calibration/CameraState.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
@@ -245,6 +246,8 @@ void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
     const bool cameraWasOpen = ui::cameraOpen.load() != 0;
     WrideStandDefautlts("Trouble-shooting Viewer", 1);
     endPreviewLoops();
+    // The preview window goes with the device: the capture leaves its continuous style.
+    camera::previewWindowMode = 0;
     stopCurtainTest();
     sender.Touchwindowrelease();
     sender.TouchAdjwindowrelease();

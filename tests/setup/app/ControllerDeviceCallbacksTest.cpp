@@ -10,6 +10,7 @@
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/TouchAreaWindows.h"
+#include "setup/calibration/CameraState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
@@ -153,10 +154,14 @@ TEST_F(ControllerDeviceCallbacksTest, ARemovalClosesTheWindowsCancelsACalibratio
             sender = n.sender;
         });
 
+    camera::previewWindowMode = 1;   // the preview window was up
+
     device->unplug();
     mainThread.runPending();
     for (QWidget* w : shown)
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    // The next camera use takes stills again instead of the preview's continuous capture.
+    EXPECT_EQ(camera::previewWindowMode.load(), 0);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(sender, &c);
     EXPECT_EQ(defaults.integer("Trouble-shooting Viewer"), 1);
