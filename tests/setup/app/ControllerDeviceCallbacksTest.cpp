@@ -59,6 +59,7 @@ protected:
         controller();
         ui::editionIndex = 1;
         ui::devicePid = pid;
+        link::device.devicePid = pid;   // the model the link started (the read-out follows it)
         ui::uiReady = 1;
         device->hid().clearWrites();
         clock.clear();
