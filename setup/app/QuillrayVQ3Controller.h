@@ -164,6 +164,7 @@ public:
     void TmessagtimeAdj();
     // The popup time-out step (its arguments are not used).
     void inTmInfo(int code, double width, double height);
+    void followSilentKit(EventGeneratorVQ3& l);
     // Waits for the automatic forms and the profile, then restarts the monitor.
     void TouchUVCadj();
     // Runs TouchUVCadj on a thread of its own (joined before the next one and at the end).

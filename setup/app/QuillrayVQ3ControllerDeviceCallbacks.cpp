@@ -109,6 +109,13 @@ int QuillrayVQ3Controller::ReadDefValue()
 
     // 2-3. The firmware version; editions 6 and 12 follow the FPGA main version.
     const std::array<int, 64> firmware = l.GetFWVersion();
+    // A device that does not answer tells nothing about its edition: it is not ready until it
+    // answers again (the monitor asks it meanwhile).
+    if (l.kitNotAnswering()) {
+        platform::log::error("The device does not answer; the read-out waits until it answers.");
+        ui::uiReady = 0;
+        return 0;
+    }
     ui::with([&](ui::Tables& t) { t.firmwareVersionRecord = firmware; });
     const int fpgaMain = firmware[9];
     const int edition = editionForFpgaMain(ui::editionIndex.load(), fpgaMain);

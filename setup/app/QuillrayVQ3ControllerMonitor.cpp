@@ -66,6 +66,7 @@ void QuillrayVQ3Controller::TmessagtimeAdj()
     while (ui::monitorStopFlag.load() != 1) {
         const EventGeneratorVQ3::InfoRecord record = l.InfoMessage(0);
         sleepTwoTime(kPassWait);
+        followSilentKit(l);
         if (record.code != 0 && ui::monitorStopFlag.load() != 1) {
             sleepTwoTime(kCodeWait);
             inTmInfo(record.code, record.width, record.height);
@@ -84,6 +85,21 @@ void QuillrayVQ3Controller::TmessagtimeAdj()
         }
     }
     l.OutMessage(0);
+}
+
+// A device that stopped answering: the program is not ready while it is silent, and takes it
+// up again (as after a re-plug) once it answers. Asking costs one reply wait (a few ms) a pass.
+void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
+{
+    if (!l.kitNotAnswering() || l.HidStart() == 0)
+        return;
+    if (ui::uiReady.exchange(0) != 0)
+        onMain([this] {
+            setStatusMenu();
+            icon_name_type("disconn", "png", nullptr);
+        });
+    if (l.askSilentKit())
+        onMain([this] { deviceDidAddCallback(deviceLink()); });
 }
 
 void QuillrayVQ3Controller::inTmInfo(int, double, double)
