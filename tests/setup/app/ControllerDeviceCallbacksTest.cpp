@@ -170,6 +170,44 @@ TEST_F(ControllerDeviceCallbacksTest, ARemovalClosesTheWindowsCancelsACalibratio
     EXPECT_EQ(ui::fullReadbackRequested.load(), 0);
 }
 
+TEST_F(ControllerDeviceCallbacksTest, ASilentKitIsReportedNotAnsweringAndIsSetUpAgainWhenItAnswers)
+{
+    auto& l = start(1, false);
+    controller().makeWindows();
+    l.setDeviceDelegate(controllerPointer());
+    device->hid().setSilent(true);
+
+    // The read-out finds it silent: not ready, and no word of another edition.
+    EXPECT_EQ(controller().ReadDefValue(), 0);
+    EXPECT_EQ(ui::uiReady.load(), 0);
+    EXPECT_TRUE(log.contains("does not answer"));
+    EXPECT_FALSE(log.contains("does not belong"));
+    EXPECT_FALSE(exit.status().has_value());
+
+    // The "Calibration" action on the main thread waits for no reply and sends nothing.
+    ui::uiReady = 1;
+    device->hid().clearWrites();
+    clock.clear();
+    controller().CalibrationSelect();
+    EXPECT_EQ(device->hid().writeCount(), 0u);
+    EXPECT_EQ(waitsOfThisThread(449500us), 0);
+    EXPECT_EQ(waitsOfThisThread(400us), 0);
+
+    // The monitor's pass asks it once and keeps the program not ready while it is silent.
+    controller().followSilentKit(l);
+    mainThread.runPending();
+    EXPECT_EQ(device->hid().writeCount(), 1u);
+    EXPECT_EQ(ui::uiReady.load(), 0);
+
+    // It answers again: the next pass sets it up as after a re-plug.
+    device->hid().setSilent(false);
+    controller().followSilentKit(l);
+    mainThread.runPending();
+    EXPECT_FALSE(l.kitNotAnswering());
+    EXPECT_EQ(ui::uiReady.load(), 1);
+    EXPECT_EQ(ui::profileLoaded.load(), 1);
+}
+
 TEST_F(ControllerDeviceCallbacksTest, TheCommandEchoShowsTwoLinesOfTwelveBytesFromAnyThread)
 {
     std::uint8_t reply[64] = {};
