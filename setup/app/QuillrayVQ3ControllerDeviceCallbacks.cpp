@@ -114,6 +114,7 @@ int QuillrayVQ3Controller::ReadDefValue()
     if (l.kitNotAnswering()) {
         platform::log::error("The device does not answer; the read-out waits until it answers.");
         ui::uiReady = 0;
+        ui::silentKitNotReady = 1;
         return 0;
     }
     ui::with([&](ui::Tables& t) { t.firmwareVersionRecord = firmware; });
@@ -247,6 +248,7 @@ void QuillrayVQ3Controller::deviceDidAddCallback(EventGeneratorVQ3& sender)
 void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
 {
     ui::uiReady = 0;
+    ui::silentKitNotReady = 0;   // the next device is set up by its arrival
     ui::fullReadbackRequested = 0;
     ui::maskReadThisConnection = 0;
     // closePreview clears the flag: it closes only an open camera.

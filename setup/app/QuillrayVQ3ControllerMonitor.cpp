@@ -87,18 +87,24 @@ void QuillrayVQ3Controller::TmessagtimeAdj()
     l.OutMessage(0);
 }
 
-// A device that stopped answering: the program is not ready while it is silent, and takes it
-// up again (as after a re-plug) once it answers. Asking costs one reply wait (a few ms) a pass.
+// A device that stopped answering: asked once a pass (one reply wait, a few ms). One that is
+// still silent makes the program not ready; once it answers it is set up again as after a
+// re-plug. A device that answers the question at once was only silent to one command: nothing
+// more happens.
 void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
 {
-    if (!l.kitNotAnswering() || l.HidStart() == 0)
+    if (l.HidStart() == 0)
         return;
-    if (ui::uiReady.exchange(0) != 0)
-        onMain([this] {
-            setStatusMenu();
-            icon_name_type("disconn", "png", nullptr);
-        });
-    if (l.askSilentKit())
+    if (l.kitNotAnswering() && !l.askSilentKit()) {
+        ui::silentKitNotReady = 1;
+        if (ui::uiReady.exchange(0) != 0)
+            onMain([this] {
+                setStatusMenu();
+                icon_name_type("disconn", "png", nullptr);
+            });
+        return;
+    }
+    if (ui::silentKitNotReady.exchange(0) != 0)
         onMain([this] { deviceDidAddCallback(deviceLink()); });
 }
 

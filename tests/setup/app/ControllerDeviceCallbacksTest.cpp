@@ -206,6 +206,18 @@ TEST_F(ControllerDeviceCallbacksTest, ASilentKitIsReportedNotAnsweringAndIsSetUp
     EXPECT_FALSE(l.kitNotAnswering());
     EXPECT_EQ(ui::uiReady.load(), 1);
     EXPECT_EQ(ui::profileLoaded.load(), 1);
+
+    // Silent to one command only: the pass's question finds it answering, and nothing is set
+    // up again.
+    device->hid().setSilent(true);
+    l.AWBGain(48, 0);
+    ASSERT_TRUE(l.kitNotAnswering());
+    device->hid().setSilent(false);
+    device->hid().clearWrites();
+    controller().followSilentKit(l);
+    mainThread.runPending();
+    EXPECT_EQ(device->hid().writeCount(), 1u);
+    EXPECT_EQ(ui::uiReady.load(), 1);
 }
 
 TEST_F(ControllerDeviceCallbacksTest, TheCommandEchoShowsTwoLinesOfTwelveBytesFromAnyThread)
