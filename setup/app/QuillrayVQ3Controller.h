@@ -293,6 +293,14 @@ public:
     void ManualCalibration();
     // The manual calibration (also the status menu's "Calibration").
     void Menucalibration();
+    // Its two halves: the device's set-up for tapping (on any thread), and the calibration
+    // centre started on the screen (main thread).
+    void calibrationCommands();
+    void calibrationStart();
+    // The settings-panel entries run their device work on a thread of their own, so that a
+    // device that does not answer never holds the main thread; joined before the next entry
+    // and before the controller goes. Tests wait for it.
+    void joinCalibrationEntry();
     void toggleAutoCalibration(int value);
     // Requests of the link: the current target again, the target's icon (pressed while the
     // flag is set; from the points thread), a user default by number.
@@ -609,6 +617,9 @@ private:
     std::atomic<bool> monitorRunning_{false};
     std::mutex restartMutex_;
     std::thread restartThread_;
+    std::mutex calibrationEntryMutex_;
+    std::thread calibrationEntry_;
+    void runCalibrationEntry(std::function<void()> work);
     std::atomic<bool> closing_{false};
     std::unique_ptr<QTimer> displayTimer_;
 

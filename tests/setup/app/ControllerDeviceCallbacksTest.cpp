@@ -184,14 +184,18 @@ TEST_F(ControllerDeviceCallbacksTest, ASilentKitIsReportedNotAnsweringAndIsSetUp
     EXPECT_FALSE(log.contains("does not belong"));
     EXPECT_FALSE(exit.status().has_value());
 
-    // The "Calibration" action on the main thread waits for no reply and sends nothing.
+    // The "Calibration" action: its device work is off the main thread, which waits for no
+    // reply; and the silent device is sent nothing.
     ui::uiReady = 1;
     device->hid().clearWrites();
     clock.clear();
     controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
     EXPECT_EQ(device->hid().writeCount(), 0u);
     EXPECT_EQ(waitsOfThisThread(449500us), 0);
     EXPECT_EQ(waitsOfThisThread(400us), 0);
+    EXPECT_EQ(waitsOfThisThread(100ms), 0);   // nor the read-out's wait for the link
 
     // The monitor's pass asks it once and keeps the program not ready while it is silent.
     controller().followSilentKit(l);
