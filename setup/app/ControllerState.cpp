@@ -36,7 +36,7 @@ void resetControllerState()
     for (auto* flag : {&uiReady, &uiScreenIndex, &osMajorVersion, &osMinorVersion, &firstReadoutDone, &appStarted,
                        &monitorStopFlag, &debugWindowEnabled, &devicePid, &sensorWidth, &sensorHeight, &pidRangeLimit,
                        &hardwareVariant, &autoCalibrationOffered, &fullReadbackRequested, &maskReadThisConnection,
-                       &leaseCount, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
+                       &leaseCount, &silentKitNotReady, &popupCode, &processingPopupCount, &resolutionPopupCount, &handledScreenCount,
                        &minimizedUI, &panelMode, &panelUnlocked, &panelOpenedOnce, &aboutLayoutDone, &mountingChanged, &touchAreaByHand, &instructionMode, &uvcTarget, &cameraOpen, &osTypeSetting,
                        &deviceModeSetting, &lcdProjectorFlag, &profileVariant, &profileLoaded,
                        &mashAutoFlag, &areaAdjustLatch, &prefixArmed, &touchAreaEditOpen})

@@ -52,6 +52,9 @@ inline std::atomic<int> fullReadbackRequested{0};   // once per connection
 // connected; only then may a read-out write it back.
 inline std::atomic<int> maskReadThisConnection{0};
 inline std::atomic<int> leaseCount{0};
+// The program went not ready because the device stopped answering; the monitor sets the device
+// up again once it answers.
+inline std::atomic<int> silentKitNotReady{0};
 
 // ---- Popup and panels (their operations are built with their windows) ----------------------
 inline std::atomic<int> popupCode{0};

@@ -156,6 +156,15 @@ std::vector<Row> makeRows()
         add(103, 103, row);
     }
     {
+        // A gain table without gains was kept from the device; its only button closes.
+        Row row;
+        row.text1Shown = true;
+        row.text1 = asIs("Gain table not uploaded: its table file is missing, unreadable or empty. The device keeps its table. ");
+        row.cancel = shown(key(texts::OK), rightButton);
+        row.cancel.image = "btn-ok-n";
+        add(106, 106, row);
+    }
+    {
         Row row;
         row.text1Shown = true;
         row.text1 = key(texts::DisplayModeChanged);

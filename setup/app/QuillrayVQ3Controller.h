@@ -164,6 +164,7 @@ public:
     void TmessagtimeAdj();
     // The popup time-out step (its arguments are not used).
     void inTmInfo(int code, double width, double height);
+    void followSilentKit(EventGeneratorVQ3& l);
     // Waits for the automatic forms and the profile, then restarts the monitor.
     void TouchUVCadj();
     // Runs TouchUVCadj on a thread of its own (joined before the next one and at the end).
@@ -230,6 +231,7 @@ public:
     std::chrono::system_clock::time_point (*gainTableDumpClock)() = &std::chrono::system_clock::now;
     std::vector<std::uint32_t> regionGain_() override;
     std::array<std::uint32_t, 24> regionTableGain_() override;
+    void gainTableNotUploaded(const std::string& reason) override;
     // The region gains of the edition's "RangeGainMaxData" into the region fields.
     void WriteRegionGainTData_();
     // The debug window's region-gain writes: the mask saved again with an upload of mode 1.
@@ -291,6 +293,14 @@ public:
     void ManualCalibration();
     // The manual calibration (also the status menu's "Calibration").
     void Menucalibration();
+    // Its two halves: the device's set-up for tapping (on any thread), and the calibration
+    // centre started on the screen (main thread).
+    void calibrationCommands();
+    void calibrationStart();
+    // The settings-panel entries run their device work on a thread of their own, so that a
+    // device that does not answer never holds the main thread; joined before the next entry
+    // and before the controller goes. Tests wait for it.
+    void joinCalibrationEntry();
     void toggleAutoCalibration(int value);
     // Requests of the link: the current target again, the target's icon (pressed while the
     // flag is set; from the points thread), a user default by number.
@@ -613,6 +623,9 @@ private:
     std::atomic<bool> monitorRunning_{false};
     std::mutex restartMutex_;
     std::thread restartThread_;
+    std::mutex calibrationEntryMutex_;
+    std::thread calibrationEntry_;
+    void runCalibrationEntry(std::function<void()> work);
     std::atomic<bool> closing_{false};
     std::unique_ptr<QTimer> displayTimer_;
 

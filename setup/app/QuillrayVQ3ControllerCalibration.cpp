@@ -50,36 +50,81 @@ void QuillrayVQ3Controller::makeCalibrationCenter()
     calibrationCentres_.push_back(calibrationCenter_);
 }
 
+void QuillrayVQ3Controller::runCalibrationEntry(std::function<void()> work)
+{
+    std::lock_guard lock(calibrationEntryMutex_);
+    if (calibrationEntry_.joinable())
+        calibrationEntry_.join();
+    calibrationEntry_ = std::thread(std::move(work));
+}
+
+void QuillrayVQ3Controller::joinCalibrationEntry()
+{
+    std::thread entry;
+    {
+        std::lock_guard lock(calibrationEntryMutex_);
+        entry = std::move(calibrationEntry_);
+    }
+    if (entry.joinable() && entry.get_id() != std::this_thread::get_id())
+        entry.join();
+    else if (entry.joinable())
+        entry.detach();
+}
+
 void QuillrayVQ3Controller::CalibrationSelect()
 {
     startProgressBar(0);
-    if (ui::uiReady.load() == 1) {
-        bool automatic = false;
-        if (ui::autoCalibrationOffered.load() != 0) {
-            ReadDefValue();
-            auto* choice = LightPanel_ ? LightPanel_->control<RadioMatrix>("CalibrationPnambur") : nullptr;
-            automatic = choice && choice->selectedRow() == 0 && ReadtouchAndPen() == 1;
-        }
-        if (automatic)
-            toggleAutoCalibration(0);
-        else
-            Menucalibration();
+    if (ui::uiReady.load() != 1) {
+        startProgressBar(1);
+        return;
     }
-    startProgressBar(1);
+    const bool offered = ui::autoCalibrationOffered.load() != 0;
+    auto* choice = LightPanel_ ? LightPanel_->control<RadioMatrix>("CalibrationPnambur") : nullptr;
+    const bool automaticChosen = choice && choice->selectedRow() == 0;
+    // The read-out and the device's set-up run off the main thread; the windows follow on it.
+    runCalibrationEntry([this, offered, automaticChosen] {
+        bool automatic = false;
+        if (offered) {
+            ReadDefValue();
+            automatic = automaticChosen && ReadtouchAndPen() == 1;
+        }
+        if (!automatic)
+            calibrationCommands();
+        onMain([this, automatic] {
+            if (automatic)
+                toggleAutoCalibration(0);
+            else
+                calibrationStart();
+            startProgressBar(1);
+        });
+    });
 }
 
 void QuillrayVQ3Controller::ManualCalibration()
 {
     startProgressBar(0);
-    if (ui::uiReady.load() == 1) {
+    if (ui::uiReady.load() != 1) {
+        startProgressBar(1);
+        return;
+    }
+    runCalibrationEntry([this] {
         ReadDefValue();
         ui::uvcTarget = 0;
-        Menucalibration();
-    }
-    startProgressBar(1);
+        calibrationCommands();
+        onMain([this] {
+            calibrationStart();
+            startProgressBar(1);
+        });
+    });
 }
 
 void QuillrayVQ3Controller::Menucalibration()
+{
+    calibrationCommands();
+    calibrationStart();
+}
+
+void QuillrayVQ3Controller::calibrationCommands()
 {
     uvc::cameraAssistedRun = 0;
     auto& defaults = platform::Services::get<platform::UserDefaults>();
@@ -93,13 +138,16 @@ void QuillrayVQ3Controller::Menucalibration()
         link.ImageMask(1, 1, 0, nullptr);
         platform::sleepFor(449500us);
     }
-    chackScreen();
     if (userDefault("Operation Mode") != 0)
         link.BackgroundRenoval(1, 0, ui::deviceSettingsBlock()[4]);
     link.DeviceModeTP(1, 0, 0);
     ui::with([](ui::Tables& t) { t.deviceSettingsBlock[19] = 6; });
     link.LensCalibrationDriverlessModeEnable(1, 1, 0, 6, ui::antiIrLevel.load());
+}
 
+void QuillrayVQ3Controller::calibrationStart()
+{
+    chackScreen();
     styleCalibrationTarget(0);
     ui::instructionMode = 1;
     calibrationCenter_->setTotalPoints(calibrationNumber());

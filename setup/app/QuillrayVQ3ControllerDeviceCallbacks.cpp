@@ -18,6 +18,7 @@
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/SetupImages.h"
 #include "setup/app/TouchAreaWindows.h"
+#include "setup/calibration/CameraState.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
@@ -101,9 +102,21 @@ int QuillrayVQ3Controller::ReadDefValue()
         ui::uiReady = 0;
         return 0;
     }
+    // The read-out follows the model of the device the link started, from its first command
+    // on: at start-up this runs before the controller has taken the edition's product id.
+    if (const int pid = l.getPIDnumber(); pid > 0)
+        ui::devicePid = pid;
 
     // 2-3. The firmware version; editions 6 and 12 follow the FPGA main version.
     const std::array<int, 64> firmware = l.GetFWVersion();
+    // A device that does not answer tells nothing about its edition: it is not ready until it
+    // answers again (the monitor asks it meanwhile).
+    if (l.kitNotAnswering()) {
+        platform::log::error("The device does not answer; the read-out waits until it answers.");
+        ui::uiReady = 0;
+        ui::silentKitNotReady = 1;
+        return 0;
+    }
     ui::with([&](ui::Tables& t) { t.firmwareVersionRecord = firmware; });
     const int fpgaMain = firmware[9];
     const int edition = editionForFpgaMain(ui::editionIndex.load(), fpgaMain);
@@ -235,12 +248,15 @@ void QuillrayVQ3Controller::deviceDidAddCallback(EventGeneratorVQ3& sender)
 void QuillrayVQ3Controller::deviceDidRemoveCallback(EventGeneratorVQ3& sender)
 {
     ui::uiReady = 0;
+    ui::silentKitNotReady = 0;   // the next device is set up by its arrival
     ui::fullReadbackRequested = 0;
     ui::maskReadThisConnection = 0;
     // closePreview clears the flag: it closes only an open camera.
     const bool cameraWasOpen = ui::cameraOpen.load() != 0;
     WrideStandDefautlts("Trouble-shooting Viewer", 1);
     endPreviewLoops();
+    // The preview window goes with the device: the capture leaves its continuous style.
+    camera::previewWindowMode = 0;
     stopCurtainTest();
     sender.Touchwindowrelease();
     sender.TouchAdjwindowrelease();

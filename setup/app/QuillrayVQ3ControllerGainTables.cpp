@@ -25,6 +25,7 @@ namespace tessivane {
 
 namespace {
 
+constexpr int kGainTableNotUploadedPopup = 106;
 constexpr int kDumpChunks = 256;
 constexpr int kChunksPerLine = 4;
 // Names tried past the counter before a dump gives up.
@@ -110,6 +111,10 @@ std::vector<std::uint32_t> QuillrayVQ3Controller::regionGain_()
                                                ui::regionFactors().snapshot(), ui::sensorWidth.load(), mounting);
     return calib::olderPlainTable(base, adjustment);
 }
+
+// The link kept a table without gains from the device and from the result file; the popup
+// says so (the link has logged the reason).
+void QuillrayVQ3Controller::gainTableNotUploaded(const std::string&) { TmessageInfo(kGainTableNotUploadedPopup, 0, 0); }
 
 std::array<std::uint32_t, 24> QuillrayVQ3Controller::regionTableGain_()
 {

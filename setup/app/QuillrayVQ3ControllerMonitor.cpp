@@ -66,6 +66,7 @@ void QuillrayVQ3Controller::TmessagtimeAdj()
     while (ui::monitorStopFlag.load() != 1) {
         const EventGeneratorVQ3::InfoRecord record = l.InfoMessage(0);
         sleepTwoTime(kPassWait);
+        followSilentKit(l);
         if (record.code != 0 && ui::monitorStopFlag.load() != 1) {
             sleepTwoTime(kCodeWait);
             inTmInfo(record.code, record.width, record.height);
@@ -84,6 +85,27 @@ void QuillrayVQ3Controller::TmessagtimeAdj()
         }
     }
     l.OutMessage(0);
+}
+
+// A device that stopped answering: asked once a pass (one reply wait, a few ms). One that is
+// still silent makes the program not ready; once it answers it is set up again as after a
+// re-plug. A device that answers the question at once was only silent to one command: nothing
+// more happens.
+void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
+{
+    if (l.HidStart() == 0)
+        return;
+    if (l.kitNotAnswering() && !l.askSilentKit()) {
+        ui::silentKitNotReady = 1;
+        if (ui::uiReady.exchange(0) != 0)
+            onMain([this] {
+                setStatusMenu();
+                icon_name_type("disconn", "png", nullptr);
+            });
+        return;
+    }
+    if (ui::silentKitNotReady.exchange(0) != 0)
+        onMain([this] { deviceDidAddCallback(deviceLink()); });
 }
 
 void QuillrayVQ3Controller::inTmInfo(int, double, double)

@@ -78,6 +78,16 @@ int deviceModeForSystem()
 
 const char* variantName(int profileVariant) { return profileVariant == 2 ? "JX" : "ZAN"; }
 
+// Writes the host's mask table with the mask switched on or off. Only a table read from this
+// device since it was connected is written: any other (zeros, the default rectangle, another
+// device's area) would overwrite the touch area the device has stored, so it is read first.
+void writeMaskTable(EventGeneratorVQ3& l, int maskOn)
+{
+    if (ui::maskReadThisConnection.exchange(1) == 0)
+        l.ImageMask(0, 1, 0, nullptr);
+    l.ImageMask(1, maskOn, 0, nullptr);
+}
+
 } // namespace
 
 // ---- Text tables ---------------------------------------------------------------------------
@@ -254,7 +264,7 @@ void QuillrayVQ3Controller::loadPenProfile(EventGeneratorVQ3& l)
     l.DeviceModeTP(1, ui::deviceModeSetting.load(), deviceModeForSystem());
     l.LensCalibrationDriverlessModeEnable(1, 1, ui::osTypeSetting.load(), block(19), ui::antiIrLevel.load());
     if (ui::panelMode.load() == 0)
-        l.ImageMask(1, 0, 0, nullptr);
+        writeMaskTable(l, 0);
     l.ExposureTrigger(1, 0, ui::curtainTypeCode.load());
     WrideStandDefautlts("Operation Mode", 1);
     l.SaveActiveSetting(1);
@@ -359,7 +369,7 @@ void QuillrayVQ3Controller::USBReset()
     WrideStandDefautlts("Touch Sensitivity", 3);
     sendQuantizer(l);
     l.AWBGain(0x31, block(1));
-    l.ImageMask(1, 1, 0, nullptr);
+    writeMaskTable(l, 1);
     l.SaveActiveSetting(1);
     WrideStandDefautlts("Touch Area Setting", 0);
     WrideStandDefautlts("Calibration", 0);

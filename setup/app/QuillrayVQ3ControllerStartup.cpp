@@ -174,6 +174,7 @@ QuillrayVQ3Controller::~QuillrayVQ3Controller()
         if (restartThread_.joinable())
             restartThread_.join();
     }
+    joinCalibrationEntry();
     stopMonitor();
     delete statusMenu_.data();
 }

@@ -155,9 +155,11 @@ GreyBytes dotMask(const FrameView& dot, const FrameView& dark, const std::vector
         return 100 / q;
     };
     // The smallest step anywhere: a window with no more passing pixels at that step than
-    // needed cannot pass at its own, which skips most of the frame at one look-up.
-    double lowest = step(0, 0);
-    for (auto [x, y] : {std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+    // needed cannot pass at its own, which skips most of the frame at one look-up. The step is
+    // flat around the centre and falls with the distance beyond it, so the smallest is either
+    // the centre's or the farthest corner's (with a large divisor the centre's is the lower).
+    double lowest = step(cx, cy);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
         lowest = std::min(lowest, step(x, y));
     const Integral atLowest(w, h, [&](int x, int y) { return diff(x, y) >= lowest; });
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Sleeper.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tessivane {
@@ -72,6 +73,28 @@ std::optional<calib::GainBytes> combinedTable(QuillrayVQ3CallbackProtocol* contr
         return std::nullopt;
     }
     return calib::lowBytes(combined);
+}
+
+bool allZero(const calib::GainBytes& table)
+{
+    return std::all_of(table.begin(), table.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// A table without a single gain comes from a base table that is missing, unreadable or empty,
+// or from regions that no automatic calibration has measured yet. Uploaded, it would leave the
+// device seeing no touch at all; saved, it would replace the last good result file. Neither
+// happens, and the user is told.
+bool refuseEmpty(const calib::GainBytes& table, QuillrayVQ3CallbackProtocol* controller)
+{
+    if (!allZero(table))
+        return false;
+    const std::string reason = "Gain table not uploaded: it holds no gain (its table file is missing, unreadable or "
+                               "all zero, or no automatic calibration has measured it yet); the device's table and "
+                               "the result file stay as they were.";
+    platform::log::error(reason);
+    if (controller)
+        controller->gainTableNotUploaded(reason);
+    return true;
 }
 
 // Holds the points thread off the HID queue while a writer sends.
@@ -241,8 +264,9 @@ void EventGeneratorVQ3::WriteGainTableVQ16OperationFeatures(int)
     // one would replace the file's gains with nothing.
     if (const auto measured = measuredAutoGainTable(); measured && (*measured)[kMeasuredProbeCell] != 0)
         ConversionSaveDemoRegionGainTable(measured->data(), 0);
-    const auto table = combinedTable(VornDelegate().get());
-    if (!table)
+    const auto controller = VornDelegate();
+    const auto table = combinedTable(controller.get());
+    if (!table || refuseEmpty(*table, controller.get()))
         return;
     ConversionSaveDemoRegionGainTable(table->data(), 1);
     uploadGainTable(table->data(), true);
@@ -252,11 +276,15 @@ void EventGeneratorVQ3::WriteGainTable3OperationFeatures(int)
 {
     if (const auto measured = measuredAutoGainTable())
         ConversionSaveDemoRegionGainTable(measured->data(), 0);
-    const auto table = combinedTable(VornDelegate().get());
-    if (!table)
+    const auto controller = VornDelegate();
+    const auto table = combinedTable(controller.get());
+    if (!table || refuseEmpty(*table, controller.get()))
+        return;
+    // The shaping keeps only rows in use: a table with none would go out as zeros too.
+    const calib::GainBytes shaped = calib::olderUploadTable(*table);
+    if (refuseEmpty(shaped, controller.get()))
         return;
     ConversionSaveDemoRegionGainTable(table->data(), 1);
-    const calib::GainBytes shaped = calib::olderUploadTable(*table);
     uploadGainTable(shaped.data(), true);
 }
 

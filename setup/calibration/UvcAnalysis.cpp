@@ -361,8 +361,9 @@ void UvcAnalysis::measureRoi()
             if (value > uvc::spotThreshold.load())
                 best = std::max(best, value);
         }
-        link().ROIprview(0, 0, 0, 0);
     }
+    // The region-of-interest mode goes off for every target, also one that read no image.
+    link().ROIprview(0, 0, 0, 0);
     if (!stopped())
         host_->brightness(target, best);
     uvc::analysisDone = 1;

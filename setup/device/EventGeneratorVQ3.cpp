@@ -255,6 +255,8 @@ void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
     link::device.autoFormMode = 0;
     link::points.pointsThreadMode = link::PointsMode::Touches;
     iterator.drain();
+    // A device that did not answer is gone; the next one is asked afresh.
+    link::transport.kitSilent = 0;
     // A gain-table upload in progress ends with the device.
     joinGainTableUpload();
     if (link::device.deviceRemoved.load() != 0)

@@ -213,6 +213,12 @@ public:
     void usbError(int code, std::uint32_t io, std::uint32_t lowBits);
     int MakeTypeNumber(std::uint8_t) { return 0; }
     std::string ErrorMessage() const;
+    // The device is up on USB but its last command went unanswered on every attempt (it is
+    // silent or answers garbage); cleared by its next accepted reply or a removal.
+    bool kitNotAnswering() const;
+    // While the device does not answer, every command fails at once without being sent; this
+    // asks it once (the firmware version) and tells whether it answers again.
+    bool askSilentKit();
 
     // Command set
     // Each sends one command of the command set (setup/device/EventGeneratorVQ3CommandSet.h
@@ -487,6 +493,9 @@ private:
     void disposeReplyQueue();
     std::uint32_t sendOutputBuffer(bool bypassRepeatFilter);
     bool pollReply(platform::HidReport& out);
+    // Records that a command got no accepted reply on any attempt, or that one got an answer.
+    void notAnswered();
+    void answered();
     void parseReply(const platform::HidReport& command, const platform::HidReport& reply);
     void pointsThreadLoop();
     void geometryThreadLoop();

@@ -91,6 +91,17 @@ bool editionFlag(const platform::PropertyList& settings, const char* key)
     return edition >= 0 && settings.get(key).at(static_cast<std::size_t>(edition)).boolean();
 }
 
+// Whether the device keeps its touch area as four corners (mask points 1 to 4, clockwise from
+// the top left): the older models, whose touch area is saved and read as four corners whatever
+// their hardware variant, and hardware variants 3 to 5. The plausibility check and the default
+// rectangle follow the layout the model's saves write.
+bool fourCornerMask()
+{
+    const int variant = link::device.hardwareVariant.load();
+    return !isNewGeneration(link::device.devicePid.load(), link::device.pidRangeLimit.load())
+        || (variant >= 3 && variant <= 5);
+}
+
 // The mask read-back: table, cached points and the plausibility check. Runs with the
 // read-back lock held; takes the tables lock itself.
 bool parseMask(const platform::HidReport& r, ReadBack& rb)
@@ -114,8 +125,7 @@ bool parseMask(const platform::HidReport& r, ReadBack& rb)
         return true;
     const int w = link::device.sensorWidth.load() / 2;
     const int h = link::device.sensorHeight.load() / 2;
-    const int variant = link::device.hardwareVariant.load();
-    const bool fourCorners = variant >= 3 && variant <= 5;
+    const bool fourCorners = fourCornerMask();
     // Corners clockwise from the top left: points 1-4 of a four-corner mask, else 1, 3, 5, 7.
     const int corner[4] = {0, fourCorners ? 1 : 2, fourCorners ? 2 : 4, fourCorners ? 3 : 6};
     return px[corner[0]] < w && py[corner[0]] < h && px[corner[1]] > w && py[corner[1]] < h
@@ -308,11 +318,11 @@ void MaskConError(double width, double height)
     const double x0 = width / ox, y0 = height / oy;
     const double x1 = (ox - 1) * x0, y1 = (oy - 1) * y0;
     const double xm = (x0 + x1) * 0.5, ym = (y0 + y1) * 0.5;
-    const int variant = link::device.hardwareVariant.load();
+    const bool fourCorners = fourCornerMask();
     link::tables().with([&](link::Tables& t) {
         auto& mask = t.maskTable;
         storePoint(mask, 1, x0, y0);
-        if (variant >= 3 && variant <= 5) {
+        if (fourCorners) {
             storePoint(mask, 2, x1, y0);
             storePoint(mask, 3, x1, y1);
             storePoint(mask, 4, x0, y1);

@@ -287,7 +287,9 @@ void EventGeneratorVQ3::sleepStep(PointsThreadState& state, platform::HidReportQ
         state.emptyLoops = 0;
     for (const auto& due : touchDecoder_.ageReleasedSlots())
         mouse_.mulitiMouseType(due.point.x, due.point.y, due.slot, 0, touchDecoder_.reportPointCount());
-    ++state.emptyLoops;
+    // Counted only as far as the tests above look: an idle program runs for weeks.
+    if (state.emptyLoops <= kLiftedAfterEmptyLoops)
+        ++state.emptyLoops;
 }
 
 // Nothing an empty pass counts or releases is under way: the start-up quiet period is over, no

@@ -146,6 +146,8 @@ public:
     virtual std::vector<std::uint32_t> regionGain_() { return {}; }
     // The debug window's 24 region gains, Region0 to Region23.
     virtual std::array<std::uint32_t, 24> regionTableGain_() { return {}; }
+    // A gain table was neither uploaded nor saved: it held no gain at all (the reason is said).
+    virtual void gainTableNotUploaded(const std::string& /*reason*/) {}
     // The vertical offset of the chosen screen against the first one, in the controller's
     // y-up placement coordinates: the first screen's height minus the second's when the chosen
     // screen's origin is not at y 0, else 0.

@@ -52,6 +52,9 @@ std::string bytesText(const std::uint8_t* bytes, int count)
     return text;
 }
 
+// Set while the one question to a device that does not answer is on its way.
+thread_local bool askingSilentKit = false;
+
 bool loggingTraffic() { return link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3; }
 
 } // namespace
@@ -103,6 +106,11 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
 
     const int n = std::clamp(std::min(count, static_cast<int>(pairs.size())), 0,
                              static_cast<int>(platform::kHidReportSize));
+    // A device that does not answer is not asked again until the monitor's question finds it
+    // answering: no caller, the main thread included, waits on it meanwhile.
+    if (link::transport.kitSilent.load() != 0 && !askingSilentKit)
+        return 0;
+
     const bool gainTable = !pairs.empty() && pairs.front().value == 0x12;
     sleepTime(gainTable ? 0.035 : 0.5);
 
@@ -170,6 +178,8 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
 
     const std::uint8_t c0 = cmd[0], c1 = cmd[1], c2 = cmd[2];
     const bool write = (c1 & 1) != 0;
+    bool echoed = false;
+    bool sent = false;
     for (int attempt = 1;; ++attempt) {
         {
             std::lock_guard lock(outputMutex_);
@@ -205,8 +215,10 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
                 return std::nullopt;
             }
             reply = scratch;
-            if (reply[0] == c0)
+            if (reply[0] == c0) {
+                answered();
                 break;
+            }
             continue;   // next attempt at once
         } else if (c0 == 0x04 && c1 == 0x00 && c2 == 0x02) {
             sleepTime(4.495);
@@ -217,12 +229,27 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
 
         if (e == 0 || e == kRepeatHeldBack)
             GetMcuTOMacHIDData(reply.data());
-        if (reply[0] == 0x40)
+        if (reply[0] == 0x40) {
+            answered();
             return std::nullopt;   // refused
-        if (reply[0] == c0 && (write ? reply[2] == c2 : reply[1] != 1))
+        }
+        if (reply[0] == c0 && (write ? reply[2] == c2 : reply[1] != 1)) {
+            answered();
             break;
-        if (attempt >= kMaxCommandAttempts)
+        }
+        // A reply of the command's group that is not accepted yet is still an answer.
+        echoed = echoed || reply[0] == c0;
+        sent = sent || e == 0;
+        if (attempt >= kMaxCommandAttempts) {
+            if (echoed)
+                answered();
+            else if (sent)   // a read held back as a repeat asked the device nothing
+                notAnswered();
             return std::nullopt;   // no accepted reply: give up instead of resending for ever
+        }
+        // The question to a device known not to answer is asked once.
+        if (link::transport.kitSilent.load() != 0)
+            return std::nullopt;
         sleepTime(89.9);
     }
 
@@ -236,6 +263,30 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
     if (loggingTraffic())
         Logmessage("reply " + bytesText(reply.data(), 16));
     return reply;
+}
+
+void EventGeneratorVQ3::notAnswered()
+{
+    if (link::transport.kitSilent.exchange(1) == 0)
+        platform::log::error("The device does not answer its commands: it is not ready until it answers again.");
+}
+
+void EventGeneratorVQ3::answered()
+{
+    if (link::transport.kitSilent.exchange(0) != 0)
+        platform::log::info("The device answers its commands again.");
+}
+
+bool EventGeneratorVQ3::kitNotAnswering() const { return link::transport.kitSilent.load() != 0; }
+
+bool EventGeneratorVQ3::askSilentKit()
+{
+    if (link::transport.kitSilent.load() == 0)
+        return true;
+    askingSilentKit = true;
+    GetFWVersion();
+    askingSilentKit = false;
+    return link::transport.kitSilent.load() == 0;
 }
 
 bool EventGeneratorVQ3::pollReply(platform::HidReport& out)

@@ -84,6 +84,7 @@ void resetLinkState()
     transport.usbErrorCode = 0;
     transport.linkInfoCode = 0;
     transport.calibrationReadRepeat = 0;
+    transport.kitSilent = 0;
     transport.opmessFlag = 0;
     roi.roiColumn = 0;
     roi.roiRow = 0;

@@ -84,6 +84,10 @@ struct TransportState {
     std::atomic<int> usbErrorCode{0};
     std::atomic<int> linkInfoCode{0};
     std::atomic<int> calibrationReadRepeat{0};
+    // 1 once a command went out on every attempt and got no accepted reply: the device is up on
+    // USB but does not answer (silent, or only garbage). Commands then make one attempt each
+    // without the resend pauses; the first accepted reply, or a removal, clears it.
+    std::atomic<int> kitSilent{0};
     // Set by the controller's opmess1, the automatic calibration and the system-table read;
     // nothing depends on it.
     std::atomic<int> opmessFlag{0};

@@ -170,8 +170,28 @@ TEST_F(ControllerCalibrationTest, SelectingWithoutAutomaticCalibrationStartsTheM
     defaults.set("Operation Mode", platform::PropertyList(0));
     ui::popupCode = 0;
     controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
     EXPECT_NE(ui::popupCode.load(), 10);
     EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));
+}
+
+TEST_F(ControllerCalibrationTest, ADeviceThatStopsAnsweringHoldsTheMainThreadInNoWaitOfItsOwn)
+{
+    // The device went silent after it was set up; nothing knows it yet. The entry's read-out
+    // and set-up wait for it off the main thread.
+    ui::autoCalibrationOffered = 1;
+    variant(3);
+    device.hid().setSilent(true);
+    clock.clear();
+    controller().CalibrationSelect();
+    const auto mainSleeps = clock.sleepsOfThisThread();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
+    for (std::chrono::microseconds wait : {449500us, std::chrono::microseconds(100ms), 400us})
+        EXPECT_EQ(std::count(mainSleeps.begin(), mainSleeps.end(), wait), 0) << wait.count();
+    EXPECT_TRUE(link_->kitNotAnswering());
+    EXPECT_FALSE(exit.status().has_value());
 }
 
 // Where it is offered, the panel's choice decides: "autoP1" the automatic calibration,
@@ -185,6 +205,8 @@ TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsCho
     choice->selectCellAtRow(1);
     ui::popupCode = 0;
     controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
     EXPECT_NE(ui::popupCode.load(), 10);
     ASSERT_NE(controller().calibrationCenter(), nullptr);
     EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
@@ -192,6 +214,8 @@ TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsCho
 
     choice->selectCellAtRow(0);
     controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
     // The automatic calibration's hint (popup 10) instead of the manual calibration.
     EXPECT_EQ(ui::popupCode.load(), 10);
     EXPECT_EQ(ui::instructionMode.load(), 2);

@@ -10,6 +10,7 @@
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/TouchAreaWindows.h"
+#include "setup/calibration/CameraState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
@@ -58,6 +59,7 @@ protected:
         controller();
         ui::editionIndex = 1;
         ui::devicePid = pid;
+        link::device.devicePid = pid;   // the model the link started (the read-out follows it)
         ui::uiReady = 1;
         device->hid().clearWrites();
         clock.clear();
@@ -153,15 +155,73 @@ TEST_F(ControllerDeviceCallbacksTest, ARemovalClosesTheWindowsCancelsACalibratio
             sender = n.sender;
         });
 
+    camera::previewWindowMode = 1;   // the preview window was up
+
     device->unplug();
     mainThread.runPending();
     for (QWidget* w : shown)
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    // The next camera use takes stills again instead of the preview's continuous capture.
+    EXPECT_EQ(camera::previewWindowMode.load(), 0);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(sender, &c);
     EXPECT_EQ(defaults.integer("Trouble-shooting Viewer"), 1);
     EXPECT_EQ(ui::uiReady.load(), 0);
     EXPECT_EQ(ui::fullReadbackRequested.load(), 0);
+}
+
+TEST_F(ControllerDeviceCallbacksTest, ASilentKitIsReportedNotAnsweringAndIsSetUpAgainWhenItAnswers)
+{
+    auto& l = start(1, false);
+    controller().makeWindows();
+    l.setDeviceDelegate(controllerPointer());
+    device->hid().setSilent(true);
+
+    // The read-out finds it silent: not ready, and no word of another edition.
+    EXPECT_EQ(controller().ReadDefValue(), 0);
+    EXPECT_EQ(ui::uiReady.load(), 0);
+    EXPECT_TRUE(log.contains("does not answer"));
+    EXPECT_FALSE(log.contains("does not belong"));
+    EXPECT_FALSE(exit.status().has_value());
+
+    // The "Calibration" action: its device work is off the main thread, which waits for no
+    // reply; and the silent device is sent nothing.
+    ui::uiReady = 1;
+    device->hid().clearWrites();
+    clock.clear();
+    controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
+    EXPECT_EQ(device->hid().writeCount(), 0u);
+    EXPECT_EQ(waitsOfThisThread(449500us), 0);
+    EXPECT_EQ(waitsOfThisThread(400us), 0);
+    EXPECT_EQ(waitsOfThisThread(100ms), 0);   // nor the read-out's wait for the link
+
+    // The monitor's pass asks it once and keeps the program not ready while it is silent.
+    controller().followSilentKit(l);
+    mainThread.runPending();
+    EXPECT_EQ(device->hid().writeCount(), 1u);
+    EXPECT_EQ(ui::uiReady.load(), 0);
+
+    // It answers again: the next pass sets it up as after a re-plug.
+    device->hid().setSilent(false);
+    controller().followSilentKit(l);
+    mainThread.runPending();
+    EXPECT_FALSE(l.kitNotAnswering());
+    EXPECT_EQ(ui::uiReady.load(), 1);
+    EXPECT_EQ(ui::profileLoaded.load(), 1);
+
+    // Silent to one command only: the pass's question finds it answering, and nothing is set
+    // up again.
+    device->hid().setSilent(true);
+    l.AWBGain(48, 0);
+    ASSERT_TRUE(l.kitNotAnswering());
+    device->hid().setSilent(false);
+    device->hid().clearWrites();
+    controller().followSilentKit(l);
+    mainThread.runPending();
+    EXPECT_EQ(device->hid().writeCount(), 1u);
+    EXPECT_EQ(ui::uiReady.load(), 1);
 }
 
 TEST_F(ControllerDeviceCallbacksTest, TheCommandEchoShowsTwoLinesOfTwelveBytesFromAnyThread)

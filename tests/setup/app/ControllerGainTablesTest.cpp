@@ -202,6 +202,64 @@ TEST_F(ControllerGainTablesTest, NewerModelsOnTheCeilingUploadTheirBaseHeldTo240
     EXPECT_EQ((std::vector<std::int32_t>(result.begin(), result.begin() + 3)), (std::vector<std::int32_t>{240, 7, 0}));
 }
 
+TEST_F(ControllerGainTablesTest, ATableWithoutGainsIsNeitherUploadedNorSavedAndThePopupSaysSo)
+{
+    const std::string lastGood = tableText({120, 121, 122});
+    const struct {
+        const char* name;
+        int pid;
+        const char* base;          // the base file the combination reads
+        const char* baseText;      // null: the file is not there
+        int regionSource;
+        const char* result;
+    } cases[] = {
+        {"newer, base missing", 1280, "Demo", nullptr, 0, "result-15"},
+        {"newer, base all zero", 1280, "Demo", "", 0, "result-15"},
+        {"newer, base unreadable", 1280, "Demo", "x,y,z\n", 0, "result-15"},
+        {"newer, regions not measured", 1280, "Demo", "90,91\n", 1, "result-15"},
+        {"older, base missing", 257, "Demo-12", nullptr, 0, "result-12"},
+        {"older, regions not measured", 257, "Demo-12", "90,91\n", 1, "result-12"},
+        // Gains, but in no row the shaping keeps (a row in use has a gain in its column 63).
+        {"older, no row in use", 257, "Demo-12", "90,91\n", 0, "result-12"},
+    };
+    controller().makeWindows();
+    SimulatedVQ3Device& device = kit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : {bundle.resourcePath(), bundle.writableDataPath()})
+            std::filesystem::remove(folder + "/" + c.base + ".csv");
+        if (c.baseText)
+            bundle.addResource(std::string(c.base) + ".csv", c.baseText);
+        bundle.addResource(std::string(c.result) + ".csv", "");
+        const std::string resultPath = bundle.addWritableFile(std::string(c.result) + ".csv", lastGood);
+        calib::regionGainSource = c.regionSource;
+        ui::popupCode = 0;
+
+        EventGeneratorVQ3 linkObject;
+        model(1280);
+        link::device.mountingMode = 3;
+        ASSERT_EQ(linkObject.startHIDMode(), 0);
+        model(c.pid);   // the kit's link stands for the model's
+        linkObject.setInfoMessage(controllerPointer());
+        calib::storeAutoGainTable(calib::AutoGainTable{});
+        device.hid().clearWrites();
+        if (c.pid >= 1280)
+            linkObject.WriteGainTableVQ16OperationFeatures(0);
+        else
+            linkObject.WriteGainTable3OperationFeatures(0);
+        linkObject.setInfoMessage(nullptr);
+        linkObject.stopLinkThreads();
+        mainThread.runPending();
+
+        const auto writes = device.hid().writes();
+        EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const HidReport& w) { return w[0] == 0x12; }), 0);
+        std::ifstream in(resultPath, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), lastGood);
+        EXPECT_EQ(ui::popupCode.load(), 106);
+    }
+    calib::regionGainSource = 0;
+}
+
 TEST_F(ControllerGainTablesTest, TheRegionFieldsComeFromTheEditionsText)
 {
     std::initializer_list<int> text = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q',

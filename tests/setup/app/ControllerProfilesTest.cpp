@@ -41,6 +41,7 @@ protected:
         ui::uiReady = 1;
         ui::osMajorVersion = 10;
         ui::osMinorVersion = 15;
+        ui::maskReadThisConnection = 1;
         device.hid().clearWrites();
     }
     std::vector<platform::HidReport> writes() { return device.hid().writes(); }
@@ -84,6 +85,52 @@ TEST_F(ControllerProfilesTest, ThePenProfileOnANewerModelSendsItsFullList)
     EXPECT_EQ((std::vector<int>{w[10][3], w[10][4]}), (std::vector<int>{0, 2}));   // device mode on 10.15
     EXPECT_EQ(ui::profileLoaded.load(), 1);
     EXPECT_EQ(ui::firstReadoutDone.load(), 1);
+}
+
+TEST_F(ControllerProfilesTest, APenProfileOrResetOnAnotherDevicesTableReadsTheDevicesTableBeforeWritingIt)
+{
+    const std::vector<int> maskRead{0x04, 0x00, 0x04};
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int maskOn;
+    } cases[] = {{"pen profile", [&] { controller().PenModeType(2); }, 0},
+                 {"restore defaults", [&] { controller().USBReset(); }, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::panelMode = 0;
+        // The host holds another device's touch area and has not read this one's.
+        link::tables().with([](link::Tables& t) {
+            t.maskTable.fill(0);
+            t.maskTable[0] = 0x55;
+        });
+        ui::maskReadThisConnection = 0;
+        device.hid().clearWrites();
+        c.run();
+
+        Trace masks;
+        std::vector<platform::HidReport> written;
+        for (const auto& w : writes())
+            if (w[0] == 0x04 && w[2] == 0x04) {
+                masks.push_back({w[0], w[1], w[2]});
+                if (w[1] == 0x01)
+                    written.push_back(w);
+            }
+        EXPECT_EQ(masks, (Trace{maskRead, kMask}));
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0][3], c.maskOn);
+        // What goes back is the device's own area, as it answered the read.
+        const platform::HidReport stored = device.answerFor(platform::HidReport{0x04, 0x00, 0x04});
+        EXPECT_TRUE(std::equal(stored.begin() + 4, stored.begin() + 36, written[0].begin() + 4));
+
+        // Read once per connection: the next write goes out at once.
+        device.hid().clearWrites();
+        c.run();
+        int reads = 0;
+        for (const auto& w : writes())
+            reads += w[0] == 0x04 && w[1] == 0x00 && w[2] == 0x04;
+        EXPECT_EQ(reads, 0);
+    }
 }
 
 TEST_F(ControllerProfilesTest, TheTouchProfileDependsOnTheModelAndTheCurtain)

@@ -109,6 +109,24 @@ TEST_F(ControllerStartupTest, ADeviceInDriverlessModeIsSwitchedBackSavedResetAnd
     EXPECT_EQ((std::vector<int>{last[0][4], last[0][5], last[0][6], last[0][8]}), (std::vector<int>{1, 0, 3, 3}));
 }
 
+TEST_F(ControllerStartupTest, TheFirstReadOutOfANewerDeviceReadsItsNewerRegisters)
+{
+    // Product id 1280 is a newer model in the test lists: its read-out reads SNR (96) and the
+    // main gain (112) already in the first one, before the start-up records the product id.
+    SimulatedVQ3Device device(usb, 1280);
+    controller().awakeFromNib();
+    ASSERT_EQ(ui::uiReady.load(), 1);
+    const auto s = signatures(device.hid().writes());
+    const auto firmware = std::vector<int>{0x04, 0x00, 0x00};
+    const auto first = std::find(s.begin(), s.end(), firmware);
+    ASSERT_NE(first, s.end());
+    const auto second = std::find(first + 1, s.end(), firmware);
+    const auto snr = std::find(first, s.end(), std::vector<int>{0x03, 96, 0x00});
+    const auto main = std::find(first, s.end(), std::vector<int>{0x03, 112, 0x00});
+    EXPECT_LT(snr, second);
+    EXPECT_LT(main, second);
+}
+
 TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemAndDoesNotWait)
 {
     SimulatedVQ3Device device(usb, 1280);

@@ -196,12 +196,16 @@ TEST_F(ControllerUvcTest, TheRegionImageMeasurementReadsOnlyTheTargetsItMeasures
 
         EXPECT_EQ(uvc::analysisDone.load(), 1);
         EXPECT_EQ(writesOf({0x04, 0x01, 0x02}) > 0, c.reads);
+        // The mode goes off at the end whether or not the target read an image.
+        ASSERT_FALSE(signatures(device.hid().writes()).empty());
+        EXPECT_EQ(signatures(device.hid().writes()).back(), (std::vector<int>{0x04, 0x00, 0x02}));
         if (c.reads) {
             // Five reads of the tiles (bytes 1 to 250), each ended; the factor is 300 / best.
             EXPECT_EQ(writesOf({0x04, 0x00, 0x02}), 5 + 1);
             EXPECT_GT(camera::regionFactors()[static_cast<std::size_t>(c.target)], 1.0);
             EXPECT_LT(camera::regionFactors()[static_cast<std::size_t>(c.target)], 300.0 / kThreshold);
         } else {
+            EXPECT_EQ(writesOf({0x04, 0x00, 0x02}), 1);
             EXPECT_DOUBLE_EQ(camera::regionFactors()[static_cast<std::size_t>(c.target)], 1.0);
         }
     }

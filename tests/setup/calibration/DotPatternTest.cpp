@@ -167,6 +167,21 @@ TEST(DotSearchTest, TheMaskStaysInsideTheRegionAndTheFrameWhateverTheOutline)
     EXPECT_EQ(std::count(none.begin(), none.end(), calib::kDotPixel), 0);
 }
 
+TEST(DotSearchTest, WithALargeDistanceDivisorAFaintDotAtTheCentreIsKept)
+{
+    // Divisor 400 on 640 x 480: the step is 66.7 around the centre but 100 x 400 / 560 = 71.4
+    // at the corners; a centre dot 68 above the dark frame passes its own step.
+    DotScene scene;
+    scene.dots.disc(kXs[1], kYs[1], 7, 68);
+    const auto mask = calib::dotMask(scene.dots.view(), scene.dark.view(), scene.found.regionMap, scene.found.outline,
+                                     calib::newerDotMask(400, 0.5, 3));
+    int atCentre = 0;
+    for (int y = kYs[1] - 8; y <= kYs[1] + 8; ++y)
+        for (int x = kXs[1] - 8; x <= kXs[1] + 8; ++x)
+            atCentre += mask[static_cast<std::size_t>(y * kW + x)] == calib::kDotPixel;
+    EXPECT_GT(atCentre, 0);
+}
+
 TEST(DotSearchTest, TheStopEndsTheMaskAndTheSearchAtTheNextRow)
 {
     const DotScene scene;

@@ -248,6 +248,8 @@ protected:
         link::device.linkEditionIndex = 3;
         link::device.sensorWidth = 1280;
         link::device.sensorHeight = 720;
+        link::device.devicePid = 1280;   // a newer model: four corners on variants 3 to 5 only
+        link::device.pidRangeLimit = 1296;
         link::transport.maskValid = 1;
     }
     // A mask reply holding the points (in sensor pixels).
@@ -328,6 +330,32 @@ TEST_F(MaskReadBack, FourCornerModelsCheckPointsOneToFour)
     EXPECT_EQ(link::transport.maskValid.load(), 1);
 }
 
+TEST_F(MaskReadBack, OlderModelsKeepFourCornersWhateverTheirVariantAndTheirDefaultPassesTheCheck)
+{
+    // An older model's touch area is saved as four corners on every variant: its read-back is
+    // checked as four corners, and its default rectangle is four corners that pass that check.
+    link::device.devicePid = 257;
+    for (int variant : {0, 1, 2, 3}) {
+        SCOPED_TRACE(variant);
+        link::device.hardwareVariant = variant;
+        link::transport.maskValid = 1;
+        commands::parseCommandReply(report({0x04, 0x00, 0x04, 0x01}),
+                                    maskReply({{100, 50}, {1200, 50}, {1200, 700}, {100, 700}}));
+        EXPECT_EQ(link::transport.maskValid.load(), 1);
+        EXPECT_EQ(tablePoint(3), std::make_pair(1200 * 16, 700 * 16));
+
+        commands::MaskConError(20480, 11520);
+        EXPECT_EQ(tablePoint(2), std::make_pair(19456, 576));
+        EXPECT_EQ(tablePoint(3), std::make_pair(19456, 10944));
+        EXPECT_EQ(tablePoint(4), std::make_pair(1024, 10944));
+        platform::HidReport echo = report({0x04, 0x00, 0x04, 0x01});
+        link::tables().with([&](const link::Tables& t) { std::copy_n(t.maskTable.begin(), 36, echo.begin() + 4); });
+        link::transport.maskValid = 1;
+        commands::parseCommandReply(report({0x04, 0x00, 0x04, 0x01}), echo);
+        EXPECT_EQ(link::transport.maskValid.load(), 1);
+    }
+}
+
 TEST_F(MaskReadBack, TheCurtainEditionsSkipTheCheck)
 {
     PropertyList vq = link::editionSettings();
@@ -371,6 +399,7 @@ protected:
     {
         commands::resetReadBack();
         link::device.devicePid = kPid;
+        link::device.pidRangeLimit = 1296;
         link::device.sensorWidth = 1280;
         link::device.sensorHeight = 720;
         link::device.hardwareVariant = 1;

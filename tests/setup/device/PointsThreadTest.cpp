@@ -170,6 +170,21 @@ TEST_F(PointsThreadTest, WithNothingUnderWayTheLoopWaitsLongAndGoesBackToItsPeri
     EXPECT_GT(clock.count(100ms), longWaits + 3);
 }
 
+TEST_F(PointsThreadTest, AnIdleLoopsEmptyCountStaysBoundedAndStillReleasesOnTheFifthPass)
+{
+    // Weeks of an idle tray program are billions of passes: the count must not grow with them.
+    pass(1100 + 200);
+    EXPECT_LE(state.emptyLoops, 6);
+    const int longWaits = clock.count(100ms);
+    pass(3);
+    EXPECT_EQ(clock.count(100ms), longWaits + 3);
+    feed(touch(0x32, 16384, 16384));
+    pass(4);
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
+    pass();
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown, T::LeftUp}));
+}
+
 TEST_F(PointsThreadTest, LiftingRightAfterTheLongPressLeavesNoButtonDown)
 {
     quietPeriodOver();

@@ -157,6 +157,49 @@ TEST_F(TransportTest, ASilentDeviceCostsABoundedNumberOfAttempts)
     EXPECT_FALSE(link::transport.commandBusy.load());
 }
 
+TEST_F(TransportTest, ADeviceThatStoppedAnsweringCostsOneReplyWaitPerCommandUntilItAnswers)
+{
+    const struct {
+        const char* name;
+        std::function<void(bool)> fault;
+    } cases[] = {
+        {"silent", [this](bool on) { device.hid().setSilent(on); }},
+        {"answering garbage", [this](bool on) {
+             device.setReplyEdit(on ? std::function<void(const platform::HidReport&, platform::HidReport&)>(
+                                          [](const platform::HidReport&, platform::HidReport& r) { r[0] = 0x77; })
+                                    : nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault(true);
+        EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+        EXPECT_TRUE(linkObject.kitNotAnswering());
+        EXPECT_TRUE(log.contains("does not answer"));
+        // Commands now fail at once without going out: a sequence of them waits for nothing,
+        // whichever thread sends it.
+        device.hid().clearWrites();
+        clock.clear();
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+        EXPECT_EQ(writes(), 0u);
+        EXPECT_EQ(clock.sleptByThisThread(), 0us);
+        // The question asked meanwhile goes out once and costs one reply wait.
+        EXPECT_FALSE(linkObject.askSilentKit());
+        EXPECT_EQ(writes(), 1u);
+        EXPECT_LT(clock.sleptByThisThread(), 16ms);
+        // Once it answers, commands go out and resend as before.
+        c.fault(false);
+        EXPECT_TRUE(linkObject.askSilentKit());
+        EXPECT_FALSE(linkObject.kitNotAnswering());
+        EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+        device.answerReadWithR1Next(1);
+        device.hid().clearWrites();
+        EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+        EXPECT_EQ(writes(), 2u);
+    }
+}
+
 TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
 {
     device.setReplyDelay(5ms);   // after the 2 ms poll window
