@@ -459,6 +459,8 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysAreHandledOnceWhileTheKeyPanelIsUp
 
     // Escape: what the editor sends when it has the key to itself, and no more through the
     // window (the key panel's Escape would close every window and load the profile again).
+    // (The first profile load also reads the device's own mask table: it is left out.)
+    press(*openEditor(), Qt::Key_Escape);
     press(*openEditor(), Qt::Key_Escape);
     const Trace byTheEditor = sent();
     ASSERT_FALSE(byTheEditor.empty());
