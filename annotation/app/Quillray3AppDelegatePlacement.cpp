@@ -300,11 +300,15 @@ void Quillray3AppDelegate::shapeCellClick(QObject*)
     clearCursor();
     showSubwindows(false);
     orderFront(*this, shapePanel);
+    // The shape button has just chosen the shape tool: its crosshair shows over the overlay
+    // from now on, not only from the first press (the panel keeps its own arrow).
+    refreshCursor();
 }
 
 void Quillray3AppDelegate::shapeCellSelectionClick(QObject*)
 {
     clearCursor();
+    refreshCursor();
     QPointer<QWidget> panel = shapePanel.made();
     QTimer::singleShot(200, this, [this, panel] {
         if (panel)

@@ -3,16 +3,69 @@
 #include "platform/desktop/DesktopWindows.h"
 #include "platform/foundation/Services.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 
 namespace platform {
 
+// Sees the native windows of the stack come on the screen. Until the window manager has
+// mapped a window, what the stack asked of it may be lost, and the manager puts a window it
+// maps on top: so every window that comes on the screen restacks them all once more.
+class WindowStack::MapWatcher : public QObject {
+public:
+    explicit MapWatcher(WindowStack& stack) : stack_(stack) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            if (auto* window = qobject_cast<QWindow*>(watched)) {
+                const bool wasOnScreen = window->property(onScreenProperty).toBool();
+                const bool onScreen = window->isExposed();
+                if (onScreen != wasOnScreen)
+                    window->setProperty(onScreenProperty, onScreen);
+                if (onScreen && !wasOnScreen)
+                    stack_.restackSoon();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr const char* onScreenProperty = "platformWindowStackOnScreen";
+    WindowStack& stack_;
+};
+
+WindowStack::WindowStack() : mapWatcher_(std::make_unique<MapWatcher>(*this)) {}
+
+WindowStack::~WindowStack() = default;
+
 WindowStack& WindowStack::shared()
 {
     static WindowStack stack;
     return stack;
+}
+
+void WindowStack::watch(Entry& entry)
+{
+    QWindow* handle = entry.window ? entry.window->windowHandle() : nullptr;
+    if (!handle || entry.watched == handle)
+        return;
+    handle->installEventFilter(mapWatcher_.get());
+    entry.watched = handle;
+}
+
+void WindowStack::restackSoon()
+{
+    if (restackPending_)
+        return;
+    restackPending_ = true;
+    QTimer::singleShot(0, mapWatcher_.get(), [this] {
+        restackPending_ = false;
+        restack();
+    });
 }
 
 WindowStack::Entry& WindowStack::entryFor(QWidget& window)
@@ -84,6 +137,8 @@ std::vector<QWidget*> WindowStack::stackingOrder() const
 void WindowStack::restack()
 {
     prune();
+    for (Entry& entry : entries_)
+        watch(entry);
     DesktopWindows& windows = Services::get<DesktopWindows>();
     for (QWidget* widget : stackingOrder()) {
         QWindow* handle = widget->windowHandle();

@@ -6,13 +6,17 @@
 // gives every window above the normal level the window manager's "above" state.
 //
 // Windows are plain top-level QWidgets; the stack does not own them and forgets a window
-// when it is destroyed. Main thread only.
+// when it is destroyed. A window the window manager maps (takes on the screen) goes on top of
+// the windows it manages, whatever the stack asked before it was mapped: when one of the
+// stack's windows comes on the screen, the stack restacks once more. Main thread only.
 #include "platform/desktop/WindowLevel.h"
 
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -39,17 +43,28 @@ public:
     // The program's one stack: every window whose level the program sets goes through it.
     static WindowStack& shared();
 
+    WindowStack();
+    ~WindowStack();
+    WindowStack(const WindowStack&) = delete;
+    WindowStack& operator=(const WindowStack&) = delete;
+
 private:
     struct Entry {
         QPointer<QWidget> window;
         WindowLevel level = WindowLevel::Normal;
         std::uint64_t frontSequence = 0;
+        QPointer<QWindow> watched; // the native window watched for coming on the screen
     };
+    class MapWatcher;
+    void watch(Entry& entry);
+    void restackSoon();
     Entry& entryFor(QWidget& window);
     void prune();
 
     std::vector<Entry> entries_;
     std::uint64_t sequence_ = 0;
+    std::unique_ptr<MapWatcher> mapWatcher_;
+    bool restackPending_ = false;
 };
 
 } // namespace platform
