@@ -11,24 +11,28 @@
 
 namespace platform {
 
-// Sees the native windows of the stack come on the screen. Until the window manager has
-// mapped a window, what the stack asked of it may be lost, and the manager puts a window it
-// maps on top: so every window that comes on the screen restacks them all once more.
+// Sees the native windows of the stack come on the screen or be pressed. Until the window
+// manager has mapped a window, what the stack asked of it may be lost, and the manager puts a
+// window it maps, or one the user presses, on top of its equals: so each time the stack
+// restacks once more, and the windows above that one are painted again (without a
+// compositing manager what they showed was drawn over, and the window system's request to
+// repaint it does not always come).
 class WindowStack::MapWatcher : public QObject {
 public:
     explicit MapWatcher(WindowStack& stack) : stack_(stack) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose) {
-            if (auto* window = qobject_cast<QWindow*>(watched)) {
-                const bool wasOnScreen = window->property(onScreenProperty).toBool();
-                const bool onScreen = window->isExposed();
-                if (onScreen != wasOnScreen)
-                    window->setProperty(onScreenProperty, onScreen);
-                if (onScreen && !wasOnScreen)
-                    stack_.restackSoon();
-            }
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window && event->type() == QEvent::Expose) {
+            const bool wasOnScreen = window->property(onScreenProperty).toBool();
+            const bool onScreen = window->isExposed();
+            if (onScreen != wasOnScreen)
+                window->setProperty(onScreenProperty, onScreen);
+            if (onScreen && !wasOnScreen)
+                stack_.restackSoon(window);
+        } else if (window && event->type() == QEvent::MouseButtonPress) {
+            stack_.restackSoon(window);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -57,14 +61,37 @@ void WindowStack::watch(Entry& entry)
     entry.watched = handle;
 }
 
-void WindowStack::restackSoon()
+void WindowStack::restackSoon(QWindow* raised)
 {
+    if (raised)
+        raisedByWindowManager_.push_back(raised);
     if (restackPending_)
         return;
     restackPending_ = true;
     QTimer::singleShot(0, mapWatcher_.get(), [this] {
         restackPending_ = false;
+        std::vector<QPointer<QWindow>> raised;
+        raised.swap(raisedByWindowManager_);
         restack();
+        // Paint again what is above the lowest of the windows the manager put on top, now and
+        // once the manager has restacked.
+        const std::vector<QWidget*> order = stackingOrder();
+        std::vector<QPointer<QWidget>> above;
+        bool seen = false;
+        for (QWidget* widget : order) {
+            if (seen)
+                above.emplace_back(widget);
+            seen = seen || std::any_of(raised.begin(), raised.end(), [&](const QPointer<QWindow>& w) {
+                return w && w == widget->windowHandle();
+            });
+        }
+        const auto repaint = [above] {
+            for (const QPointer<QWidget>& widget : above)
+                if (widget && widget->isVisible())
+                    widget->update();
+        };
+        repaint();
+        QTimer::singleShot(repaintAgainAfterMs, mapWatcher_.get(), repaint);
     });
 }
 

@@ -6,9 +6,10 @@
 // gives every window above the normal level the window manager's "above" state.
 //
 // Windows are plain top-level QWidgets; the stack does not own them and forgets a window
-// when it is destroyed. A window the window manager maps (takes on the screen) goes on top of
-// the windows it manages, whatever the stack asked before it was mapped: when one of the
-// stack's windows comes on the screen, the stack restacks once more. Main thread only.
+// when it is destroyed. A window the window manager maps (takes on the screen), and one the
+// user presses, goes on top of its equals whatever the stack asked: when one of the stack's
+// windows comes on the screen or is pressed, the stack restacks once more and paints the
+// windows above it again. Main thread only.
 #include "platform/desktop/WindowLevel.h"
 
 #include <QPointer>
@@ -57,7 +58,8 @@ private:
     };
     class MapWatcher;
     void watch(Entry& entry);
-    void restackSoon();
+    void restackSoon(QWindow* raised);
+    static constexpr int repaintAgainAfterMs = 200;
     Entry& entryFor(QWidget& window);
     void prune();
 
@@ -65,6 +67,7 @@ private:
     std::uint64_t sequence_ = 0;
     std::unique_ptr<MapWatcher> mapWatcher_;
     bool restackPending_ = false;
+    std::vector<QPointer<QWindow>> raisedByWindowManager_;
 };
 
 } // namespace platform
