@@ -603,8 +603,13 @@ void Quillray3AppDelegate::switchToScreen(int index)
         screenPages_.resize(slot + 1);
     const platform::Size size{static_cast<float>(frame->width()), static_cast<float>(frame->height())};
     std::shared_ptr<ZQCanvas> page = screenPages_[slot].lock();
-    if (page && page->size() != size)
-        page.reset(); // the screen changed size: its drawing no longer fits it
+    if (page && page->size() != size) {
+        // The screen changed size (monitors set up anew, a projector's mode): it is the same
+        // screen, and its page goes with it, what was drawn staying where it was. That is no
+        // step the user could undo.
+        platform::UndoRegistrationPause pause(document->undoManager());
+        page->setSize(size);
+    }
     // Already there: the overlay and its page stay as they are.
     if (index == currentScreenIndex && page && canvasEditor->canvas() == page.get() && window->frame() == *frame)
         return;

@@ -224,8 +224,9 @@ public:
     void setmenu();
     void applicationDidFinishLaunching();
     // Move the overlay to screen 0 (1) and show that screen's page, made at the first switch
-    // to the screen (and anew when the screen has changed size). A switch to the screen whose
-    // page is shown changes nothing; a screen the desktop does not have changes nothing.
+    // to the screen (a screen that has changed size keeps its page, given the new size). A
+    // switch to the screen whose page is shown changes nothing; a screen the desktop does not
+    // have changes nothing.
     void mainScreen_SW(QObject* sender);
     void extendedScreen_SW(QObject* sender);
     // A new page of the editor's size, appended to the document (not as an undo step) and

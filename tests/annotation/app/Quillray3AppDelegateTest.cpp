@@ -381,12 +381,24 @@ TEST_F(TwoScreensTest, EachScreenHasOnePageMadeAtTheFirstSwitchToIt)
     EXPECT_EQ(pageCount(), before + 1);
     EXPECT_EQ(editor().canvas(), extendedPage.get());
 
-    // A screen that changed size gets a page of its new size.
-    const QRect larger(1440, 0, 1280, 1024);
-    geometry.setScreenFrames({mainFrame, larger});
+    // A screen that changed size is the same screen: it keeps its page, now of its new size,
+    // and what was drawn stays; so does the other screen's page. Undo does not bring the old
+    // size back.
+    const QRect smaller(0, 0, 720, 900);
+    const QRect larger(720, 0, 1280, 1024);
+    geometry.setScreenFrames({smaller, larger});
     delegate->mainScreen_SW(nullptr);
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), mainPage.get());
+    EXPECT_EQ(mainPage->size(), (platform::Size{720, 900}));
+    ASSERT_EQ(mainPage->contentGraphic()->subgraphicCount(), 1u);
+    EXPECT_EQ(mainPage->contentGraphic()->subgraphics()[0]->frame(), (platform::Rect{10, 10, 50, 50}));
+    EXPECT_EQ(overlay().frame(), smaller);
+    delegate->undoManager()->runLoopWillBlock();
+    EXPECT_FALSE(delegate->undoManager()->canUndo());
     delegate->extendedScreen_SW(nullptr);
-    EXPECT_EQ(pageCount(), before + 2);
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), extendedPage.get());
     EXPECT_EQ(editor().canvas()->size(), (platform::Size{1280, 1024}));
     EXPECT_EQ(overlay().frame(), larger);
 }
