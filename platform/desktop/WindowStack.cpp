@@ -32,6 +32,8 @@ public:
             if (onScreen && !wasOnScreen)
                 stack_.restackSoon(window);
         } else if (window && event->type() == QEvent::MouseButtonPress) {
+            // The manager's raise over the window's equals stands, as an order-front would.
+            stack_.raisedAmongItsLevel(*window);
             stack_.restackSoon(window);
         }
         return QObject::eventFilter(watched, event);
@@ -59,6 +61,13 @@ void WindowStack::watch(Entry& entry)
         return;
     handle->installEventFilter(mapWatcher_.get());
     entry.watched = handle;
+}
+
+void WindowStack::raisedAmongItsLevel(QWindow& window)
+{
+    for (Entry& entry : entries_)
+        if (entry.window && entry.window->windowHandle() == &window)
+            entry.frontSequence = ++sequence_;
 }
 
 void WindowStack::restackSoon(QWindow* raised)

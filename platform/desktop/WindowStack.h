@@ -9,7 +9,8 @@
 // when it is destroyed. A window the window manager maps (takes on the screen), and one the
 // user presses, goes on top of its equals whatever the stack asked: when one of the stack's
 // windows comes on the screen or is pressed, the stack restacks once more and paints the
-// windows above it again. Main thread only.
+// windows above it again; a pressed window stays on top of its own level, as if ordered front.
+// Main thread only.
 #include "platform/desktop/WindowLevel.h"
 
 #include <QPointer>
@@ -58,6 +59,7 @@ private:
     };
     class MapWatcher;
     void watch(Entry& entry);
+    void raisedAmongItsLevel(QWindow& window);
     void restackSoon(QWindow* raised);
     static constexpr int repaintAgainAfterMs = 200;
     Entry& entryFor(QWidget& window);

@@ -4,6 +4,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/testing/FakeDesktopWindows.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -113,4 +115,36 @@ TEST_F(WindowStackTest, DestroyedAndUnknownWindows)
 
     QWidget stranger;
     EXPECT_EQ(stack.level(stranger), WindowLevel::Normal);
+}
+
+TEST_F(WindowStackTest, APressedWindowTopsItsLevelAndEveryLevelIsRaisedAgain)
+{
+    // The window manager raises a pressed window over everything of its kind; the stack takes
+    // that as an order-front and restacks, so the higher levels go back on top.
+    auto overlay = makeWindow();
+    auto bar = makeWindow();
+    auto first = makeWindow();
+    auto second = makeWindow();
+    stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    stack.setLevel(*bar, WindowLevel::Cursor);
+    for (QWidget* w : {overlay.get(), bar.get(), first.get(), second.get()})
+        stack.orderFront(*w);
+    ASSERT_EQ(stack.stackingOrder(), (std::vector<QWidget*>{first.get(), second.get(), overlay.get(), bar.get()}));
+
+    const auto press = [](QWidget& w) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.windowHandle(), &event);
+    };
+    windows.clear();
+    press(*overlay);
+    EXPECT_TRUE(windows.raised().empty()) << "the restack waits for the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windows.raised(), handles(stack.stackingOrder()));
+    EXPECT_EQ(stack.stackingOrder().back(), bar.get()) << "the bar stays above the pressed overlay";
+
+    press(*first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.stackingOrder(), (std::vector<QWidget*>{second.get(), first.get(), overlay.get(), bar.get()}))
+        << "the pressed window stays on top of its level";
 }
