@@ -32,7 +32,7 @@ public:
             if (onScreen && !wasOnScreen)
                 stack_.restackSoon(window);
         } else if (window && event->type() == QEvent::MouseButtonPress) {
-            // The manager's raise over the window's equals stands, as an order-front would.
+            // The manager's raise of an ordinary window stands, as an order-front would.
             stack_.raisedAmongItsLevel(*window);
             stack_.restackSoon(window);
         }
@@ -65,8 +65,10 @@ void WindowStack::watch(Entry& entry)
 
 void WindowStack::raisedAmongItsLevel(QWindow& window)
 {
+    // Among ordinary windows the user's press decides, as everywhere on the desktop; above
+    // them the program's own order holds (a panel over the overlay stays over it).
     for (Entry& entry : entries_)
-        if (entry.window && entry.window->windowHandle() == &window)
+        if (entry.window && entry.window->windowHandle() == &window && entry.level == WindowLevel::Normal)
             entry.frontSequence = ++sequence_;
 }
 

@@ -9,8 +9,8 @@
 // when it is destroyed. A window the window manager maps (takes on the screen), and one the
 // user presses, goes on top of its equals whatever the stack asked: when one of the stack's
 // windows comes on the screen or is pressed, the stack restacks once more and paints the
-// windows above it again; a pressed window stays on top of its own level, as if ordered front.
-// Main thread only.
+// windows above it again; a pressed window of the normal level stays on top of that level,
+// as if ordered front (above it the program's own order holds). Main thread only.
 #include "platform/desktop/WindowLevel.h"
 
 #include <QPointer>

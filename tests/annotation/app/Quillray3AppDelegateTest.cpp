@@ -317,7 +317,18 @@ TEST_F(NoCompositorTest, SaysSoOnceWithTheOverlayOutOfTheWayUntilAnswered)
     EXPECT_TRUE(delegate->compositorWarning()->isVisible());
     EXPECT_FALSE(overlay().isVisible()) << "the black overlay would cover the message";
     delegate->compositorWarning()->done(QMessageBox::Ok);
+    // The overlay is on the screen only while it takes the clicks: not with the mouse tool
+    // chosen at the start, which lets them through to the desktop.
+    EXPECT_FALSE(overlay().isVisible()) << "a black sheet over the desktop with the mouse tool";
+    setDefault("SelectedTool", std::int64_t{2});
     EXPECT_TRUE(overlay().isVisible());
+    setDefault("SelectedTool", std::int64_t{1});
+    EXPECT_FALSE(overlay().isVisible());
+    delegate->enterWhiteBoard(nullptr); // the white board takes the clicks whatever the tool
+    EXPECT_TRUE(overlay().isVisible());
+    delegate->enterWhiteBoard(nullptr);
+    setDefault("SelectedTool", std::int64_t{1});
+    EXPECT_FALSE(overlay().isVisible());
     EXPECT_TRUE(log.contains("No compositing manager"));
     log.clear();
     delegate->awakeFromNib();

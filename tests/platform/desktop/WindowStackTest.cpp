@@ -119,17 +119,21 @@ TEST_F(WindowStackTest, DestroyedAndUnknownWindows)
 
 TEST_F(WindowStackTest, APressedWindowTopsItsLevelAndEveryLevelIsRaisedAgain)
 {
-    // The window manager raises a pressed window over everything of its kind; the stack takes
-    // that as an order-front and restacks, so the higher levels go back on top.
+    // The window manager raises a pressed window over everything of its kind; the stack
+    // restacks, so the higher levels go back on top. An ordinary window stays on top of the
+    // ordinary ones, as the user asked; above them the program's order holds.
     auto overlay = makeWindow();
+    auto colourPanel = makeWindow();
     auto bar = makeWindow();
     auto first = makeWindow();
     auto second = makeWindow();
     stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    stack.setLevel(*colourPanel, WindowLevel::ScreenSaver);
     stack.setLevel(*bar, WindowLevel::Cursor);
-    for (QWidget* w : {overlay.get(), bar.get(), first.get(), second.get()})
+    for (QWidget* w : {overlay.get(), colourPanel.get(), bar.get(), first.get(), second.get()})
         stack.orderFront(*w);
-    ASSERT_EQ(stack.stackingOrder(), (std::vector<QWidget*>{first.get(), second.get(), overlay.get(), bar.get()}));
+    const std::vector<QWidget*> order{first.get(), second.get(), overlay.get(), colourPanel.get(), bar.get()};
+    ASSERT_EQ(stack.stackingOrder(), order);
 
     const auto press = [](QWidget& w) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)),
@@ -140,11 +144,12 @@ TEST_F(WindowStackTest, APressedWindowTopsItsLevelAndEveryLevelIsRaisedAgain)
     press(*overlay);
     EXPECT_TRUE(windows.raised().empty()) << "the restack waits for the event loop";
     QCoreApplication::processEvents();
-    EXPECT_EQ(windows.raised(), handles(stack.stackingOrder()));
-    EXPECT_EQ(stack.stackingOrder().back(), bar.get()) << "the bar stays above the pressed overlay";
+    EXPECT_EQ(windows.raised(), handles(order));
+    EXPECT_EQ(stack.stackingOrder(), order) << "the bar and the colour panel stay above the pressed overlay";
 
     press(*first);
     QCoreApplication::processEvents();
-    EXPECT_EQ(stack.stackingOrder(), (std::vector<QWidget*>{second.get(), first.get(), overlay.get(), bar.get()}))
-        << "the pressed window stays on top of its level";
+    EXPECT_EQ(stack.stackingOrder(),
+              (std::vector<QWidget*>{second.get(), first.get(), overlay.get(), colourPanel.get(), bar.get()}))
+        << "the pressed window stays on top of the ordinary ones";
 }
