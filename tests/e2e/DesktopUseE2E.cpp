@@ -495,6 +495,9 @@ TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
     }, 3000)) << "no About panel";
     EXPECT_EQ(box->windowTitle(), "About Quillray3");
     EXPECT_TRUE(box->informativeText().contains(QString("Version ") + QUILLRAY3_VERSION)) << box->informativeText().toStdString();
+    // Framed by the window manager: a title bar above the panel.
+    const auto framed = [](const QWidget* w) { return w->geometry().top() - w->frameGeometry().top() >= 12; };
+    ASSERT_TRUE(waitFor([&] { return framed(box); }, 3000)) << "the About panel has no title bar";
     box->activateWindow();
     settle(800);
     const QImage shot = capture();
@@ -510,7 +513,7 @@ TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
     wide.show();
     ASSERT_TRUE(waitFor([&] { return exposed(&wide); }));
     wide.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return wide.isActiveWindow(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return wide.isActiveWindow() && framed(&wide); }, 3000));
     settle(500);
     const int wholeInk = titleInk(capture(), wide);
     ASSERT_GT(wholeInk, 50) << "no title letters found";
