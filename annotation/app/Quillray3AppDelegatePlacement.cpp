@@ -5,6 +5,8 @@
 // ScreenCoordinates, made anew from the current main screen for every placement.
 #include "annotation/app/Quillray3AppDelegate.h"
 
+#include "annotation/app/ScreenFollower.h"
+
 #include "annotation/app/CellMatrix.h"
 #include "annotation/app/PanelPlacement.h"
 #include "annotation/app/UWPanel.h"
@@ -421,6 +423,11 @@ void Quillray3AppDelegate::screenParametersDidChange(const platform::Notificatio
     platform::log::info("Screen Parameter did change");
     toolsOutOrFront(true);
     postRegion(*this, regionRightNotification);
+    // The follower starts over: its next pass puts the overlay on the screen under the mouse
+    // as the screens now are (a screen that changed size keeps its page), not spread over the
+    // screens as they were.
+    if (ScreenFollower* follower = screenFollower())
+        follower->start();
 }
 
 void Quillray3AppDelegate::ToolBarSide(QObject*)

@@ -137,6 +137,11 @@ TEST_F(MonitorsMadeWhileRunningE2E, TheDrawingOfTheWholeScreenStaysOnTheFirstMon
                 return false;
         return true;
     };
+    // At once the overlay fits the monitor under the mouse, with the drawing.
+    EXPECT_TRUE(waitFor([&] { return delegate->window->frameGeometry() == kLeft; }, 5000))
+        << "the overlay still spreads over both monitors";
+    EXPECT_EQ(delegate->canvasEditor->canvas(), firstPage);
+    EXPECT_TRUE(waitFor([&] { return strokeShows(capture()); }, 3000));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

@@ -512,6 +512,29 @@ TEST_F(TwoScreensTest, FollowerSwitchesOncePerScreenAndReadsTheScreensEveryPass)
     EXPECT_EQ(pageCount(), before + 1);
 }
 
+TEST_F(TwoScreensTest, AfterAScreenChangeTheOverlayFitsTheScreenUnderTheMouseWithItsPage)
+{
+    // The first screen is split into two monitors while the program runs: the overlay
+    // leaves the space of the old screen for the monitor under the mouse, with that screen's
+    // page and drawing; the follower's state would have seen no reason to move it.
+    runFollowerPass();
+    const auto firstPage = document().canvases().back();
+    ASSERT_EQ(editor().canvas(), firstPage.get());
+    firstPage->contentGraphic()->addSubgraphic(
+        quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::Rect{10, 10, 50, 50}));
+    const std::size_t before = pageCount();
+    const QRect left(0, 0, 720, 900), right(720, 0, 720, 900);
+    geometry.setScreenFrames({left, right});
+    geometry.setMouseLocation({300, 400});
+    delegate->screenParametersDidChange(platform::Notification{});
+    runMainThread();
+    EXPECT_EQ(overlay().frame(), left);
+    EXPECT_EQ(editor().canvas(), firstPage.get());
+    EXPECT_EQ(firstPage->size(), (platform::Size{720, 900}));
+    EXPECT_EQ(pageCount(), before);
+    EXPECT_EQ(firstPage->contentGraphic()->subgraphicCount(), 1u);
+}
+
 TEST_F(TwoScreensTest, FollowerSwitchesNoPageWhileAGestureIsTracked)
 {
     const std::size_t before = pageCount();
