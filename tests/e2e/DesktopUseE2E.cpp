@@ -353,7 +353,13 @@ TEST_F(DesktopUseE2E, TheToolsCursorShowsRightAfterTheToolIsChosen)
 
 TEST_F(DesktopUseE2E, TheShapeToolsCrosshairShowsAsSoonAsItIsChosen)
 {
-    // The crosshair as the X server shows it, over a window of the test's own.
+    // The arrow over the page with the mouse tool, and the crosshair as the X server shows
+    // it over a window of the test's own.
+    const QPoint overCanvas(400, 400);
+    post(MouseEventType::Moved, overCanvas);
+    settle(300);
+    const QImage arrow = keys.cursorImage();
+    ASSERT_FALSE(arrow.isNull());
     ColouredWindow crossWindow;
     crossWindow.setWindowFlags(Qt::FramelessWindowHint);
     crossWindow.setGeometry(700, 650, 120, 120);
@@ -364,23 +370,22 @@ TEST_F(DesktopUseE2E, TheShapeToolsCrosshairShowsAsSoonAsItIsChosen)
     QImage cross;
     ASSERT_TRUE(waitFor([&] {
         cross = keys.cursorImage();
-        return !cross.isNull();
-    }, 3000));
+        return !cross.isNull() && cross != arrow;
+    }, 5000)) << "no crosshair over the test's window";
     crossWindow.hide();
-    const QPoint overCanvas(400, 400);
     post(MouseEventType::Moved, overCanvas);
-    ASSERT_TRUE(waitFor([&] { return keys.cursorImage() != cross; }, 3000)) << "the arrow is the crosshair";
+    ASSERT_TRUE(waitFor([&] { return keys.cursorImage() == arrow; }, 5000));
 
     // The shape button, then a shape of its panel: the crosshair over the page, no press.
     clickButton(delegate->mainToolBar, "tool-6");
     ASSERT_TRUE(waitFor([&] { return defaults.integer("SelectedTool") == 6; }));
     post(MouseEventType::Moved, overCanvas);
-    EXPECT_TRUE(waitFor([&] { return keys.cursorImage() == cross; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return keys.cursorImage() == cross; }, 5000))
         << "no crosshair after the shape button";
     clickButton(delegate->shapePanel.get(), "shape-2");
     ASSERT_TRUE(waitFor([&] { return defaults.integer("SelectedShape") == 2; }));
     post(MouseEventType::Moved, overCanvas);
-    EXPECT_TRUE(waitFor([&] { return keys.cursorImage() == cross; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return keys.cursorImage() == cross; }, 5000))
         << "no crosshair after choosing a shape";
     EXPECT_TRUE(graphicsOnPage().empty());
 }
@@ -497,7 +502,7 @@ TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
     EXPECT_TRUE(box->informativeText().contains(QString("Version ") + QUILLRAY3_VERSION)) << box->informativeText().toStdString();
     // Framed by the window manager: a title bar above the panel.
     const auto framed = [](const QWidget* w) { return w->geometry().top() - w->frameGeometry().top() >= 12; };
-    ASSERT_TRUE(waitFor([&] { return framed(box); }, 3000)) << "the About panel has no title bar";
+    ASSERT_TRUE(waitFor([&] { return framed(box); }, 10000)) << "the About panel has no title bar";
     box->activateWindow();
     settle(800);
     const QImage shot = capture();
@@ -513,7 +518,7 @@ TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
     wide.show();
     ASSERT_TRUE(waitFor([&] { return exposed(&wide); }));
     wide.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return wide.isActiveWindow() && framed(&wide); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return wide.isActiveWindow() && framed(&wide); }, 10000));
     settle(500);
     const int wholeInk = titleInk(capture(), wide);
     ASSERT_GT(wholeInk, 50) << "no title letters found";
