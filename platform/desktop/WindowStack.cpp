@@ -112,7 +112,7 @@ WindowStack::Entry& WindowStack::entryFor(QWidget& window)
     for (Entry& entry : entries_)
         if (entry.window == &window)
             return entry;
-    entries_.push_back(Entry{&window, WindowLevel::Normal, ++sequence_});
+    entries_.push_back(Entry{&window, WindowLevel::Normal, ++sequence_, nullptr});
     return entries_.back();
 }
 
