@@ -7,9 +7,9 @@ with the standard library only, so the committed images can be made again bit fo
     cursor_pen.png            24 x 24 pen cursor, the tip at the hot spot (0, 0)
     status_<tool>.png         24 x 24 status pictures of the eight tools; "status_select" is
                               also the select cursor, its arrow tip at the hot spot (8, 6)
-    eraser_cursor_<w>.png     eraser cursors for the pen widths 2, 4, 6, 8, 10 and 20: a ring of
-                              the eraser's diameter (8, 16, 24, 32, 40, 55) centred on the hot
-                              spot, the picture about twice the hot spot in size
+    eraser_cursor_<w>.png     eraser cursors for the pen widths 2, 4, 6, 8, 10 and 20: a ring as
+                              wide as the eraser cuts (twice its width: 16, 32, 48, 64, 80, 110)
+                              centred on the hot spot in the middle of the picture
     toolbar_<name>.png        24 x 24 tool-bar buttons (light drawings for the dark bars)
     shape_<name>.png          24 x 24 buttons of the shape panel
     BG IMG/*.png              plain background pictures for the white board
@@ -223,15 +223,11 @@ def cursor_pen():
             (BLACK, polygon([(0, 0), (6.5, 3.2), (3.2, 6.5)]))]
 
 
-# Eraser cursors: hot spot and eraser diameter for each pen width.
-ERASER_CURSORS = {
-    2: ((8, 6), 8),
-    4: ((10, 10), 16),
-    6: ((15.5, 15.5), 24),
-    8: ((22.5, 22.5), 32),
-    10: ((26, 26), 40),
-    20: ((38, 38), 55),
-}
+# Eraser cursors: the eraser's width for each pen width. The eraser cuts every stroke whose
+# line passes within its width of the pointer, so the ring's outer edge has a radius of that
+# width; the picture has one pixel of room around the ring and its hot spot in the middle.
+ERASER_WIDTHS = {2: 8, 4: 16, 6: 24, 8: 32, 10: 40, 20: 55}
+ERASER_CURSORS = {pen: ((width + 1, width + 1), 2 * width) for pen, width in ERASER_WIDTHS.items()}
 
 
 def eraser_cursor(hot, diameter):
@@ -287,7 +283,6 @@ def main():
         write(folder, name + ".png", 24, 24, render(24, 24, layers(), SAMPLES))
     for width, (hot, diameter) in ERASER_CURSORS.items():
         side_x, side_y = round(hot[0] * 2), round(hot[1] * 2)
-        # The smallest picture is 16 x 12: its ring of 8 fits around the hot spot (8, 6).
         write(folder, "eraser_cursor_%d.png" % width, side_x, side_y,
               render(side_x, side_y, eraser_cursor(hot, diameter), samples=3))
     backgrounds = os.path.join(folder, "BG IMG")

@@ -42,10 +42,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QWindow>
 
@@ -255,12 +258,10 @@ void Quillray3AppDelegate::awakeFromNib()
     // The overlay goes up first and the rest of the start-up happens under it. It lets clicks
     // through from the start, as the mouse tool the start-up chooses does. Without a
     // compositing manager it would be an opaque black window: it stays down (see below).
-    const bool withoutCompositor =
-        desktopWindows().compositingManagerRunning() == std::optional<bool>(false);
-    if (!withoutCompositor) {
-        window->setIgnoresMouseEvents(!isWhiteBoardMode);
-        window->orderFront();
-    }
+    withoutCompositor_ = desktopWindows().compositingManagerRunning() == std::optional<bool>(false);
+    overlayHeldDown_ = withoutCompositor_;
+    window->setIgnoresMouseEvents(!isWhiteBoardMode);
+    orderOverlayFront();
     setmenu();
     canvasEditor->setDrawsBackground(false);
     canvasEditor->setDrawFocusRingOnSelectedGraphic(true);
@@ -269,7 +270,7 @@ void Quillray3AppDelegate::awakeFromNib()
     mainScreen_SW(nullptr);
     FindMouse();
     ++awakeCount;
-    if (withoutCompositor)
+    if (withoutCompositor_)
         warnWithoutCompositor();
 }
 
@@ -287,11 +288,26 @@ void Quillray3AppDelegate::warnWithoutCompositor()
     // Without a compositor the overlay is an opaque black window: it stays off the screen
     // until the message is answered, so that nothing covers the message.
     connect(box, &QMessageBox::finished, this, [this] {
+        overlayHeldDown_ = false;
         if (window)
-            window->orderFront();
+            orderOverlayFront();
     });
     windowStack().setLevel(*box, platform::WindowLevel::Maximum);
     windowStack().orderFront(*box);
+}
+
+void Quillray3AppDelegate::orderOverlayFront()
+{
+    // Without a compositing manager the overlay cannot be transparent: it is a black sheet
+    // over the desktop. It is on the screen only while it takes the clicks (a pen, the white
+    // board); with the mouse tool, whose clicks go to the desktop, it leaves the screen so
+    // that the desktop can be seen and used.
+    if (withoutCompositor_ && (overlayHeldDown_ || window->ignoresMouseEvents())) {
+        if (window->isVisible())
+            window->orderOut();
+        return;
+    }
+    window->orderFront();
 }
 
 void Quillray3AppDelegate::setmenu()
@@ -332,9 +348,20 @@ void Quillray3AppDelegate::setmenu()
 void Quillray3AppDelegate::orderFrontStandardAboutPanel(QObject*)
 {
     if (!aboutPanel_) {
-        auto* box = new QMessageBox(QMessageBox::Information, localized("About Quillray3"),
-                                    "Quillray3", QMessageBox::Ok);
-        box->setInformativeText("Draw over the desktop with pens, a marker, shapes and lines.");
+        const QString title = localized("About Quillray3");
+        auto* box = new QMessageBox(QMessageBox::Information, title, "Quillray3", QMessageBox::Ok);
+        box->setObjectName("aboutPanel");
+        box->setInformativeText(QString("Version %1\n\nDraw over the desktop with pens, a marker, shapes and lines.")
+                                    .arg(QUILLRAY3_VERSION));
+        // A message box is as wide as its text; its title bar must hold the whole title as
+        // well, beside the window manager's buttons. Title fonts are bold and often larger
+        // than the text's: half as wide again, and room for the buttons.
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) * 3 / 2 + 160;
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         box->setModal(false);
         box->setAttribute(Qt::WA_DeleteOnClose);
         aboutPanel_ = box;
@@ -583,8 +610,13 @@ void Quillray3AppDelegate::switchToScreen(int index)
         screenPages_.resize(slot + 1);
     const platform::Size size{static_cast<float>(frame->width()), static_cast<float>(frame->height())};
     std::shared_ptr<ZQCanvas> page = screenPages_[slot].lock();
-    if (page && page->size() != size)
-        page.reset(); // the screen changed size: its drawing no longer fits it
+    if (page && page->size() != size) {
+        // The screen changed size (monitors set up anew, a projector's mode): it is the same
+        // screen, and its page goes with it, what was drawn staying where it was. That is no
+        // step the user could undo.
+        platform::UndoRegistrationPause pause(document->undoManager());
+        page->setSize(size);
+    }
     // Already there: the overlay and its page stay as they are.
     if (index == currentScreenIndex && page && canvasEditor->canvas() == page.get() && window->frame() == *frame)
         return;
@@ -674,12 +706,14 @@ void Quillray3AppDelegate::appActiceStart()
     window->orderOut();
     if (bar)
         windowStack().orderFront(*bar);
-    window->orderFront();
+    orderOverlayFront();
 }
 
 void Quillray3AppDelegate::updateWindowStatus()
 {
     window->setIgnoresMouseEvents(currentTool() == mouseToolID && !isWhiteBoardMode);
+    if (withoutCompositor_ && awakeCount != 0)
+        orderOverlayFront();
     processLaunchAtStartUp();
 }
 

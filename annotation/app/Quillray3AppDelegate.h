@@ -227,8 +227,9 @@ public:
     void setmenu();
     void applicationDidFinishLaunching();
     // Move the overlay to screen 0 (1) and show that screen's page, made at the first switch
-    // to the screen (and anew when the screen has changed size). A switch to the screen whose
-    // page is shown changes nothing; a screen the desktop does not have changes nothing.
+    // to the screen (a screen that has changed size keeps its page, given the new size). A
+    // switch to the screen whose page is shown changes nothing; a screen the desktop does not
+    // have changes nothing.
     void mainScreen_SW(QObject* sender);
     void extendedScreen_SW(QObject* sender);
     // A new page of the editor's size, appended to the document (not as an undo step) and
@@ -426,6 +427,10 @@ private:
     // Finishes a tool-bar window the file has just made: its level and its owner window.
     void toolBarWindowMade(MainToolBarWindow which, QWidget& made);
     void warnWithoutCompositor();
+    // Shows the overlay above the others of its level, unless it would only cover the desktop
+    // with black: without a compositing manager, while the message about it is up or while
+    // the overlay lets the clicks through.
+    void orderOverlayFront();
     void observeRegionNotifications();
     void observeScreenChanges();
     std::shared_ptr<ZQGraphic> shapePrototype(std::optional<int> shapeStyle, const ZQEvent& event);
@@ -448,6 +453,8 @@ private:
     // The page of each screen index, made by the first switch to that screen.
     std::vector<std::weak_ptr<ZQCanvas>> screenPages_;
     bool launched_ = false;
+    bool withoutCompositor_ = false; // no compositing manager ran at the start
+    bool overlayHeldDown_ = false;   // the overlay waits for the message about it to be answered
     // Holds the defaults' file writes of the start-up back until it is over.
     std::unique_ptr<platform::UserDefaults::SaveBatch> startUpSaves_;
     bool loginItemFailureLogged_ = false; // the window status updates retry the login item often

@@ -36,8 +36,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 
 namespace quillray {
@@ -617,11 +619,23 @@ void Quillray3AppDelegate::processLaunchAtStartUp()
     const std::vector<platform::LoginItem> all = items.items();
     for (std::size_t i = 0; i < all.size(); ++i)
         platform::log::debug("loginItems " + std::to_string(i) + " -" + all[i].file);
+    // The program needs X11 (the overlay, click-through, screen grabs), also on a Wayland
+    // login: the item starts it with the xcb platform.
+    const std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb"};
     // An item the user switched off counts as present: it is never added again behind the
-    // user's back.
-    if (items.contains(executable))
-        return;
-    const platform::LoginItemResult added = items.add("Quillray3", executable);
+    // user's back. The program's own item made before it set the platform is brought up to
+    // date; any other item that starts it is the user's and stays as it is.
+    if (items.contains(executable)) {
+        const std::string self = QFileInfo(QString::fromStdString(executable)).canonicalFilePath().toStdString();
+        const auto stale = std::find_if(all.begin(), all.end(), [&](const platform::LoginItem& item) {
+            const bool own = QFileInfo(QString::fromStdString(item.file)).fileName() == "Quillray3.desktop";
+            return own && !item.hidden && (item.executable == executable || item.executable == self) &&
+                   item.environment != environment;
+        });
+        if (stale == all.end())
+            return;
+    }
+    const platform::LoginItemResult added = items.add("Quillray3", executable, environment);
     if (!added.ok() && !loginItemFailureLogged_) {
         loginItemFailureLogged_ = true;
         platform::log::warning("Quillray3: the login item could not be added: " + added.error);

@@ -5,6 +5,8 @@
 // ScreenCoordinates, made anew from the current main screen for every placement.
 #include "annotation/app/Quillray3AppDelegate.h"
 
+#include "annotation/app/ScreenFollower.h"
+
 #include "annotation/app/CellMatrix.h"
 #include "annotation/app/PanelPlacement.h"
 #include "annotation/app/UWPanel.h"
@@ -300,11 +302,15 @@ void Quillray3AppDelegate::shapeCellClick(QObject*)
     clearCursor();
     showSubwindows(false);
     orderFront(*this, shapePanel);
+    // The shape button has just chosen the shape tool: its crosshair shows over the overlay
+    // from now on, not only from the first press (the panel keeps its own arrow).
+    refreshCursor();
 }
 
 void Quillray3AppDelegate::shapeCellSelectionClick(QObject*)
 {
     clearCursor();
+    refreshCursor();
     QPointer<QWidget> panel = shapePanel.made();
     QTimer::singleShot(200, this, [this, panel] {
         if (panel)
@@ -417,6 +423,11 @@ void Quillray3AppDelegate::screenParametersDidChange(const platform::Notificatio
     platform::log::info("Screen Parameter did change");
     toolsOutOrFront(true);
     postRegion(*this, regionRightNotification);
+    // The follower starts over: its next pass puts the overlay on the screen under the mouse
+    // as the screens now are (a screen that changed size keeps its page), not spread over the
+    // screens as they were.
+    if (ScreenFollower* follower = screenFollower())
+        follower->start();
 }
 
 void Quillray3AppDelegate::ToolBarSide(QObject*)

@@ -92,17 +92,24 @@ int eraserDiameter(float width)
 
 CursorPicture eraserCursorPicture(float width)
 {
+    // Each picture is a ring of twice the eraser's width with one pixel of room around it,
+    // centred on its hot spot: the eraser cuts every stroke whose line comes within its width
+    // of the pointer, so the ring shows what a cut takes.
+    const auto centred = [](const char* name, float penWidth) {
+        const auto middle = static_cast<float>(eraserDiameter(penWidth) + 1);
+        return CursorPicture{name, {middle, middle}};
+    };
     if (width == 2.0f)
-        return {"eraser_cursor_2", {8, 6}};
+        return centred("eraser_cursor_2", 2);
     if (width == 4.0f)
-        return {"eraser_cursor_4", {10, 10}};
+        return centred("eraser_cursor_4", 4);
     if (width == 6.0f)
-        return {"eraser_cursor_6", {15.5f, 15.5f}};
+        return centred("eraser_cursor_6", 6);
     if (width == 8.0f)
-        return {"eraser_cursor_8", {22.5f, 22.5f}};
+        return centred("eraser_cursor_8", 8);
     if (width == 10.0f)
-        return {"eraser_cursor_10", {26, 26}};
-    return {"eraser_cursor_20", {38, 38}};
+        return centred("eraser_cursor_10", 10);
+    return centred("eraser_cursor_20", 20);
 }
 
 ToolCursor toolCursor(int toolId, float width)

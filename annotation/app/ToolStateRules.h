@@ -87,7 +87,8 @@ struct CursorPicture {
 };
 
 // The eraser cursor for a pen width: "eraser_cursor_2/4/6/8/10" for exactly those widths,
-// "eraser_cursor_20" for any other.
+// "eraser_cursor_20" for any other; the hot spot is the middle of the picture's ring, whose
+// diameter is what the eraser cuts (twice its diameter above: 16 for width 2 ... 110 for 20).
 CursorPicture eraserCursorPicture(float width);
 
 // The cursor of a tool: none for the mouse tool (and unknown ids), the system crosshair for

@@ -10,6 +10,8 @@ struct LoginItem {
     std::string file;       // where the item is kept (an autostart entry's path)
     std::string executable; // the program it starts, resolved to an absolute path when it can be
     bool hidden = false;    // present but switched off by the user
+    // What the item sets in the program's environment before it starts it ("NAME=value").
+    std::vector<std::string> environment;
 };
 
 struct LoginItemResult {
@@ -28,9 +30,11 @@ public:
     // not be added again behind the user's back.
     virtual bool contains(const std::string& executable) const = 0;
 
-    // Adds an item named `name` that starts the executable (without arguments). The name
-    // is a plain file name (letters, digits, '.', '-', '_').
-    virtual LoginItemResult add(const std::string& name, const std::string& executable) = 0;
+    // Adds an item named `name` that starts the executable (without arguments), with the
+    // environment variables given ("NAME=value") set for it; an item of that name is
+    // replaced. The name is a plain file name (letters, digits, '.', '-', '_').
+    virtual LoginItemResult add(const std::string& name, const std::string& executable,
+                                const std::vector<std::string>& environment = {}) = 0;
 
     // Removes every item that starts the executable. Removing nothing is not an error.
     virtual LoginItemResult remove(const std::string& executable) = 0;

@@ -6,13 +6,19 @@
 // gives every window above the normal level the window manager's "above" state.
 //
 // Windows are plain top-level QWidgets; the stack does not own them and forgets a window
-// when it is destroyed. Main thread only.
+// when it is destroyed. A window the window manager maps (takes on the screen), and one the
+// user presses, goes on top of its equals whatever the stack asked: when one of the stack's
+// windows comes on the screen or is pressed, the stack restacks once more and paints the
+// windows above it again; a pressed window of the normal level stays on top of that level,
+// as if ordered front (above it the program's own order holds). Main thread only.
 #include "platform/desktop/WindowLevel.h"
 
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -39,17 +45,31 @@ public:
     // The program's one stack: every window whose level the program sets goes through it.
     static WindowStack& shared();
 
+    WindowStack();
+    ~WindowStack();
+    WindowStack(const WindowStack&) = delete;
+    WindowStack& operator=(const WindowStack&) = delete;
+
 private:
     struct Entry {
         QPointer<QWidget> window;
         WindowLevel level = WindowLevel::Normal;
         std::uint64_t frontSequence = 0;
+        QPointer<QWindow> watched; // the native window watched for coming on the screen
     };
+    class MapWatcher;
+    void watch(Entry& entry);
+    void raisedAmongItsLevel(QWindow& window);
+    void restackSoon(QWindow* raised);
+    static constexpr int repaintAgainAfterMs = 200;
     Entry& entryFor(QWidget& window);
     void prune();
 
     std::vector<Entry> entries_;
     std::uint64_t sequence_ = 0;
+    std::unique_ptr<MapWatcher> mapWatcher_;
+    bool restackPending_ = false;
+    std::vector<QPointer<QWindow>> raisedByWindowManager_;
 };
 
 } // namespace platform

@@ -51,6 +51,31 @@ std::string resolveProgram(const std::string& program)
     return found.isEmpty() ? program : canonical(found.toStdString());
 }
 
+// "NAME=value" with a variable name: letters, digits and '_', not starting with a digit.
+bool isAssignment(const std::string& arg)
+{
+    const std::size_t equals = arg.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+    if (arg[0] >= '0' && arg[0] <= '9')
+        return false;
+    return std::all_of(arg.begin(), arg.begin() + static_cast<std::ptrdiff_t>(equals), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The characters the Desktop Entry rules reserve in an unquoted argument, and '%', which
+// starts a field code.
+bool needsQuoting(const std::string& arg)
+{
+    return arg.empty() || arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`%") != std::string::npos;
+}
+
+bool isEnv(const std::string& arg)
+{
+    return arg == "env" || (arg.size() > 4 && arg.compare(arg.size() - 4, 4, "/env") == 0);
+}
+
 struct Entry {
     std::optional<std::string> exec;
     bool hidden = false;
@@ -147,6 +172,23 @@ std::string XdgAutostart::execValue(const std::string& program)
     return out;
 }
 
+std::optional<std::string> XdgAutostart::execValue(const std::string& program,
+                                                  const std::vector<std::string>& environment)
+{
+    if (environment.empty())
+        return execValue(program);
+    std::string out = "env";
+    for (const std::string& assignment : environment) {
+        if (!isAssignment(assignment))
+            return std::nullopt;
+        out += ' ';
+        out += needsQuoting(assignment) ? execValue(assignment) : assignment;
+    }
+    out += ' ';
+    out += execValue(program);
+    return out;
+}
+
 std::optional<std::vector<std::string>> XdgAutostart::splitExec(const std::string& exec)
 {
     std::vector<std::string> args;
@@ -199,7 +241,16 @@ std::vector<LoginItem> XdgAutostart::items() const
         const auto args = splitExec(*entry->exec);
         if (!args || args->empty())
             continue;
-        found.push_back(LoginItem{path.toStdString(), resolveProgram(args->front()), entry->hidden});
+        // Through env: the assignments, then the program.
+        std::size_t program = 0;
+        std::vector<std::string> environment;
+        if (isEnv(args->front()))
+            for (program = 1; program < args->size() && isAssignment((*args)[program]); ++program)
+                environment.push_back((*args)[program]);
+        if (program >= args->size())
+            continue;
+        found.push_back(LoginItem{path.toStdString(), resolveProgram((*args)[program]), entry->hidden,
+                                  std::move(environment)});
     }
     return found;
 }
@@ -211,12 +262,16 @@ bool XdgAutostart::contains(const std::string& executable) const
     return std::any_of(all.begin(), all.end(), [&](const LoginItem& item) { return item.executable == wanted; });
 }
 
-LoginItemResult XdgAutostart::add(const std::string& name, const std::string& executable)
+LoginItemResult XdgAutostart::add(const std::string& name, const std::string& executable,
+                                  const std::vector<std::string>& environment)
 {
     if (!validName(name))
         return {"\"" + name + "\" is not a plain file name for a login item"};
     if (executable.empty() || executable.front() != '/')
         return {"the program of a login item needs an absolute path"};
+    const std::optional<std::string> exec = execValue(executable, environment);
+    if (!exec)
+        return {"the environment of a login item takes NAME=value settings only"};
     if (!QDir().mkpath(QString::fromStdString(folder_)))
         return {"cannot make the autostart folder " + folder_};
 
@@ -224,7 +279,7 @@ LoginItemResult XdgAutostart::add(const std::string& name, const std::string& ex
     const std::string contents = "[Desktop Entry]\n"
                                  "Type=Application\n"
                                  "Name=" + escapeString(name) + "\n"
-                                 "Exec=" + escapeString(execValue(executable)) + "\n"
+                                 "Exec=" + escapeString(*exec) + "\n"
                                  "Terminal=false\n";
     if (const FileWriteResult written = writeFileAtomically(path, contents); !written.ok())
         return {written.error};

@@ -1,7 +1,8 @@
 #pragma once
 // LoginItems as XDG autostart entries: one "<name>.desktop" file per item in the user's
 // autostart folder. The Exec line quotes the executable by the Desktop Entry rules, so any
-// path (spaces, quotes, '%', '$', backslashes, newlines) starts exactly that program.
+// path (spaces, quotes, '%', '$', backslashes, newlines) starts exactly that program; an item
+// with an environment starts it through env: Exec=env NAME=value "/path/to/program".
 #include "platform/desktop/LoginItems.h"
 
 #include <optional>
@@ -20,13 +21,20 @@ public:
 
     std::vector<LoginItem> items() const override;
     bool contains(const std::string& executable) const override;
-    LoginItemResult add(const std::string& name, const std::string& executable) override;
+    LoginItemResult add(const std::string& name, const std::string& executable,
+                        const std::vector<std::string>& environment = {}) override;
     LoginItemResult remove(const std::string& executable) override;
 
     // The Exec value (before the key file's own escaping) that starts `program` with no
     // arguments: the path in double quotes, with '"', '`', '$' and '\' escaped by a
     // backslash and '%' doubled.
     static std::string execValue(const std::string& program);
+    // The Exec value that starts `program` with no arguments and the environment variables
+    // given ("NAME=value") set: env, each assignment (quoted as above when it holds a
+    // character the rules reserve), the quoted program. nullopt for an assignment whose name
+    // is not a variable name (letters, digits and '_', not starting with a digit).
+    static std::optional<std::string> execValue(const std::string& program,
+                                                const std::vector<std::string>& environment);
     // The arguments of an Exec value, unquoted; nullopt when the quoting is broken.
     static std::optional<std::vector<std::string>> splitExec(const std::string& exec);
 

@@ -8,7 +8,8 @@ class FakeLoginItems final : public LoginItems {
 public:
     std::vector<LoginItem> items() const override { return items_; }
     bool contains(const std::string& executable) const override;
-    LoginItemResult add(const std::string& name, const std::string& executable) override;
+    LoginItemResult add(const std::string& name, const std::string& executable,
+                        const std::vector<std::string>& environment = {}) override;
     LoginItemResult remove(const std::string& executable) override;
 
     // The next add and remove calls fail with this message (empty: they succeed again).

@@ -91,6 +91,15 @@ inline bool anyAround(const QImage& image, QPoint at, int radius, const std::fun
     return false;
 }
 
+// Keeps a capture for a person to look at: saved as <name>.png in $E2E_CAPTURE_DIR when
+// that is set, else nowhere.
+inline void keepForReview(const QImage& shot, const char* name)
+{
+    const QString folder = qEnvironmentVariable("E2E_CAPTURE_DIR");
+    if (!folder.isEmpty())
+        shot.save(folder + "/" + name + ".png");
+}
+
 inline bool exposed(const QWidget* w)
 {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();

@@ -1,8 +1,11 @@
 // What a new user meets on a real desktop, each step by XTest and checked on screen captures:
 // a custom colour from the colour panel, printing through the real print dialog, a stroke that
 // survives the screen follower, page keys with a pen chosen, Alt+drag on the overlay, tool
-// tips, tool cursors, and the undo and redo keys.
+// tips, tool cursors (the shape tool's crosshair once chosen, the eraser's ring as wide as it
+// cuts), the About panel's title and version, and the undo and redo keys.
 #include "tests/e2e/AnnotationSession.h"
+
+#include "annotation/app/UWPanel.h"
 
 #include "platform/desktop/ColorPanel.h"
 #include "platform/foundation/UndoManager.h"
@@ -13,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QScreen>
@@ -344,6 +349,180 @@ TEST_F(DesktopUseE2E, TheToolsCursorShowsRightAfterTheToolIsChosen)
         const QImage now = keys.cursorImage();
         return now != pen && now != arrow;
     }, 3000)) << "the eraser's cursor did not show";
+}
+
+TEST_F(DesktopUseE2E, TheShapeToolsCrosshairShowsAsSoonAsItIsChosen)
+{
+    // The arrow over the page with the mouse tool, and the crosshair as the X server shows
+    // it over a window of the test's own.
+    const QPoint overCanvas(400, 400);
+    post(MouseEventType::Moved, overCanvas);
+    settle(300);
+    const QImage arrow = keys.cursorImage();
+    ASSERT_FALSE(arrow.isNull());
+    ColouredWindow crossWindow;
+    crossWindow.setWindowFlags(Qt::FramelessWindowHint);
+    crossWindow.setGeometry(700, 650, 120, 120);
+    crossWindow.setCursor(Qt::CrossCursor);
+    crossWindow.show();
+    ASSERT_TRUE(waitFor([&] { return exposed(&crossWindow); }));
+    post(MouseEventType::Moved, crossWindow.geometry().center());
+    QImage cross;
+    ASSERT_TRUE(waitFor([&] {
+        cross = keys.cursorImage();
+        return !cross.isNull() && cross != arrow;
+    }, 5000)) << "no crosshair over the test's window";
+    crossWindow.hide();
+    post(MouseEventType::Moved, overCanvas);
+    ASSERT_TRUE(waitFor([&] { return keys.cursorImage() == arrow; }, 5000));
+
+    // The shape button, then a shape of its panel: the crosshair over the page, no press.
+    clickButton(delegate->mainToolBar, "tool-6");
+    ASSERT_TRUE(waitFor([&] { return defaults.integer("SelectedTool") == 6; }));
+    post(MouseEventType::Moved, overCanvas);
+    EXPECT_TRUE(waitFor([&] { return keys.cursorImage() == cross; }, 5000))
+        << "no crosshair after the shape button";
+    clickButton(delegate->shapePanel.get(), "shape-2");
+    ASSERT_TRUE(waitFor([&] { return defaults.integer("SelectedShape") == 2; }));
+    post(MouseEventType::Moved, overCanvas);
+    EXPECT_TRUE(waitFor([&] { return keys.cursorImage() == cross; }, 5000))
+        << "no crosshair after choosing a shape";
+    EXPECT_TRUE(graphicsOnPage().empty());
+}
+
+// The columns between x0 and x1 where a red stroke along row y shows (in the row or the
+// ones beside it).
+std::vector<int> redColumns(const QImage& shot, int y, int x0, int x1)
+{
+    std::vector<int> columns;
+    for (int x = x0; x <= x1; ++x)
+        for (int dy : {-1, 0, 1})
+            if (isRed(shot.pixelColor(x, y + dy))) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST_F(DesktopUseE2E, TheEraserCutsAsWideAsItsCursorsRing)
+{
+    // A thin horizontal red stroke, width 2. (With the old cursors the ring was half as wide
+    // as the cut.)
+    choosePen();
+    clickButton(delegate->mainToolBar, "orderFrontColorAndWidthPanel");
+    clickButton(delegate->widthPanel.get(), "width-2");
+    ASSERT_TRUE(waitFor([&] { return defaults.real("SelectedWidth") == 2.0; }));
+    const int row = 420;
+    drag(QPoint(220, row), QPoint(620, row), 40);
+    ASSERT_EQ(graphicsOnPage().size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return redColumns(capture(), row, 200, 640).size() > 350; }, 3000)) << "no stroke";
+
+    for (int width : {10, 6}) {
+        SCOPED_TRACE(width);
+        clickButton(delegate->mainToolBar, "orderFrontColorAndWidthPanel");
+        clickButton(delegate->widthPanel.get(), ("width-" + std::to_string(width)).c_str());
+        clickButton(delegate->mainToolBar, "tool-7");
+        ASSERT_TRUE(waitFor([&] { return defaults.integer("SelectedTool") == 7; }));
+        // The ring the cursor shows over the stroke, measured across its hot spot.
+        const QPoint at(width == 10 ? 330 : 520, row);
+        post(MouseEventType::Moved, at);
+        QImage ring;
+        QPoint hot;
+        ASSERT_TRUE(waitFor([&] {
+            ring = keys.cursorImage(&hot);
+            return ring.width() > 30 && ring.height() > 30; // not the pen's 24 x 24
+        }, 3000)) << "no eraser cursor";
+        int left = ring.width(), right = -1;
+        for (int x = 0; x < ring.width(); ++x)
+            if (qAlpha(ring.pixel(x, hot.y())) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        const int ringWidth = right - left + 1;
+        EXPECT_NEAR(left + right, 2 * hot.x(), 2) << "the ring is not centred on the hot spot";
+
+        // A press there cuts the stroke: the gap on the screen is the ring's width.
+        const std::vector<int> before = redColumns(capture(), row, at.x() - 100, at.x() + 100);
+        clickAt(at);
+        post(MouseEventType::Moved, QPoint(700, 700));
+        std::vector<int> red;
+        ASSERT_TRUE(waitFor([&] {
+            red = redColumns(capture(), row, at.x() - 100, at.x() + 100);
+            return red.size() < before.size();
+        }, 3000)) << "the press cut nothing";
+        int gapLeft = at.x() - 100, gapRight = at.x() + 100;
+        for (int x : red) {
+            if (x < at.x())
+                gapLeft = std::max(gapLeft, x + 1);
+            else
+                gapRight = std::min(gapRight, x - 1);
+        }
+        // The ends of the pieces are round: the stroke's line is cut a stroke width wider
+        // than the gap that shows.
+        const int gap = gapRight - gapLeft + 1;
+        keepForReview(capture(), ("eraser-gap-" + std::to_string(width)).c_str());
+        EXPECT_NEAR(gap + 2, ringWidth, 2) << "gap " << gap << " px, ring " << ringWidth << " px";
+        choosePen();
+    }
+}
+
+// The columns of a window's title bar that carry the title's letters: pixels of the bar's
+// rows, left of the buttons and right of the icon, that stand out from their row's colour.
+int titleInk(const QImage& shot, const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const int top = frame.top() + 2, bottom = window.geometry().top() - 3;
+    int ink = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const QColor rowColour = shot.pixelColor(frame.left() + 24, y);
+        for (int x = frame.left() + 24; x < frame.right() - 64; ++x)
+            ink += near(shot.pixelColor(x, y), rowColour, 60) ? 0 : 1;
+    }
+    return ink;
+}
+
+TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
+{
+    QWidget* stand = delegate->statusStandInWindow();
+    ASSERT_NE(stand, nullptr);
+    clickAt(stand->frameGeometry().center());
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_TRUE(waitFor([&] { return exposed(menu); }, 3000)) << "no status menu";
+    QAction* about = menu->findChild<QAction*>("orderFrontStandardAboutPanel:");
+    ASSERT_NE(about, nullptr);
+    clickAt(menu->mapToGlobal(menu->actionGeometry(about).center()));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "aboutPanel" && exposed(top))
+                box = qobject_cast<QMessageBox*>(top);
+        return box != nullptr;
+    }, 3000)) << "no About panel";
+    EXPECT_EQ(box->windowTitle(), "About Quillray3");
+    EXPECT_TRUE(box->informativeText().contains(QString("Version ") + QUILLRAY3_VERSION)) << box->informativeText().toStdString();
+    // Framed by the window manager: a title bar above the panel.
+    const auto framed = [](const QWidget* w) { return w->geometry().top() - w->frameGeometry().top() >= 12; };
+    ASSERT_TRUE(waitFor([&] { return framed(box); }, 10000)) << "the About panel has no title bar";
+    box->activateWindow();
+    settle(800);
+    const QImage shot = capture();
+    keepForReview(shot, "about");
+    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(box->frameGeometry()));
+    const int aboutInk = titleInk(shot, *box);
+    box->close();
+
+    // The same title in a window wide enough for any title: the ink of the whole title.
+    QWidget wide;
+    wide.setWindowTitle(box->windowTitle());
+    wide.setGeometry(150, 200, 900, 200);
+    wide.show();
+    ASSERT_TRUE(waitFor([&] { return exposed(&wide); }));
+    wide.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return wide.isActiveWindow() && framed(&wide); }, 10000));
+    settle(500);
+    const int wholeInk = titleInk(capture(), wide);
+    ASSERT_GT(wholeInk, 50) << "no title letters found";
+    EXPECT_NEAR(aboutInk, wholeInk, wholeInk / 10) << "the title bar shows part of the title";
 }
 
 // ---- Status stand-in ------------------------------------------------------------------------

@@ -439,6 +439,8 @@ TEST_F(CommandsTest, LoginItemIsAddedOnceAndNeverBesideOneSwitchedOff)
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     ASSERT_EQ(loginItems.items().size(), 1u);
     EXPECT_EQ(loginItems.items()[0].executable, self);
+    // Started on X11 also from a Wayland login.
+    EXPECT_EQ(loginItems.items()[0].environment, std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
     delegate->updateWindowStatus();
     delegate->processLaunchAtStartUp();
     EXPECT_EQ(loginItems.items().size(), 1u);
@@ -448,7 +450,7 @@ TEST_F(CommandsTest, LoginItemIsAddedOnceAndNeverBesideOneSwitchedOff)
 class CommandsWithLoginItemSwitchedOff : public CommandsTest {
     void beforeStartUp() override
     {
-        loginItems.insert({"/autostart/Quillray3.desktop", QCoreApplication::applicationFilePath().toStdString(), true});
+        loginItems.insert({"/autostart/Quillray3.desktop", QCoreApplication::applicationFilePath().toStdString(), true, {}});
     }
 };
 
@@ -458,6 +460,32 @@ TEST_F(CommandsWithLoginItemSwitchedOff, ItIsNotAddedAgain)
     EXPECT_EQ(loginItems.addCalls(), 0);
     ASSERT_EQ(loginItems.items().size(), 1u);
     EXPECT_TRUE(loginItems.items()[0].hidden);
+}
+
+// The program's own item as it was written before it set the platform, and one the user made
+// by hand for the same program.
+class CommandsWithItemsWithoutThePlatform : public CommandsTest {
+    void beforeStartUp() override
+    {
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        loginItems.insert({"/autostart/mine.desktop", self, false, {}});
+        loginItems.insert({"/autostart/Quillray3.desktop", self, false, {}});
+    }
+};
+
+TEST_F(CommandsWithItemsWithoutThePlatform, TheOwnItemIsBroughtUpToDateOnceAndTheUsersStays)
+{
+    delegate->updateWindowStatus();
+    delegate->processLaunchAtStartUp();
+    EXPECT_EQ(loginItems.addCalls(), 1);
+    ASSERT_EQ(loginItems.items().size(), 2u);
+    for (const auto& item : loginItems.items()) {
+        SCOPED_TRACE(item.file);
+        if (item.file == "/autostart/mine.desktop")
+            EXPECT_TRUE(item.environment.empty());
+        else
+            EXPECT_EQ(item.environment, std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
+    }
 }
 
 class CommandsWithUnwritableAutostart : public CommandsTest {

@@ -320,7 +320,18 @@ TEST_F(NoCompositorTest, SaysSoOnceWithTheOverlayOutOfTheWayUntilAnswered)
     EXPECT_TRUE(delegate->compositorWarning()->isVisible());
     EXPECT_FALSE(overlay().isVisible()) << "the black overlay would cover the message";
     delegate->compositorWarning()->done(QMessageBox::Ok);
+    // The overlay is on the screen only while it takes the clicks: not with the mouse tool
+    // chosen at the start, which lets them through to the desktop.
+    EXPECT_FALSE(overlay().isVisible()) << "a black sheet over the desktop with the mouse tool";
+    setDefault("SelectedTool", std::int64_t{2});
     EXPECT_TRUE(overlay().isVisible());
+    setDefault("SelectedTool", std::int64_t{1});
+    EXPECT_FALSE(overlay().isVisible());
+    delegate->enterWhiteBoard(nullptr); // the white board takes the clicks whatever the tool
+    EXPECT_TRUE(overlay().isVisible());
+    delegate->enterWhiteBoard(nullptr);
+    setDefault("SelectedTool", std::int64_t{1});
+    EXPECT_FALSE(overlay().isVisible());
     EXPECT_TRUE(log.contains("No compositing manager"));
     log.clear();
     delegate->awakeFromNib();
@@ -384,12 +395,24 @@ TEST_F(TwoScreensTest, EachScreenHasOnePageMadeAtTheFirstSwitchToIt)
     EXPECT_EQ(pageCount(), before + 1);
     EXPECT_EQ(editor().canvas(), extendedPage.get());
 
-    // A screen that changed size gets a page of its new size.
-    const QRect larger(1440, 0, 1280, 1024);
-    geometry.setScreenFrames({mainFrame, larger});
+    // A screen that changed size is the same screen: it keeps its page, now of its new size,
+    // and what was drawn stays; so does the other screen's page. Undo does not bring the old
+    // size back.
+    const QRect smaller(0, 0, 720, 900);
+    const QRect larger(720, 0, 1280, 1024);
+    geometry.setScreenFrames({smaller, larger});
     delegate->mainScreen_SW(nullptr);
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), mainPage.get());
+    EXPECT_EQ(mainPage->size(), (platform::Size{720, 900}));
+    ASSERT_EQ(mainPage->contentGraphic()->subgraphicCount(), 1u);
+    EXPECT_EQ(mainPage->contentGraphic()->subgraphics()[0]->frame(), (platform::Rect{10, 10, 50, 50}));
+    EXPECT_EQ(overlay().frame(), smaller);
+    delegate->undoManager()->runLoopWillBlock();
+    EXPECT_FALSE(delegate->undoManager()->canUndo());
     delegate->extendedScreen_SW(nullptr);
-    EXPECT_EQ(pageCount(), before + 2);
+    EXPECT_EQ(pageCount(), before + 1);
+    EXPECT_EQ(editor().canvas(), extendedPage.get());
     EXPECT_EQ(editor().canvas()->size(), (platform::Size{1280, 1024}));
     EXPECT_EQ(overlay().frame(), larger);
 }
@@ -490,6 +513,29 @@ TEST_F(TwoScreensTest, FollowerSwitchesOncePerScreenAndReadsTheScreensEveryPass)
     EXPECT_EQ(delegate->currentScreenIndex, 1);
     EXPECT_EQ(overlay().frame(), below);
     EXPECT_EQ(pageCount(), before + 1);
+}
+
+TEST_F(TwoScreensTest, AfterAScreenChangeTheOverlayFitsTheScreenUnderTheMouseWithItsPage)
+{
+    // The first screen is split into two monitors while the program runs: the overlay
+    // leaves the space of the old screen for the monitor under the mouse, with that screen's
+    // page and drawing; the follower's state would have seen no reason to move it.
+    runFollowerPass();
+    const auto firstPage = document().canvases().back();
+    ASSERT_EQ(editor().canvas(), firstPage.get());
+    firstPage->contentGraphic()->addSubgraphic(
+        quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::Rect{10, 10, 50, 50}));
+    const std::size_t before = pageCount();
+    const QRect left(0, 0, 720, 900), right(720, 0, 720, 900);
+    geometry.setScreenFrames({left, right});
+    geometry.setMouseLocation({300, 400});
+    delegate->screenParametersDidChange(platform::Notification{});
+    runMainThread();
+    EXPECT_EQ(overlay().frame(), left);
+    EXPECT_EQ(editor().canvas(), firstPage.get());
+    EXPECT_EQ(firstPage->size(), (platform::Size{720, 900}));
+    EXPECT_EQ(pageCount(), before);
+    EXPECT_EQ(firstPage->contentGraphic()->subgraphicCount(), 1u);
 }
 
 TEST_F(TwoScreensTest, FollowerSwitchesNoPageWhileAGestureIsTracked)

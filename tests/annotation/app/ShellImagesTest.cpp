@@ -76,8 +76,9 @@ TEST(ShellImages, EraserCursorsAreCentredOnTheirHotSpots)
         double hotX, hotY;
         int diameter;
     };
-    for (const Case& c : {Case{2, 8, 6, 8}, Case{4, 10, 10, 16}, Case{6, 15.5, 15.5, 24}, Case{8, 22.5, 22.5, 32},
-                          Case{10, 26, 26, 40}, Case{20, 38, 38, 55}}) {
+    // The ring is as wide as the eraser cuts: twice its width.
+    for (const Case& c : {Case{2, 9, 9, 16}, Case{4, 17, 17, 32}, Case{6, 25, 25, 48}, Case{8, 33, 33, 64},
+                          Case{10, 41, 41, 80}, Case{20, 56, 56, 110}}) {
         const std::string name = "eraser_cursor_" + std::to_string(c.width);
         SCOPED_TRACE(name);
         const QImage image = resources.load(name);

@@ -60,15 +60,15 @@ TEST(ToolStateRules, WidthTitleEraserDiameterAndCursorByWidth)
         CursorPicture cursor;
     };
     const Case cases[] = {
-        {2, "02", 8, {"eraser_cursor_2", {8, 6}}},
-        {4, "04", 16, {"eraser_cursor_4", {10, 10}}},
-        {6, "06", 24, {"eraser_cursor_6", {15.5f, 15.5f}}},
-        {8, "08", 32, {"eraser_cursor_8", {22.5f, 22.5f}}},
-        {10, "10", 40, {"eraser_cursor_10", {26, 26}}},
-        {20, "20", 55, {"eraser_cursor_20", {38, 38}}},
-        {7, "20", 28, {"eraser_cursor_20", {38, 38}}},
-        {2.5f, "20", 10, {"eraser_cursor_20", {38, 38}}},
-        {0, "20", 0, {"eraser_cursor_20", {38, 38}}},
+        {2, "02", 8, {"eraser_cursor_2", {9, 9}}},
+        {4, "04", 16, {"eraser_cursor_4", {17, 17}}},
+        {6, "06", 24, {"eraser_cursor_6", {25, 25}}},
+        {8, "08", 32, {"eraser_cursor_8", {33, 33}}},
+        {10, "10", 40, {"eraser_cursor_10", {41, 41}}},
+        {20, "20", 55, {"eraser_cursor_20", {56, 56}}},
+        {7, "20", 28, {"eraser_cursor_20", {56, 56}}},
+        {2.5f, "20", 10, {"eraser_cursor_20", {56, 56}}},
+        {0, "20", 0, {"eraser_cursor_20", {56, 56}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -102,7 +102,7 @@ TEST(ToolStateRules, CursorAndStatusPictureByTool)
         {4, {Kind::Picture, pen}, "status_blue"},
         {5, {Kind::Picture, pen}, "status_marker"},
         {6, {Kind::Crosshair, {}}, "status_shape"},
-        {7, {Kind::Picture, {"eraser_cursor_8", {22.5f, 22.5f}}}, "status_eraser"},
+        {7, {Kind::Picture, {"eraser_cursor_8", {33, 33}}}, "status_eraser"},
         {20, {Kind::Picture, {"status_select", {8, 6}}}, "status_select"},
         {8, {Kind::None, {}}, nullptr},
         {0, {Kind::None, {}}, nullptr},
@@ -116,7 +116,7 @@ TEST(ToolStateRules, CursorAndStatusPictureByTool)
             EXPECT_FALSE(statusPictureForTool(c.tool));
     }
     // The eraser follows the width.
-    EXPECT_EQ(toolCursor(eraserToolId, 20).picture, (CursorPicture{"eraser_cursor_20", {38, 38}}));
+    EXPECT_EQ(toolCursor(eraserToolId, 20).picture, (CursorPicture{"eraser_cursor_20", {56, 56}}));
 }
 
 } // namespace

@@ -36,9 +36,9 @@ protected:
     static std::string makePictures(const QTemporaryDir& dir)
     {
         const std::pair<const char*, int> sizes[] = {
-            {"cursor_pen", 16},       {"status_select", 16},    {"eraser_cursor_2", 16},
-            {"eraser_cursor_4", 20},  {"eraser_cursor_6", 31},  {"eraser_cursor_8", 45},
-            {"eraser_cursor_10", 52}, {"eraser_cursor_20", 76}, {"status_mouse", 16},
+            {"cursor_pen", 16},       {"status_select", 16},     {"eraser_cursor_2", 18},
+            {"eraser_cursor_4", 34},  {"eraser_cursor_6", 50},   {"eraser_cursor_8", 66},
+            {"eraser_cursor_10", 82}, {"eraser_cursor_20", 112}, {"status_mouse", 16},
             {"status_red", 16},       {"status_green", 16},     {"status_blue", 16},
             {"status_marker", 16},    {"status_shape", 16},     {"status_eraser", 16},
         };
@@ -124,12 +124,12 @@ TEST_F(ToolStateTest, MarkerThenEraserGivesTheWidestEraser)
     setDefault(SelectedToolKey, std::int64_t{7});
     EXPECT_EQ(delegate->statusPictureName, "status_eraser");
     EXPECT_EQ(delegate->currentEraserWidth(), 55.0f);
-    EXPECT_EQ(delegate->imageForEraser().size(), QSize(76, 76));
-    EXPECT_EQ(delegate->offsetForEraserCursorImage(), (platform::Point{38, 38}));
+    EXPECT_EQ(delegate->imageForEraser().size(), QSize(112, 112));
+    EXPECT_EQ(delegate->offsetForEraserCursorImage(), (platform::Point{56, 56}));
     delegate->refreshCursor();
     ASSERT_TRUE(delegate->currentCursor);
-    EXPECT_EQ(delegate->currentCursor->hotSpot(), QPoint(38, 38));
-    EXPECT_EQ(delegate->currentCursor->pixmap().size(), QSize(76, 76));
+    EXPECT_EQ(delegate->currentCursor->hotSpot(), QPoint(56, 56));
+    EXPECT_EQ(delegate->currentCursor->pixmap().size(), QSize(112, 112));
 }
 
 TEST_F(ToolStateTest, AWidthFromOutsideThePanelCountsAsTwenty)
@@ -138,15 +138,15 @@ TEST_F(ToolStateTest, AWidthFromOutsideThePanelCountsAsTwenty)
     setDefault(SelectedWidthKey, 7.0);
     EXPECT_EQ(title(delegate->colorButton), "20");
     EXPECT_EQ(delegate->currentEraserWidth(), 28.0f);
-    EXPECT_EQ(delegate->imageForEraser().size(), QSize(76, 76));
-    EXPECT_EQ(delegate->offsetForEraserCursorImage(), (platform::Point{38, 38}));
+    EXPECT_EQ(delegate->imageForEraser().size(), QSize(112, 112));
+    EXPECT_EQ(delegate->offsetForEraserCursorImage(), (platform::Point{56, 56}));
 
     setDefault(SelectedWidthKey, 6.0);
     EXPECT_EQ(delegate->currentEraserWidth(), 24.0f);
-    EXPECT_EQ(delegate->imageForEraser().size(), QSize(31, 31));
+    EXPECT_EQ(delegate->imageForEraser().size(), QSize(50, 50));
     delegate->refreshCursor();
     ASSERT_TRUE(delegate->currentCursor);
-    EXPECT_EQ(delegate->currentCursor->hotSpot(), QPoint(15, 15));
+    EXPECT_EQ(delegate->currentCursor->hotSpot(), QPoint(25, 25));
 }
 
 TEST_F(ToolStateTest, AWidthNoPenCanDrawReadsAsTheRegisteredWidthLoggedOnce)
@@ -214,7 +214,7 @@ TEST_F(ToolStateTest, CursorOfEachTool)
     const Case cases[] = {
         {2, Qt::BitmapCursor, {0, 0}},   {5, Qt::BitmapCursor, {0, 0}},
         {6, Qt::CrossCursor, {}},        {20, Qt::BitmapCursor, {8, 6}},
-        {7, Qt::BitmapCursor, {38, 38}}, {1, std::nullopt, {}},
+        {7, Qt::BitmapCursor, {56, 56}}, {1, std::nullopt, {}},
         {8, std::nullopt, {}},
     };
     // The eraser follows the width, which the marker has set to 20.

@@ -4,6 +4,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/testing/FakeDesktopWindows.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -113,4 +115,41 @@ TEST_F(WindowStackTest, DestroyedAndUnknownWindows)
 
     QWidget stranger;
     EXPECT_EQ(stack.level(stranger), WindowLevel::Normal);
+}
+
+TEST_F(WindowStackTest, APressedWindowTopsItsLevelAndEveryLevelIsRaisedAgain)
+{
+    // The window manager raises a pressed window over everything of its kind; the stack
+    // restacks, so the higher levels go back on top. An ordinary window stays on top of the
+    // ordinary ones, as the user asked; above them the program's order holds.
+    auto overlay = makeWindow();
+    auto colourPanel = makeWindow();
+    auto bar = makeWindow();
+    auto first = makeWindow();
+    auto second = makeWindow();
+    stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    stack.setLevel(*colourPanel, WindowLevel::ScreenSaver);
+    stack.setLevel(*bar, WindowLevel::Cursor);
+    for (QWidget* w : {overlay.get(), colourPanel.get(), bar.get(), first.get(), second.get()})
+        stack.orderFront(*w);
+    const std::vector<QWidget*> order{first.get(), second.get(), overlay.get(), colourPanel.get(), bar.get()};
+    ASSERT_EQ(stack.stackingOrder(), order);
+
+    const auto press = [](QWidget& w) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.windowHandle(), &event);
+    };
+    windows.clear();
+    press(*overlay);
+    EXPECT_TRUE(windows.raised().empty()) << "the restack waits for the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windows.raised(), handles(order));
+    EXPECT_EQ(stack.stackingOrder(), order) << "the bar and the colour panel stay above the pressed overlay";
+
+    press(*first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.stackingOrder(),
+              (std::vector<QWidget*>{second.get(), first.get(), overlay.get(), colourPanel.get(), bar.get()}))
+        << "the pressed window stays on top of the ordinary ones";
 }

@@ -90,6 +90,39 @@ TEST(XdgAutostart, AddWritesOneEntryThatStartsTheProgramAndIsFoundAgain)
     }
 }
 
+TEST(XdgAutostart, AnEnvironmentIsSetThroughEnvAndReadBack)
+{
+    TempDir dir;
+    for (const std::string name : {"plain", "with space", "dol$lar", "per%cent"}) {
+        SCOPED_TRACE(name);
+        const std::string program = makeProgram(dir, name);
+        XdgAutostart autostart(dir.file("autostart-" + std::to_string(std::hash<std::string>{}(name))));
+        const std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb", "NOTE=two words; $HOME"};
+        ASSERT_TRUE(autostart.add("Quillray3", program, environment).ok());
+        const std::string text = testsupport::readFile(autostart.folder() + "/Quillray3.desktop");
+        const auto at = text.find("\nExec=");
+        ASSERT_NE(at, std::string::npos);
+        const std::string exec = XdgAutostart::unescapeString(text.substr(at + 6, text.find('\n', at + 1) - at - 6));
+        EXPECT_EQ(exec.rfind("env QT_QPA_PLATFORM=xcb ", 0), 0u) << exec;
+        EXPECT_EQ(*XdgAutostart::splitExec(exec),
+                  (std::vector<std::string>{"env", "QT_QPA_PLATFORM=xcb", "NOTE=two words; $HOME", program}));
+        ASSERT_EQ(autostart.items().size(), 1u);
+        EXPECT_EQ(autostart.items()[0].executable, program);
+        EXPECT_EQ(autostart.items()[0].environment, environment);
+        EXPECT_TRUE(autostart.contains(program));
+        // Written again with another environment: still one entry.
+        ASSERT_TRUE(autostart.add("Quillray3", program).ok());
+        ASSERT_EQ(autostart.items().size(), 1u);
+        EXPECT_TRUE(autostart.items()[0].environment.empty());
+    }
+    // Only NAME=value settings.
+    XdgAutostart autostart(dir.file("autostart-bad"));
+    const std::string program = makeProgram(dir, "q3");
+    for (const std::string bad : {"NOEQUALS", "=value", "1ST=x", "A B=x", "-i"})
+        EXPECT_FALSE(autostart.add("Quillray3", program, {bad}).ok()) << bad;
+    EXPECT_TRUE(autostart.items().empty());
+}
+
 TEST(XdgAutostart, EntriesAreMatchedByTheProgramTheyStart)
 {
     TempDir dir;
@@ -104,9 +137,22 @@ TEST(XdgAutostart, EntriesAreMatchedByTheProgramTheyStart)
     testsupport::writeFile(folder + "/other.desktop", "[Desktop Entry]\nType=Application\nExec=" + other + " --flag\n");
     testsupport::writeFile(folder + "/broken.desktop", "[Desktop Entry]\nExec=\"" + program + "\n");
     testsupport::writeFile(folder + "/elsewhere.desktop", "[Other Group]\nExec=" + program + "\n");
+    testsupport::writeFile(folder + "/envonly.desktop", "[Desktop Entry]\nExec=env A=1\n");
     testsupport::writeFile(folder + "/notes.txt", "Exec=" + program + "\n");
     EXPECT_FALSE(autostart.contains(program)) << "broken quoting, another group and other files do not count";
     EXPECT_TRUE(autostart.contains(other));
+    for (const auto& item : autostart.items())
+        EXPECT_NE(item.file, folder + "/envonly.desktop") << "env without a program starts nothing of ours";
+    // Through env, by hand, with the program's path after the settings.
+    testsupport::writeFile(folder + "/viaenv.desktop", "[Desktop Entry]\nExec=/usr/bin/env X=1 Y=\"a b\" " + other + "\n");
+    bool sawViaEnv = false;
+    for (const auto& item : autostart.items())
+        if (item.file == folder + "/viaenv.desktop") {
+            sawViaEnv = true;
+            EXPECT_EQ(item.executable, other);
+            EXPECT_EQ(item.environment, (std::vector<std::string>{"X=1", "Y=a b"}));
+        }
+    EXPECT_TRUE(sawViaEnv);
 
     // An entry made by hand through a link, switched off by the user: present.
     testsupport::writeFile(folder + "/mine.desktop", "[Desktop Entry]\r\nExec=" + link + "\r\nHidden=true\r\n");
