@@ -1,5 +1,6 @@
 #include "setup/app/DebugReadBack.h"
 
+#include "setup/calibration/DebugImages.h"
 #include "setup/calibration/GainTableFiles.h"
 
 #include "platform/foundation/AtomicFile.h"
@@ -148,8 +149,7 @@ bool appendCalibrationLogRow(const std::string& row)
         platform::log::error(std::string("Calibration log: ") + why + "; the row is not written.");
         return false;
     };
-    const std::string path =
-        platform::Services::get<platform::Bundle>().writablePathForResource(kCalibrationLogName, {}, calib::kMessageFolder);
+    const std::string path = calib::debugFilePath(kCalibrationLogName);
     if (path.empty())
         return fail("the folder \"message\" cannot be created");
     std::error_code error;
