@@ -6,12 +6,12 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Services.h"
 
 #include <QDateTime>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 
@@ -160,12 +160,11 @@ bool appendCalibrationLogRow(const std::string& row)
     // is left alone.
     std::string text;
     if (exists) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in || !std::filesystem::is_regular_file(path, error))
-            return fail(path + " cannot be read");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return fail(path + " cannot be read");
+        // Only a regular file: opening a FIFO in its place would wait for a writer for ever.
+        platform::RegularFileRead file = platform::readRegularFile(path, kCalibrationLogMaxBytes);
+        if (!file.ok())
+            return fail(file.error + ", so it cannot be read");
+        text = std::move(file.bytes);
     } else {
         text = std::string(kCalibrationLogHeader) + "\n";
     }
