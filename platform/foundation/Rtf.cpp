@@ -421,6 +421,9 @@ private:
         std::size_t outLeft = std::min(sizeof buffer, room * 2);
         if (iconv(converter_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
             return 0;
+        // A converter that holds a letter back for a combining mark (1258) gives it out now.
+        if (iconv(converter_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1))
+            return 0;
         const std::size_t made = (reinterpret_cast<unsigned char*>(out) - buffer) / 2;
         for (std::size_t i = 0; i < made; ++i)
             units[i] = static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8));

@@ -247,6 +247,7 @@ TEST(Rtf, ReadsBytesInTheCodePageTheTextNames)
         {"1252 without a page named", R"({\rtf1\ansi caf)" "\xe9" R"( \'81})", "café \xc2\x81"},
         {"1253", R"({\rtf1\ansi\ansicpg1253 \'c1\'e8\'de\'ed\'e1})", "Αθήνα"},
         {"874", R"({\rtf1\ansi\ansicpg874 \'a1})", "ก"},
+        {"1258", R"({\rtf1\ansi\ansicpg1258 \'c3\'e3})", "Ăă"},
         {"932", R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b\'8c\'ea\'b1})", "日本語ｱ"},
         {"932, a trail byte written as it is", R"({\rtf1\ansi\ansicpg932 \'8c)" "\xea}", "語"},
         {"932, a group between lead and trail", R"({\rtf1\ansi\ansicpg932 a\'93{b}})", "a\uFFFDb"},
