@@ -78,4 +78,8 @@ function(project_add_program name lib resources dest)
   project_warnings(${name})
   install(TARGETS ${name} RUNTIME DESTINATION bin)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${resources}/ DESTINATION share/${dest})
+  # The program finds its resources at ../share/<dest> of its own folder, as installed; the
+  # build's <build>/share/<dest> links to the source folder, so a built program runs in place.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/share)
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${resources} ${CMAKE_BINARY_DIR}/share/${dest} SYMBOLIC)
 endfunction()

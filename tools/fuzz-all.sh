@@ -27,13 +27,13 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp}
 
 seeds_of() {
     case "$1" in
-    archive) echo "$root/tests/fuzz/archive/corpus" ;;
+    archive | rtf) echo "$root/tests/fuzz/$1/corpus" ;;
     *) echo "$root/tests/fuzz/corpus/$1" ;;
     esac
 }
 dict_of() {
     case "$1" in
-    archive) echo "$root/tests/fuzz/archive/archive.dict" ;;
+    archive | rtf) echo "$root/tests/fuzz/$1/$1.dict" ;;
     *) echo "$root/tests/fuzz/corpus/$1.dict" ;;
     esac
 }

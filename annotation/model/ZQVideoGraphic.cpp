@@ -8,12 +8,14 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Services.h"
 
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace quillray {
@@ -38,7 +40,46 @@ QString fileNameOf(const QString& path)
     return QFileInfo(slashed).fileName();
 }
 
+// How much of a file's head tells a movie container.
+constexpr std::size_t movieHeaderBytes = 192;
+
 } // namespace
+
+bool ZQLooksLikeMovie(QByteArrayView header)
+{
+    const auto at = [&](qsizetype offset, std::string_view tag) {
+        return header.size() >= offset + qsizetype(tag.size())
+            && header.sliced(offset, qsizetype(tag.size())) == QByteArrayView(tag.data(), qsizetype(tag.size()));
+    };
+    // ISO base media (MP4, QuickTime, 3GP): a first box of these types.
+    for (const std::string_view box : {"ftyp", "moov", "mdat", "wide", "free", "skip", "pnot"})
+        if (at(4, box))
+            return true;
+    if (at(0, "RIFF") && at(8, "AVI "))
+        return true;
+    if (at(0, "\x1A\x45\xDF\xA3") || at(0, "OggS") || at(0, "FLV\x01"))
+        return true; // Matroska and WebM, Ogg, Flash video
+    if (at(0, std::string_view("\x00\x00\x01\xBA", 4)) || at(0, std::string_view("\x00\x00\x01\xB3", 4)))
+        return true; // an MPEG program stream, an MPEG video stream
+    if (at(0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"))
+        return true; // ASF (Windows Media)
+    // An MPEG transport stream: sync bytes 188 bytes apart.
+    return header.size() > 188 && header[0] == '\x47' && header[188] == '\x47';
+}
+
+bool ZQIsMovieFile(const std::string& path)
+{
+    const platform::RegularFileRead head = platform::readRegularFileHead(path, movieHeaderBytes);
+    if (!head.ok()) {
+        platform::log::info("movie not opened: " + head.error);
+        return false;
+    }
+    if (!ZQLooksLikeMovie(QByteArrayView(head.bytes.data(), qsizetype(head.bytes.size())))) {
+        platform::log::info("movie not opened: " + path + ": not a movie file");
+        return false;
+    }
+    return true;
+}
 
 int ZQMovieDrawingCompleteProc(platform::MediaPlayer&, ZQVideoGraphic*)
 {
@@ -69,7 +110,9 @@ bool ZQVideoGraphic::setMovieURLScaleSize(const QUrl& url, bool scaleSize)
     if (!url.isLocalFile())
         return false;
     const QString path = url.toLocalFile();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Only a regular file that begins as a movie container does: a FIFO would hang the media
+    // framework, and any other file is no movie.
+    if (path.isEmpty() || !ZQIsMovieFile(path.toStdString()))
         return false;
     std::unique_ptr<platform::MediaPlayer> made =
         platform::Services::get<platform::MediaPlayerFactory>().makePlayer();
@@ -130,8 +173,29 @@ void ZQVideoGraphic::drawingCompleteProcedure(platform::MediaPlayer& movie)
     setImage(movie.currentFrame());
 }
 
+bool ZQVideoGraphic::loadPendingMovie()
+{
+    if (PendingURL_.isEmpty())
+        return false;
+    const QUrl url = std::exchange(PendingURL_, QUrl());
+    PendingPath_.clear();
+    const bool loaded = setMovieURLScaleSize(url, false);
+    // A graphic read from an archive keeps only its path when the file is no movie, so that
+    // the path is what the next reading finds; a copy keeps the URL, as it was given.
+    if (!loaded && !Path_.empty())
+        MovieURL_ = QUrl();
+    return loaded;
+}
+
+void ZQVideoGraphic::draw(QPainter& painter, const platform::Rect& rect)
+{
+    loadPendingMovie();
+    ZQImageGraphic::draw(painter, rect);
+}
+
 void ZQVideoGraphic::play()
 {
+    loadPendingMovie();
     if (!Movie_) {
         // The file would be looked for beside the current document; this program has none.
         const QString name = fileNameOf(
@@ -265,6 +329,8 @@ void ZQVideoGraphic::encodeWithCoder(KeyedEncoder& coder) const
     std::optional<std::string> moviePath;
     if (!MovieURL_.isEmpty())
         moviePath = (MovieURL_.isLocalFile() ? MovieURL_.toLocalFile() : MovieURL_.path()).toStdString();
+    else if (!PendingURL_.isEmpty())
+        moviePath = PendingPath_;
     coder.encodeString(moviePath, "zqi_URL");
     coder.encodeString(Path_, "ZQVideoPathKey");
 }
@@ -280,10 +346,13 @@ void ZQVideoGraphic::initWithCoder(KeyedDecoder& coder)
         // A file URL keeps the path it names, which is what the graphic writes back, so that
         // writing and reading again change nothing.
         Path_ = isURLText(text) && url.isLocalFile() ? url.toLocalFile().toStdString() : *s;
-        // Only a local file that exists is loaded; anything else keeps the path alone (and
-        // writes no movie URL, so the path is what the next reading finds).
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            setMovieURLScaleSize(url, false);
+        // Only a local file is loaded, and not before the graphic is shown (a pasted or
+        // dropped archive may name any file); anything else keeps the path alone (and writes
+        // no movie URL, so the path is what the next reading finds).
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            PendingURL_ = url;
+            PendingPath_ = Path_;
+        }
     } else {
         Path_ = coder.decodeString("ZQVideoPathKey").value_or(std::string());
     }
@@ -297,7 +366,16 @@ std::shared_ptr<ZQGraphic> ZQVideoGraphic::copyWithZone() const
 {
     auto copy = ZQImageGraphic::copyWithZone();
     if (auto* video = dynamic_cast<ZQVideoGraphic*>(copy.get())) {
-        video->setMovieURLScaleSize(MovieURL_, false);
+        // The copy loads the movie when it is shown.
+        if (!MovieURL_.isEmpty() && MovieURL_.isLocalFile()) {
+            video->PendingURL_ = MovieURL_;
+            video->PendingPath_ = MovieURL_.toLocalFile().toStdString();
+        } else if (!PendingURL_.isEmpty()) {
+            video->PendingURL_ = PendingURL_;
+            video->PendingPath_ = PendingPath_;
+        } else {
+            video->MovieURL_ = MovieURL_;
+        }
         video->setVolumeLevels(VolumeLevels_);
     }
     return copy;

@@ -5,12 +5,14 @@
 // timer reports the fraction played while it plays. Nothing in the program makes one: it
 // arrives through archives (paste, drop, ".zqg" files).
 //
-// Only a local file that exists is ever opened; an archive naming any other URL keeps its path
-// and loads nothing.
+// Only a regular local file whose first bytes are a movie container's is ever opened; an archive
+// naming any other URL or file keeps its path and loads nothing. A graphic read from an archive
+// or copied opens its movie when it is first drawn (or played), never before.
 #include "annotation/model/ZQImageGraphic.h"
 
 #include "platform/desktop/MediaPlayer.h"
 
+#include <QByteArrayView>
 #include <QUrl>
 
 #include <memory>
@@ -34,10 +36,17 @@ public:
     // The image graphic's defaults; not muted.
     void initWithFrame(const platform::Rect& frame) override;
 
-    // Loads the movie of a local file that exists; YES when a movie was made. The URL is kept
-    // either way. With scaleSize the frame is fitted to the movie (normalizeMovieRect).
+    // Loads the movie of a local regular file that begins as a movie container (ZQIsMovieFile);
+    // YES when a movie was made. The URL is kept either way. With scaleSize the frame is fitted to the movie (normalizeMovieRect).
     bool setMovieURLScaleSize(const QUrl& url, bool scaleSize);
     platform::MediaPlayer* movie() const { return Movie_.get(); }
+    // The file URL read from an archive or copied, still to be loaded when the graphic is
+    // first drawn or played; empty once tried.
+    const QUrl& pendingMovieURL() const { return PendingURL_; }
+    // Loads the pending movie, if any; YES when a movie was made.
+    bool loadPendingMovie();
+    // Loads the pending movie, then draws as an image graphic.
+    void draw(QPainter& painter, const platform::Rect& rect) override;
     const QUrl& movieURL() const { return MovieURL_; }
     // The movie file's path as read from an archive.
     const std::string& filePath() const { return Path_; }
@@ -103,6 +112,8 @@ private:
 
     std::unique_ptr<platform::MediaPlayer> Movie_;
     QUrl MovieURL_;
+    QUrl PendingURL_;
+    std::string PendingPath_; // as the archive named it, written back until it is loaded
     std::string Path_;
     int VolumeLevels_ = 0;
     bool IsMute_ = false;
@@ -112,6 +123,13 @@ private:
     // normalizeMovieRect waits for the first frame when the movie's size is not known yet.
     bool NormalizeAtFirstFrame_ = false;
 };
+
+// Whether a file's first bytes are a movie container's: ISO base media (MP4, QuickTime, 3GP),
+// AVI, Matroska or WebM, Ogg, Flash video, ASF, an MPEG program, video or transport stream.
+bool ZQLooksLikeMovie(QByteArrayView header);
+// Whether the path names a regular file (also behind a link) that looks like a movie; a file
+// that does not is logged. Reads only the file's first bytes, never waits on a FIFO.
+bool ZQIsMovieFile(const std::string& path);
 
 // The movie's drawing-complete callback: one debug line; answers 0.
 int ZQMovieDrawingCompleteProc(platform::MediaPlayer& movie, ZQVideoGraphic* reference);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -67,9 +68,15 @@ bool decodeJpeg(const std::uint8_t* data, std::size_t size, RgbFrame& out, std::
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
     if (tjDecompress2(decompressor(), data, static_cast<unsigned long>(size), pixels.data(), w, w * 3, h, TJPF_RGB,
                       TJFLAG_FASTDCT) != 0) {
-        // A warning (a truncated scan, say) still gives a whole image; an error does not.
+        // An error gives no image. A warning about the data (a frame torn off in transfer ends
+        // early, and the rest of it comes out grey) gives a damaged one, which is no frame
+        // either; only stray bytes before a marker, which some cameras always send, leave the
+        // picture whole.
+        const std::string text = tjGetErrorStr2(decompressor());
         if (tjGetErrorCode(decompressor()) != TJERR_WARNING)
-            return fail(std::string("JPEG decoding failed: ") + tjGetErrorStr2(decompressor()));
+            return fail("JPEG decoding failed: " + text);
+        if (text.find("extraneous bytes") == std::string::npos)
+            return fail("damaged JPEG: " + text);
     }
     out.width = w;
     out.height = h;

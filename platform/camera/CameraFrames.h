@@ -37,7 +37,9 @@ struct GreyFrame {
 
 // The size in a JPEG's header; false when the data is not a readable JPEG.
 bool jpegSize(const std::uint8_t* data, std::size_t size, int* width, int* height);
-// Decodes a JPEG into RGB. On failure answers false with *error set and leaves out unchanged.
+// Decodes a JPEG into RGB. On failure answers false with *error set and leaves out unchanged;
+// a damaged JPEG (cut short, corrupt data) fails too, though the library could give a picture
+// with its missing part grey.
 bool decodeJpeg(const std::uint8_t* data, std::size_t size, RgbFrame& out, std::string* error = nullptr);
 // Encodes an RGB frame (quality 1..100); empty on failure.
 std::vector<std::uint8_t> encodeJpeg(const RgbFrame& frame, int quality = 90);

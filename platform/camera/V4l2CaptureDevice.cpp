@@ -498,6 +498,7 @@ bool V4l2CaptureDevice::deliver(const std::uint8_t* bytes, std::size_t used, std
     }
     if (!ok) {
         // The requests wait for the next frame.
+        ++skippedFrames_;
         if (!warnedFrame_) {
             warnedFrame_ = true;
             log::warning("camera \"" + name_ + "\": skipped " + error);

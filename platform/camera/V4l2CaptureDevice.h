@@ -61,6 +61,9 @@ public:
     void setContinuousHandler(StillHandler handler) override;
     void setRemovalHandler(std::function<void()> handler) override;
     std::string lastError() const override;
+    // Frames skipped since the device was made because they could not be read (damaged or
+    // torn JPEG, another size, a short frame); the first of them is logged.
+    std::uint64_t skippedFrames() const { return skippedFrames_.load(); }
 
 private:
     struct Buffer {
@@ -101,6 +104,7 @@ private:
     CapturePixelFormat format_ = CapturePixelFormat::None;
     int dropped_ = 0;
     bool warnedFrame_ = false;
+    std::atomic<std::uint64_t> skippedFrames_{0};
 
     mutable std::mutex mutex_;   // requests, handlers, error text
     std::deque<Request> requests_;

@@ -6,6 +6,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -96,13 +97,14 @@ DecodedImage decodeImage(const QByteArray& bytes)
 
 DecodedImage readImageFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, "cannot open " + path + ": " + file.errorString().toStdString()};
-    if (file.size() > maxPictureFileBytes)
+    // Only a regular file, and no more of it than a picture may hold: a FIFO or a device in
+    // its place would never end.
+    const RegularFileRead file = readRegularFile(path, static_cast<std::size_t>(maxPictureFileBytes));
+    if (file.status == RegularFileRead::Status::TooLarge)
         return {{}, path + " is too large for a picture"};
-    const QByteArray bytes = file.readAll();
-    DecodedImage decoded = decodeImage(bytes);
+    if (!file.ok())
+        return {{}, "cannot open " + file.error};
+    DecodedImage decoded = decodeImage(QByteArray::fromRawData(file.bytes.data(), qsizetype(file.bytes.size())));
     if (!decoded.ok() && !decoded.error.empty())
         decoded.error = path + ": " + decoded.error;
     return decoded;

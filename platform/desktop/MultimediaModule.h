@@ -38,8 +38,8 @@ class MultimediaModuleLoader {
 public:
     explicit MultimediaModuleLoader(std::vector<std::string> places);
 
-    // Where the programs' module is looked for: beside the executable, in the lib folder of
-    // the installed layout beside its bin folder, and the build tree's copy.
+    // Where the programs' module is looked for: beside the executable, then in the lib folder
+    // of the installed layout beside its bin folder (../lib/<project>/); nowhere else.
     static std::vector<std::string> defaultPlaces();
     // The loader of the default places, used by the default factories.
     static MultimediaModuleLoader& shared();

@@ -33,12 +33,12 @@ std::vector<std::string> MultimediaModuleLoader::defaultPlaces()
 {
     std::vector<std::string> places;
     const std::string folder = executableFolder();
-    const std::string name = std::filesystem::path(PLATFORM_MULTIMEDIA_BUILD_PATH).filename().string();
+    // Only places relative to the program: a path of the build compiled in would load code
+    // from wherever the build lay, whoever may write there now.
     if (!folder.empty()) {
-        places.push_back(folder + "/" + name);
+        places.push_back(folder + "/" + PLATFORM_MULTIMEDIA_FILE_NAME);
         places.push_back(folder + "/" + PLATFORM_MULTIMEDIA_INSTALLED_PATH);
     }
-    places.emplace_back(PLATFORM_MULTIMEDIA_BUILD_PATH);
     return places;
 }
 

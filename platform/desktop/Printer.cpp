@@ -65,7 +65,7 @@ PrintResult printToPdfFile(const std::string& path, const QPageLayout& layout, c
     }
     const FileWriteResult written = writeFileAtomically(path, std::string_view(bytes.constData(), bytes.size()));
     if (!written.ok())
-        return PrintResult::failure("cannot write " + path + ": " + written.error);
+        return PrintResult::failure(written.error); // "cannot write <path>: <why>"
     return {PrintResult::Status::Printed, {}};
 }
 

@@ -48,20 +48,6 @@ std::string joined(const std::string& folder, const std::string& subfolder, cons
     return path;
 }
 
-std::string buildTreeResources(const std::string& program)
-{
-#if defined(PROJECT_BUILD_RESOURCES_TESSIVANE)
-    if (program == "Tessivane")
-        return PROJECT_BUILD_RESOURCES_TESSIVANE;
-#endif
-#if defined(PROJECT_BUILD_RESOURCES_QUILLRAY3)
-    if (program == "Quillray3")
-        return PROJECT_BUILD_RESOURCES_QUILLRAY3;
-#endif
-    (void)program;
-    return {};
-}
-
 QString executableFolder()
 {
     if (QCoreApplication::instance())
@@ -97,9 +83,6 @@ std::string Bundle::defaultResourcePath(const std::string& program)
     const QString fromEnvironment = qEnvironmentVariable(variable.toLatin1().constData());
     if (!fromEnvironment.isEmpty())
         return fromEnvironment.toStdString();
-    const std::string buildTree = buildTreeResources(program);
-    if (!buildTree.empty() && QFileInfo(QString::fromStdString(buildTree)).isDir())
-        return buildTree;
     const QString installed = QDir::cleanPath(executableFolder() + QStringLiteral("/../share/")
                                               + QString::fromStdString(program).toLower());
     return installed.toStdString();

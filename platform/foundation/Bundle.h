@@ -2,9 +2,11 @@
 // The program's bundle: its read-only resource folder, its writable data folder, and the
 // localized string tables.
 //
-// Resource folder, first that applies: $TESSIVANE_RESOURCES / $QUILLRAY3_RESOURCES (in general
-// $<PROGRAM NAME>_RESOURCES) when set; the source tree's resource folder of a build; else
-// share/tessivane/ (share/<program in lower case>/) beside the installed executable's bin/.
+// Resource folder: $TESSIVANE_RESOURCES / $QUILLRAY3_RESOURCES (in general
+// $<PROGRAM NAME>_RESOURCES) when set (tests); else share/tessivane/ (share/<program in lower
+// case>/) beside the executable's folder, as installed: <prefix>/bin/Tessivane reads
+// <prefix>/share/tessivane/. No path of the build is compiled in; a build lays out its own
+// folder alike (<build>/share/<program> beside the programs' folders).
 // Writable data folder: $XDG_DATA_HOME/<program>/ (~/.local/share/<program>/ when unset).
 // A file the program rewrites is read from the writable folder when present there, else from
 // the resource folder, and always written to the writable folder.

@@ -2,6 +2,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Utf8.h"
 
 #include <QByteArray>
@@ -463,37 +464,21 @@ PropertyListReadResult parsePropertyList(std::string_view bytes)
 PropertyListReadResult readPropertyList(const std::string& path)
 {
     PropertyListReadResult result;
-    const QString qpath = QString::fromStdString(path);
-    const QFileInfo info(qpath);
-    if (!info.exists()) {
-        result.status = PropertyListReadResult::Status::NotFound;
-        result.error = path + ": no such file";
+    // Only a regular file is read: a FIFO or a device in its place would never end.
+    RegularFileRead file = readRegularFile(path, kPropertyListMaxBytes);
+    using Status = PropertyListReadResult::Status;
+    switch (file.status) {
+    case RegularFileRead::Status::Ok: break;
+    case RegularFileRead::Status::NotFound: result.status = Status::NotFound; break;
+    case RegularFileRead::Status::TooLarge: result.status = Status::TooLarge; break;
+    case RegularFileRead::Status::NotRegular:
+    case RegularFileRead::Status::Unreadable: result.status = Status::Unreadable; break;
+    }
+    if (!file.ok()) {
+        result.error = std::move(file.error);
         return result;
     }
-    if (info.isDir()) {
-        result.status = PropertyListReadResult::Status::Unreadable;
-        result.error = path + ": is a folder";
-        return result;
-    }
-    QFile file(qpath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.status = PropertyListReadResult::Status::Unreadable;
-        result.error = path + ": " + file.errorString().toStdString();
-        return result;
-    }
-    // Read one byte beyond the limit, so that a file that grows meanwhile is still caught.
-    const QByteArray bytes = file.read(static_cast<qint64>(kPropertyListMaxBytes) + 1);
-    if (bytes.size() > static_cast<qsizetype>(kPropertyListMaxBytes)) {
-        result.status = PropertyListReadResult::Status::TooLarge;
-        result.error = path + ": larger than " + std::to_string(kPropertyListMaxBytes) + " bytes";
-        return result;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        result.status = PropertyListReadResult::Status::Unreadable;
-        result.error = path + ": " + file.errorString().toStdString();
-        return result;
-    }
-    result = parsePropertyList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    result = parsePropertyList(file.bytes);
     if (!result.ok())
         result.error = path + ": " + result.error;
     return result;

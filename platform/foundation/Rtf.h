@@ -12,7 +12,11 @@
 // write(read(write(x))) == write(x).
 //
 // The reader is tolerant, for word processors' output too: it understands what the writer
-// writes, plus \plain, \'hh under \ansicpgN (Windows-1252 when absent or unknown), \ucN,
+// writes, plus \plain, \'hh and bytes above 127 in the code page of the current font's
+// \fcharsetN or \cpgN, else of the document's \ansicpgN or \mac (Windows-1252 when none is
+// named; an unknown page reads as 1252 with a note in the log): the Windows code pages 874,
+// 932, 936, 949, 950 and 1250 to 1258 and Mac Roman, the double-byte ones as lead and trail
+// byte pairs; \ucN,
 // \~, \_, \-, \emdash, \endash, \bullet, the quote words, \highlight and a field's result;
 // it skips {\*...} destinations, the style sheet, info, pictures, objects, headers and
 // footers, and every word it does not know. The input is outside input: its size and group

@@ -1,16 +1,17 @@
 #include "setup/app/DebugReadBack.h"
 
+#include "setup/calibration/DebugImages.h"
 #include "setup/calibration/GainTableFiles.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Services.h"
 
 #include <QDateTime>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 
@@ -148,8 +149,7 @@ bool appendCalibrationLogRow(const std::string& row)
         platform::log::error(std::string("Calibration log: ") + why + "; the row is not written.");
         return false;
     };
-    const std::string path =
-        platform::Services::get<platform::Bundle>().writablePathForResource(kCalibrationLogName, {}, calib::kMessageFolder);
+    const std::string path = calib::debugFilePath(kCalibrationLogName);
     if (path.empty())
         return fail("the folder \"message\" cannot be created");
     std::error_code error;
@@ -160,12 +160,11 @@ bool appendCalibrationLogRow(const std::string& row)
     // is left alone.
     std::string text;
     if (exists) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in || !std::filesystem::is_regular_file(path, error))
-            return fail(path + " cannot be read");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return fail(path + " cannot be read");
+        // Only a regular file: opening a FIFO in its place would wait for a writer for ever.
+        platform::RegularFileRead file = platform::readRegularFile(path, kCalibrationLogMaxBytes);
+        if (!file.ok())
+            return fail(file.error + ", so it cannot be read");
+        text = std::move(file.bytes);
     } else {
         text = std::string(kCalibrationLogHeader) + "\n";
     }

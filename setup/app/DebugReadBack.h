@@ -6,6 +6,7 @@
 #include "setup/app/ControllerState.h"
 
 #include <array>
+#include <cstddef>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,8 @@ std::string maskGridText(const MaskPoints& points);
 std::string calibrationGridText(const CalibrationPoints& points);
 
 inline constexpr const char* kCalibrationLogName = "ZAN_25p calibration.csv";
+// A log larger than this (some 80,000 rows) is not read, and no row is added to it.
+inline constexpr std::size_t kCalibrationLogMaxBytes = 16u * 1024u * 1024u;
 extern const char* const kCalibrationLogHeader;
 // "yyyy.MM.dd  hh:mm " in local time, on a 12-hour clock without a day-half mark.
 std::string calibrationLogDate(std::chrono::system_clock::time_point when);

@@ -1,6 +1,7 @@
 #include "setup/calibration/CameraCapture.h"
 
 #include "setup/calibration/CameraMaskGeometry.h"
+#include "setup/calibration/DebugImages.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/foundation/AtomicFile.h"
@@ -246,7 +247,7 @@ void CameraCapture::onSingleStill(const StillResult& result)
     // The still's JPEG goes to "message/345.tiff" for the support staff, as it always has; the
     // frame is decoded whatever that write does.
     if (!still.jpeg.empty()) {
-        const std::string path = platform::Services::get<platform::Bundle>().writablePathForResource("345.tiff", {}, "message");
+        const std::string path = calib::debugFilePath("345.tiff");
         const auto written = path.empty() ? platform::FileWriteResult{"no writable data folder"}
                                           : platform::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(still.jpeg.data()), still.jpeg.size()));
         if (!written.ok() && !warnedWrite_.exchange(true))

@@ -2,6 +2,7 @@
 // tiles, and the reads of the system table the device keeps in its gain-table memory.
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
+#include "setup/calibration/DebugImages.h"
 
 #include "platform/desktop/ImageFileWriter.h"
 #include "platform/foundation/Bundle.h"
@@ -89,12 +90,8 @@ std::vector<std::uint8_t> EventGeneratorVQ3::ReadROIprview(int save, double x0, 
     image.resize(pixels, 0);
 
     // 5.
-    if (save > 0) {
-        std::string path = platform::Services::get<platform::Bundle>().writablePathForResource("ROI.tiff", {}, "message");
-        if (!path.empty())
-            platform::Services::get<platform::ImageFileWriter>().writeInBackground(
-                ROIimage(image.data(), width, height), static_cast<int>(platform::ImageFileType::Tiff), std::move(path), {});
-    }
+    if (save > 0)
+        calib::writeDebugImage("ROI.tiff", ROIimage(image.data(), width, height));
 
     // 6. A new points thread, whatever happened to the tiles.
     link::points.pointsPollingPaused = 0;

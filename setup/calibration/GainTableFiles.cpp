@@ -1,9 +1,11 @@
 #include "setup/calibration/GainTableFiles.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
+
 #include <algorithm>
 #include <charconv>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 
 namespace tessivane::calib {
@@ -52,11 +54,13 @@ std::vector<std::int32_t> parseGainTable(std::string_view text)
 
 std::vector<std::int32_t> readGainTableFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const platform::RegularFileRead file = platform::readRegularFile(path, kGainFileMaxBytes);
+    if (!file.ok()) {
+        if (file.status != platform::RegularFileRead::Status::NotFound)
+            platform::log::warning("gain table not read: " + file.error);
         return std::vector<std::int32_t>(kGainFileValues, 0);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseGainTable(text);
+    }
+    return parseGainTable(file.bytes);
 }
 
 std::string gainTableLine(const std::int32_t* values, int count)

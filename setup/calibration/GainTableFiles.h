@@ -37,7 +37,11 @@ inline constexpr const char* kMessageFolder = "message";
 // 8192 values; a value not followed by a separator at the end of the text is not stored.
 // Answers 16,384 integers.
 std::vector<std::int32_t> parseGainTable(std::string_view text);
-// The same from a file; a missing or unreadable file reads as all zeros.
+// A table file is read only when it is a regular file of at most this size (a table the
+// program writes is about 25 KB).
+inline constexpr std::size_t kGainFileMaxBytes = 1024 * 1024;
+// The same from a file; a missing or unreadable file reads as all zeros, and one that is not a
+// regular file or is larger than kGainFileMaxBytes is logged and read as all zeros too.
 std::vector<std::int32_t> readGainTableFile(const std::string& path);
 
 // One line of the text format: the values joined by "," and a line feed.

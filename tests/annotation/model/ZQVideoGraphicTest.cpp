@@ -11,6 +11,9 @@
 
 #include "tests/annotation/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnendingFiles.h"
+
+#include <QPainter>
 
 #include <QTimer>
 
@@ -29,7 +32,7 @@ namespace {
 struct VideoFixture {
     VideoFixture()
     {
-        testsupport::writeFile(moviePath(), "not decoded");
+        testsupport::writeFile(moviePath(), "OggS, not decoded");
         media.addMedia(moviePath(), {MediaTime{600, 600}, QSize(320, 240), 0.5f});
     }
     std::string moviePath() const { return dir.file("clip.ogv"); }
@@ -74,6 +77,15 @@ QByteArray videoArchive(const std::optional<std::string>& url, const std::string
         "archiver_version=\"1.0\">\n<zqi_graphic class_id=\"video_graphic\" zqi_frame=\"{{0, 0}, "
         "{50, 40}}\" opacity=\"1\">"
         + children + "</zqi_graphic>\n</zqi_graphic_doc>\n");
+}
+
+// Draws the graphic once, as the page shows it.
+void show(ZQGraphic& g)
+{
+    QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    g.draw(painter, g.bounds());
 }
 
 } // namespace
@@ -214,23 +226,95 @@ TEST(ZQVideoGraphic, CodingAndCopying)
     const QByteArray xml = ZQDocArchiver::archivedDataWithRootObject(*g);
     EXPECT_NE(xml.indexOf("class_id=\"video_graphic\""), -1);
     EXPECT_NE(xml.indexOf("<zqi_video_volume_level class_id=\"number\">5</zqi_video_volume_level>"), -1);
+    const auto opensBefore = f.media.opens().size();
     auto back = std::dynamic_pointer_cast<ZQVideoGraphic>(read(xml));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->movieURL(), f.movieURL());
     EXPECT_EQ(back->filePath(), f.moviePath());
     EXPECT_EQ(back->volumeLevels(), 5);
     EXPECT_FALSE(back->isMute());
+    // Read, it opens nothing until it is shown.
+    EXPECT_FALSE(back->movie());
+    EXPECT_EQ(f.media.opens().size(), opensBefore);
+    const QByteArray unshown = ZQDocArchiver::archivedDataWithRootObject(*back);
+    show(*back);
+    EXPECT_EQ(ZQDocArchiver::archivedDataWithRootObject(*back), unshown);
     ASSERT_TRUE(back->movie());
+    EXPECT_EQ(back->movieURL(), f.movieURL());
+    EXPECT_EQ(f.media.opens().size(), opensBefore + 1);
     EXPECT_EQ(f.media.opens().back(), f.moviePath());
 
-    // The copy loads the same movie with the same steps; the path stays behind.
+    // The copy loads the same movie with the same steps when shown; the path stays behind.
     auto copy = std::dynamic_pointer_cast<ZQVideoGraphic>(back->copyWithZone());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->movieURL(), f.movieURL());
     EXPECT_EQ(copy->volumeLevels(), 5);
     EXPECT_TRUE(copy->filePath().empty());
-    EXPECT_TRUE(copy->movie());
+    EXPECT_FALSE(copy->movie());
+    show(*copy);
+    EXPECT_EQ(copy->movieURL(), f.movieURL());
+    ASSERT_TRUE(copy->movie());
     EXPECT_NE(copy->movie(), back->movie());
+    // Played before it was ever drawn, a copy loads its movie and plays.
+    auto played = std::dynamic_pointer_cast<ZQVideoGraphic>(back->copyWithZone());
+    played->play();
+    ASSERT_TRUE(played->movie());
+    EXPECT_TRUE(f.player().isPlaying());
+    played->stop();
+}
+
+TEST(ZQVideoGraphic, OnlyARegularMovieFileIsOpened)
+{
+    VideoFixture f;
+    testsupport::UnendingFiles files;
+    const std::string text = f.dir.file("passwd");
+    testsupport::writeFile(text, "root:x:0:0:root:/root:/bin/bash\n");
+    const std::string mp4 = f.dir.file("clip.mp4");
+    testsupport::writeFile(mp4, std::string("\0\0\0\x18" "ftypmp42", 12));
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {f.moviePath(), true}, {mp4, true}, {text, false},
+        {files.fifo(), false}, {files.zeroLink(), false}, {files.folder(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        f.media.addMedia(c.path, {MediaTime{600, 600}, QSize(320, 240), 0.5f});
+        const auto opensBefore = f.media.opens().size();
+        auto g = std::dynamic_pointer_cast<ZQVideoGraphic>(read(videoArchive(c.path, "old.mov")));
+        ASSERT_TRUE(g);
+        EXPECT_EQ(f.media.opens().size(), opensBefore); // nothing at reading
+        show(*g);
+        EXPECT_EQ(bool(g->movie()), c.opens);
+        EXPECT_EQ(f.media.opens().size(), opensBefore + (c.opens ? 1 : 0));
+        auto direct = ZQGraphic::create<ZQVideoGraphic>(makeRect(0, 0, 50, 40));
+        EXPECT_EQ(direct->setMovieURLScaleSize(QUrl::fromLocalFile(QString::fromStdString(c.path)), false), c.opens);
+    }
+}
+
+TEST(ZQVideoGraphic, MovieContainersAreToldByTheirFirstBytes)
+{
+    std::string ts(189, '\0');
+    ts[0] = ts[188] = '\x47';
+    const struct {
+        const char* name;
+        std::string header;
+        bool movie;
+    } cases[] = {
+        {"MP4", std::string("\0\0\0\x20" "ftypisom", 12), true},
+        {"QuickTime", std::string("\0\0\0\x08" "wide", 8), true},
+        {"AVI", std::string("RIFF\x10\0\0\0AVI LIST", 16), true},
+        {"WAVE is no movie", std::string("RIFF\x10\0\0\0WAVEfmt ", 16), false},
+        {"Matroska", "\x1A\x45\xDF\xA3\x9F", true},
+        {"Ogg", std::string("OggS\0\x02", 6), true},
+        {"MPEG program stream", std::string("\0\0\x01\xBA\x44", 5), true},
+        {"MPEG transport stream", ts, true},
+        {"one sync byte", ts.substr(0, 188), false},
+        {"text", "root:x:0:0", false},
+        {"PNG", "\x89PNG\r\n\x1A\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZQLooksLikeMovie(QByteArrayView(c.header.data(), qsizetype(c.header.size()))), c.movie) << c.name;
 }
 
 TEST(ZQVideoGraphic, ReadingLoadsOnlyLocalFilesThatExist)
@@ -257,6 +341,8 @@ TEST(ZQVideoGraphic, ReadingLoadsOnlyLocalFilesThatExist)
         auto g = std::dynamic_pointer_cast<ZQVideoGraphic>(read(videoArchive(c.url, "C:\\clips\\old.mov")));
         ASSERT_TRUE(g);
         EXPECT_EQ(g->filePath(), c.expectedPath);
+        EXPECT_FALSE(g->movie());
+        show(*g);
         EXPECT_EQ(bool(g->movie()), c.loads);
         EXPECT_EQ(f.media.opens().size(), opensBefore + (c.loads ? 1 : 0));
         EXPECT_EQ(g->volumeLevels(), 0);
@@ -266,6 +352,7 @@ TEST(ZQVideoGraphic, ReadingLoadsOnlyLocalFilesThatExist)
         auto again = std::dynamic_pointer_cast<ZQVideoGraphic>(read(written));
         ASSERT_TRUE(again);
         EXPECT_EQ(again->filePath(), c.expectedPath);
+        show(*again);
         EXPECT_EQ(bool(again->movie()), c.loads);
         EXPECT_EQ(ZQDocArchiver::archivedDataWithRootObject(*again), written);
     }

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the RTF reader. It must answer a document or an error, never both
 // and never neither; a document it reads must write RTF that reads back and writes the same
 // text again.
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Rtf.h"
+#include "platform/foundation/Services.h"
 
 #include <QGuiApplication>
 
@@ -11,8 +13,20 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace {
+
+// The reader's notes (an unknown code page) would flood the fuzzer's output.
+class QuietLog final : public platform::LogSink {
+public:
+    void write(platform::LogLevel, std::string_view) override {}
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    static QuietLog quiet;
+    static platform::Services::Override<platform::LogSink> useQuiet(quiet);
     // Text documents resolve fonts: a GUI application without a display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);

@@ -66,4 +66,33 @@ TEST(CameraFrames, JpegRoundTripsItsSizeAndRefusesWhatIsNotAJpeg)
     EXPECT_FALSE(platform::decodeJpeg(nullptr, 0, untouched));
 }
 
+TEST(CameraFrames, ATornJpegIsRefused)
+{
+    // A noisy picture, so that the scan is most of the file and a cut lands inside it.
+    platform::RgbFrame noisy;
+    noisy.width = 320;
+    noisy.height = 240;
+    noisy.pixels.resize(320u * 240u * 3u);
+    std::uint32_t seed = 12345;
+    for (auto& p : noisy.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = static_cast<std::uint8_t>(seed >> 24);
+    }
+    const auto jpeg = platform::encodeJpeg(noisy, 90);
+    ASSERT_GT(jpeg.size(), 20000u);
+    for (const double kept : {0.05, 0.5, 0.99}) {
+        SCOPED_TRACE(kept);
+        const std::size_t size = static_cast<std::size_t>(double(jpeg.size()) * kept);
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::jpegSize(jpeg.data(), size, &w, &h)); // the header is whole
+        platform::RgbFrame out;
+        std::string error;
+        EXPECT_FALSE(platform::decodeJpeg(jpeg.data(), size, out, &error));
+        EXPECT_NE(error.find("damaged JPEG"), std::string::npos) << error;
+        EXPECT_TRUE(out.empty());
+    }
+    platform::RgbFrame whole;
+    EXPECT_TRUE(platform::decodeJpeg(jpeg.data(), jpeg.size(), whole));
+}
+
 } // namespace

@@ -298,12 +298,15 @@ TEST_F(V4l2CaptureDeviceTest, AnMjpegStillCarriesTheDeviceBytesAndAnUnreadableFr
     auto still = requestStill(*device);
     driver->push({0xff, 0xd8, 0x00, 0x01}, 2000000);   // broken
     driver->push(otherSize, 2000001);                   // not the negotiated size
-    driver->push(good, 2000002);
+    const std::vector<std::uint8_t> torn(good.begin(), good.end() - 8); // its end cut off
+    driver->push(torn, 2000002);
+    driver->push(good, 2000003);
     ASSERT_EQ(still.wait_for(5s), std::future_status::ready);
     const StillResult r = still.get();
     ASSERT_EQ(r.status, CaptureStatus::Ok);
     EXPECT_EQ(r.still->jpeg, good);
-    EXPECT_EQ(r.still->timestamp, 2000002us);
+    EXPECT_EQ(r.still->timestamp, 2000003us);
+    EXPECT_EQ(device->skippedFrames(), 3u);
     EXPECT_EQ(r.still->frame.width, 16);
     EXPECT_NEAR(r.still->frame.pixels[0], 200, 3);
 }

@@ -283,6 +283,13 @@ TEST(Printer, PdfIsOnePageOfThePaperAskedForTurnedByTheOrientation)
     EXPECT_FALSE(printer->print({QImage(), QSizeF(10, 10), QSizeF(210, 210), platform::PaperOrientation::Portrait, {}}).printed());
     EXPECT_FALSE(printer->print({screen, QSizeF(), QSizeF(210, 210), platform::PaperOrientation::Portrait, {}}).printed());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("none.pdf"))));
+    // A PDF that cannot be written says so once, naming the file.
+    const std::string nowhere = dir.file("missing/folder.pdf");
+    const platform::PrintResult unwritten = platform::Printer::makePdfPrinter(nowhere)->print(
+        {screen, QSizeF(1440, 900), QSizeF(210, 210), platform::PaperOrientation::Portrait, {}});
+    EXPECT_FALSE(unwritten.printed());
+    EXPECT_EQ(unwritten.error.rfind("cannot write " + nowhere + ": ", 0), 0u) << unwritten.error;
+    EXPECT_EQ(unwritten.error.find("cannot write", 1), std::string::npos) << unwritten.error;
 
     platform::testing::FakePrinter fake;
     fake.setAnswer({platform::PrintResult::Status::Cancelled, {}});

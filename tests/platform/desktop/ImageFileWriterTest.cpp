@@ -9,6 +9,7 @@
 #include "platform/testing/QueuedMainThread.h"
 #include "tests/support/QuarterDrawing.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnendingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +201,17 @@ TEST(ImageFileWriter, ReaderRefusesBadInputWithoutCrashing)
     const auto missing = platform::readImageFile("/nonexistent/picture.png");
     EXPECT_FALSE(missing.ok());
     EXPECT_NE(missing.error.find("cannot open"), std::string::npos) << missing.error;
+}
+
+TEST(ImageFileWriter, PicturesAreReadOnlyFromRegularFiles)
+{
+    testsupport::UnendingFiles files;
+    for (const std::string& path : {files.fifo(), files.zeroLink(), files.folder()}) {
+        SCOPED_TRACE(path);
+        const auto read = platform::readImageFile(path);
+        EXPECT_FALSE(read.ok());
+        EXPECT_NE(read.error.find("not a regular file"), std::string::npos) << read.error;
+    }
 }
 
 TEST(ImageFileWriter, BackgroundWriteReportsOnTheMainThread)

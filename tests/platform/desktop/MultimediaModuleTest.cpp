@@ -29,7 +29,17 @@ bool mappedInThisProcess(const std::string& file)
 
 } // namespace
 
-TEST(MultimediaModule, IsLoadedFromTheBuildTreeAtTheFirstUseAndPlays)
+TEST(MultimediaModule, IsLookedForOnlyRelativeToTheExecutable)
+{
+    // The build lays the module out as installed, so the test binary finds it as a program does.
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    const std::vector<std::string> places = MultimediaModuleLoader::defaultPlaces();
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], folder + "/libplatform_multimedia.so");
+    EXPECT_EQ(places[1], folder + "/../lib/InteractiveProjection/libplatform_multimedia.so");
+}
+
+TEST(MultimediaModule, IsLoadedAtTheFirstUseAndPlays)
 {
     MultimediaModuleLoader loader(MultimediaModuleLoader::defaultPlaces());
     const auto factory = platform::makeModuleMediaPlayerFactory(loader);

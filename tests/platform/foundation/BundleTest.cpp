@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -125,7 +127,14 @@ TEST(Bundle, DefaultFoldersFollowTheEnvironment)
         EXPECT_EQ(bundle->writableDataPath(), dir.path() + "/Tessivane");
         Bundle::setProgramName({});
     }
-    // Without an override or a build tree, beside the installed executable.
-    const std::string installed = Bundle::defaultResourcePath("Elsewhere");
-    EXPECT_EQ(installed.substr(installed.size() - std::string("/share/elsewhere").size()), "/share/elsewhere");
+    // Without an override, beside the executable's folder as installed, for every program:
+    // never a folder of the build or the sources named when the program was built.
+    const QString besideExecutable = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share");
+    for (const char* program : {"Tessivane", "Quillray3", "Elsewhere"}) {
+        SCOPED_TRACE(program);
+        const std::string variable = QString(program).toUpper().toStdString() + "_RESOURCES";
+        ScopedEnv cleared(variable.c_str(), "");
+        EXPECT_EQ(Bundle::defaultResourcePath(program),
+                  (besideExecutable + "/" + QString(program).toLower()).toStdString());
+    }
 }

@@ -2,6 +2,8 @@
 // processor's clipboard text, and malformed input.
 #include "platform/foundation/Rtf.h"
 
+#include "platform/foundation/Services.h"
+#include "platform/testing/TestingBackends.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -230,6 +232,59 @@ TEST(Rtf, ReadsAWordProcessorsClipboardText)
             EXPECT_FALSE(f.hasProperty(QTextFormat::ForegroundBrush));
     }
     EXPECT_EQ(read->begin().next().blockFormat().alignment(), Qt::AlignHCenter);
+}
+
+TEST(Rtf, ReadsBytesInTheCodePageTheTextNames)
+{
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string text; // UTF-8
+    } cases[] = {
+        {"1250", R"({\rtf1\ansi\ansicpg1250 \'8a\'e8\'ed\'f8})", "Ščíř"},
+        {"1251", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})", "При"},
+        {"1252", R"({\rtf1\ansi\ansicpg1252 \'e9\'80\'93x\'94})", "é€“x”"},
+        {"1252 without a page named", R"({\rtf1\ansi caf)" "\xe9" R"( \'81})", "café \xc2\x81"},
+        {"1253", R"({\rtf1\ansi\ansicpg1253 \'c1\'e8\'de\'ed\'e1})", "Αθήνα"},
+        {"874", R"({\rtf1\ansi\ansicpg874 \'a1})", "ก"},
+        {"1258", R"({\rtf1\ansi\ansicpg1258 \'c3\'e3})", "Ăă"},
+        {"932", R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b\'8c\'ea\'b1})", "日本語ｱ"},
+        {"932, a trail byte written as it is", R"({\rtf1\ansi\ansicpg932 \'8c)" "\xea}", "語"},
+        {"932, a group between lead and trail", R"({\rtf1\ansi\ansicpg932 a\'93{b}})", "a\uFFFDb"},
+        {"936", R"({\rtf1\ansi\ansicpg936 \'d6\'d0\'ce\'c4})", "中文"},
+        {"949", R"({\rtf1\ansi\ansicpg949 \'c7\'d1})", "한"},
+        {"950", R"({\rtf1\ansi\ansicpg950 \'a4\'a4})", "中"},
+        {"\\fcharset204 against the document's 1252",
+         R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman\fcharset204 Times New Roman Cyr;}})"
+         R"(\f0 caf\'e9 {\f1\'cf\'f0\'e8} \'e9})",
+         "café При é"},
+        {"\\fcharset128 of the default font, its name in the page too",
+         R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;}}\'82\'a0})", "あ"},
+        {"\\mac", R"({\rtf1\mac \'8e\'d2x\'d3})", "é“x”"},
+        {"a lead byte without its trail", R"({\rtf1\ansi\ansicpg936 a\'d6\par b})", "a\uFFFD\nb"},
+        {"\\uN's fallback bytes are skipped", R"({\rtf1\ansi\ansicpg932\uc2 \u26085\'93\'fa\'93\'fa})", "日日"},
+        {"an unknown page reads as 1252", R"({\rtf1\ansi\ansicpg9999 \'e9})", "é"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = readOk(c.rtf);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).toStdString(), c.text);
+    }
+    const auto named = readOk(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;}}\f0 x})");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(runsOf(*named).at(0).format.fontFamilies().toStringList().value(0).toStdString(), "ＭＳ 明朝");
+}
+
+TEST(Rtf, AnUnknownCodePageIsNotedInTheLog)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    readOk(R"({\rtf1\ansi\ansicpg9999 \'e9\'e9{\f0 \'e9}})");
+    std::size_t notes = 0;
+    for (const auto& line : log.lines())
+        notes += line.text.find("code page 9999 is not known") != std::string::npos;
+    EXPECT_EQ(notes, 1u);
 }
 
 TEST(Rtf, MalformedInputGivesTheDecidedResult)

@@ -4,6 +4,7 @@
 #include "platform/testing/TestingBackends.h"
 #include "platform/testing/UserDefaultsTesting.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnendingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,24 @@ TEST(UserDefaults, AFileThatCannotBeReadIsNeverOverwritten)
     EXPECT_EQ(defaults.integer("StartMode"), 2); // still works for this run
     EXPECT_EQ(testsupport::readFile(path + "/inside"), "keep");
     EXPECT_TRUE(log.contains("cannot read"));
+}
+
+TEST(UserDefaults, AFileThatNeverEndsIsRefusedAtOnce)
+{
+    testsupport::UnendingFiles files;
+    for (const std::string& path : {files.fifo(), files.zeroLink()}) {
+        SCOPED_TRACE(path);
+        platform::testing::CapturingLogSink log;
+        platform::Services::Override<platform::LogSink> useLog(log);
+        UserDefaults defaults(path);
+        defaults.set("StartMode", 2);
+        EXPECT_EQ(defaults.integer("StartMode"), 2);
+        EXPECT_TRUE(log.contains("cannot read " + path + ": is a "));
+        EXPECT_TRUE(log.contains("not a regular file"));
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode)); // left in place, never written over
+    }
 }
 
 TEST(UserDefaults, ConcurrentSettersLoseNothing)

@@ -5,7 +5,16 @@
 #include "setup/app/DebugReadBack.h"
 #include "setup/app/RegisterSteppers.h"
 
+#include "platform/foundation/Services.h"
+#include "platform/testing/BundleTesting.h"
+#include "platform/testing/TestingBackends.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <ctime>
 #include <sstream>
@@ -175,6 +184,29 @@ TEST(CalibrationLog, ARowHasTheLabelTheDateThePointsTheSettingsAndTheMask)
 }
 
 // ---- The curtain test ------------------------------------------------------------------------
+
+TEST(CalibrationLog, RowsAreAddedOnlyToARegularFile)
+{
+    platform::testing::TempBundle bundle;
+    platform::Services::Override<platform::Bundle> useBundle(bundle);
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    const std::string path = bundle.writablePathForResource(debugtools::kCalibrationLogName, {}, "message");
+
+    ASSERT_TRUE(debugtools::appendCalibrationLogRow("first\n"));
+    ASSERT_TRUE(debugtools::appendCalibrationLogRow("second\n"));
+    const std::string written = testsupport::readFile(path);
+    EXPECT_EQ(written.substr(written.size() - 13), "first\nsecond\n");
+
+    // A FIFO in the log's place is refused at once (opening it would wait for a writer).
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(debugtools::appendCalibrationLogRow("third\n"));
+    EXPECT_TRUE(log.contains("Calibration log: " + path + ": is a FIFO"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
 
 TEST(CurtainTestLayout, MarkersAt1920By1080)
 {

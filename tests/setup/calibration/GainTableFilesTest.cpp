@@ -2,7 +2,13 @@
 // file name.
 #include "setup/calibration/GainTableFiles.h"
 
+#include "platform/foundation/Services.h"
+#include "platform/testing/TestingBackends.h"
+#include "tests/support/UnendingFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <ctime>
 #include <random>
@@ -81,6 +87,22 @@ TEST(GainTableTextTest, AMissingFileReadsAsZeros)
     const auto values = readGainTableFile("/nonexistent/table.csv");
     EXPECT_EQ(values.size(), static_cast<std::size_t>(kGainFileValues));
     EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](std::int32_t v) { return v == 0; }));
+}
+
+TEST(GainTableTextTest, FilesThatAreNoTablesAreLoggedAndReadAsZeros)
+{
+    testsupport::UnendingFiles files;
+    const std::string large = files.dir.file("large.csv");
+    testsupport::writeFile(large, "7," + std::string(kGainFileMaxBytes, ' '));
+    for (const std::string& path : {files.fifo(), files.zeroLink(), large}) {
+        SCOPED_TRACE(path);
+        platform::testing::CapturingLogSink log;
+        platform::Services::Override<platform::LogSink> useLog(log);
+        const auto values = readGainTableFile(path);
+        EXPECT_EQ(values.size(), static_cast<std::size_t>(kGainFileValues));
+        EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](std::int32_t v) { return v == 0; }));
+        EXPECT_TRUE(log.contains("gain table not read: " + path + ": "));
+    }
 }
 
 TEST(GainTableTextTest, ALaterFirstRowShiftsTheLinesAndWritesZerosPastTheTable)
