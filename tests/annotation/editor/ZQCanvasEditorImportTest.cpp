@@ -392,8 +392,9 @@ TEST(ZQCanvasEditorImport, APasteLaysOutATextOfBoundedLength)
         EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
         EXPECT_EQ(f.top().size(), c.placed ? 1u : 0u) << c.name;
         EXPECT_EQ(log.contains("is not placed"), !c.placed) << c.name;
-        if (!c.placed)
+        if (!c.placed) {
             EXPECT_TRUE(log.contains(std::to_string(bound) + " characters")) << c.name;
+        }
     }
 }
 

@@ -389,6 +389,7 @@ TEST(ZQVideoGraphic, ReadingKeepsFullOpacityAndVolumeDirections)
     ASSERT_TRUE(g);
     EXPECT_EQ(g->opacity(), 1.0f);
     EXPECT_EQ(g->volumeLevels(), 0);
+    show(*g); // the movie opens when the graphic is first shown
     ASSERT_TRUE(g->movie());
     g->setCurrentVolume(0.5f);
     g->volumeUp();
