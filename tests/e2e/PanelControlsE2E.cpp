@@ -70,8 +70,8 @@ int main(int argc, char** argv)
         return 2;
     tessivane::testing::SimulatedVQ3Device& device = kit.device;
     kit.cameras.add({.name = "Tessivane Camera",
-                 .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
-                 .sizes = {}});
+                     .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
+                     .sizes = {}});
     device.setFpgaMain(2);
     device.setSensorSize(640, 480);
     // English, or the language index E2E_LANGUAGE gives (the captures then show that language).
