@@ -15,32 +15,23 @@
 // - runs it again with a camera that sees nothing: the failure's popup is on the screen, and
 //   its Cancel clicked with XTest closes it (in panel mode the settings panel comes back).
 // Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
-#include "setup/app/QuillrayVQ3Controller.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/AutoFormState.h"
 #include "setup/calibration/AutoPanel.h"
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/DotPattern.h"
 #include "setup/calibration/PatternModel.h"
 #include "setup/calibration/PatternState.h"
-#include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/testing/ScreenCamera.h"
-#include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -168,18 +159,12 @@ std::array<CameraPx, 9> slotsOf(std::vector<QPointF> centres)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
     // The kit: a device of the build's first edition (product id 1280, a newer model) on a
     // simulated bus, and its camera, which sees the 1280 x 1024 screen as a keystone widest at
     // the bottom in the middle of its 1280 x 720 frame.
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
-    platform::testing::SimulatedCaptureDevices cameras;
-    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
+    e2e::SetupRun kit({.camera = true});
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
+    platform::testing::SimulatedCaptureDevices& cameras = kit.cameras;
 
     platform::testing::ScreenCameraSetup camera;
     camera.quad = {{{330, 260}, {950, 260}, {965, 620}, {315, 620}}};
@@ -211,9 +196,7 @@ int main(int argc, char** argv)
     std::array<std::uint8_t, 60> recordBefore{};
 
     script.add("the device is ready", [&] {
-        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1)
-            return false;
-        controller = std::dynamic_pointer_cast<tessivane::QuillrayVQ3Controller>(deviceLink().deviceDelegate());
+        controller = e2e::readyController();
         return controller != nullptr;
     });
     script.add("the automatic calibration's popup 10 is on the screen", [&, asked = false]() mutable {
@@ -346,12 +329,7 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const int status = kit.run(argc, argv, [&] { script.start(); }, mouse.ok());
     controller.reset();
-    std::printf("the program ended with status %d\n", status);
     return status;
 }

@@ -11,59 +11,33 @@
 //   - the "Curtain Test" button covers the screen with the curtain test's window: the screen
 //     shows its markers and its start button where the test's layout puts them.
 // Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
-#include "setup/app/TessivaneMain.h"
-
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/UserDefaults.h"
-
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
-// Last: it brings in the X11 headers, whose macros clash with the names above.
+// Last: they bring in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
+#include "tests/e2e/SetupWindows.h"
 
 #include <X11/keysym.h>
 
 namespace {
 
+using e2e::control;
 using e2e::fail;
 using e2e::globalRect;
 using e2e::Script;
+using e2e::shown;
+using e2e::window;
 using e2e::XTestKeyboard;
 using e2e::XTestMouse;
-
-QWidget* window(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name))
-            return w;
-    return nullptr;
-}
-
-template <class T = QWidget>
-T* control(const char* windowName, const char* name)
-{
-    QWidget* w = window(windowName);
-    return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
-}
-
-bool shown(const char* name)
-{
-    QWidget* w = window(name);
-    return w && w->isVisible();
-}
 
 // The share of the screen's pixels in the rectangle for which near(colour) holds.
 template <class Near>
@@ -116,14 +90,9 @@ QPoint upArrow(QSpinBox& spin)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
     // A device of the build's first edition; MCU 1.2.3.4, FPGA 3.5, dated 0x2019-7-30.
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+    e2e::SetupRun kit;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
     device.setReplyEdit([](const platform::HidReport& command, platform::HidReport& reply) {
         if (command[0] == 0x04 && command[1] == 0 && command[2] == 0 && command[3] == 0) {
             const int bytes[] = {4, 3, 2, 1, 5, 3, 0, 0, 30, 7, 0x19, 0x20};
@@ -148,7 +117,7 @@ int main(int argc, char** argv)
     };
 
     script.add("the device is ready and its key panel has the keyboard; no debug window yet", [] {
-        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1 || !shown("MainCkey"))
+        if (!e2e::deviceReady() || !shown("MainCkey"))
             return false;
         if (shown("DebugWindows") || tessivane::ui::debugWindowEnabled.load() != 0) {
             fail("the debug window is armed before any key");
@@ -257,11 +226,5 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    std::printf("the program ended with status %d\n", status);
-    return status;
+    return kit.run(argc, argv, [&] { script.start(); }, mouse.ok());
 }

@@ -6,27 +6,14 @@
 // the tables it saved are in
 // the writable data folder ($XDG_DATA_HOME/Tessivane/), while the bundle's copies are as
 // shipped. Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/GainTableFiles.h"
-#include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/desktop/SystemSound.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedUsb.h"
+#include "tests/e2e/SimulatedKit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -56,23 +43,10 @@ void check(bool ok, const std::string& what)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The program writes its tables here, never into the user's own folder.
-    QTemporaryDir data;
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
-    platform::testing::SimulatedUsb usb;
-    platform::testing::RecordingEventPoster poster;
-    platform::testing::FakeSystemSound sound;
-    platform::UserDefaults defaults(home.filePath("Tessivane.plist").toStdString());
-    platform::Services::Override<platform::UsbRegistry> useUsb(usb);
-    platform::Services::Override<platform::EventPoster> usePoster(poster);
-    platform::Services::Override<platform::SystemSound> useSound(sound);
-    platform::Services::Override<platform::UserDefaults> useDefaults(defaults);
-    tessivane::testing::SimulatedVQ3Device device(usb, 1280);
+    // The program writes its tables into a data folder of the run's own.
+    e2e::SetupRun kit({.ownDataFolder = true});
+    const QTemporaryDir& data = kit.data;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
     std::atomic<int> chunks{0}, commits{0}, badBytes{0};
     device.setOnCommand([&](const platform::HidReport& r) {
         if (r[0] != 0x12)
@@ -107,7 +81,7 @@ int main(int argc, char** argv)
             return finish();
         }
         if (step == Step::WaitReady) {
-            if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1)
+            if (!e2e::deviceReady())
                 return;
             check(bundle.writableDataPath() + "/" == writable, "the writable data folder is $XDG_DATA_HOME/Tessivane");
             tessivane::calib::AutoGainTable measured;
@@ -141,10 +115,9 @@ int main(int argc, char** argv)
         }
     });
 
-    const int status = tessivane::runTessivane(argc, argv, [&] {
+    const int status = kit.run(argc, argv, [&] {
         clock.start();
         timer.start(50);
     });
-    std::printf("the program ended with status %d\n", status);
     return status != 0 ? status : (failures == 0 ? 0 : 3);
 }

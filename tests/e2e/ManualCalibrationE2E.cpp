@@ -6,28 +6,19 @@
 // and after the ninth the window is gone and the device holds the record. A second run is
 // cancelled with an Escape key press through XTest: nothing is written and the desktop has the
 // keyboard back. Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
 #include "setup/app/SetupTexts.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/KVLCalibrationWindow.h"
-#include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/TouchReport.h"
 
 #include "tests/e2e/CalibrationTaps.h"
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/desktop/QtStatusBar.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
@@ -40,8 +31,9 @@
 #include <string>
 #include <thread>
 
-// Last: it brings in the X11 headers, whose macros clash with the names above.
+// Last: they bring in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
+#include "tests/e2e/SetupWindows.h"
 
 namespace {
 
@@ -49,15 +41,8 @@ using e2e::calibrationWindow;
 using e2e::devicePosition;
 using e2e::displayedTarget;
 using e2e::fail;
-
 // The status icon: the stand-in window, as this desktop has no tray.
-QWidget* statusIconWidget()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && dynamic_cast<platform::StandInStatusWindow*>(w) != nullptr)
-            return w;
-    return nullptr;
-}
+using e2e::statusIconWidget;
 
 // Where the centre of a target is on the screen (y down), as the calibration window shows it.
 QPoint screenPixel(const tessivane::calib::PercentPoint& t, const QRect& screen)
@@ -101,14 +86,9 @@ int recordWrites(tessivane::testing::SimulatedVQ3Device& device)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
     // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+    e2e::SetupRun kit;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
 
     e2e::XTestMouse input;
     e2e::XTestKeyboard keyboard;
@@ -154,7 +134,7 @@ int main(int argc, char** argv)
         });
     };
 
-    script.add("the device is ready", [] { return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1; });
+    script.add("the device is ready", [] { return e2e::deviceReady(); });
     openCalibration("first run");
     constexpr std::array<int, 9> slotOfTap{0, 4, 2, 7, 6, 5, 1, 8, 3};
     for (int i = 0; i < 9; ++i) {
@@ -214,12 +194,7 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!input.ok() || !keyboard.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const int status = kit.run(argc, argv, [&] { script.start(); }, input.ok() && keyboard.ok());
     pen.join();
-    std::printf("the program ended with status %d\n", status);
     return status;
 }

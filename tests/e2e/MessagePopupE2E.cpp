@@ -11,23 +11,15 @@
 //     key panel the device's arrival made decodes them), makes it ready again, and the status
 //     menu is rebuilt with the ready items ("Setting").
 // Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
-#include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/app/SetupTexts.h"
-#include "setup/app/TessivaneMain.h"
-#include "setup/device/EventGeneratorVQ3.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/StatusBar.h"
-#include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
-#include <QTemporaryDir>
 
 // Last: they bring in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
@@ -40,7 +32,6 @@ namespace {
 using e2e::control;
 using e2e::fail;
 using e2e::globalRect;
-using e2e::openMenu;
 using e2e::Script;
 using e2e::shareNear;
 using e2e::shown;
@@ -65,36 +56,21 @@ QMenu* statusMenu()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home, resources;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-    if (!e2e::prepareResources(resources.path(), kEdition)) {
-        std::fprintf(stderr, "FAIL: cannot copy the resources\n");
+    e2e::SetupRun kit({.productId = kProductId, .edition = kEdition});
+    if (!kit.ready())
         return 2;
-    }
-    qputenv("TESSIVANE_RESOURCES", resources.path().toUtf8());
-
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
-    device.setFpgaMain(2);
+    kit.device.setFpgaMain(2);
     kit.defaults.set("Language Setting", platform::PropertyList(0));
 
     XTestMouse mouse;
     XTestKeyboard keys;
     Script script;
     const auto clickOnce = [&](const char* windowName, const char* name, QElapsedTimer& clicked) {
-        QWidget* c = control(windowName, name);
-        if ((!clicked.isValid() || clicked.elapsed() > 2000) && c && c->isVisible()) {
-            mouse.click(globalRect(*c).center());
-            clicked.start();
-        }
-        return clicked.isValid();
+        return e2e::clickOnce(mouse, windowName, name, clicked);
     };
 
     script.add("the device is ready, its key panel up and the settings panel open", [] {
-        return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 && shown("LightPanel") &&
-               shown("MainCkey");
+        return e2e::deviceReady() && shown("LightPanel") && shown("MainCkey");
     });
     script.add("the installer button shows popup 7", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LightPanel", "InstallerNotice", clicked) && shown("InfoWindow") && tessivane::ui::popupCode.load() == 7;
@@ -162,11 +138,5 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    std::printf("the program ended with status %d\n", status);
-    return status;
+    return kit.run(argc, argv, [&] { script.start(); }, mouse.ok());
 }

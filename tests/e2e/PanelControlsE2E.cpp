@@ -16,27 +16,16 @@
 // With E2E_CAPTURES set to a folder, the panel and the popups are saved there as PNG files
 // (panel-<language index>.png ...); E2E_LANGUAGE chooses the language (0, English, by default).
 // Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
-#include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/app/SetupTexts.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/KVLCalibrationCenter.h"
 #include "setup/calibration/KVLCalibrationTarget.h"
 #include "setup/calibration/UvcAnalysisState.h"
-#include "setup/device/EventGeneratorVQ3.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <mutex>
 #include <string>
@@ -76,24 +65,13 @@ void capture(const QWidget& w, const char* name)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home, data, resources;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-    if (!e2e::prepareResources(resources.path(), kEdition)) {
-        std::fprintf(stderr, "FAIL: cannot copy the resources\n");
+    e2e::SetupRun kit({.productId = kProductId, .edition = kEdition, .camera = true, .ownDataFolder = true});
+    if (!kit.ready())
         return 2;
-    }
-    qputenv("TESSIVANE_RESOURCES", resources.path().toUtf8());
-
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    platform::testing::SimulatedCaptureDevices cameras;
-    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
-    cameras.add({.name = "Tessivane Camera",
-                 .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
-                 .sizes = {}});
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
+    kit.cameras.add({.name = "Tessivane Camera",
+                     .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
+                     .sizes = {}});
     device.setFpgaMain(2);
     device.setSensorSize(640, 480);
     // English, or the language index E2E_LANGUAGE gives (the captures then show that language).
@@ -110,15 +88,8 @@ int main(int argc, char** argv)
     e2e::XTestMouse mouse;
     e2e::XTestKeyboard keys;
     e2e::Script script(20000);
-    // Clicks the control, and again every 2 s while the flow has not started (a click can come
-    // before a window just shown is mapped).
     const auto clickOnce = [&](const char* windowName, const char* name, QElapsedTimer& clicked) {
-        QWidget* c = control(windowName, name);
-        if ((!clicked.isValid() || clicked.elapsed() > 2000) && c && c->isVisible()) {
-            mouse.click(globalRect(*c).center());
-            clicked.start();
-        }
-        return clicked.isValid();
+        return e2e::clickOnce(mouse, windowName, name, clicked);
     };
     const auto pressEscapeUntil = [&](QElapsedTimer& pressed, const std::function<bool()>& done) {
         if (done())
@@ -129,26 +100,7 @@ int main(int argc, char** argv)
         }
         return false;
     };
-    // The status menu, once it has been on screen for 300 ms (a menu takes clicks once it is
-    // shown and placed); the icon is clicked again every 2 s while no menu opens.
-    QElapsedTimer sinceIconClick, sinceMenuShown;
-    QPointer<QMenu> shownMenu;
-    const auto openStatusMenu = [&]() -> QMenu* {
-        QMenu* open = e2e::openMenu();
-        if (!open) {
-            QWidget* icon = e2e::statusIconWidget();
-            if (icon && (!sinceIconClick.isValid() || sinceIconClick.elapsed() > 2000)) {
-                mouse.click(globalRect(*icon).center());
-                sinceIconClick.start();
-            }
-            return nullptr;
-        }
-        if (open != shownMenu) {
-            shownMenu = open;
-            sinceMenuShown.start();
-        }
-        return sinceMenuShown.elapsed() >= 300 ? open : nullptr;
-    };
+    e2e::StatusMenu statusMenu(mouse);
     // The calibration window with its first target on screen, at the size of the named
     // picture, and the screen showing something there.
     const auto firstTargetShown = [&](const char* picture) {
@@ -165,8 +117,7 @@ int main(int argc, char** argv)
     };
 
     script.add("the device is ready and the panel open", [] {
-        return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 && shown("LightPanel") &&
-               shown("MainCkey");
+        return e2e::deviceReady() && shown("LightPanel") && shown("MainCkey");
     });
     script.add("the panel is on the screen", [&, polls = 0]() mutable {
         QWidget* start = control("LightPanel", "StartCalibration");
@@ -218,17 +169,7 @@ int main(int argc, char** argv)
         return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
     });
     // The camera-assisted run leaves the panel closed: "Setting" in the status menu opens it.
-    script.add("\"Setting\" in the status menu opens the panel again", [&, chosen = QPointer<QMenu>()]() mutable {
-        if (shown("LightPanel") && !e2e::openMenu())
-            return true;
-        QMenu* menu = openStatusMenu();
-        QAction* setting = menu ? e2e::actionNamed(*menu, tessivane::texts::Setting) : nullptr;
-        if (setting && chosen != menu) {
-            mouse.click(e2e::centreOf(*menu, setting));
-            chosen = menu;
-        }
-        return false;
-    });
+    script.add("\"Setting\" in the status menu opens the panel again", statusMenu.settingOpensPanel());
     std::size_t traceBefore = 0;
     script.add("the restore-defaults button sends the defaults and saves them", [&, clicked = QElapsedTimer()]() mutable {
         if (!clicked.isValid()) {
@@ -270,11 +211,5 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok() || !keys.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    std::printf("the program ended with status %d\n", status);
-    return status;
+    return kit.run(argc, argv, [&] { script.start(); }, mouse.ok() && keys.ok());
 }

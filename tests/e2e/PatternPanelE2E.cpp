@@ -6,23 +6,15 @@
 // pattern model puts them (within a pixel), then the band over the bottom fifth. An Escape key
 // press through XTest closes the panel, the camera's close sequence reaches the device and the
 // desktop has the keyboard back. Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/AutoPanel.h"
 #include "setup/calibration/PatternModel.h"
 #include "setup/calibration/PatternState.h"
-#include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
@@ -96,14 +88,9 @@ bool photoModeOffSent(tessivane::testing::SimulatedVQ3Device& device, std::size_
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
     // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+    e2e::SetupRun kit;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
 
     e2e::XTestKeyboard keyboard;
     e2e::Script script;
@@ -123,7 +110,7 @@ int main(int argc, char** argv)
         });
     };
 
-    script.add("the device is ready", [] { return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1; });
+    script.add("the device is ready", [] { return e2e::deviceReady(); });
     script.add("the dot pattern opens full screen, black", [&, opened = false]() mutable {
         if (!opened) {
             // As the automatic calibration starts: the targets on the selected screen, the
@@ -196,13 +183,8 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!keyboard.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const int status = kit.run(argc, argv, [&] { script.start(); }, keyboard.ok());
     if (worker.joinable())
         worker.join();
-    std::printf("the program ended with status %d\n", status);
     return status;
 }

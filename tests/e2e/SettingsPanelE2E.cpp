@@ -10,29 +10,14 @@
 //   - the language button opens the language window, whose "de" button stores the language
 //     and rebuilds the status menu in German.
 // Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
 #include "setup/app/SetupTexts.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/device/EditionConfig.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
-#include "platform/desktop/QtStatusBar.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
-
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <cstdlib>
 
 // Last: it brings in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
@@ -42,13 +27,11 @@ namespace {
 
 using e2e::fail;
 using e2e::globalRect;
-using e2e::openMenu;
 using e2e::Script;
 using e2e::XTestMouse;
 using e2e::control;
 using e2e::shareNear;
 using e2e::shown;
-using e2e::statusIconWidget;
 using e2e::window;
 
 constexpr int kEdition = 8;
@@ -61,19 +44,11 @@ const QColor kLight(150, 220, 190), kAccent(30, 150, 110), kDark(15, 75, 55), kG
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home, resources;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-    if (!e2e::prepareResources(resources.path(), kEdition)) {
-        std::fprintf(stderr, "FAIL: cannot copy the resources\n");
+    e2e::SetupRun kit({.productId = kProductId, .edition = kEdition});
+    if (!kit.ready())
         return 2;
-    }
-    qputenv("TESSIVANE_RESOURCES", resources.path().toUtf8());
-
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
     platform::UserDefaults& defaults = kit.defaults;
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
     device.setFpgaMain(2);
     // MCU 1.2.3.4 (ints 7 to 4), FPGA minor 5.
     device.setReplyEdit([](const platform::HidReport& command, platform::HidReport& reply) {
@@ -88,58 +63,16 @@ int main(int argc, char** argv)
     XTestMouse mouse;
     Script script;
     QPointer<QMenu> menu;
-    const auto clickControl = [&](const char* windowName, const char* name) {
-        QWidget* c = control(windowName, name);
-        if (!c || !c->isVisible())
-            return false;
-        mouse.click(globalRect(*c).center());
-        return true;
-    };
-    // Clicks the control, and again every 2 s while it stays on screen (a click can come
-    // before a window just shown is mapped); true once it was clicked.
     const auto clickOnce = [&](const char* windowName, const char* name, QElapsedTimer& clicked) {
-        if ((!clicked.isValid() || clicked.elapsed() > 2000) && clickControl(windowName, name))
-            clicked.start();
-        return clicked.isValid();
+        return e2e::clickOnce(mouse, windowName, name, clicked);
     };
-    // The status menu, once it has been on screen for 300 ms (a menu takes clicks once it is
-    // shown and placed); the icon is clicked again every 2 s while no menu opens.
-    QElapsedTimer sinceIconClick, sinceMenuShown;
-    QPointer<QMenu> shownMenu;
-    const auto openStatusMenu = [&]() -> QMenu* {
-        QMenu* open = openMenu();
-        if (!open) {
-            QWidget* icon = statusIconWidget();
-            if (icon && (!sinceIconClick.isValid() || sinceIconClick.elapsed() > 2000)) {
-                mouse.click(globalRect(*icon).center());
-                sinceIconClick.start();
-            }
-            return nullptr;
-        }
-        if (open != shownMenu) {
-            shownMenu = open;
-            sinceMenuShown.start();
-        }
-        return sinceMenuShown.elapsed() >= 300 ? open : nullptr;
-    };
+    e2e::StatusMenu statusMenu(mouse);
 
-    script.add("the device is ready and the panel open", [] {
-        return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 && shown("LightPanel");
-    });
+    script.add("the device is ready and the panel open", [] { return e2e::deviceReady() && shown("LightPanel"); });
     script.add("the close button hides the panel", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LightPanel", "win_close_s_r", clicked) && !shown("LightPanel");
     });
-    script.add("\"Setting\" in the menu opens the panel", [&, chosen = QPointer<QMenu>()]() mutable {
-        if (shown("LightPanel") && !openMenu())
-            return true;
-        menu = openStatusMenu();
-        QAction* setting = menu ? e2e::actionNamed(*menu, tessivane::texts::Setting) : nullptr;
-        if (setting && chosen != menu) {
-            mouse.click(e2e::centreOf(*menu, setting));
-            chosen = menu;
-        }
-        return false;
-    });
+    script.add("\"Setting\" in the menu opens the panel", statusMenu.settingOpensPanel());
     script.add("the screen shows the skin where the layout puts it", [&, polls = 0]() mutable {
         QWidget* panel = window("LightPanel");
         const auto lists = tessivane::EditionConfig::load();
@@ -212,7 +145,7 @@ int main(int argc, char** argv)
                defaults.integer("Language Setting") == 1 && shown("LightPanel");
     });
     script.add("the menu is in German", [&] {
-        menu = openStatusMenu();
+        menu = statusMenu.open();
         if (!menu)
             return false;
         const auto table = platform::Services::get<platform::Bundle>().stringTable("de");
@@ -231,11 +164,5 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    std::printf("the program ended with status %d\n", status);
-    return status;
+    return kit.run(argc, argv, [&] { script.start(); }, mouse.ok());
 }

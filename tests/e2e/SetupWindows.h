@@ -1,43 +1,20 @@
 #pragma once
-// What the end-to-end drivers of the setup program's windows share: a copy of the shipped
-// resources that starts as a chosen edition, the program's windows and controls by outlet
-// name, the status icon's stand-in window, and how much of a screen rectangle shows a colour.
-// Include it last but one, before XTestScript.h (which it needs).
+// What the end-to-end drivers of the setup program's windows share: the program's windows and
+// controls by outlet name, clicks on them, the status icon's stand-in window and its menu, and
+// how much of a screen rectangle shows a colour. Include it last, after XTestScript.h (which it
+// needs).
+#include "setup/app/SetupTexts.h"
+
 #include "platform/desktop/QtStatusBar.h"
-#include "platform/foundation/Bundle.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
 
 #include <cstdlib>
 
 namespace e2e {
-
-// Copies the shipped resources and makes the copy's "VQ.plist" start as the edition.
-inline bool prepareResources(const QString& into, int edition)
-{
-    const QString from = QString::fromStdString(platform::Bundle::defaultResourcePath("Tessivane"));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = into + "/" + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    QFile vq(into + "/icon/Tessivane/VQ.plist");
-    if (!vq.open(QIODevice::ReadOnly))
-        return false;
-    QString text = QString::fromUtf8(vq.readAll());
-    vq.close();
-    const QRegularExpression key(QStringLiteral("(<key>ControlNumberType</key>\\s*<integer>)\\d+(</integer>)"));
-    if (!key.match(text).hasMatch())
-        return false;
-    text.replace(key, QStringLiteral("\\1%1\\2").arg(edition));
-    return vq.open(QIODevice::WriteOnly | QIODevice::Truncate) && vq.write(text.toUtf8()) > 0;
-}
 
 inline QWidget* window(const char* name)
 {
@@ -47,10 +24,11 @@ inline QWidget* window(const char* name)
     return nullptr;
 }
 
-inline QWidget* control(const char* windowName, const char* name)
+template <class T = QWidget>
+T* control(const char* windowName, const char* name)
 {
     QWidget* w = window(windowName);
-    return w ? w->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+    return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
 }
 
 inline bool shown(const char* name)
@@ -66,6 +44,65 @@ inline QWidget* statusIconWidget()
             return w;
     return nullptr;
 }
+
+// Clicks the control, and again every 2 s while it stays on screen (a click can come before a
+// window just shown is mapped); true once it was clicked.
+inline bool clickOnce(XTestMouse& mouse, const char* windowName, const char* name, QElapsedTimer& clicked)
+{
+    QWidget* c = control(windowName, name);
+    if ((!clicked.isValid() || clicked.elapsed() > 2000) && c && c->isVisible()) {
+        mouse.click(globalRect(*c).center());
+        clicked.start();
+    }
+    return clicked.isValid();
+}
+
+// The status menu, opened with clicks on the status icon.
+class StatusMenu {
+public:
+    explicit StatusMenu(XTestMouse& mouse) : mouse_(mouse) {}
+
+    // The menu, once it has been on screen for 300 ms (a menu takes clicks once it is shown
+    // and placed); the icon is clicked again every 2 s while no menu opens.
+    QMenu* open()
+    {
+        QMenu* menu = openMenu();
+        if (!menu) {
+            QWidget* icon = statusIconWidget();
+            if (icon && (!sinceIconClick_.isValid() || sinceIconClick_.elapsed() > 2000)) {
+                mouse_.click(globalRect(*icon).center());
+                sinceIconClick_.start();
+            }
+            return nullptr;
+        }
+        if (menu != shown_) {
+            shown_ = menu;
+            sinceShown_.start();
+        }
+        return sinceShown_.elapsed() >= 300 ? menu : nullptr;
+    }
+
+    // A script step: "Setting" chosen in the menu opens the settings panel.
+    Script::Step settingOpensPanel()
+    {
+        return [this, chosen = QPointer<QMenu>()]() mutable {
+            if (shown("LightPanel") && !openMenu())
+                return true;
+            QMenu* menu = open();
+            QAction* setting = menu ? actionNamed(*menu, tessivane::texts::Setting) : nullptr;
+            if (setting && chosen != menu) {
+                mouse_.click(centreOf(*menu, setting));
+                chosen = menu;
+            }
+            return false;
+        };
+    }
+
+private:
+    XTestMouse& mouse_;
+    QElapsedTimer sinceIconClick_, sinceShown_;
+    QPointer<QMenu> shown_;
+};
 
 // The share of the screen's pixels in the rectangle that are within 32 of the colour.
 inline double shareNear(const QRect& r, const QColor& colour)

@@ -11,31 +11,15 @@
 // - clicks `PreviewExit` with XTest and checks that the panel is gone and the camera closed.
 // Any failed check ends the program with a status other than 0.
 #include "setup/app/CameraImageView.h"
-#include "setup/app/ControllerState.h"
 #include "setup/app/PreviewPanel.h"
-#include "setup/app/QuillrayVQ3Controller.h"
-#include "setup/app/TessivaneMain.h"
-#include "setup/device/EventGeneratorVQ3.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/desktop/SystemSound.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/input/EventPoster.h"
-#include "platform/testing/FakeSystemSound.h"
-#include "platform/testing/RecordingEventPoster.h"
-#include "platform/testing/SimulatedCaptureDevices.h"
-#include "platform/testing/SimulatedUsb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 // Last: it brings in the X11 headers, whose macros clash with the names above.
@@ -109,17 +93,10 @@ bool greenNear(const QImage& shot, int x, int y)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
     // The kit: a device of the build's first edition (product id 1280) on a simulated bus, and
     // a simulated camera.
-    e2e::SimulatedKit simulated(home.filePath("Tessivane.plist").toStdString());
-    platform::testing::SimulatedCaptureDevices cameras;
-    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
-    tessivane::testing::SimulatedVQ3Device device(simulated.usb, 1280);
+    e2e::SetupRun setup({.camera = true});
+    platform::testing::SimulatedCaptureDevices& cameras = setup.cameras;
     // A YUYV camera hands its frames over undecoded: what is measured is the program's own work.
     const std::string kit = cameras.add({.name = "Tessivane Camera",
                                          .source = knownPicture,
@@ -133,10 +110,7 @@ int main(int argc, char** argv)
     QElapsedTimer wall;
 
     script.add("the device is ready", [&] {
-        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1)
-            return false;
-        controller = std::dynamic_pointer_cast<tessivane::QuillrayVQ3Controller>(
-            tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3().deviceDelegate());
+        controller = e2e::readyController();
         return controller != nullptr;
     });
     // What the program uses with the kit attached and idle, for comparison.
@@ -237,8 +211,7 @@ int main(int argc, char** argv)
         return true;
     });
 
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const int status = setup.run(argc, argv, [&] { script.start(); });
     controller.reset();
-    std::printf("the program ended with status %d\n", status);
     return status;
 }

@@ -10,21 +10,14 @@
 //
 // With TESSIVANE_KIT_IDLE=1 it only runs the program with the kit attached, until it is ended
 // (tools/measure_tessivane.sh measures it so).
-#include "setup/app/ControllerState.h"
 #include "setup/app/SetupTexts.h"
-#include "setup/app/TessivaneMain.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/desktop/QtStatusBar.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -60,15 +53,9 @@ QWidget* statusIconWidget()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
     // The kit: a device of the build's first edition (product id 1280) on a simulated bus.
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    e2e::SetupRun kit;
     platform::UserDefaults& defaults = kit.defaults;
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
     // German: the second of the edition's languages.
     defaults.set("Language Setting", platform::PropertyList(1));
 
@@ -81,7 +68,7 @@ int main(int argc, char** argv)
         return true;
     };
 
-    script.add("the device is ready", [] { return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1; });
+    script.add("the device is ready", [] { return e2e::deviceReady(); });
     script.add(expectTray() ? "the icon is in the tray at the top right" : "the stand-in window shows the icon", [&] {
         if (QSystemTrayIcon::isSystemTrayAvailable() != expectTray()) {
             fail(std::string("system tray available: ") + (expectTray() ? "no" : "yes"));
@@ -171,15 +158,12 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
     const bool idle = qEnvironmentVariable("TESSIVANE_KIT_IDLE") == "1";
-    const int status = tessivane::runTessivane(argc, argv, [&] {
-        if (!idle)
-            script.start();
-    });
-    std::printf("the program ended with status %d\n", status);
-    return status;
+    return kit.run(
+        argc, argv,
+        [&] {
+            if (!idle)
+                script.start();
+        },
+        mouse.ok());
 }

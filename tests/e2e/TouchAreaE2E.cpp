@@ -12,27 +12,18 @@
 //   released, and the program still answers.
 // Any failed check ends the program with a status other than 0.
 #include "setup/app/CameraImageView.h"
-#include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
-#include "setup/app/QuillrayVQ3Controller.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/calibration/MaskEditorState.h"
 #include "setup/calibration/MenuMaskView.h"
 #include "setup/calibration/TouchAreaState.h"
-#include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/foundation/Bundle.h"
-#include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 // Last: it brings in the X11 headers, whose macros clash with the names above.
@@ -95,15 +86,9 @@ std::array<std::uint8_t, 60> lastMaskWrite(tessivane::testing::SimulatedVQ3Devic
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
-    e2e::SimulatedKit simulated(home.filePath("Tessivane.plist").toStdString());
-    platform::testing::SimulatedCaptureDevices cameras;
-    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
-    tessivane::testing::SimulatedVQ3Device device(simulated.usb, 1280);
+    e2e::SetupRun setup({.camera = true});
+    tessivane::testing::SimulatedVQ3Device& device = setup.device;
+    platform::testing::SimulatedCaptureDevices& cameras = setup.cameras;
     std::string kit = cameras.add({.name = "Tessivane Camera",
                                    .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 128, 128, 128); },
                                    .sizes = {}});
@@ -122,10 +107,7 @@ int main(int argc, char** argv)
     };
 
     script.add("the device is ready", [&] {
-        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1)
-            return false;
-        controller = std::dynamic_pointer_cast<tessivane::QuillrayVQ3Controller>(
-            tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3().deviceDelegate());
+        controller = e2e::readyController();
         return controller != nullptr;
     });
     script.add("the touch-area window shows the camera's picture", [&, opened = false]() mutable {
@@ -290,8 +272,7 @@ int main(int argc, char** argv)
         return true;
     });
 
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const int status = setup.run(argc, argv, [&] { script.start(); });
     controller.reset();
-    std::printf("the program ended with status %d\n", status);
     return status;
 }

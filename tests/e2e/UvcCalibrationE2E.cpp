@@ -10,10 +10,7 @@
 // - after the ninth target's measurement the device receives the gain table, and after its
 //   tap the calibration record; the window is gone.
 // Any failed check ends the program with a status other than 0.
-#include "setup/app/ControllerState.h"
 #include "setup/app/RegionGainFields.h"
-#include "setup/app/QuillrayVQ3Controller.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/GainTableState.h"
@@ -21,22 +18,16 @@
 #include "setup/calibration/KVLCalibrationTarget.h"
 #include "setup/calibration/KVLCalibrationWindow.h"
 #include "setup/calibration/UvcAnalysis.h"
-#include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/TouchReport.h"
 
 #include "tests/e2e/CalibrationTaps.h"
 #include "tests/e2e/SimulatedKit.h"
-#include "tests/setup/device/SimulatedVQ3Device.h"
-
-#include "platform/foundation/Bundle.h"
-#include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <array>
 #include <atomic>
@@ -134,22 +125,12 @@ Spot spotFor(tessivane::QuillrayVQ3Controller& controller, int target)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home, data, resources;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
     // An older model: its gain table follows the region factors the spots give.
-    if (!e2e::prepareResources(resources.path(), kEdition)) {
-        std::fprintf(stderr, "FAIL: cannot copy the resources\n");
+    e2e::SetupRun kit({.productId = kProductId, .edition = kEdition, .camera = true, .ownDataFolder = true});
+    if (!kit.ready())
         return 2;
-    }
-    qputenv("TESSIVANE_RESOURCES", resources.path().toUtf8());
-
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    platform::testing::SimulatedCaptureDevices cameras;
-    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, kProductId);
+    platform::testing::SimulatedCaptureDevices& cameras = kit.cameras;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
     device.setFpgaMain(2);
     device.setSensorSize(640, 480);   // the edition's sensor
     // The device is mounted on the ceiling: its mounting register reads back non-zero. Its
@@ -200,10 +181,7 @@ int main(int argc, char** argv)
     std::array<Spot, 9> spots;
 
     script.add("the device is ready", [&] {
-        if (tessivane::ui::uiReady.load() != 1 || tessivane::ui::profileLoaded.load() != 1)
-            return false;
-        controller = dynamic_cast<tessivane::QuillrayVQ3Controller*>(
-            tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3().deviceDelegate().get());
+        controller = e2e::readyController().get();
         return controller != nullptr;
     });
     // The camera-assisted calibration measures the touches of the touch profiles: the settings
@@ -339,8 +317,7 @@ int main(int argc, char** argv)
         return true;
     });
 
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    const int status = kit.run(argc, argv, [&] { script.start(); });
     pen.join();
-    std::printf("the program ended with status %d\n", status);
     return status;
 }
