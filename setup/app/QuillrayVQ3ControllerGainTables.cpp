@@ -106,9 +106,11 @@ std::vector<std::uint32_t> QuillrayVQ3Controller::regionGain_()
     }
     const auto base = readResourceTable(calib::kOlderBaseTable);
     const auto adjustment = readResourceTable(calib::kOlderAdjustTable);
-    if (calib::regionGainSource.load() == 1)
-        return calib::olderRegionWeightedTable(base, adjustment, ui::regionCells().snapshot(),
-                                               ui::regionFactors().snapshot(), ui::sensorWidth.load(), mounting);
+    if (calib::regionGainSource.load() == 1) {
+        const camera::RegionTables region = camera::regionTables();
+        return calib::olderRegionWeightedTable(base, adjustment, region.cells, region.factors,
+                                               ui::sensorWidth.load(), mounting);
+    }
     return calib::olderPlainTable(base, adjustment);
 }
 

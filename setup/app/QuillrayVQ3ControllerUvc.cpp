@@ -6,7 +6,6 @@
 #include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
-#include "setup/app/RegionGainFields.h"
 #include "setup/calibration/CameraMaskGeometry.h"
 #include "setup/calibration/GainTableState.h"
 #include "setup/calibration/KVLCalibrationCenter.h"
@@ -80,14 +79,8 @@ std::unique_ptr<UvcAnalysis> QuillrayVQ3Controller::makeUvcAnalysis()
         }
         void writeRegionGains() override
         {
-            // The older models' weighted table reads the cells and factors the spots gave.
-            const camera::MaskGeometry g = camera::maskGeometry();
-            calib::RegionCells cells{};
-            for (std::size_t k = 0; k < cells.size(); ++k)
-                for (std::size_t corner = 0; corner < 4; ++corner)
-                    cells[k][corner] = {g.regionCells[k][corner].x, g.regionCells[k][corner].y};
-            ui::regionCells().set(cells);
-            ui::regionFactors().set(camera::regionFactors());
+            // The older models' weighted table reads the cells and the factors the spots gave
+            // from the camera state.
             c_.MeWriteregiongain();
         }
 

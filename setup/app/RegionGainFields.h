@@ -1,11 +1,10 @@
 #pragma once
-// The region gains the debug window shows and edits (its fields Region0 to Region23), and the
-// camera-side region geometry the older models' weighted gain table reads.
+// The region gains the debug window shows and edits (its fields Region0 to Region23).
 //
 // A plain model behind a lock: the controller fills it from the edition, the upload thread
-// reads it, the debug window shows and edits it on the main thread.
-#include "setup/calibration/GainTableComputation.h"
-
+// reads it, the debug window shows and edits it on the main thread. The region cells and
+// factors the older models' weighted gain table reads are the camera state's
+// (camera::regionTables(), CameraState.h).
 #include "platform/foundation/Guarded.h"
 
 #include <array>
@@ -18,10 +17,6 @@ struct RegionGainFields {
     int shown = 24;
 };
 platform::Guarded<RegionGainFields>& regionGainFields();
-
-// The nine region cells of the camera mask and their brightness factors (by target number).
-platform::Guarded<calib::RegionCells>& regionCells();
-platform::Guarded<calib::RegionFactors>& regionFactors();
 
 // Back to the values at program start (tests).
 void resetRegionGainFields();

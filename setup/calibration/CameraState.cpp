@@ -92,6 +92,11 @@ void setRegionFactor(int cell, double factor)
     std::lock_guard lock(frames().mutex);
     frames().factors[static_cast<std::size_t>(cell)] = factor;
 }
+RegionTables regionTables()
+{
+    std::lock_guard lock(frames().mutex);
+    return {frames().geometry.regionCells, frames().factors};
+}
 std::array<calib::CameraPx, 15> curtainTestResults()
 {
     std::lock_guard lock(frames().mutex);

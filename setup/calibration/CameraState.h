@@ -76,6 +76,13 @@ void setMaskGeometry(const MaskGeometry& geometry);
 // The brightness factor per region (1 until measured).
 std::array<double, 9> regionFactors();
 void setRegionFactor(int cell, double factor);
+// The region cells of the mask geometry and their factors, taken together under the lock:
+// what the older models' region-weighted gain table reads.
+struct RegionTables {
+    std::array<RegionCell, 9> cells{};
+    std::array<double, 9> factors{};
+};
+RegionTables regionTables();
 // Per curtain test point, a camera position (the standard scan) or the brightest and darkest
 // value (the curtain test).
 std::array<calib::CameraPx, 15> curtainTestResults();

@@ -6,6 +6,7 @@
 // Tables are 64 x 128 cells, index row x 128 + column (GainTableFiles.h). File tables come as
 // the 16,384 integers a table file reads into.
 #include "setup/calibration/GainTableFiles.h"
+#include "setup/device/TouchAreaTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -26,12 +27,8 @@ std::vector<std::uint32_t> olderPlainTable(const std::vector<std::int32_t>& base
                                            const std::vector<std::int32_t>& adjustment);
 
 // A region cell of the camera-side touch mask: its corners top-left, top-right, bottom-right,
-// bottom-left, in sensor pixels.
-struct RegionCellCorner {
-    double x = 0;
-    double y = 0;
-};
-using RegionCell = std::array<RegionCellCorner, 4>;
+// bottom-left, in sensor pixels (the camera state's cell type, CameraState.h).
+using RegionCell = std::array<CameraPx, 4>;
 using RegionCells = std::array<RegionCell, 9>;
 using RegionFactors = std::array<double, 9>;
 

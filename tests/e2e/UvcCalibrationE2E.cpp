@@ -287,7 +287,7 @@ int main(int argc, char** argv)
                     return false;
                 // The table the device got was weighted by the nine factors the spots gave.
                 const auto factors = tessivane::camera::regionFactors();
-                const auto used = tessivane::ui::regionFactors().snapshot();
+                const auto used = tessivane::camera::regionTables().factors;
                 for (std::size_t k = 0; k < factors.size(); ++k)
                     if (factors[k] == 1.0 || used[k] != factors[k]) {
                         fail("target " + std::to_string(k) + "'s factor is not the measured one");

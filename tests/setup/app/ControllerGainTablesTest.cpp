@@ -6,6 +6,7 @@
 #include "setup/app/RadioMatrix.h"
 #include "setup/app/RegionGainFields.h"
 #include "setup/calibration/AnalysisState.h"
+#include "setup/calibration/CameraState.h"
 #include "setup/calibration/GainTableFiles.h"
 #include "setup/calibration/GainTableState.h"
 #include "setup/device/EventGeneratorVQ3.h"
@@ -175,6 +176,40 @@ TEST_F(ControllerGainTablesTest, TheCombinedTableComesFromTheModelsFiles)
     calib::regionGainSource = 2;
     model(257);
     EXPECT_EQ(first(4), (std::vector<std::uint32_t>{0, 15, 230, 51}));
+}
+
+// The older models' region-weighted table reads the camera state's region cells and factors
+// as they are now: what the mask geometry and the spot measurements last wrote.
+class ControllerRegionWeightedTableTest : public ControllerGainTablesTest {
+protected:
+    ControllerRegionWeightedTableTest() { camera::resetCameraState(); }
+    ~ControllerRegionWeightedTableTest() override { camera::resetCameraState(); }
+};
+
+TEST_F(ControllerRegionWeightedTableTest, FollowsTheCameraStatesCellsAndFactors)
+{
+    bundle.addResource("Demo-12.csv", tableText({100, 100}));
+    bundle.addResource("agjgain-12.csv", tableText({0, 0}));
+    model(257);
+    link::device.mountingMode = 3;
+    ui::sensorWidth = 640;
+    calib::regionGainSource = 1;
+    // Band 0 (cells 0 and 6) over row 0, columns 0 to 63; its left factor is target 0's.
+    camera::MaskGeometry g;
+    g.regionCells[0][0] = {0, 504};
+    g.regionCells[0][2] = {200, 480};
+    g.regionCells[6][1] = {640, 504};
+    camera::setMaskGeometry(g);
+    const auto firstCell = [&] { return controller().regionGain_()[0]; };
+    EXPECT_EQ(firstCell(), 100u);   // factor 1 until measured
+    camera::setRegionFactor(0, 2.0);
+    EXPECT_EQ(firstCell(), 200u);
+    camera::setRegionFactor(0, 0.5);
+    EXPECT_EQ(firstCell(), 50u);
+    // A new mask moves the band: row 0 falls outside it.
+    g.regionCells[0][0] = {0, 400};
+    camera::setMaskGeometry(g);
+    EXPECT_EQ(firstCell(), 0u);
 }
 
 TEST_F(ControllerGainTablesTest, NewerModelsOnTheCeilingUploadTheirBaseHeldTo240AndRaisedTo15)

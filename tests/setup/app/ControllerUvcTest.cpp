@@ -255,7 +255,7 @@ TEST_F(ControllerUvcTest, AfterTarget8TheFinishWritesTheRegionGains)
     EXPECT_EQ(link::device.gainTableMode.load(), 1);
     EXPECT_GT(writesOf({0x04, 0x01, 0x04}), 0);   // the mask saved again
     EXPECT_EQ(uploads, 1);
-    EXPECT_DOUBLE_EQ(ui::regionFactors().snapshot()[6], 1.25);
+    EXPECT_DOUBLE_EQ(camera::regionFactors()[6], 1.25);
     EXPECT_EQ(uvc::uvcTarget.load(), 0);
 
     // Any other target, or a stop, writes nothing.
