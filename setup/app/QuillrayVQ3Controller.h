@@ -596,6 +596,9 @@ private:
     void waitForProcessingPopup(std::chrono::milliseconds waited);
     void showMountingStatus();
     void mountingChosen();
+    // A mounting button: `mode` is the mounting it stands for, `closeVideoCode` what the
+    // camera models close their video with, `ceiling` the value the others write.
+    void chooseMounting(int mode, int closeVideoCode, int ceiling);
     void selectInput(int switchInput, int projectorSource, bool needsReady);
     void applyExposureStep(int step);
     void stepExposure(int delta);

@@ -9,6 +9,7 @@
 #include "setup/calibration/KVLCalibrationTarget.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
+#include "setup/device/ThreadEnd.h"
 
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Bundle.h"
@@ -65,10 +66,7 @@ void QuillrayVQ3Controller::joinCalibrationEntry()
         std::lock_guard lock(calibrationEntryMutex_);
         entry = std::move(calibrationEntry_);
     }
-    if (entry.joinable() && entry.get_id() != std::this_thread::get_id())
-        entry.join();
-    else if (entry.joinable())
-        entry.detach();
+    joinUnlessCurrent(entry);
 }
 
 void QuillrayVQ3Controller::CalibrationSelect()

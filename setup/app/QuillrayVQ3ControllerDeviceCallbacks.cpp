@@ -59,10 +59,7 @@ void showStatusImage(QLabel* led, bool available)
 
 std::chrono::microseconds QuillrayVQ3Controller::sleepTwoTimeDuration(double x)
 {
-    const double ticks = std::trunc(100.0 * x);
-    if (!(ticks > 0))
-        return std::chrono::microseconds{0};
-    return std::chrono::microseconds{static_cast<std::int64_t>(std::min(ticks, 1e12)) * 100};
+    return EventGeneratorVQ3::ticksDuration(x, std::chrono::microseconds{100});
 }
 
 void QuillrayVQ3Controller::sleepTwoTime(double x) { platform::sleepFor(sleepTwoTimeDuration(x)); }

@@ -519,27 +519,20 @@ void QuillrayVQ3Controller::CeilingFrontPanel()
     stack.orderFront(panel);
 }
 
-void QuillrayVQ3Controller::CeilingFront()
+void QuillrayVQ3Controller::chooseMounting(int mode, int closeVideoCode, int ceiling)
 {
     EventGeneratorVQ3& l = deviceLink();
-    ui::mountingChanged = ui::autoCalibrationOffered.load() != 0 && link::device.mountingMode.load() != 3 ? 1 : 0;
+    ui::mountingChanged = ui::autoCalibrationOffered.load() != 0 && link::device.mountingMode.load() != mode ? 1 : 0;
     if (variantThreeOrFive())
-        chackCloseVideo(101);
+        chackCloseVideo(closeVideoCode);
     else
-        l.CeilingFrontProjection(kMountingWrite, 1, 1);
+        l.CeilingFrontProjection(kMountingWrite, ceiling, 1);
     mountingChosen();
 }
 
-void QuillrayVQ3Controller::DesktopFrpnt()
-{
-    EventGeneratorVQ3& l = deviceLink();
-    ui::mountingChanged = ui::autoCalibrationOffered.load() != 0 && link::device.mountingMode.load() != 1 ? 1 : 0;
-    if (variantThreeOrFive())
-        chackCloseVideo(100);
-    else
-        l.CeilingFrontProjection(kMountingWrite, 0, 1);
-    mountingChosen();
-}
+void QuillrayVQ3Controller::CeilingFront() { chooseMounting(3, 101, 1); }
+
+void QuillrayVQ3Controller::DesktopFrpnt() { chooseMounting(1, 100, 0); }
 
 void QuillrayVQ3Controller::chackCloseVideo(int v)
 {

@@ -8,6 +8,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 #include "setup/device/SetupDefaults.h"
+#include "setup/device/ThreadEnd.h"
 
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/AutoFormState.h"
@@ -153,6 +154,16 @@ void writeDotPictures(EventGeneratorVQ3& link, Measured& m)
     calib::markDotCentres(m.dotMask, link::device.sensorWidth.load(), link::device.sensorHeight.load(),
                           m.dotSlots.centres());
     link.imageVoid(m.dark, m.dot, m.dotMask, 1);
+}
+
+// The end of a run's measuring part: whether the form still runs, and the pictures it keeps.
+void keepPictures(Measured& m, const FormRun& run, platform::GreyFrame& dark, platform::GreyFrame& dot,
+                  const calib::GreyBytes& mask)
+{
+    m.outcome = run.running() ? Outcome::Measured : Outcome::Removed;
+    m.dark = std::move(dark.pixels);
+    m.dot = std::move(dot.pixels);
+    m.dotMask = mask;
 }
 
 calib::PatternOutline outlineAfter(EventGeneratorVQ3& link, const platform::GreyFrame& dark,
@@ -301,10 +312,7 @@ Measured measureNewer(FormRun& run)
                                      calib::newerSlotRules(run.width(), number(dots, "pTurn1", edition),
                                                            number(dots, "ton1", edition), number(dots, "ton2", edition)),
                                      running);
-    m.outcome = run.running() ? Outcome::Measured : Outcome::Removed;
-    m.dark = std::move(dark.pixels);
-    m.dot = std::move(dot.pixels);
-    m.dotMask = mask;
+    keepPictures(m, run, dark, dot, mask);
     return m;
 }
 
@@ -382,10 +390,7 @@ Measured measureOlder(FormRun& run)
                                      running);
     m.dotSlots = calib::assignSlots(mask, run.width(), run.height(), calib::truncatedOrZero(m.outline[1].y),
                                  calib::truncatedOrZero(m.outline[7].y), calib::olderSlotRules(run.width()), running);
-    m.outcome = run.running() ? Outcome::Measured : Outcome::Removed;
-    m.dark = std::move(dark.pixels);
-    m.dot = std::move(dot.pixels);
-    m.dotMask = mask;
+    keepPictures(m, run, dark, dot, mask);
     return m;
 }
 
@@ -425,10 +430,7 @@ void EventGeneratorVQ3::joinAutoForms(bool stop)
             autoFormStop_ = true;
         running = std::move(autoFormThread_);
     }
-    if (running.joinable() && running.get_id() != std::this_thread::get_id())
-        running.join();
-    else if (running.joinable())
-        running.detach();
+    joinUnlessCurrent(running);
 }
 
 void EventGeneratorVQ3::AutoForm_9(int)

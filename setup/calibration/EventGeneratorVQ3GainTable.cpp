@@ -3,6 +3,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
+#include "setup/device/ThreadEnd.h"
 
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/GainTableComputation.h"
@@ -177,10 +178,7 @@ void EventGeneratorVQ3::joinGainTableUpload()
         gainUploadStop_.reset();
         thread = std::move(gainUploadThread_);
     }
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-        thread.join();
-    else if (thread.joinable())
-        thread.detach();
+    joinUnlessCurrent(thread);
 }
 
 void EventGeneratorVQ3::writeRanigGain(int)

@@ -6,6 +6,7 @@
 #include "setup/device/LinkState.h"
 
 #include <array>
+#include <atomic>
 
 namespace tessivane::calib {
 
@@ -27,6 +28,19 @@ const PointSet<EditorPtUp>* editorPoints(const TouchAreaPoints& points)
 }
 
 MaskBox boxAround(EditorPtUp p, double w, double h) { return {p.x - w / 2, p.y - h / 2, w, h}; }
+
+// One axis of a press on a point: inside the area the point moves to `to` and keeps its old
+// value in `backup`; outside it stays and `out` records that the drag left the area.
+void pressAxis(bool inside, double to, double& point, double& backup, std::atomic<double>& out)
+{
+    if (inside) {
+        backup = point;
+        point = to;
+        out = 0.0;
+    } else {
+        out = 1.0;
+    }
+}
 
 } // namespace
 
@@ -107,20 +121,8 @@ std::optional<int> MenuMaskModel::mouseDown(EditorPtUp at, TouchAreaTables& tabl
     if (mousNumbercont_ < 1 || mousNumbercont_ > kTouchAreaPointCount)
         return hit;
     const auto n = static_cast<std::size_t>(mousNumbercont_ - 1);
-    if (insideX(at.x, tables)) {
-        backup[n].x = p[n].x;
-        p[n].x = at.x;
-        maskDragOutX = 0.0;
-    } else {
-        maskDragOutX = 1.0;
-    }
-    if (insideY(at.y, tables)) {
-        backup[n].y = p[n].y;
-        p[n].y = at.y;
-        maskDragOutY = 0.0;
-    } else {
-        maskDragOutY = 1.0;
-    }
+    pressAxis(insideX(at.x, tables), at.x, p[n].x, backup[n].x, maskDragOutX);
+    pressAxis(insideY(at.y, tables), at.y, p[n].y, backup[n].y, maskDragOutY);
     return hit;
 }
 

@@ -330,12 +330,17 @@ QImage EventGeneratorVQ3::imageWithZanHIDBytes(const std::uint8_t* bytes, int wi
     return image;
 }
 
+std::chrono::microseconds EventGeneratorVQ3::ticksDuration(double x, std::chrono::microseconds tick)
+{
+    const double ticks = std::trunc(100.0 * x);
+    if (!(ticks > 0))
+        return std::chrono::microseconds{0};
+    return static_cast<std::int64_t>(std::min(ticks, 1e12)) * tick;
+}
+
 std::chrono::microseconds EventGeneratorVQ3::sleepTimeDuration(double x)
 {
-    const double units = std::trunc(100.0 * x);
-    if (!(units > 0))
-        return std::chrono::microseconds{0};
-    return std::chrono::microseconds{static_cast<std::int64_t>(std::min(units, 1e12)) * 50};
+    return ticksDuration(x, std::chrono::microseconds{50});
 }
 
 void EventGeneratorVQ3::sleepTime(double x) { platform::sleepFor(sleepTimeDuration(x)); }

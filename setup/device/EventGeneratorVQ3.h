@@ -120,6 +120,8 @@ public:
     // Pauses trunc(100 x) x 50 us.
     static void sleepTime(double x);
     static std::chrono::microseconds sleepTimeDuration(double x);
+    // trunc(100 x) ticks of `tick`; none for a value below a hundredth, or not a number.
+    static std::chrono::microseconds ticksDuration(double x, std::chrono::microseconds tick);
     // Sink of the link's traffic texts; it discards them.
     void Logmessage(std::string_view text);
     int deviceMode() const { return deviceMode_.load(); }
@@ -498,6 +500,8 @@ private:
     void answered();
     void parseReply(const platform::HidReport& command, const platform::HidReport& reply);
     void pointsThreadLoop();
+    // With the stop flag set: wakes the link's waiting threads and joins `points`.
+    void wakeAndJoinPointsThread(std::thread& points);
     void geometryThreadLoop();
 
     // ---- Instance variables --------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace tessivane {
 
@@ -19,6 +21,19 @@ int truncated(double v)
     if (!std::isfinite(v))
         return 0;
     return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+// Puts `next` in `slot` under `mutex`. Answers the delegate it replaced, or nothing when `next`
+// was there already; the caller lets the replaced one go outside the lock, as its destructor
+// may call back into the link.
+template <class Delegate>
+std::optional<std::shared_ptr<Delegate>> exchangeDelegate(std::mutex& mutex, std::shared_ptr<Delegate>& slot,
+                                                          const std::shared_ptr<Delegate>& next)
+{
+    std::lock_guard lock(mutex);
+    if (slot == next)
+        return std::nullopt;
+    return std::exchange(slot, next);
 }
 } // namespace
 
@@ -47,13 +62,9 @@ void EventGeneratorVQ3::open_delegate() { setDelegate(nullptr); }
 
 void EventGeneratorVQ3::setDeviceDelegate(std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> delegate)
 {
-    std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> old;
-    {
-        std::lock_guard lock(delegateMutex_);
-        if (deviceDelegate_ == delegate)
-            return;
-        old = std::exchange(deviceDelegate_, delegate);
-    }
+    const auto old = exchangeDelegate(delegateMutex_, deviceDelegate_, delegate);
+    if (!old)
+        return;
     if (delegate)
         reportPendingNoise(*delegate);
     else
@@ -79,13 +90,9 @@ std::shared_ptr<EventGeneratorVQ3DeviceCallbackProtocol> EventGeneratorVQ3::devi
 
 void EventGeneratorVQ3::setInfoMessage(std::shared_ptr<QuillrayVQ3CallbackProtocol> vornDelegate)
 {
-    std::shared_ptr<QuillrayVQ3CallbackProtocol> old;
-    {
-        std::lock_guard lock(delegateMutex_);
-        if (vornDelegate_ == vornDelegate)
-            return;
-        old = std::exchange(vornDelegate_, vornDelegate);
-    }
+    auto old = exchangeDelegate(delegateMutex_, vornDelegate_, vornDelegate);
+    if (!old)
+        return;
     if (!vornDelegate)
         delegateCalls_.waitUntilIdle();
     old.reset();
@@ -100,13 +107,9 @@ std::shared_ptr<QuillrayVQ3CallbackProtocol> EventGeneratorVQ3::VornDelegate() c
 
 void EventGeneratorVQ3::setApDelegate(std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> delegate)
 {
-    std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> old;
-    {
-        std::lock_guard lock(delegateMutex_);
-        if (apDelegate_ == delegate)
-            return;
-        old = std::exchange(apDelegate_, delegate);
-    }
+    const auto old = exchangeDelegate(delegateMutex_, apDelegate_, delegate);
+    if (!old)
+        return;
     if (!delegate)
         delegateCalls_.waitUntilIdle();
 }
@@ -119,13 +122,9 @@ std::shared_ptr<EventGeneratorVQ3ApplicationCallbackProtocol> EventGeneratorVQ3:
 
 void EventGeneratorVQ3::setCalibrationCenter(std::shared_ptr<KVLCalibrationProtocol> centre)
 {
-    std::shared_ptr<KVLCalibrationProtocol> old;
-    {
-        std::lock_guard lock(delegateMutex_);
-        if (calibrationCenter_ == centre)
-            return;
-        old = std::exchange(calibrationCenter_, centre);
-    }
+    const auto old = exchangeDelegate(delegateMutex_, calibrationCenter_, centre);
+    if (!old)
+        return;
     if (!centre)
         delegateCalls_.waitUntilIdle();
 }

@@ -201,6 +201,21 @@ void EventGeneratorVQ3::startPointsThread(bool clearStop)
     pointsThread_ = std::thread([this] { pointsThreadLoop(); });
 }
 
+// The stop flag is set: wakes every thread waiting on the link, the points thread in its
+// wait on the queue too, and joins the points thread.
+void EventGeneratorVQ3::wakeAndJoinPointsThread(std::thread& points)
+{
+    threadWake_.notify_all();
+    {
+        // The points thread may be in a long wait on its queue.
+        std::lock_guard lock(deviceMutex_);
+        if (pointsQueue_)
+            pointsQueue_->interruptWait();
+    }
+    if (points.joinable())
+        points.join();
+}
+
 void EventGeneratorVQ3::stopPointsThread()
 {
     std::thread points;
@@ -209,14 +224,7 @@ void EventGeneratorVQ3::stopPointsThread()
         stopThread_ = true;
         points = std::move(pointsThread_);
     }
-    threadWake_.notify_all();
-    {
-        std::lock_guard lock(deviceMutex_);
-        if (pointsQueue_)
-            pointsQueue_->interruptWait();
-    }
-    if (points.joinable())
-        points.join();
+    wakeAndJoinPointsThread(points);
 }
 
 void EventGeneratorVQ3::stopLinkThreads()
@@ -229,15 +237,7 @@ void EventGeneratorVQ3::stopLinkThreads()
         points = std::move(pointsThread_);
         geometry = std::move(geometryThread_);
     }
-    threadWake_.notify_all();
-    {
-        // The points thread may be in a long wait on its queue.
-        std::lock_guard lock(deviceMutex_);
-        if (pointsQueue_)
-            pointsQueue_->interruptWait();
-    }
-    if (points.joinable())
-        points.join();
+    wakeAndJoinPointsThread(points);
     if (geometry.joinable())
         geometry.join();
 }
