@@ -357,7 +357,7 @@ TEXTS = [
     ("Firmware", ["Firmware", "Micrologiciel", "Firmware", "Firmware", "Oprogramowanie układowe", "Firmware",
                   "Firmware", "Firmware", "ファームウェア", "韌體", "固件", "펌웨어", "Прошивка", "البرنامج الثابت",
                   "Fastvare", "Ürün yazılımı", "เฟิร์มแวร์"]),
-    # ---- The settings panel's tool tips
+    # ---- The settings panel's tool tips, also entries of the status menu
     ("Restore Defaults", ["Standardwerte wiederherstellen", "Rétablir les valeurs par défaut",
                           "Ripristina impostazioni predefinite", "Restablecer valores predeterminados",
                           "Przywróć ustawienia domyślne", "Återställ standardvärden", "Standaardwaarden herstellen",
@@ -372,6 +372,13 @@ TEXTS = [
                                      "Калибровка с помощью камеры", "معايرة بمساعدة الكاميرا",
                                      "Kameraassistert kalibrering", "Kamera destekli kalibrasyon",
                                      "การปรับเทียบโดยใช้กล้องช่วย"]),
+    # ---- The status menu's entry of the automatic touch area
+    ("Automatic touch area", ["Automatischer Berührungsbereich", "Zone tactile automatique",
+                              "Area di tocco automatica", "Área táctil automática", "Automatyczny obszar dotyku",
+                              "Automatisk pekyta", "Automatisch aanraakgebied", "Área tátil automática",
+                              "自動タッチエリア", "自動觸控區域", "自动触控区域", "자동 터치 영역",
+                              "Автоматическая сенсорная область", "منطقة اللمس التلقائية",
+                              "Automatisk berøringsområde", "Otomatik dokunma alanı", "พื้นที่สัมผัสอัตโนมัติ"]),
 ]
 
 # The maintenance windows: the mounting panel, the laser-curtain window, the debug window and

@@ -143,6 +143,7 @@ StatusMenuState QuillrayVQ3Controller::menuState(const std::string& language)
     s.edition = ui::editionIndex.load();
     s.uiReady = ui::uiReady.load();
     s.panelMode = ui::panelMode.load() != 0;
+    s.autoCalibrationOffered = ui::autoCalibrationOffered.load() != 0;
     s.minimizedUI = ui::minimizedUI.load() != 0;
     s.screens = static_cast<int>(platform::Services::get<platform::DesktopGeometry>().screenFrames().size());
     s.extended = getStandDefautlts("Extended");
@@ -225,6 +226,9 @@ void QuillrayVQ3Controller::triggerMenuItem(const MenuItem& item, const QString&
     switch (item.action) {
     case MenuAction::tCLingOpen: tCLingOpen(1); break;
     case MenuAction::Menucalibration: Menucalibration(); break;
+    case MenuAction::ManuUVC_Onecalibration: ManuUVC_Onecalibration(); break;
+    case MenuAction::toggleAutoTouchArea: toggleAutoTouchArea(item.argument); break;
+    case MenuAction::USBReset: USBReset(); break;
     case MenuAction::TH17: TH17(item.argument); break;
     case MenuAction::extendedScreen_SW: extendedScreen_SW(); break;
     case MenuAction::mainScreen_SW: mainScreen_SW(); break;

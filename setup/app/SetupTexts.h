@@ -25,9 +25,11 @@ inline constexpr std::string_view TouchAreaSetting = "Touch Area Setting";
 inline constexpr std::string_view Start = "Start";
 inline constexpr std::string_view EnvironmentCheck = "Environment Check";
 inline constexpr std::string_view TroubleshootingViewer = "Trouble-shooting Viewer";
-// Tool tips of the settings panel's picture buttons.
+// Tool tips of the settings panel's picture buttons, and entries of the status menu.
 inline constexpr std::string_view RestoreDefaults = "Restore Defaults";
 inline constexpr std::string_view CameraAssistedCalibration = "Camera-assisted calibration";
+// The status menu's entry of the automatic touch area (editions without the settings panel).
+inline constexpr std::string_view AutomaticTouchArea = "Automatic touch area";
 
 // ---- The message popup -----------------------------------------------------------------------
 inline constexpr std::string_view OK = "OK";
@@ -118,6 +120,7 @@ inline constexpr std::array all{
     KeepLensStillCalibration, AutoCorrectionFailed, InstallationMode, AutoTouchAreaFailed, ProcessCompleted,
     TouchTheTargets, TouchTheTargetsAndWait, AmbientLightDetectionFailed, DisplayModeChanged, Processing,
     AmbientLightMode, CheckLaserCurtain, Version, Firmware, RestoreDefaults, CameraAssistedCalibration,
+    AutomaticTouchArea,
     Ceiling, Desktop, ZanCurtain, VellitraCurtain, Registers, Switches, RegionGains, Command, ExposureTime,
     ADGain, AWB, SNR, MainGain, FixedThreshold, DynamicPercentage, PixelThreshold, DynamicMinimum,
     BackgroundFrames, PhotoExposure, PhotoGain, Smoothing, AntiIR, Quantizer, BackgroundRemoval, PhotoMode,

@@ -148,6 +148,22 @@ StatusMenu buildStatusMenu(const StatusMenuState& state, const std::string& titl
                 calibration.skinImage = true;
             }
             items.push_back(std::move(calibration));
+            // The calibration group's other entries of the settings panel, for the editions
+            // without it: the camera-assisted calibration, the automatic touch area where the
+            // edition has the automatic forms, and the restore of the defaults.
+            MenuItem camera = b.item(texts::CameraAssistedCalibration, MenuAction::ManuUVC_Onecalibration);
+            MenuItem restore = b.item(texts::RestoreDefaults, MenuAction::USBReset);
+            if (!special) {
+                camera.image = "ins-ico-camera-calibrate";
+                restore.image = "ico-restore-defaults";
+            }
+            items.push_back(std::move(camera));
+            if (state.autoCalibrationOffered) {
+                MenuItem area = b.item(texts::AutomaticTouchArea, MenuAction::toggleAutoTouchArea);
+                area.argument = 1;
+                items.push_back(std::move(area));
+            }
+            items.push_back(std::move(restore));
         }
         items.push_back(b.sensitivity());
     }

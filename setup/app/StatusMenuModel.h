@@ -17,6 +17,9 @@ enum class MenuAction {
     None,              // a title for a submenu
     tCLingOpen,        // "Setting": opens the settings panel
     Menucalibration,   // "Calibration"
+    ManuUVC_Onecalibration, // "Camera-assisted calibration"
+    toggleAutoTouchArea,    // "Automatic touch area": the automatic touch area's popup
+    USBReset,          // "Restore Defaults"
     TH17,              // "Touch Sensitivity" 1 to 5 (argument: the level)
     extendedScreen_SW, // "Extended display"
     mainScreen_SW,     // "Built-in display"
@@ -54,6 +57,7 @@ struct StatusMenuState {
     int edition = 0;
     int uiReady = 0;
     bool panelMode = false;
+    bool autoCalibrationOffered = false;   // the edition's automatic forms
     bool minimizedUI = false;
     int screens = 1;             // the screens the system reports
     int extended = 0;            // user default "Extended"

@@ -92,9 +92,11 @@ int main(int argc, char** argv)
     script.add("the titles are those of de.strings", [&] {
         const auto table = platform::Services::get<platform::Bundle>().stringTable("de");
         std::vector<QString> expected, shown;
-        for (std::string_view key : {tessivane::texts::Calibration, tessivane::texts::TouchSensitivity,
-                                     tessivane::texts::LanguageSetting, tessivane::texts::About,
-                                     tessivane::texts::Exit})
+        for (std::string_view key :
+             {tessivane::texts::Calibration, tessivane::texts::CameraAssistedCalibration,
+              tessivane::texts::AutomaticTouchArea, tessivane::texts::RestoreDefaults,
+              tessivane::texts::TouchSensitivity, tessivane::texts::LanguageSetting, tessivane::texts::About,
+              tessivane::texts::Exit})
             expected.push_back(QString::fromStdString(table.at(std::string(key)).string()));
         for (const QAction* a : menu->actions())
             if (!a->isSeparator())

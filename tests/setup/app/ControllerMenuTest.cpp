@@ -1,18 +1,30 @@
 // The status menu the controller sets on its status item: its texts in the chosen language,
 // the language and sensitivity items, Exit, the rebuild from inside an action and from other
-// threads, the tool tip and the status picture.
+// threads, the tool tip and the status picture; with the shipped lists, the calibration entries
+// of the editions without the settings panel, each starting its flow.
 #include "tests/setup/app/ControllerTestSupport.h"
 
 #include "setup/app/LightPanel.h"
 #include "setup/app/SetupTexts.h"
+#include "setup/calibration/GainTableFiles.h"
+#include "setup/calibration/GainTableState.h"
+#include "setup/calibration/KVLCalibrationCenter.h"
+#include "setup/calibration/KVLCalibrationTarget.h"
+#include "setup/calibration/KVLCalibrationWindow.h"
+#include "setup/calibration/UvcAnalysis.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
 
+#include <memory>
 #include <thread>
 
 namespace tessivane::testing {
@@ -35,6 +47,16 @@ std::string fileContents(const std::string& path)
     return file.readAll().toStdString();
 }
 
+// The item of the menu with that key (its object name).
+QAction* action(const QMenu& m, const QString& objectName)
+{
+    for (QAction* a : m.actions())
+        if (a->objectName() == objectName)
+            return a;
+    ADD_FAILURE() << "no item " << objectName.toStdString();
+    return nullptr;
+}
+
 class ControllerMenuTest : public ControllerEnvironment {
 protected:
     ControllerMenuTest()
@@ -51,6 +73,8 @@ protected:
         bundle.addPropertyList("de.strings", strings({{"Touch Sensitivity", "Berührungsempfindlichkeit"},
                                                       {"Exit", "Beenden"},
                                                       {"Calibration", "Kalibrierung"},
+                                                      {"Camera-assisted calibration", "Kameragestützte Kalibrierung"},
+                                                      {"Restore Defaults", "Standardwerte wiederherstellen"},
                                                       {"Language Setting", "Sprache"},
                                                       {"About", "Über"},
                                                       {"en", "English"},
@@ -80,15 +104,6 @@ protected:
         for (const QAction* a : m.actions())
             out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
         return out;
-    }
-
-    static QAction* action(const QMenu& m, const QString& objectName)
-    {
-        for (QAction* a : m.actions())
-            if (a->objectName() == objectName)
-                return a;
-        ADD_FAILURE() << "no item " << objectName.toStdString();
-        return nullptr;
     }
 };
 
@@ -138,7 +153,8 @@ TEST_F(ControllerMenuTest, TheLanguageSettingSelectsTheTableOfItsLanguage)
     startReady();
     ASSERT_NE(menu(), nullptr);
     EXPECT_EQ(titles(*menu()),
-              (std::vector<std::string>{"Kalibrierung", "Berührungsempfindlichkeit", "Sprache", "Über", "Beenden"}));
+              (std::vector<std::string>{"Kalibrierung", "Kameragestützte Kalibrierung", "Standardwerte wiederherstellen",
+                                        "Berührungsempfindlichkeit", "Sprache", "Über", "Beenden"}));
     QAction* languages = action(*menu(), "Language Setting");
     ASSERT_TRUE(languages && languages->menu());
     EXPECT_EQ(titles(*languages->menu()), (std::vector<std::string>{"English", "Deutsch", "日本語"}));
@@ -228,6 +244,150 @@ TEST_F(ControllerMenuTest, TheStatusPictureComesFromTheEditionsSkin)
     controller().icon_name_type("VQPen", "png", nullptr);
     EXPECT_EQ(statusBar.lastItem()->iconChanges(), changes + 1);
     EXPECT_TRUE(log.contains("VQPen.png"));
+}
+
+// The shipped lists (19 editions) and string tables, a simulated newer device, the windows made
+// and the device ready; the menu built as the status item gets it.
+class ShippedEditionMenuTest : public ControllerEnvironment {
+protected:
+    ShippedEditionMenuTest()
+    {
+        camera::resetCameraState();
+        uvc::resetUvcAnalysisState();
+        calib::resetGainTableState();
+        const QString root = QString::fromStdString(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources");
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            bundle.addResource(QDir(root).relativeFilePath(file).toStdString(), testsupport::readFile(file.toStdString()));
+        }
+        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        controller().makeWindows();
+        ui::uiReady = 1;
+        ui::sensorWidth = 1280;
+        ui::sensorHeight = 720;
+        ui::maskReadThisConnection = 1;
+        ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+        // The gains the camera-assisted calibration weighs its spots with, already read.
+        calib::gainTable().set(std::vector<std::uint32_t>(calib::kGainCells, 32));
+    }
+    void TearDown() override
+    {
+        controller().uvcAnalysis().join();
+        controller().joinCalibrationEntry();
+        mainThread.runPending();
+        link_->setDelegate(nullptr);
+        ControllerEnvironment::TearDown();
+        camera::resetCameraState();
+        uvc::resetUvcAnalysisState();
+        calib::resetGainTableState();
+    }
+
+    // The menu of the edition as its device's read-out leaves the program.
+    std::unique_ptr<QMenu> menuOf(int edition)
+    {
+        const auto lists = ui::editionLists();
+        ui::editionIndex = edition;
+        ui::hardwareVariant = static_cast<int>(lists->intAt("TessivaneType", edition));
+        ui::autoCalibrationOffered = lists->boolAt("AutoCalibrationNo", edition) ? 1 : 0;
+        return std::unique_ptr<QMenu>(controller().constructMenu());
+    }
+
+    static std::vector<std::string> keys(const QMenu& m)
+    {
+        std::vector<std::string> out;
+        for (const QAction* a : m.actions())
+            out.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+        return out;
+    }
+
+    // The calibration window is up and shows the first target's picture.
+    void expectFirstTarget()
+    {
+        KVLCalibrationCenter* centre = controller().calibrationCenter();
+        ASSERT_NE(centre, nullptr);
+        EXPECT_TRUE(centre->calibrationWindow()->isVisible());
+        EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-p"));
+        centre->calibrationWindow()->close();
+    }
+
+    SimulatedVQ3Device device{usb, 1280};
+    EventGeneratorVQ3* link_ = nullptr;
+};
+
+TEST_F(ShippedEditionMenuTest, EditionsWithoutThePanelOfferTheCalibrationEntriesEachStartingItsFlow)
+{
+    using Keys = std::vector<std::string>;
+    const Keys full{"Calibration", "Camera-assisted calibration", "Automatic touch area", "Restore Defaults",
+                    "Touch Sensitivity", "Language Setting", "About", "Exit"};
+    // Editions 17 and 18 have no automatic forms and their own short menu.
+    const Keys special{"Calibration", "Camera-assisted calibration", "Restore Defaults", "Touch Sensitivity", "-",
+                       "About....", "Exit"};
+    const std::pair<int, const Keys*> editions[] = {{0, &full}, {16, &full}, {17, &special}, {18, &special}};
+    for (const auto& [edition, expected] : editions) {
+        SCOPED_TRACE(::testing::Message() << "edition " << edition);
+        defaults.set("Language Setting", platform::PropertyList(0));
+        auto menu = menuOf(edition);
+        ASSERT_EQ(ui::panelMode.load(), 0);
+        EXPECT_EQ(keys(*menu), *expected);
+        const auto item = [&](std::string_view key) { return action(*menu, QString::fromUtf8(key.data(), qsizetype(key.size()))); };
+        for (std::string_view key : {texts::CameraAssistedCalibration, texts::RestoreDefaults}) {
+            EXPECT_EQ(item(key)->text().toStdString(), std::string(key));
+            EXPECT_TRUE(item(key)->isEnabled());
+        }
+
+        // The manual calibration: its first target.
+        item(texts::Calibration)->trigger();
+        mainThread.runPending();
+        expectFirstTarget();
+
+        // The camera-assisted calibration: its first target, on the camera's run.
+        item(texts::CameraAssistedCalibration)->trigger();
+        mainThread.runPending();
+        EXPECT_EQ(uvc::cameraAssistedRun.load(), 1);
+        expectFirstTarget();
+        controller().uvcAnalysis().join();
+        mainThread.runPending();
+        controller().TmessageInfo(0, 0, 0);   // the camera's missing: popup 301 closed
+
+        // The automatic touch area: its hint, popup 3.
+        if (expected == &full) {
+            ui::popupCode = 0;
+            ui::mashAutoFlag = 0;
+            item(texts::AutomaticTouchArea)->trigger();
+            EXPECT_EQ(ui::popupCode.load(), 3);
+            EXPECT_EQ(ui::mashAutoFlag.load(), 1);
+            controller().TmessageInfo(0, 0, 0);
+        }
+
+        // Restore defaults: the quantizer, the AWB, the mask and the save, in this order; the
+        // user defaults back to theirs.
+        defaults.set("Touch Sensitivity", platform::PropertyList(5));
+        defaults.set("StartMode", platform::PropertyList(2));
+        device.hid().clearWrites();
+        item(texts::RestoreDefaults)->trigger();
+        EXPECT_EQ(signatures(device.hid().writes()),
+                  (std::vector<std::vector<int>>{{0x04, 0x01, 0x10},
+                                                 {0x03, 0x31, ui::deviceSettingsBlock()[1] & 0xFF},
+                                                 {0x04, 0x01, 0x04},
+                                                 {0xFE, 0x01, 0x30}}));
+        EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
+        EXPECT_EQ(defaults.integer("StartMode"), 0);
+        EXPECT_EQ(defaults.integer("Calibration"), 0);
+    }
+}
+
+TEST_F(ShippedEditionMenuTest, TheEntriesNeedAReadyDeviceAndEditionsWithThePanelKeepTheirMenu)
+{
+    ui::uiReady = 0;
+    EXPECT_EQ(keys(*menuOf(0)), (std::vector<std::string>{"Touch Sensitivity", "Exit"}));
+    ui::uiReady = 1;
+    for (const int edition : {1, 3, 8, 9, 13}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << edition);
+        auto menu = menuOf(edition);
+        ASSERT_EQ(ui::panelMode.load(), 1);
+        EXPECT_EQ(keys(*menu), (std::vector<std::string>{"Setting"}));
+    }
 }
 
 } // namespace

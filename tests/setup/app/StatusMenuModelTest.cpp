@@ -77,6 +77,12 @@ TEST_P(StatusMenuCases, HoldsTheItemsOfItsState)
     EXPECT_EQ(keys(buildStatusMenu(c.state, "Glintmesh25", bracketTexts()).items), c.items);
 }
 
+StatusMenuState automaticForms(StatusMenuState s)
+{
+    s.autoCalibrationOffered = true;
+    return s;
+}
+
 MenuCase minimized(MenuCase c)
 {
     c.state.minimizedUI = true;
@@ -93,15 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"ReadyPanelTwoScreens", state(3, 1, true, 2), {"Setting", "-", "Extended display", "Built-in display"}},
         MenuCase{"ReadyPanelOneScreen", state(3, 1, true, 1), {"Setting"}},
         MenuCase{"ReadyNoPanelOneScreen", state(3, 1, false, 1),
-                 {"Calibration", "Touch Sensitivity", "Language Setting", "About", "Exit"}},
+                 {"Calibration", "Camera-assisted calibration", "Restore Defaults", "Touch Sensitivity",
+                  "Language Setting", "About", "Exit"}},
         MenuCase{"ReadyNoPanelTwoScreens", state(3, 1, false, 2),
-                 {"Calibration", "Touch Sensitivity", "-", "Extended display", "Built-in display", "Language Setting",
-                  "About", "Exit"}},
+                 {"Calibration", "Camera-assisted calibration", "Restore Defaults", "Touch Sensitivity", "-",
+                  "Extended display", "Built-in display", "Language Setting", "About", "Exit"}},
+        // With the automatic forms the automatic touch area joins the calibration entries.
+        MenuCase{"ReadyNoPanelAutomaticForms", automaticForms(state(3, 1, false, 1)),
+                 {"Calibration", "Camera-assisted calibration", "Automatic touch area", "Restore Defaults",
+                  "Touch Sensitivity", "Language Setting", "About", "Exit"}},
+        MenuCase{"ReadyPanelAutomaticForms", automaticForms(state(3, 1, true, 1)), {"Setting"}},
+        MenuCase{"NotReadyNoPanelAutomaticForms", automaticForms(state(3, 0, false, 1)), {"Touch Sensitivity", "Exit"}},
         MenuCase{"NotReadyNoPanel", state(3, 0, false, 2), {"Touch Sensitivity", "-", "Exit"}},
         // Ready other than 1 (a read-out under way): no languages, no About.
-        MenuCase{"ReadyTwoNoPanel", state(3, 2, false, 1), {"Calibration", "Touch Sensitivity", "Exit"}},
+        MenuCase{"ReadyTwoNoPanel", state(3, 2, false, 1),
+                 {"Calibration", "Camera-assisted calibration", "Restore Defaults", "Touch Sensitivity", "Exit"}},
         MenuCase{"ReadyNoPanelEdition17", state(17, 1, false, 1),
-                 {"Calibration", "Touch Sensitivity", "-", "About....", "Exit"}},
+                 {"Calibration", "Camera-assisted calibration", "Restore Defaults", "Touch Sensitivity", "-",
+                  "About....", "Exit"}},
         minimized(MenuCase{"ReadyPanelMinimized", state(3, 1, true, 2),
                            {"Setting", "-", "Extended display", "Built-in display"}})),
     [](const auto& info) { return std::string(info.param.name); });
@@ -148,6 +163,12 @@ TEST(StatusMenu, TitlesAreLookedUpExceptTheDigitsAndTheSpecialAbout)
     }
     EXPECT_EQ(item(menu, "Exit").action, MenuAction::appexit);
     EXPECT_EQ(item(menu, "Calibration").action, MenuAction::Menucalibration);
+    EXPECT_EQ(item(menu, "Camera-assisted calibration").action, MenuAction::ManuUVC_Onecalibration);
+    EXPECT_EQ(item(menu, "Restore Defaults").title, "[Restore Defaults]");
+    EXPECT_EQ(item(menu, "Restore Defaults").action, MenuAction::USBReset);
+    const MenuItem& area = item(buildStatusMenu(automaticForms(s), "", bracketTexts()), "Automatic touch area");
+    EXPECT_EQ(area.action, MenuAction::toggleAutoTouchArea);
+    EXPECT_EQ(area.argument, 1);   // the automatic touch area chosen, as the panel's "Auto"
 
     const auto special = buildStatusMenu(state(17, 0, true, 1), "Glintmesh25", bracketTexts());
     EXPECT_EQ(item(special, "About....").title, "About....");
@@ -164,6 +185,8 @@ TEST(StatusMenu, PicturesComeFromTheSkinOrTheRootAndEditions17And18HaveNone)
     EXPECT_EQ(picture("Extended display"), std::make_pair(std::string("extendedScreen"), false));
     EXPECT_EQ(picture("Built-in display"), std::make_pair(std::string("mainScreen"), false));
     EXPECT_EQ(picture("Exit"), std::make_pair(std::string("ico-desktop-exit"), false));
+    EXPECT_EQ(picture("Camera-assisted calibration"), std::make_pair(std::string("ins-ico-camera-calibrate"), false));
+    EXPECT_EQ(picture("Restore Defaults"), std::make_pair(std::string("ico-restore-defaults"), false));
     EXPECT_EQ(item(buildStatusMenu(state(3, 1, true, 1), "", bracketTexts()), "Setting").image,
               "desktop-bubble-small");
 

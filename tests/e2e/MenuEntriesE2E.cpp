@@ -1,0 +1,203 @@
+// The status menu of an edition without the settings panel (edition 0, the build's first) on a
+// real desktop, with a simulated kit and camera: the program runs as shipped (runTessivane)
+// with the USB registry, the camera, the event poster and the sound swapped for test backends.
+// A script in the program's own event loop chooses each calibration entry with XTest, as a
+// user would, and sees its flow start:
+//   - "Calibration": the full-screen window with the first target; Escape cancels it;
+//   - "Camera-assisted calibration": the window with the first target's picture; Escape
+//     cancels it;
+//   - "Automatic touch area": popup 3; Escape abandons it;
+//   - "Restore Defaults": the quantizer, the white balance, the mask and the save reach the
+//     device in that order, and the default sensitivity is stored.
+// Any failed check ends the program with a status other than 0.
+#include "setup/app/ControllerState.h"
+#include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/SetupTexts.h"
+#include "setup/app/TessivaneMain.h"
+#include "setup/calibration/CalibrationWindowState.h"
+#include "setup/calibration/KVLCalibrationCenter.h"
+#include "setup/calibration/KVLCalibrationTarget.h"
+#include "setup/calibration/UvcAnalysisState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/e2e/SimulatedKit.h"
+#include "tests/setup/device/SimulatedVQ3Device.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/SimulatedCaptureDevices.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Last: they bring in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/CalibrationTaps.h"
+#include "tests/e2e/XTestScript.h"
+#include "tests/e2e/SetupWindows.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using e2e::calibrationWindow;
+using e2e::globalRect;
+using e2e::shown;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home, data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    platform::Bundle::setProgramName("Tessivane");
+    platform::UserDefaults::setDomainName("Tessivane");
+
+    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
+    platform::testing::SimulatedCaptureDevices cameras;
+    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
+    cameras.add({.name = "Tessivane Camera",
+                 .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
+                 .sizes = {}});
+    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+    kit.defaults.set("Language Setting", platform::PropertyList(0));
+    // Every command the device receives, as its first three bytes.
+    std::mutex traceMutex;
+    std::vector<std::vector<int>> trace;
+    device.setOnCommand([&](const platform::HidReport& r) {
+        std::lock_guard lock(traceMutex);
+        trace.push_back({r[0], r[1], r[2]});
+    });
+
+    e2e::XTestMouse mouse;
+    e2e::XTestKeyboard keys;
+    e2e::Script script(20000);
+    const auto pressEscapeUntil = [&](QElapsedTimer& pressed, const std::function<bool()>& done) {
+        if (done())
+            return true;
+        if (!pressed.isValid() || pressed.elapsed() > 2000) {
+            keys.press(XK_Escape);
+            pressed.start();
+        }
+        return false;
+    };
+    // The status menu, once it has been on screen for 300 ms (a menu takes clicks once it is
+    // shown and placed); the icon is clicked again every 2 s while no menu opens.
+    QElapsedTimer sinceIconClick, sinceMenuShown;
+    QPointer<QMenu> shownMenu;
+    const auto openStatusMenu = [&]() -> QMenu* {
+        QMenu* open = e2e::openMenu();
+        if (!open) {
+            QWidget* icon = e2e::statusIconWidget();
+            if (icon && (!sinceIconClick.isValid() || sinceIconClick.elapsed() > 2000)) {
+                mouse.click(globalRect(*icon).center());
+                sinceIconClick.start();
+            }
+            return nullptr;
+        }
+        if (open != shownMenu) {
+            shownMenu = open;
+            sinceMenuShown.start();
+        }
+        return sinceMenuShown.elapsed() >= 300 ? open : nullptr;
+    };
+    // Chooses the entry of the status menu (once the menu is open) until the flow has begun.
+    const auto choose = [&](std::string_view key, QPointer<QMenu>& chosenIn, const std::function<bool()>& begun) {
+        if (begun())
+            return true;
+        if (chosenIn && !chosenIn->isVisible())
+            return false;   // chosen: the flow is on its way
+        QMenu* menu = openStatusMenu();
+        QAction* item = menu ? e2e::actionNamed(*menu, key) : nullptr;
+        if (item && chosenIn != menu) {
+            mouse.click(e2e::centreOf(*menu, item));
+            chosenIn = menu;
+        }
+        return false;
+    };
+    // The calibration window with its first target on screen, at the size of its picture, and
+    // the screen showing something there.
+    const auto firstTargetShown = [&] {
+        tessivane::KVLCalibrationWindow* w = calibrationWindow();
+        if (!w || !w->isFullScreen() || tessivane::calib::calibrationStep.load() != 0)
+            return false;
+        auto& link = tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        auto* controller = dynamic_cast<tessivane::QuillrayVQ3Controller*>(link.deviceDelegate().get());
+        auto* target = controller ? controller->calibrationCenter()->calibrationTarget() : nullptr;
+        const QImage image(QString::fromStdString(
+            platform::Services::get<platform::Bundle>().pathForResource("ins-ico-calibrate-p", "png")));
+        return target && target->isVisible() && target->size() == image.size() &&
+               e2e::drawnOnScreen(globalRect(*target));
+    };
+
+    script.add("the device is ready without the settings panel", [] {
+        return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 &&
+               tessivane::ui::panelMode.load() == 0;
+    });
+    script.add("\"Calibration\" shows the first target", [&, chosen = QPointer<QMenu>()]() mutable {
+        return choose(tessivane::texts::Calibration, chosen,
+                      [&] { return firstTargetShown() && tessivane::uvc::cameraAssistedRun.load() == 0; });
+    });
+    script.add("Escape cancels the manual calibration", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
+    });
+    script.add("\"Camera-assisted calibration\" shows the first target", [&, chosen = QPointer<QMenu>()]() mutable {
+        return choose(tessivane::texts::CameraAssistedCalibration, chosen,
+                      [&] { return firstTargetShown() && tessivane::uvc::cameraAssistedRun.load() == 1; });
+    });
+    script.add("Escape cancels it", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
+    });
+    script.add("\"Automatic touch area\" shows popup 3", [&, chosen = QPointer<QMenu>()]() mutable {
+        return choose(tessivane::texts::AutomaticTouchArea, chosen, [] {
+            return shown("InfoWindow") && tessivane::ui::popupCode.load() == 3 && tessivane::ui::mashAutoFlag.load() == 1;
+        });
+    });
+    script.add("Escape abandons it", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] { return !shown("InfoWindow") && tessivane::ui::popupCode.load() == 0; });
+    });
+    std::size_t traceBefore = 0;
+    script.add("\"Restore Defaults\" sends the defaults and saves them", [&, chosen = QPointer<QMenu>()]() mutable {
+        if (!chosen) {
+            kit.defaults.set("Touch Sensitivity", platform::PropertyList(5));
+            std::lock_guard lock(traceMutex);
+            traceBefore = trace.size();
+        }
+        return choose(tessivane::texts::RestoreDefaults, chosen, [&] {
+            std::vector<std::vector<int>> sent;
+            {
+                std::lock_guard lock(traceMutex);
+                sent.assign(trace.begin() + std::ptrdiff_t(std::min(traceBefore, trace.size())), trace.end());
+            }
+            // In this order, other commands (reads) allowed between them.
+            const std::vector<std::vector<int>> expected{{0x04, 0x01, 0x10}, {0x03, 0x31, -1}, {0x04, 0x01, 0x04},
+                                                         {0xFE, 0x01, 0x30}};
+            std::size_t next = 0;
+            for (const auto& s : sent)
+                if (next < expected.size() && s[0] == expected[next][0] && s[1] == expected[next][1] &&
+                    (expected[next][2] < 0 || s[2] == expected[next][2]))
+                    ++next;
+            return next == expected.size() && kit.defaults.integer("Touch Sensitivity") == 3 &&
+                   kit.defaults.integer("StartMode") == 0;
+        });
+    });
+    script.add("the program ends", [] {
+        QCoreApplication::exit(0);
+        return true;
+    });
+
+    if (!mouse.ok() || !keys.ok()) {
+        std::fprintf(stderr, "FAIL: no X display\n");
+        return 2;
+    }
+    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
+    std::printf("the program ended with status %d\n", status);
+    return status;
+}
