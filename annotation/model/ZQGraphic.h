@@ -20,6 +20,14 @@
 // record their inverse with the page's undo manager under a localized action name, and ask
 // the page to redraw the old and the new area. The model is changed on the main thread; the
 // setters listed in their comments re-run themselves there when called on another thread.
+//
+// Members are defined by topic: ZQGraphic.cpp (creation, copying, coding, undo support, the
+// hooks), ZQGraphicGeometry.cpp (transform, bounds, conversions, redraw areas),
+// ZQGraphicDrawing.cpp (drawing, the layer's use, redraw requests), ZQGraphicSetters.cpp
+// (undoable setters, text changes, setters without undo), ZQGraphicTree.cpp (children,
+// parent and page links, hit tests, identifiers), ZQGraphicResizing.cpp (size rule, anchor
+// points and their setters) and ZQGraphicAttachments.cpp (link, audio note, corner icons,
+// owner, thumbnail).
 #include "annotation/model/KeyValueAnnouncer.h"
 #include "annotation/model/ZQArchivable.h"
 #include "annotation/model/ZQAudioPlayer.h"
@@ -393,9 +401,7 @@ public:
     ZQGraphic* graphicWithIdentifier(const std::string& identifier);
 
     // ---- Anchor points and resizing -----------------------------------------------------
-    // The size rule, updateFrameFromBounds and the aspect-ratio switch are defined in
-    // ZQGraphic.cpp; the anchor points and their setters with the resizing code
-    // (ZQGraphicResizing.cpp).
+    // Defined with the resizing code (ZQGraphicResizing.cpp).
 
     // The size rule: at least 1 on each side, and the current frame's ratio when the graphic
     // keeps its aspect ratio. Options: 0 grows to contain the request, 1 the width leads,
@@ -440,8 +446,7 @@ public:
     virtual void setEndPoint(platform::Point) {}
 
     // ---- Link, audio note, corner icons, owner ------------------------------------------
-    // Defined in ZQGraphic.cpp except where marked "with the attachments"
-    // (ZQGraphicAttachments.cpp).
+    // Defined with the attachments (ZQGraphicAttachments.cpp).
 
     const QUrl& URL() const { return URL_; }
     void setURL(const QUrl& url);                            // "Changes URL"
@@ -455,11 +460,11 @@ public:
     void stopPlayAudio();
     // The player made so far for the audio note (none until player() makes one).
     const std::shared_ptr<ZQAudioPlayer>& audioPlayer() const { return AudioPlayer_; }
-    // The player for the audio note, made on first request (defined with the attachments).
+    // The player for the audio note, made on first request.
     std::shared_ptr<ZQAudioPlayer> player();
     // The player's callback: a finished sound of this graphic redraws the icon area.
     void soundDidFinishPlaying(ZQAudioPlayer* sound, bool finished) override;
-    // An image of the graphic alone (defined with the attachments).
+    // An image of the graphic alone.
     QImage graphicThumbnail() const;
 
     int ownerID() const { return OwnerID_; }
@@ -473,7 +478,7 @@ public:
     platform::Rect audioCornerIconRect() const;
     platform::Rect URLCornerIconRect() const;
     platform::Rect URLCornerIconRectForPlayingAudio() const;
-    // The corner hooks nothing draws (defined with the attachments).
+    // The corner hooks nothing draws.
     QImage bottomLeftCornerIcon() const;
     QImage bottomRightCornerIcon() const;
     QImage topLeftCornerIcon() const;

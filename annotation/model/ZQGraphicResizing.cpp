@@ -1,12 +1,23 @@
-// Anchor points of a graphic and the setters that drag one corner or edge while the opposite
-// one stays where it is on screen, under any angle and flips.
+// The size rule (at least 1 by 1, the aspect ratio kept on request), the frame set from a
+// local rectangle, the anchor points of a graphic, and the setters that drag one corner or edge
+// while the opposite one stays where it is on screen, under any angle and flips.
 #include "annotation/model/ZQGraphic.h"
+
+#include "annotation/model/ZQGraphicInternal.h"
+#include "annotation/model/ZQLocalizedString.h"
+
+#include "platform/foundation/UndoManager.h"
+
+#include <algorithm>
 
 namespace quillray {
 
+using platform::AffineTransform;
+using platform::BezierPath;
 using platform::Point;
 using platform::Rect;
 using platform::Size;
+using graphic_internal::finite;
 
 namespace {
 
@@ -191,6 +202,63 @@ void ZQGraphic::setCenterBottomKeepAspectRatio(Point p, bool)
     const Size s = constrainSizeWithOption(Size{w, h}, 2);
     updateFrameFromBounds(platform::makeRect(platform::minX(b) - (s.width - w) / 2,
                                              platform::minY(b), s.width, s.height));
+}
+
+// ============================================================================================
+// Size rule, frame from bounds, aspect ratio
+// ============================================================================================
+
+Size ZQGraphic::constrainSizeWithOption(Size size, int option) const
+{
+    float w = std::max(1.0f, size.width);
+    float h = std::max(1.0f, size.height);
+    if (!KeepsAspectRatio_)
+        return Size{w, h};
+    const float fw = m_Frame.size.width, fh = m_Frame.size.height;
+    // A frame without height has no finite ratio: answer the request as it stands.
+    if (!(fh != 0) || !finite(fw / fh))
+        return Size{w, h};
+    const float r = fw / fh;
+    switch (option) {
+    case 1:
+        return r == 0 ? Size{w, 0} : Size{w, w / r};
+    case 2:
+        return Size{r * h, h};
+    default:
+        if (r > w / h)
+            return Size{r * h, h};
+        return r == 0 ? Size{w, 0} : Size{w, w / r};
+    }
+}
+
+void ZQGraphic::updateFrameFromBounds(const Rect& localRect)
+{
+    const AffineTransform t = transform();
+    BezierPath path = t.transformPath(BezierPath::withRect(localRect));
+    if (m_Angle != 0) {
+        const Point c = t.transformPoint(Point{platform::midX(localRect), platform::midY(localRect)});
+        AffineTransform back;
+        back.translate(c.x, c.y);
+        back.rotate(m_Angle);
+        back.translate(-c.x, -c.y);
+        back.invert();
+        path = back.transformPath(path);
+    }
+    setFrame(path.bounds());
+    if (platform::UndoManager* manager = undoManager())
+        manager->setActionName(ZQLocalizedString("Resize"));
+}
+
+void ZQGraphic::setKeepsAspectRatio(bool keeps)
+{
+    auto scope = announce("keepsAspectRatio");
+    if (keeps == KeepsAspectRatio_)
+        return;
+    invalidate();
+    const bool old = KeepsAspectRatio_;
+    recordUndo("Keep Aspect Ratio", [this, old] { setKeepsAspectRatio(old); });
+    KeepsAspectRatio_ = keeps;
+    invalidate();
 }
 
 } // namespace quillray

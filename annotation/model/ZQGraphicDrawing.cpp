@@ -1,0 +1,378 @@
+// Drawing a graphic and its subtree, through its layer on screen or faded as a whole, and the
+// redraw requests it sends its page from any thread.
+#include "annotation/model/ZQGraphic.h"
+
+#include "annotation/model/DrawView.h"
+#include "annotation/model/ZQCanvas.h"
+
+#include "platform/foundation/MainThread.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quillray {
+
+using platform::AffineTransform;
+using platform::BezierPath;
+using platform::Rect;
+
+// ============================================================================================
+// Drawing
+// ============================================================================================
+
+void ZQGraphic::setWantsLayer(bool wants)
+{
+    auto scope = announce("wantsLayer");
+    WantsLayer_ = wants;
+}
+
+void ZQGraphic::invalidateLayer()
+{
+    std::lock_guard lock(LayerMutex_);
+    CGLayer_.reset();
+}
+
+bool ZQGraphic::hasLayer() const
+{
+    std::lock_guard lock(LayerMutex_);
+    return !CGLayer_.isNull();
+}
+
+QSize ZQGraphic::layerPixelSize() const
+{
+    std::lock_guard lock(LayerMutex_);
+    return CGLayer_.isNull() ? QSize() : CGLayer_.rect().size();
+}
+
+QTransform ZQGraphic::transformToCanvasQ() const
+{
+    QTransform m;
+    for (const ZQGraphic* g = this; g; g = g->m_Supergraphic)
+        m = m * g->transform().toQTransform();
+    return m;
+}
+
+namespace {
+
+// The painter's device in device pixels (a picture's size is in pixels, a widget's in
+// logical units).
+QRect deviceRectOf(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device)
+        return QRect();
+    const int type = device->devType();
+    const double ratio = (type == QInternal::Image || type == QInternal::Pixmap) ? 1.0 : device->devicePixelRatio();
+    return QRect(0, 0, int(std::ceil(device->width() * ratio)), int(std::ceil(device->height() * ratio)));
+}
+
+// The whole pixels a device rectangle touches, cut to what int coordinates hold (far past any
+// device); none for a rectangle that is not a number.
+QRect pixelsTouched(const QRectF& rect)
+{
+    constexpr double limit = 1 << 29;
+    const QRectF r = rect & QRectF(-limit, -limit, 2 * limit, 2 * limit);
+    if (!(r.width() > 0 && r.height() > 0))
+        return QRect();
+    const int x0 = int(std::floor(r.left())), y0 = int(std::floor(r.top()));
+    const int x1 = int(std::ceil(r.right())), y1 = int(std::ceil(r.bottom()));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::int64_t area(const QRect& r) { return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height(); }
+
+bool sameMapping(const QTransform& a, const QTransform& b)
+{
+    constexpr double e = 1e-9;
+    return std::abs(a.m11() - b.m11()) < e && std::abs(a.m12() - b.m12()) < e && std::abs(a.m21() - b.m21()) < e
+        && std::abs(a.m22() - b.m22()) < e && std::abs(a.dx() - b.dx()) < e && std::abs(a.dy() - b.dy()) < e;
+}
+
+// A picture of device pixels for drawing meant for the painter's device: text is measured at
+// the device's resolution.
+QImage devicePixelsFor(const QPainter& painter, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    if (const QPaintDevice* device = painter.device()) {
+        image.setDotsPerMeterX(int(std::lround(device->logicalDpiX() / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
+    }
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Composes a picture of device pixels onto the painter at a device position, pixel for pixel,
+// under the painter's clip and opacity.
+void drawDevicePixels(QPainter& painter, const QImage& image, QPoint devicePosition)
+{
+    const QTransform device = painter.deviceTransform();
+    painter.save();
+    painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * device.inverted()
+                              * painter.worldTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+}
+
+} // namespace
+
+bool ZQGraphic::drawOwnContentThroughLayer(QPainter& painter, DrawView* view, const Rect& localBounds,
+                                           const Rect& localClip)
+{
+    const QTransform mapping = painter.deviceTransform();
+    if (mapping.type() == QTransform::TxProject || !mapping.isInvertible())
+        return false;
+    // The layer's pixels are the device's up to a whole-pixel shift.
+    const QPoint shift(int(std::round(mapping.dx())), int(std::round(mapping.dy())));
+    if (std::abs(mapping.dx()) > (1 << 30) || std::abs(mapping.dy()) > (1 << 30))
+        return false;
+    const QTransform frame(mapping.m11(), mapping.m12(), mapping.m21(), mapping.m22(), mapping.dx() - shift.x(),
+                           mapping.dy() - shift.y());
+    const QRect device = deviceRectOf(painter);
+    const QRect needed
+        = (pixelsTouched(mapping.mapRect(platform::toQRectF(localClip))) & device).translated(-shift);
+    if (needed.isEmpty())
+        return true; // nothing of it shows here
+
+    // This redraw's budget is the target's size: the part of the page the view shows, else the
+    // painter's device.
+    QRect target = device;
+    if (view) {
+        if (const std::optional<Rect> visible = view->visibleRectInCanvas()) {
+            const QTransform canvasToDevice = transformToCanvasQ().inverted() * mapping;
+            target = pixelsTouched(canvasToDevice.mapRect(platform::toQRectF(*visible)));
+        }
+    }
+    ZQLayerRedraw& redraw = *ZQLayerRedraw::current(); // drawInViewClipRect opened one
+    redraw.setBudgetIfUnset(area(target));
+
+    std::lock_guard layerLock(LayerMutex_);
+    if (!CGLayer_.isNull() && sameMapping(CGLayer_.frame(), frame) && CGLayer_.rect().contains(needed)) {
+        if (CGLayer_.countedIn != redraw.serial()) {
+            if (!redraw.take(area(CGLayer_.rect()))) {
+                CGLayer_.reset(); // past this redraw's budget: drawn without it from now on
+                return false;
+            }
+            CGLayer_.countedIn = redraw.serial();
+        }
+    } else {
+        CGLayer_.reset();
+        const QRect covered
+            = ((pixelsTouched(mapping.mapRect(platform::toQRectF(localBounds))) & target).translated(-shift))
+                  .united(needed);
+        const std::int64_t pixels = area(covered);
+        if (!ZQGraphicLayer::reserve(pixels))
+            return false;
+        if (!redraw.take(pixels)) {
+            ZQGraphicLayer::release(pixels);
+            return false;
+        }
+        QImage image = devicePixelsFor(painter, covered.size());
+        if (image.isNull()) {
+            ZQGraphicLayer::release(pixels);
+            return false; // tried again at the next draw
+        }
+        {
+            QPainter layerPainter(&image);
+            layerPainter.setRenderHints(painter.renderHints());
+            layerPainter.setTransform(frame * QTransform::fromTranslate(-covered.x(), -covered.y()));
+            draw(layerPainter, localBounds);
+        }
+        CGLayer_.set(std::move(image), frame, covered);
+        CGLayer_.countedIn = redraw.serial();
+    }
+    drawDevicePixels(painter, CGLayer_.image(), CGLayer_.rect().topLeft() + shift);
+    return true;
+}
+
+void ZQGraphic::drawOwnContentFaded(QPainter& painter, const Rect& localClip)
+{
+    const double alpha = painter.opacity();
+    if (alpha >= 1) {
+        draw(painter, localClip);
+        return;
+    }
+    if (alpha <= 0)
+        return;
+    // Fill, stroke and the rest are drawn at full strength into a picture of the device pixels
+    // they may touch, which is then faded once: parts over each other do not show through.
+    const QTransform mapping = painter.deviceTransform();
+    const QRect part = mapping.isInvertible()
+        ? pixelsTouched(mapping.mapRect(platform::toQRectF(localClip))) & deviceRectOf(painter)
+        : QRect();
+    if (part.isEmpty())
+        return;
+    QImage image;
+    if (area(part) <= ZQGraphicLayer::maxHeldPixels)
+        image = devicePixelsFor(painter, part.size());
+    if (image.isNull()) {
+        draw(painter, localClip); // no room for the picture: faded part by part
+        return;
+    }
+    {
+        QPainter partPainter(&image);
+        partPainter.setRenderHints(painter.renderHints());
+        partPainter.setTransform(mapping * QTransform::fromTranslate(-part.x(), -part.y()));
+        partPainter.setClipRect(platform::toQRectF(localClip));
+        draw(partPainter, localClip);
+    }
+    drawDevicePixels(painter, image, part.topLeft());
+}
+
+void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect& clipRect)
+{
+    std::lock_guard lock(ThreadSafeLock_);
+    if (hidden())
+        return;
+
+    struct SavedState {
+        QPainter& p;
+        explicit SavedState(QPainter& painter) : p(painter) { p.save(); }
+        ~SavedState() { p.restore(); }
+    };
+    SavedState outer(painter);
+    // The layers of this graphic's subtree share one budget, unless a larger redraw holds it.
+    std::optional<ZQLayerRedraw> redraw;
+    if (!ZQLayerRedraw::current())
+        redraw.emplace();
+
+    const Rect localBounds = drawingBounds();
+    // A layer serves the screen only: it is made and drawn there, and nowhere else.
+    const bool layered = wantsLayer() && view && view->drawsToScreen();
+
+    const AffineTransform t = transform();
+    painter.setTransform(t.toQTransform(), true);
+    AffineTransform inverse = t;
+    inverse.invert();
+    const Rect localClip = platform::intersection(
+        inverse.transformPath(BezierPath::withRect(clipRect)).bounds(), localBounds);
+    painter.setClipRect(platform::toQRectF(localClip), Qt::IntersectClip);
+
+    {
+        SavedState own(painter);
+        painter.setOpacity(std::clamp(opacity(), 0.0f, 1.0f));
+        if (!(layered && drawOwnContentThroughLayer(painter, view, localBounds, localClip)))
+            drawOwnContentFaded(painter, localClip);
+    }
+
+    if (!(m_Supergraphic && m_Supergraphic->isGroupGraphic()))
+        drawCornerIcons(painter, clipRect);
+
+    // The children are walked in place under the tree's lock (a page holds thousands and most
+    // lie outside a small dirty area); one that is drawn is held while it draws, and the count
+    // is read again each step, should a child's drawing change the list.
+    const bool canvasView = view && view->isCanvasView();
+    for (std::size_t i = 0; i < m_Subgraphics.size(); ++i) {
+        const ZQGraphic& candidate = *m_Subgraphics[i];
+        const bool needed = canvasView
+            ? view->needsToDrawCanvasRect(candidate.drawingFrameInCanvas())
+                && view->drawsGraphic(&candidate)
+            : platform::intersects(localClip, candidate.drawingFrame());
+        if (needed) {
+            const std::shared_ptr<ZQGraphic> child = m_Subgraphics[i];
+            child->drawInViewClipRect(painter, view, localClip);
+        }
+    }
+
+    {
+        SavedState post(painter);
+        postDraw(painter, clipRect);
+    }
+}
+
+void ZQGraphic::draw(QPainter& painter, const Rect&)
+{
+    const Rect r = bounds();
+    if (drawsBackground() && m_BackgroundColor)
+        painter.fillRect(platform::toQRectF(r), m_BackgroundColor->toQColor());
+    if (drawsStroke()) {
+        if (const auto color = strokeColor()) {
+            QPen pen(color->toQColor());
+            pen.setWidthF(strokeWidth());
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.save();
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(platform::toQRectF(r));
+            painter.restore();
+        }
+    }
+}
+
+void ZQGraphic::drawCornerIcons(QPainter& painter, const Rect&)
+{
+    if (AudioFile_.isEmpty() && URL_.isEmpty())
+        return; // no icon to draw
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QImage audio = audioCornerIcon();
+    if (!audio.isNull())
+        painter.drawImage(platform::toQPointF(audioCornerIconRect().origin), audio);
+    const QImage link = URLCornerIcon();
+    if (!link.isNull())
+        painter.drawImage(platform::toQPointF(URLCornerIconRect().origin), link);
+    painter.restore();
+}
+
+void ZQGraphic::postDraw(QPainter&, const Rect&) {}
+
+// ============================================================================================
+// Redraw requests
+// ============================================================================================
+
+void ZQGraphic::invalidateNow()
+{
+    if (m_Canvas)
+        m_Canvas->invalidateGraphic(this);
+}
+
+void ZQGraphic::invalidate()
+{
+    if (!m_Canvas)
+        return;
+    if (platform::isMainThread()) {
+        invalidateNow();
+        return;
+    }
+    if (auto self = sharedSelf())
+        platform::postToMainThread([self] { self->invalidateNow(); });
+}
+
+void ZQGraphic::setNeedsDisplayInRectNow(const Rect& rect)
+{
+    if (m_Canvas)
+        m_Canvas->invalidateGraphicWithRect(this, convertRectToGraphic(rect, nullptr));
+}
+
+void ZQGraphic::setNeedsDisplayInRect(const Rect& rect)
+{
+    if (platform::isEmpty(rect))
+        return;
+    if (platform::isMainThread()) {
+        setNeedsDisplayInRectNow(rect);
+        return;
+    }
+    if (auto self = sharedSelf())
+        platform::postToMainThread([self, rect] { self->setNeedsDisplayInRectFromThread(rect); });
+}
+
+void ZQGraphic::setNeedsDisplayInRectFromThread(const Rect& rect)
+{
+    ZQCanvas* page = m_Canvas;
+    const bool wasEnabled = page && page->isUpdateEnabled();
+    if (page)
+        page->enableUpdate();
+    setNeedsDisplayInRectNow(rect);
+    if (page && !wasEnabled && m_Canvas == page)
+        page->disableUpdate();
+}
+
+} // namespace quillray
