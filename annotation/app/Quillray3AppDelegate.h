@@ -19,10 +19,11 @@
 // program has one delegate, so the program-wide values (currentScreenIndex, awakeCount, ...)
 // are members too: every delegate a test makes starts from fresh values.
 //
-// Members are defined by topic: Quillray3AppDelegate.cpp (services, start-up, overlay, menu,
-// edit keys, tool-bar actions), Quillray3AppDelegateScreens.cpp (screen switches, pages, the
-// follower), Quillray3AppDelegateEditorDelegate.cpp (editor and creation-tool answers),
-// Quillray3AppDelegateToolState.cpp (tool state, widths, colours, cursors),
+// Members are defined by topic: Quillray3AppDelegate.cpp (services, life, edit keys, the
+// notifications watched, tool-bar actions, editor answers), Quillray3AppDelegateStartUp.cpp
+// (start-up, overlay, status menu, About panel), Quillray3AppDelegateScreens.cpp (screen
+// switches, pages, the follower), Quillray3AppDelegateCreationTools.cpp (creation-tool
+// answers), Quillray3AppDelegateToolState.cpp (tool state, widths, colours, cursors),
 // Quillray3AppDelegatePlacement.cpp (tool-bar and panel placement, region notifications),
 // Quillray3AppDelegateCommands.cpp (capture, saving, printing, white board, background,
 // keyboard, page keys, leaving, login item). Main thread only.

@@ -1,12 +1,8 @@
-// Quillray3AppDelegate: the answers to the canvas editor and to the creation tools - which tool
-// takes an event, the selection handles, and the prototypes the tools draw.
+// Quillray3AppDelegate: the answers to the creation tools - the prototypes they draw, the
+// proposed frames of the triangles and the anchor point of a shape being drawn.
 #include "annotation/app/Quillray3AppDelegate.h"
 
-#include "annotation/editor/ZQBoxGraphicHandle.h"
 #include "annotation/editor/ZQCanvasEditor.h"
-#include "annotation/editor/ZQMouseEventSource.h"
-#include "annotation/editor/ZQPathEraserTool.h"
-#include "annotation/editor/ZQSelectionTool.h"
 #include "annotation/model/ZQLineGraphic.h"
 #include "annotation/model/ZQPathGraphic.h"
 #include "annotation/model/ZQPenGraphic.h"
@@ -15,80 +11,6 @@
 #include "platform/foundation/ProgrammingError.h"
 
 namespace quillray {
-
-namespace {
-
-template <class Tool>
-std::shared_ptr<ZQCanvasEditorTool> withMouseSource(const std::shared_ptr<Tool>& tool)
-{
-    tool->setEventSource(ZQMouseEventSource::sharedZQMouseEventSource());
-    return tool;
-}
-
-} // namespace
-
-// ---- Editor delegate ---------------------------------------------------------------------
-
-bool Quillray3AppDelegate::answers(ZQCanvasEditorDelegate::Operation op) const
-{
-    using Op = ZQCanvasEditorDelegate::Operation;
-    switch (op) {
-    case Op::ShouldDrawFocusRingOnGraphic:
-    case Op::GraphicToolForEvent:
-    case Op::GraphicHandlesForGraphic:
-    case Op::SelectionWillChange:
-    case Op::SelectionDidChange:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Quillray3AppDelegate::canvasEditorShouldDrawFocusRingOnGraphic(ZQCanvasEditor&, ZQGraphic*)
-{
-    return true;
-}
-
-std::vector<std::shared_ptr<ZQGraphicHandle>>
-Quillray3AppDelegate::graphicHandlesInCanvasEditorForGraphic(ZQCanvasEditor&, ZQGraphic*)
-{
-    return {
-        ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle(),     ZQCenterLeftGraphicHandle::sharedCenterLeftGraphicHandle(),
-        ZQTopRightGraphicHandle::sharedTopRightGraphicHandle(),    ZQBottomLeftGraphicHandle::sharedBottomLeftGraphicHandle(),
-        ZQCenterTopGraphicHandle::sharedCenterTopGraphicHandle(),   ZQCenterBottomGraphicHandle::sharedCenterBottomGraphicHandle(),
-        ZQCenterRightGraphicHandle::sharedCenterRightGraphicHandle(), ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle(),
-    };
-}
-
-std::shared_ptr<ZQCanvasEditorTool>
-Quillray3AppDelegate::canvasEditorGraphicToolForEvent(ZQCanvasEditor&, const ZQEvent&)
-{
-    switch (currentTool()) {
-    case mouseToolID:
-    case selectToolID:
-        return withMouseSource(selectionTool);
-    case redPenToolID:
-    case greenPenToolID:
-    case bluePenToolID:
-    case markerToolID:
-        return withMouseSource(freehandTool);
-    case shapeToolID:
-        switch (currentShape()) {
-        case lineShapeID: return withMouseSource(lineCreationTool);
-        case circleShapeID: return withMouseSource(circleCreationTool);
-        case rightTriangleShapeID: return withMouseSource(rightTriangleCreationTool);
-        case isoscelesShapeID: return withMouseSource(isoscelesCreationTool);
-        default: return withMouseSource(graphicCreationTool);
-        }
-    case eraserToolID:
-        return withMouseSource(eraserTool);
-    default:
-        PLATFORM_FAIL("assert failed. tool id error");
-    }
-}
-
-void Quillray3AppDelegate::canvasEditorSelectionWillChange(const platform::Notification&) {}
-void Quillray3AppDelegate::canvasEditorSelectionDidChange(const platform::Notification&) {}
 
 // ---- Creation-tool delegate --------------------------------------------------------------
 
