@@ -19,11 +19,14 @@
 // program has one delegate, so the program-wide values (currentScreenIndex, awakeCount, ...)
 // are members too: every delegate a test makes starts from fresh values.
 //
-// Members are defined by topic: Quillray3AppDelegate.cpp (start-up, overlay, menu, screens,
-// editor and creation-tool answers), Quillray3AppDelegateToolState.cpp (tool state, widths,
-// colours, cursors), Quillray3AppDelegatePlacement.cpp (tool-bar and panel placement, region
-// notifications), Quillray3AppDelegateCommands.cpp (capture, saving, printing, white board,
-// background, keyboard, page keys, leaving, login item). Main thread only.
+// Members are defined by topic: Quillray3AppDelegate.cpp (services, life, edit keys, the
+// notifications watched, tool-bar actions, editor answers), Quillray3AppDelegateStartUp.cpp
+// (start-up, overlay, status menu, About panel), Quillray3AppDelegateScreens.cpp (screen
+// switches, pages, the follower), Quillray3AppDelegateCreationTools.cpp (creation-tool
+// answers), Quillray3AppDelegateToolState.cpp (tool state, widths, colours, cursors),
+// Quillray3AppDelegatePlacement.cpp (tool-bar and panel placement, region notifications),
+// Quillray3AppDelegateCommands.cpp (capture, saving, printing, white board, background,
+// keyboard, page keys, leaving, login item). Main thread only.
 #include "annotation/app/MainToolBar.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
 #include "annotation/editor/ZQFreehandCreationTool.h"
