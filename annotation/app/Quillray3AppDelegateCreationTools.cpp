@@ -52,7 +52,8 @@ std::optional<int> Quillray3AppDelegate::shapeStyleForShapeID(int shapeID)
     case rectangleShapeID: return 0;
     case rightTriangleShapeID: return 6;
     case isoscelesShapeID: return 5;
-    case lineShapeID: PLATFORM_FAIL("Should not use ZQGraphicCreationTool to create line");
+    case lineShapeID:
+        PLATFORM_FAIL_AS("Quillray3AppDelegate.cpp", "Should not use ZQGraphicCreationTool to create line");
     default: return std::nullopt;
     }
 }

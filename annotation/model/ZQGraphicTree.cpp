@@ -128,7 +128,8 @@ void ZQGraphic::addSubgraphic(const std::shared_ptr<ZQGraphic>& graphic)
         return;
     }
     auto self = sharedSelf();
-    PLATFORM_ASSERT(self != nullptr, "graphic is not shared");
+    if (!self)
+        PLATFORM_FAIL_AS("ZQGraphic.cpp", "graphic is not shared");
     platform::postToMainThreadAndWait([self, graphic] { self->addSubgraphic(graphic); });
 }
 

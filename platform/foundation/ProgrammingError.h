@@ -43,3 +43,7 @@ bool runGuarded(std::string_view operation, const std::function<void()>& body);
     } while (false)
 
 #define PLATFORM_FAIL(message) ::platform::throwProgrammingError((message), __FILE__, __LINE__)
+
+// Throws a ProgrammingError naming `file` (a class's own source file name) where the check
+// stands in another file of the same class.
+#define PLATFORM_FAIL_AS(file, message) ::platform::throwProgrammingError((message), (file), __LINE__)
