@@ -1,6 +1,7 @@
 #include "platform/foundation/Rtf.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RtfCodePage.h"
 
 #include <QBrush>
 #include <QColor>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-#include <iconv.h>
 
 namespace platform::rtf {
 
@@ -270,170 +270,6 @@ private:
 // ============================================================================================
 // Reader
 // ============================================================================================
-
-// Windows-1252 from 0x80 to 0x9F; the other bytes are Latin-1. Undefined bytes map to
-// themselves, as Windows' own conversion does.
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t fromCodePage1252(unsigned char byte)
-{
-    if (byte >= 0x80 && byte <= 0x9F)
-        return cp1252High[byte - 0x80];
-    return byte;
-}
-
-constexpr int windowsLatin1 = 1252;
-constexpr int macRoman = 10000;
-
-// The C library's converter name of a code page the reader knows; null for any other.
-const char* converterName(int page)
-{
-    switch (page) {
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    case macRoman: return "MACINTOSH";
-    default: return nullptr;
-    }
-}
-
-// The code page of a font's \fcharsetN; none for the ANSI, default and symbol sets, whose
-// bytes are in the document's code page.
-std::optional<int> codePageOfCharset(int charset)
-{
-    switch (charset) {
-    case 77: return macRoman;
-    case 128: return 932;  // Shift JIS
-    case 129: return 949;  // Hangul
-    case 134: return 936;  // GB 2312
-    case 136: return 950;  // Big5
-    case 161: return 1253; // Greek
-    case 162: return 1254; // Turkish
-    case 163: return 1258; // Vietnamese
-    case 177: return 1255; // Hebrew
-    case 178: return 1256; // Arabic
-    case 186: return 1257; // Baltic
-    case 204: return 1251; // Cyrillic
-    case 222: return 874;  // Thai
-    case 238: return 1250; // Central European
-    default: return std::nullopt;
-    }
-}
-
-// One code page's decoding. Windows-1252 is built in; the others go through the C library's
-// converters (glibc's iconv knows every page above). Single bytes are looked up in a table
-// made once; the double-byte pages (932, 936, 949, 950) take a lead byte and a trail byte.
-class CodePage {
-public:
-    explicit CodePage(int page)
-        : page_(page)
-    {
-        if (page == windowsLatin1)
-            return;
-        if (const char* name = converterName(page))
-            converter_ = iconv_open("UTF-16LE", name);
-        if (!converterOpen())
-            return;
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            const unsigned char one = static_cast<unsigned char>(byte);
-            high_[static_cast<std::size_t>(byte - 0x80)] =
-                isLeadByte(one) ? char16_t(0xFFFD) : convert(&one, 1).value_or(char16_t(byte));
-        }
-    }
-    ~CodePage()
-    {
-        if (converterOpen())
-            iconv_close(converter_);
-    }
-    CodePage(const CodePage&) = delete;
-    CodePage& operator=(const CodePage&) = delete;
-
-    // Whether the page is read as itself (else as Windows-1252).
-    bool known() const { return page_ == windowsLatin1 || converterOpen(); }
-
-    bool isLeadByte(unsigned char byte) const
-    {
-        switch (page_) {
-        case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-        case 936:
-        case 949:
-        case 950: return byte >= 0x81 && byte <= 0xFE;
-        default: return false;
-        }
-    }
-
-    // A single byte's character; undefined bytes map to themselves, as Windows does.
-    char16_t single(unsigned char byte) const
-    {
-        if (byte < 0x80 || !converterOpen())
-            return fromCodePage1252(byte);
-        return high_[byte - 0x80];
-    }
-
-    // A lead and a trail byte's character, or U+FFFD when the pair names none.
-    QString pair(unsigned char lead, unsigned char trail)
-    {
-        const unsigned char bytes[2] = {lead, trail};
-        QString out;
-        if (!converterOpen())
-            return QString(QChar(QChar::ReplacementCharacter));
-        char16_t units[4];
-        const std::size_t made = convertUnits(bytes, 2, units, 4);
-        if (made == 0)
-            return QString(QChar(QChar::ReplacementCharacter));
-        for (std::size_t i = 0; i < made; ++i)
-            out += QChar(units[i]);
-        return out;
-    }
-
-private:
-    bool converterOpen() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
-
-    std::optional<char16_t> convert(const unsigned char* bytes, std::size_t count)
-    {
-        char16_t units[4];
-        if (convertUnits(bytes, count, units, 4) != 1)
-            return std::nullopt;
-        return units[0];
-    }
-
-    // The UTF-16 units of the whole byte sequence; 0 when it does not convert completely.
-    std::size_t convertUnits(const unsigned char* bytes, std::size_t count, char16_t* units, std::size_t room)
-    {
-        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-        char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
-        std::size_t inLeft = count;
-        unsigned char buffer[16];
-        char* out = reinterpret_cast<char*>(buffer);
-        std::size_t outLeft = std::min(sizeof buffer, room * 2);
-        if (iconv(converter_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
-            return 0;
-        // A converter that holds a letter back for a combining mark (1258) gives it out now.
-        if (iconv(converter_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1))
-            return 0;
-        const std::size_t made = (reinterpret_cast<unsigned char*>(out) - buffer) / 2;
-        for (std::size_t i = 0; i < made; ++i)
-            units[i] = static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-        return made;
-    }
-
-    int page_;
-    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
-    std::array<char16_t, 128> high_{};
-};
 
 // Destinations whose content is not text of the document.
 bool isSkippedDestination(std::string_view word)
