@@ -24,7 +24,7 @@ char16_t fromCodePage1252(unsigned char byte);
 std::optional<int> codePageOfCharset(int charset);
 
 // One code page's decoding. Windows-1252 is built in; the others go through the C library's
-// converters (glibc's iconv knows every page above). Single bytes are looked up in a table
+// converters (glibc's iconv knows every page the reader names). Single bytes are looked up in a table
 // made once; the double-byte pages (932, 936, 949, 950) take a lead byte and a trail byte.
 class CodePage {
 public:

@@ -13,7 +13,6 @@
 #include "setup/app/ControllerState.h"
 #include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/app/SetupTexts.h"
-#include "setup/app/TessivaneMain.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/KVLCalibrationCenter.h"
 #include "setup/calibration/KVLCalibrationTarget.h"
@@ -25,12 +24,10 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Services.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <mutex>
@@ -54,19 +51,14 @@ using e2e::shown;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home, data;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    platform::Bundle::setProgramName("Tessivane");
-    platform::UserDefaults::setDomainName("Tessivane");
-
-    e2e::SimulatedKit kit(home.filePath("Tessivane.plist").toStdString());
-    platform::testing::SimulatedCaptureDevices cameras;
-    platform::Services::Override<platform::CaptureDevices> useCameras(cameras);
-    cameras.add({.name = "Tessivane Camera",
-                 .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
-                 .sizes = {}});
-    tessivane::testing::SimulatedVQ3Device device(kit.usb, 1280);
+    // Edition 0 as shipped: the resources are the build's own.
+    e2e::SetupRun kit({.camera = true, .ownDataFolder = true});
+    if (!kit.ready())
+        return 2;
+    kit.cameras.add({.name = "Tessivane Camera",
+                     .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 8, 8, 8); },
+                     .sizes = {}});
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
     kit.defaults.set("Language Setting", platform::PropertyList(0));
     // Every command the device receives, as its first three bytes.
     std::mutex traceMutex;
@@ -193,11 +185,5 @@ int main(int argc, char** argv)
         return true;
     });
 
-    if (!mouse.ok() || !keys.ok()) {
-        std::fprintf(stderr, "FAIL: no X display\n");
-        return 2;
-    }
-    const int status = tessivane::runTessivane(argc, argv, [&] { script.start(); });
-    std::printf("the program ended with status %d\n", status);
-    return status;
+    return kit.run(argc, argv, [&] { script.start(); }, mouse.ok() && keys.ok());
 }
