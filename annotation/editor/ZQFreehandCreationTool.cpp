@@ -54,10 +54,7 @@ ZQFreehandCreationTool::~ZQFreehandCreationTool()
 
 Point ZQFreehandCreationTool::pagePoint(ZQCanvasEditor& editor, QPointF windowPoint, bool snap) const
 {
-    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
-    if (snap && editor.snapsToGrid())
-        p = editor.snapsPointToGrid(p);
-    return p;
+    return toolPagePoint(editor, windowPoint, snap);
 }
 
 void ZQFreehandCreationTool::appendPathToPath(const BezierPath& source, BezierPath& destination)

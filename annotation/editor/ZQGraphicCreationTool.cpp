@@ -18,18 +18,6 @@ using platform::Point;
 using platform::Rect;
 using Op = ZQGraphicCreationToolDelegate::Operation;
 
-namespace {
-
-Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap)
-{
-    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
-    if (snap && editor.snapsToGrid())
-        p = editor.snapsPointToGrid(p);
-    return p;
-}
-
-} // namespace
-
 ZQGraphicCreationTool::~ZQGraphicCreationTool()
 {
     if (delegateAnswers(Op::UndoManagerForCreationTool))
@@ -45,7 +33,7 @@ void ZQGraphicCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const 
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
     if (!page || !page->contentGraphic())
         return;
-    const Point p = pagePoint(editor, event.locationInWindow, false);
+    const Point p = toolPagePoint(editor, event.locationInWindow, false);
     if (!page->contentGraphic()->hitTest(p))
         return;
     const Point a = editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
@@ -65,7 +53,7 @@ void ZQGraphicCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const 
                 break;
             if (e.type != ZQEventType::LeftMouseDragged)
                 continue;
-            const Point q = pagePoint(editor, e.locationInWindow, true);
+            const Point q = toolPagePoint(editor, e.locationInWindow, true);
             if (q == a)
                 continue;
             if (!graphic) {

@@ -14,18 +14,6 @@ namespace quillray {
 using platform::Point;
 using Op = ZQLineCreationToolDelegate::Operation;
 
-namespace {
-
-Point pagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap)
-{
-    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
-    if (snap && editor.snapsToGrid())
-        p = editor.snapsPointToGrid(p);
-    return p;
-}
-
-} // namespace
-
 ZQLineCreationTool::~ZQLineCreationTool()
 {
     if (answers(Op::UndoManagerForCreationTool))
@@ -44,7 +32,7 @@ void ZQLineCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
     if (!page || !page->contentGraphic())
         return;
-    const Point p = pagePoint(editor, event.locationInWindow, false);
+    const Point p = toolPagePoint(editor, event.locationInWindow, false);
     if (!page->contentGraphic()->hitTest(p))
         return;
     const Point a = editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
@@ -63,7 +51,7 @@ void ZQLineCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
                 break;
             if (e.type != ZQEventType::LeftMouseDragged)
                 continue;
-            const Point q = pagePoint(editor, e.locationInWindow, true);
+            const Point q = toolPagePoint(editor, e.locationInWindow, true);
             if (q == a)
                 continue;
             if (!line) {

@@ -21,10 +21,7 @@ namespace {
 
 Point pagePointOf(const ZQCanvasEditor& editor, const ZQEvent& event, bool snap)
 {
-    Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(event.locationInWindow));
-    if (snap && editor.snapsToGrid())
-        p = editor.snapsPointToGrid(p);
-    return p;
+    return toolPagePoint(editor, event.locationInWindow, snap);
 }
 
 bool isTracking(const ZQEvent& e)

@@ -1,11 +1,20 @@
 #include "annotation/editor/ZQToolDrag.h"
 
+#include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQGraphic.h"
 #include "annotation/model/ZQLocalizedString.h"
 
 namespace quillray {
+
+platform::Point toolPagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap)
+{
+    platform::Point p = editor.convertPointToCanvas(editor.convertPointFromWindow(windowPoint));
+    if (snap && editor.snapsToGrid())
+        p = editor.snapsPointToGrid(p);
+    return p;
+}
 
 ZQToolDrag::ZQToolDrag(ZQCanvas* page, platform::UndoManager* undo, Pauses pauses)
     : page_(page), undo_(undo)

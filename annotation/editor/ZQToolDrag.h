@@ -6,6 +6,9 @@
 // when the drag goes, also when an exception ends it, in this order: gate, the tool's own
 // restorations (atEnd), redraws, registration, purging, group.
 #include "platform/foundation/UndoManager.h"
+#include "platform/geometry/Geometry.h"
+
+#include <QPointF>
 
 #include <functional>
 #include <memory>
@@ -14,7 +17,12 @@
 namespace quillray {
 
 class ZQCanvas;
+class ZQCanvasEditor;
 class ZQGraphic;
+
+// A window point of an event as a point on the editor's page, on the grid when snap is asked
+// and the editor snaps.
+platform::Point toolPagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap);
 
 class ZQToolDrag {
 public:
