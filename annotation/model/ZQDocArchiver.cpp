@@ -72,34 +72,28 @@ void ZQDocArchiver::encodeObject(const ZQArchivable* object, std::string_view ke
 {
     if (!object)
         return;
-    const bool savedEncodeArray = EncodeArray_;
-    EncodeArray_ = false;
-    auto element = makeElement(key, object->xmlClassName());
-    ZQXmlElement* parent = CurrentElement_;
-    CurrentElement_ = element.get();
-    try {
-        object->encodeWithCoder(*this);
-    } catch (...) {
-        CurrentElement_ = parent;
-        EncodeArray_ = savedEncodeArray;
-        throw;
-    }
-    CurrentElement_ = parent;
-    parent->appendChild(std::move(element));
-    EncodeArray_ = savedEncodeArray;
+    encodeChild(makeElement(key, object->xmlClassName()), false,
+                [&] { object->encodeWithCoder(*this); });
 }
 
 void ZQDocArchiver::encodeObjectArray(const std::vector<const ZQArchivable*>& objects,
                                       std::string_view key)
 {
-    const bool savedEncodeArray = EncodeArray_;
-    auto element = makeElement(key, archive::arrayClassName);
-    ZQXmlElement* parent = CurrentElement_;
-    CurrentElement_ = element.get();
-    EncodeArray_ = true;
-    try {
+    encodeChild(makeElement(key, archive::arrayClassName), true, [&] {
         for (const ZQArchivable* member : objects)
             encodeElement(member);
+    });
+}
+
+void ZQDocArchiver::encodeChild(std::unique_ptr<ZQXmlElement> element, bool encodeArray,
+                                const std::function<void()>& encodeContent)
+{
+    const bool savedEncodeArray = EncodeArray_;
+    ZQXmlElement* parent = CurrentElement_;
+    CurrentElement_ = element.get();
+    EncodeArray_ = encodeArray;
+    try {
+        encodeContent();
     } catch (...) {
         CurrentElement_ = parent;
         EncodeArray_ = savedEncodeArray;

@@ -19,6 +19,7 @@
 #include "annotation/model/KeyedEncoder.h"
 #include "annotation/model/ZQXmlNode.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ public:
     void encodeNumber(double value, std::string_view key) override;
 
 private:
+    // Writes an element's content with it as the current element (members of an array when
+    // encodeArray), then adds it to the element that was current.
+    void encodeChild(std::unique_ptr<ZQXmlElement> element, bool encodeArray,
+                     const std::function<void()>& encodeContent);
     // A value element: class id and text form, replacing an earlier child of that key unless
     // the members of an array are being written.
     void encodeValue(std::string_view classId, std::string text, std::string_view key);
