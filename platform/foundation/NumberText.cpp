@@ -7,15 +7,30 @@
 
 namespace platform::numbers {
 
-namespace {
-
-std::string_view trimmed(std::string_view text)
+std::string_view trimmedBlanks(std::string_view text)
 {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
+    return text;
+}
+
+namespace {
+
+// The digits of a whole-text number: blanks trimmed and one leading '+' dropped; nullopt when
+// nothing is left or a second sign follows the '+'.
+std::optional<std::string_view> numberBody(std::string_view text)
+{
+    text = trimmedBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+            return std::nullopt;
+    }
+    if (text.empty())
+        return std::nullopt;
     return text;
 }
 
@@ -34,14 +49,10 @@ std::string toText(T value, std::chars_format format, int precision)
 template <class T>
 std::optional<T> parseReal(std::string_view text, bool allowSpecial)
 {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '+' || text.front() == '-'))
-            return std::nullopt;
-    }
-    if (text.empty())
+    const std::optional<std::string_view> body = numberBody(text);
+    if (!body)
         return std::nullopt;
+    text = *body;
     T value{};
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
@@ -89,14 +100,10 @@ std::optional<float> parseFloat(std::string_view text, bool allowSpecial)
 
 std::optional<std::int64_t> parseInt64(std::string_view text)
 {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '+' || text.front() == '-'))
-            return std::nullopt;
-    }
-    if (text.empty())
+    const std::optional<std::string_view> body = numberBody(text);
+    if (!body)
         return std::nullopt;
+    text = *body;
     std::int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())

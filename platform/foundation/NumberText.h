@@ -16,6 +16,9 @@ std::string fixed(double value, int decimals);
 std::string shortest(double value);
 std::string shortest(float value);
 
+// The text less its leading and trailing blanks (space, tab, line feed, carriage return).
+std::string_view trimmedBlanks(std::string_view text);
+
 // Parsing accepts the whole text or nothing: surrounding blanks are allowed, any other
 // trailing character, an empty text or an out-of-range value gives nullopt. A leading '+' is
 // accepted. Reals accept "inf"/"nan" only when allowSpecial is set.

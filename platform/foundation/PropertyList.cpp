@@ -17,16 +17,6 @@ const PropertyList& nullValue()
     return value;
 }
 
-std::string_view trimmedBlanks(std::string_view text)
-{
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::int64_t truncatedToInt64(double value)
 {
     if (std::isnan(value))
@@ -423,7 +413,7 @@ std::string formatPropertyListDate(PropertyList::Date date)
 
 std::optional<PropertyList::Date> parsePropertyListDate(std::string_view text)
 {
-    text = trimmedBlanks(text);
+    text = numbers::trimmedBlanks(text);
     // YYYY-MM-DDTHH:MM:SSZ
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
         || text[16] != ':' || text[19] != 'Z')
