@@ -107,58 +107,57 @@ struct LinuxUsbRegistry::Impl {
         return std::chrono::steady_clock::now() < until;
     }
 
-    std::vector<UsbDeviceInfo> enumerateUsb(const UsbMatch& match)
+    // Every device the matches set on a new enumeration select, each given to visit, under
+    // the udev lock; nothing when udev or the enumeration is missing.
+    template <class AddMatches, class Visit>
+    void scanDevices(AddMatches addMatches, Visit visit)
     {
-        std::vector<UsbDeviceInfo> found;
         std::lock_guard lock(udevMutex_);
         if (!udev_)
-            return found;
+            return;
         UdevPtr<udev_enumerate> e(udev_enumerate_new(udev_.get()));
         if (!e)
-            return found;
-        char vendor[8], product[8];
-        std::snprintf(vendor, sizeof vendor, "%04x", match.vendorId);
-        std::snprintf(product, sizeof product, "%04x", match.productId);
-        udev_enumerate_add_match_subsystem(e.get(), "usb");
-        udev_enumerate_add_match_property(e.get(), "DEVTYPE", "usb_device");
-        udev_enumerate_add_match_sysattr(e.get(), "idVendor", vendor);
-        udev_enumerate_add_match_sysattr(e.get(), "idProduct", product);
+            return;
+        addMatches(e.get());
         udev_enumerate_scan_devices(e.get());
         udev_list_entry* entry;
         udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get()))
         {
             UdevPtr<udev_device> d(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
-            if (!d)
-                continue;
-            UsbDeviceInfo info = readUsbDevice(d.get());
-            if (match.matches(info))
-                found.push_back(std::move(info));
+            if (d)
+                visit(d.get());
         }
+    }
+
+    std::vector<UsbDeviceInfo> enumerateUsb(const UsbMatch& match)
+    {
+        std::vector<UsbDeviceInfo> found;
+        scanDevices(
+            [&](udev_enumerate* e) {
+                char vendor[8], product[8];
+                std::snprintf(vendor, sizeof vendor, "%04x", match.vendorId);
+                std::snprintf(product, sizeof product, "%04x", match.productId);
+                udev_enumerate_add_match_subsystem(e, "usb");
+                udev_enumerate_add_match_property(e, "DEVTYPE", "usb_device");
+                udev_enumerate_add_match_sysattr(e, "idVendor", vendor);
+                udev_enumerate_add_match_sysattr(e, "idProduct", product);
+            },
+            [&](udev_device* d) {
+                UsbDeviceInfo info = readUsbDevice(d);
+                if (match.matches(info))
+                    found.push_back(std::move(info));
+            });
         return found;
     }
 
     std::vector<HidInterfaceInfo> enumerateHid(std::uint16_t vendorId)
     {
         std::vector<HidInterfaceInfo> found;
-        {
-            std::lock_guard lock(udevMutex_);
-            if (!udev_)
-                return found;
-            UdevPtr<udev_enumerate> e(udev_enumerate_new(udev_.get()));
-            if (!e)
-                return found;
-            udev_enumerate_add_match_subsystem(e.get(), "hidraw");
-            udev_enumerate_scan_devices(e.get());
-            udev_list_entry* entry;
-            udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get()))
-            {
-                UdevPtr<udev_device> d(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
-                if (!d)
-                    continue;
-                if (auto info = readHidraw(d.get()); info && info->vendorId == vendorId)
-                    found.push_back(std::move(*info));
-            }
-        }
+        scanDevices([](udev_enumerate* e) { udev_enumerate_add_match_subsystem(e, "hidraw"); },
+                    [&](udev_device* d) {
+                        if (auto info = readHidraw(d); info && info->vendorId == vendorId)
+                            found.push_back(std::move(*info));
+                    });
         std::sort(found.begin(), found.end(), [](const HidInterfaceInfo& a, const HidInterfaceInfo& b) {
             return std::tie(a.deviceIdentity, a.interfaceNumber, a.node)
                    < std::tie(b.deviceIdentity, b.interfaceNumber, b.node);
