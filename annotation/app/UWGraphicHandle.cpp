@@ -116,14 +116,7 @@ void UWResizeGraphicHandle::trackMouseInViewWithEventSource(const ZQEvent& mouse
         return;
     Point last = view.convertPointFromWindow(mouseDown.locationInWindow);
     ZQPushedCursor cursor{QCursor(Qt::ClosedHandCursor)};
-    ZQEvent previous = mouseDown;
-    for (;;) {
-        const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, previous);
-        previous = e;
-        if (e.type == ZQEventType::LeftMouseUp)
-            break;
-        if (e.type != ZQEventType::LeftMouseDragged)
-            continue;
+    source->trackLeftDrags(mouseDown, [&](const ZQEvent& e) {
         const Point current = view.convertPointFromWindow(e.locationInWindow);
         const float dx = current.x - last.x;
         const float dy = current.y - last.y;
@@ -134,7 +127,7 @@ void UWResizeGraphicHandle::trackMouseInViewWithEventSource(const ZQEvent& mouse
             setFramePoint(*g, Point{p.x + dx, p.y + dy});
         }
         last = current;
-    }
+    });
 }
 
 #define UW_RESIZE_HANDLE_IMPL(Class, sharedName, px, py, setter)                                \

@@ -179,25 +179,18 @@ void ZQTrackRotation(const ZQEvent& mouseDown, ZQCanvasEditor& editor, ZQGraphic
     // itself was there the first event with a direction sets where the turn starts.
     std::optional<float> a0 = ZQRotationAngleFromInViewForGraphic(mouseDown.locationInWindow, editor, graphic);
     ZQPushedCursor cursor{QCursor(Qt::ClosedHandCursor)};
-    ZQEvent last = mouseDown;
-    for (;;) {
-        const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
-        last = e;
-        if (e.type == ZQEventType::LeftMouseUp)
-            break;
-        if (e.type != ZQEventType::LeftMouseDragged)
-            continue;
+    source->trackLeftDrags(mouseDown, [&](const ZQEvent& e) {
         const std::optional<float> a = ZQRotationAngleFromInViewForGraphic(e.locationInWindow, editor, graphic);
         if (!a)
-            continue;
+            return;
         if (!a0) {
             a0 = a;
-            continue;
+            return;
         }
         const float d = *a - *a0;
         for (std::size_t i = 0; i < selection.size(); ++i)
             selection[i]->setAngle(std::fmod(startAngles[i] + d + 360.0f, 360.0f));
-    }
+    });
 }
 
 // ---- Box handles --------------------------------------------------------------------------
@@ -220,17 +213,10 @@ void ZQBoxGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent
         offsets.push_back(Size{p0.x - a.x, p0.y - a.y});
     }
     ZQPushedCursor cursor(rotateCursorForGraphic(graphic));
-    ZQEvent last = mouseDown;
-    for (;;) {
-        const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
-        last = e;
-        if (e.type == ZQEventType::LeftMouseUp)
-            break;
-        if (e.type != ZQEventType::LeftMouseDragged)
-            continue;
+    source->trackLeftDrags(mouseDown, [&](const ZQEvent& e) {
         for (std::size_t i = 0; i < selection.size(); ++i)
             setAnchor(*selection[i], calculatePointFromEventOffsetInEditor(e, offsets[i], view));
-    }
+    });
 }
 
 QCursor ZQBoxGraphicHandle::rotateCursorForGraphic(const ZQGraphic& graphic) const

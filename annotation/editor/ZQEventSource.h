@@ -52,6 +52,22 @@ public:
     // location with last's modifiers (marked synthetic).
     ZQEvent nextTrackingEvent(std::uint32_t mask, const ZQEvent& last);
 
+    // A handle's drag after the press: every left-drag event goes to onDrag, other events of
+    // the tracking mask are passed over, and the left mouse-up ends it.
+    template <class OnDrag>
+    void trackLeftDrags(const ZQEvent& mouseDown, OnDrag onDrag)
+    {
+        ZQEvent last = mouseDown;
+        for (;;) {
+            const ZQEvent e = nextTrackingEvent(ZQTrackingEventMask, last);
+            last = e;
+            if (e.type == ZQEventType::LeftMouseUp)
+                break;
+            if (e.type == ZQEventType::LeftMouseDragged)
+                onDrag(e);
+        }
+    }
+
 private:
     void* delegate_ = nullptr;
 };

@@ -36,19 +36,12 @@ void ZQPointGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEve
     const Point s0 = pointInCanvas(graphic);
     const Size offset{p0.x - s0.x, p0.y - s0.y};
     const ZQPushedCursor cursor(rotateCursorForGraphic(graphic));
-    ZQEvent last = mouseDown;
-    for (;;) {
-        const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
-        last = e;
-        if (e.type == ZQEventType::LeftMouseUp)
-            break;
-        if (e.type != ZQEventType::LeftMouseDragged)
-            continue;
+    source->trackLeftDrags(mouseDown, [&](const ZQEvent& e) {
         Point q = calculatePointFromEventOffsetInEditor(e, offset, view);
         if (const ZQGraphic* parent = graphic.supergraphic())
             q = parent->convertPointFromGraphic(q, nullptr);
         setPoint(graphic, q);
-    }
+    });
 }
 
 const std::shared_ptr<ZQStartPointGraphicHandle>& ZQStartPointGraphicHandle::sharedStartPointGraphicHandle()
