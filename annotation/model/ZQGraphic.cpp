@@ -74,6 +74,15 @@ const std::shared_ptr<const KeyValueAnnouncer::Dependencies>& graphicDependencie
     return table;
 }
 
+// A rich text of one run in one format.
+ZQTextStorage textOfOneRun(const QString& string, const QTextCharFormat& format)
+{
+    auto text = std::make_shared<QTextDocument>();
+    QTextCursor cursor(text.get());
+    cursor.insertText(string, format);
+    return text;
+}
+
 } // namespace
 
 ZQGraphic::ZQGraphic() : kvo_(graphicDependencies()) {}
@@ -280,33 +289,24 @@ void ZQGraphic::initWithCoder(KeyedDecoder& coder)
 
 ZQTextStorage ZQGraphic::attributeStringForDisplayName(const std::string& name)
 {
-    auto text = std::make_shared<QTextDocument>();
-    QTextCursor cursor(text.get());
     QTextCharFormat format;
     format.setForeground(QColor(Qt::black));
-    cursor.insertText(QString::fromStdString(name), format);
-    return text;
+    return textOfOneRun(QString::fromStdString(name), format);
 }
 
 ZQTextStorage ZQGraphic::attributeStringForURL(const QUrl& url)
 {
-    auto text = std::make_shared<QTextDocument>();
-    QTextCursor cursor(text.get());
     QTextCharFormat format;
     format.setForeground(QColor(Qt::blue));
     format.setFontUnderline(true);
-    cursor.insertText(url.toString(), format);
-    return text;
+    return textOfOneRun(url.toString(), format);
 }
 
 ZQTextStorage ZQGraphic::attributeStringForAudio(const std::string& caption)
 {
-    auto text = std::make_shared<QTextDocument>();
-    QTextCursor cursor(text.get());
     QTextCharFormat format;
     format.setForeground(QColor(Qt::blue));
-    cursor.insertText(QString::fromStdString(caption), format);
-    return text;
+    return textOfOneRun(QString::fromStdString(caption), format);
 }
 
 // ============================================================================================
