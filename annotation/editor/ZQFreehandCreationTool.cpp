@@ -175,13 +175,10 @@ void ZQFreehandCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const
         return;
     // 2-4. The press point: hit-tested unsnapped, then snapped.
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
-    if (!page || !page->contentGraphic())
+    const std::optional<Point> anchor = toolPressAnchor(editor, page.get(), event.locationInWindow);
+    if (!anchor)
         return;
-    Point p = pagePoint(editor, event.locationInWindow, false);
-    if (!page->contentGraphic()->hitTest(p))
-        return;
-    if (editor.snapsToGrid())
-        p = editor.snapsPointToGrid(p);
+    Point p = *anchor;
     // 5. The undo group of the stroke.
     platform::UndoManager* undo = nullptr;
     if (delegate_->answers(Op::UndoManagerForCreationTool))

@@ -31,12 +31,10 @@ void ZQGraphicCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const 
     if (!prototype)
         return;
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
-    if (!page || !page->contentGraphic())
+    const std::optional<Point> anchor = toolPressAnchor(editor, page.get(), event.locationInWindow);
+    if (!anchor)
         return;
-    const Point p = toolPagePoint(editor, event.locationInWindow, false);
-    if (!page->contentGraphic()->hitTest(p))
-        return;
-    const Point a = editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
+    const Point a = *anchor;
 
     platform::UndoManager* undo = delegateAnswers(Op::UndoManagerForCreationTool)
                                       ? delegate_->undoManagerForCreationTool(*this)

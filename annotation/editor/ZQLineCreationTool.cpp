@@ -30,12 +30,10 @@ void ZQLineCreationTool::canvasEditorMouseDown(ZQCanvasEditor& editor, const ZQE
     if (!prototype)
         return;
     const std::shared_ptr<ZQCanvas> page = editor.sharedCanvas();
-    if (!page || !page->contentGraphic())
+    const std::optional<Point> anchor = toolPressAnchor(editor, page.get(), event.locationInWindow);
+    if (!anchor)
         return;
-    const Point p = toolPagePoint(editor, event.locationInWindow, false);
-    if (!page->contentGraphic()->hitTest(p))
-        return;
-    const Point a = editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
+    const Point a = *anchor;
     platform::UndoManager* undo =
         answers(Op::UndoManagerForCreationTool) ? delegate_->undoManagerForCreationTool(*this) : nullptr;
 

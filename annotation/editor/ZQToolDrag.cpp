@@ -16,6 +16,17 @@ platform::Point toolPagePoint(const ZQCanvasEditor& editor, QPointF windowPoint,
     return p;
 }
 
+std::optional<platform::Point> toolPressAnchor(const ZQCanvasEditor& editor, const ZQCanvas* page,
+                                               QPointF windowPoint)
+{
+    if (!page || !page->contentGraphic())
+        return std::nullopt;
+    const platform::Point p = toolPagePoint(editor, windowPoint, false);
+    if (!page->contentGraphic()->hitTest(p))
+        return std::nullopt;
+    return editor.snapsToGrid() ? editor.snapsPointToGrid(p) : p;
+}
+
 ZQToolDrag::ZQToolDrag(ZQCanvas* page, platform::UndoManager* undo, Pauses pauses)
     : page_(page), undo_(undo)
 {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillray {
@@ -23,6 +24,11 @@ class ZQGraphic;
 // A window point of an event as a point on the editor's page, on the grid when snap is asked
 // and the editor snaps.
 platform::Point toolPagePoint(const ZQCanvasEditor& editor, QPointF windowPoint, bool snap);
+// Where a creation tool's press starts its graphic: the press point on the page, snapped to
+// the grid when the editor snaps; nullopt when the page has no content or the unsnapped point
+// misses it.
+std::optional<platform::Point> toolPressAnchor(const ZQCanvasEditor& editor, const ZQCanvas* page,
+                                               QPointF windowPoint);
 
 class ZQToolDrag {
 public:
