@@ -60,25 +60,13 @@ int main(int argc, char** argv)
                      .sizes = {}});
     tessivane::testing::SimulatedVQ3Device& device = kit.device;
     kit.defaults.set("Language Setting", platform::PropertyList(0));
-    // Every command the device receives, as its first three bytes.
-    std::mutex traceMutex;
-    std::vector<std::vector<int>> trace;
-    device.setOnCommand([&](const platform::HidReport& r) {
-        std::lock_guard lock(traceMutex);
-        trace.push_back({r[0], r[1], r[2]});
-    });
+    e2e::CommandTrace trace(device);
 
     e2e::XTestMouse mouse;
     e2e::XTestKeyboard keys;
     e2e::Script script(20000);
     const auto pressEscapeUntil = [&](QElapsedTimer& pressed, const std::function<bool()>& done) {
-        if (done())
-            return true;
-        if (!pressed.isValid() || pressed.elapsed() > 2000) {
-            keys.press(XK_Escape);
-            pressed.start();
-        }
-        return false;
+        return e2e::pressEscapeUntil(keys, pressed, done);
     };
     // The status menu, once it has been on screen for 300 ms (a menu takes clicks once it is
     // shown and placed); the icon is clicked again every 2 s while no menu opens.
@@ -155,28 +143,14 @@ int main(int argc, char** argv)
     script.add("Escape abandons it", [&, pressed = QElapsedTimer()]() mutable {
         return pressEscapeUntil(pressed, [] { return !shown("InfoWindow") && tessivane::ui::popupCode.load() == 0; });
     });
-    std::size_t traceBefore = 0;
     script.add("\"Restore Defaults\" sends the defaults and saves them", [&, chosen = QPointer<QMenu>()]() mutable {
         if (!chosen) {
             kit.defaults.set("Touch Sensitivity", platform::PropertyList(5));
-            std::lock_guard lock(traceMutex);
-            traceBefore = trace.size();
+            trace.mark();
         }
         return choose(tessivane::texts::RestoreDefaults, chosen, [&] {
-            std::vector<std::vector<int>> sent;
-            {
-                std::lock_guard lock(traceMutex);
-                sent.assign(trace.begin() + std::ptrdiff_t(std::min(traceBefore, trace.size())), trace.end());
-            }
-            // In this order, other commands (reads) allowed between them.
-            const std::vector<std::vector<int>> expected{{0x04, 0x01, 0x10}, {0x03, 0x31, -1}, {0x04, 0x01, 0x04},
-                                                         {0xFE, 0x01, 0x30}};
-            std::size_t next = 0;
-            for (const auto& s : sent)
-                if (next < expected.size() && s[0] == expected[next][0] && s[1] == expected[next][1] &&
-                    (expected[next][2] < 0 || s[2] == expected[next][2]))
-                    ++next;
-            return next == expected.size() && kit.defaults.integer("Touch Sensitivity") == 3 &&
+            return trace.sentInOrderSinceMark(e2e::kRestoreDefaultsCommands) &&
+                   kit.defaults.integer("Touch Sensitivity") == 3 &&
                    kit.defaults.integer("StartMode") == 0;
         });
     });

@@ -77,13 +77,7 @@ int main(int argc, char** argv)
     // English, or the language index E2E_LANGUAGE gives (the captures then show that language).
     const int language = qEnvironmentVariableIntValue("E2E_LANGUAGE");
     kit.defaults.set("Language Setting", platform::PropertyList(language));
-    // Every command the device receives, as its first three bytes.
-    std::mutex traceMutex;
-    std::vector<std::vector<int>> trace;
-    device.setOnCommand([&](const platform::HidReport& r) {
-        std::lock_guard lock(traceMutex);
-        trace.push_back({r[0], r[1], r[2]});
-    });
+    e2e::CommandTrace trace(device);
 
     e2e::XTestMouse mouse;
     e2e::XTestKeyboard keys;
@@ -92,13 +86,7 @@ int main(int argc, char** argv)
         return e2e::clickOnce(mouse, windowName, name, clicked);
     };
     const auto pressEscapeUntil = [&](QElapsedTimer& pressed, const std::function<bool()>& done) {
-        if (done())
-            return true;
-        if (!pressed.isValid() || pressed.elapsed() > 2000) {
-            keys.press(XK_Escape);
-            pressed.start();
-        }
-        return false;
+        return e2e::pressEscapeUntil(keys, pressed, done);
     };
     e2e::StatusMenu statusMenu(mouse);
     // The calibration window with its first target on screen, at the size of the named
@@ -170,29 +158,15 @@ int main(int argc, char** argv)
     });
     // The camera-assisted run leaves the panel closed: "Setting" in the status menu opens it.
     script.add("\"Setting\" in the status menu opens the panel again", statusMenu.settingOpensPanel());
-    std::size_t traceBefore = 0;
     script.add("the restore-defaults button sends the defaults and saves them", [&, clicked = QElapsedTimer()]() mutable {
         if (!clicked.isValid()) {
             kit.defaults.set("Touch Sensitivity", platform::PropertyList(5));
-            std::lock_guard lock(traceMutex);
-            traceBefore = trace.size();
+            trace.mark();
         }
         if (!clickOnce("LightPanel", "RestoreDefaults", clicked))
             return false;
-        std::vector<std::vector<int>> sent;
-        {
-            std::lock_guard lock(traceMutex);
-            sent.assign(trace.begin() + std::ptrdiff_t(traceBefore), trace.end());
-        }
-        // In this order, other commands (reads) allowed between them.
-        const std::vector<std::vector<int>> expected{{0x04, 0x01, 0x10}, {0x03, 0x31, -1}, {0x04, 0x01, 0x04},
-                                                     {0xFE, 0x01, 0x30}};
-        std::size_t next = 0;
-        for (const auto& s : sent)
-            if (next < expected.size() && s[0] == expected[next][0] && s[1] == expected[next][1] &&
-                (expected[next][2] < 0 || s[2] == expected[next][2]))
-                ++next;
-        return next == expected.size() && kit.defaults.integer("Touch Sensitivity") == 3 &&
+        return trace.sentInOrderSinceMark(e2e::kRestoreDefaultsCommands) &&
+               kit.defaults.integer("Touch Sensitivity") == 3 &&
                kit.defaults.integer("Calibration") == 0 && kit.defaults.integer("StartMode") == 0;
     });
     script.add("§ then L opens the laser-curtain window", [&, typed = QElapsedTimer()]() mutable {

@@ -13,6 +13,9 @@
 #include <QPointer>
 
 #include <cstdlib>
+#include <functional>
+
+#include <X11/keysym.h>
 
 namespace e2e {
 
@@ -55,6 +58,18 @@ inline bool clickOnce(XTestMouse& mouse, const char* windowName, const char* nam
         clicked.start();
     }
     return clicked.isValid();
+}
+
+// Presses Escape, and again every 2 s, until `done` holds; true then.
+inline bool pressEscapeUntil(XTestKeyboard& keys, QElapsedTimer& pressed, const std::function<bool()>& done)
+{
+    if (done())
+        return true;
+    if (!pressed.isValid() || pressed.elapsed() > 2000) {
+        keys.press(XK_Escape);
+        pressed.start();
+    }
+    return false;
 }
 
 // The status menu, opened with clicks on the status icon.

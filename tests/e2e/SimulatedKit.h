@@ -29,6 +29,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <mutex>
+#include <vector>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -160,5 +163,48 @@ inline std::shared_ptr<tessivane::QuillrayVQ3Controller> readyController()
     return std::dynamic_pointer_cast<tessivane::QuillrayVQ3Controller>(
         tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3().deviceDelegate());
 }
+
+// Every command the device receives, as its first three bytes, for a driver to look back on
+// from a mark.
+class CommandTrace {
+public:
+    explicit CommandTrace(tessivane::testing::SimulatedVQ3Device& device)
+    {
+        device.setOnCommand([this](const platform::HidReport& r) {
+            std::lock_guard lock(mutex_);
+            commands_.push_back({r[0], r[1], r[2]});
+        });
+    }
+
+    void mark()
+    {
+        std::lock_guard lock(mutex_);
+        mark_ = commands_.size();
+    }
+
+    // Whether the commands since the mark hold `expected` in that order, other commands (reads)
+    // allowed between them; a -1 byte matches any.
+    bool sentInOrderSinceMark(const std::vector<std::vector<int>>& expected) const
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t next = 0;
+        for (std::size_t i = mark_; i < commands_.size() && next < expected.size(); ++i) {
+            const auto& c = commands_[i];
+            const auto& e = expected[next];
+            if (c[0] == e[0] && c[1] == e[1] && (e[2] < 0 || c[2] == e[2]))
+                ++next;
+        }
+        return next == expected.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::vector<int>> commands_;
+    std::size_t mark_ = 0;
+};
+
+// What restoring the defaults sends: the quantizer, the white balance, the mask and the save.
+inline const std::vector<std::vector<int>> kRestoreDefaultsCommands{
+    {0x04, 0x01, 0x10}, {0x03, 0x31, -1}, {0x04, 0x01, 0x04}, {0xFE, 0x01, 0x30}};
 
 } // namespace e2e
