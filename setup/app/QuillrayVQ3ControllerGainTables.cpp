@@ -8,6 +8,7 @@
 #include "setup/app/RadioMatrix.h"
 #include "setup/app/RegionGainFields.h"
 #include "setup/calibration/CameraState.h"
+#include "setup/calibration/DebugImages.h"
 #include "setup/calibration/GainTableComputation.h"
 #include "setup/calibration/GainTableFiles.h"
 #include "setup/calibration/GainTableState.h"
@@ -59,13 +60,12 @@ void QuillrayVQ3Controller::ReadGainTable_SW()
 {
     if (ui::uiReady.load() != 1 || ui::debugWindowEnabled.load() != 1)
         return;
-    const auto& bundle = platform::Services::get<platform::Bundle>();
     const auto when = gainTableDumpClock();
     // A name left by an earlier run of the same day is not appended to: the counter steps on.
     std::string path;
     int counter = calib::gainTableDumpCounter.load();
     for (int attempt = 0; attempt < kDumpNameAttempts; ++attempt, ++counter) {
-        path = bundle.writablePathForResource(calib::gainTableDumpName(when, counter), {}, calib::kMessageFolder);
+        path = calib::debugFilePath(calib::gainTableDumpName(when, counter));
         if (path.empty()) {
             platform::log::error("Gain table dump: the folder \"message\" cannot be created.");
             return;

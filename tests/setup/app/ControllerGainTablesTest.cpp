@@ -108,6 +108,8 @@ TEST_F(ControllerGainTablesTest, EachDumpReadsTheDevicesTableIntoAFileOfItsOwn)
     std::string text((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "earlier\n");
     EXPECT_EQ(calib::gainTableDumpCounter.load(), 3);
+    // The dumps' folder is the user's alone, as every debug file's.
+    EXPECT_EQ(std::filesystem::status(messageFolder()).permissions(), std::filesystem::perms::owner_all);
 
     // Without the debug window nothing is read.
     ui::debugWindowEnabled = 0;
