@@ -19,10 +19,10 @@
 #include "platform/desktop/Pasteboard.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTextDocument>
@@ -302,26 +302,14 @@ void ZQCanvasEditor::addAudioGraphicWithFileAtPoint(const std::string& path, Poi
 
 void ZQCanvasEditor::addZQGraphicWithFileAtPoint(const std::string& path, Point p)
 {
-    QFile file(QString::fromStdString(path));
-    if (!QFileInfo(file).isFile()) {
-        platform::log::warning("Graphic file not read: " + path + " is no regular file");
+    // Only a regular file of at most the bound is read; the kind is taken from the opened file,
+    // so a pipe or device put in its place meanwhile is refused without waiting on it.
+    const platform::RegularFileRead file = platform::readRegularFile(path, maximumGraphicFileSize);
+    if (!file.ok()) {
+        platform::log::warning("Graphic file not read: " + file.error);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::log::warning("Graphic file not read: " + path + ": " + file.errorString().toStdString());
-        return;
-    }
-    const auto tooLarge = [&path] {
-        platform::log::warning("Graphic file not read: " + path + " is larger than "
-                               + std::to_string(maximumGraphicFileSize) + " bytes");
-    };
-    constexpr qint64 bound = qint64(maximumGraphicFileSize);
-    if (file.size() > bound)
-        return tooLarge();
-    // One byte more than allowed: a file that grew since its size was taken is refused too.
-    const QByteArray bytes = file.read(bound + 1);
-    if (bytes.size() > bound)
-        return tooLarge();
+    const QByteArray bytes = QByteArray::fromStdString(file.bytes);
     ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(bytes);
     auto graphic = std::dynamic_pointer_cast<ZQGraphic>(read.object);
     if (!graphic) {
