@@ -102,20 +102,7 @@ int main(int argc, char** argv)
         }
         return false;
     };
-    // The calibration window with its first target on screen, at the size of its picture, and
-    // the screen showing something there.
-    const auto firstTargetShown = [&] {
-        tessivane::KVLCalibrationWindow* w = calibrationWindow();
-        if (!w || !w->isFullScreen() || tessivane::calib::calibrationStep.load() != 0)
-            return false;
-        auto& link = tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3();
-        auto* controller = dynamic_cast<tessivane::QuillrayVQ3Controller*>(link.deviceDelegate().get());
-        auto* target = controller ? controller->calibrationCenter()->calibrationTarget() : nullptr;
-        const QImage image(QString::fromStdString(
-            platform::Services::get<platform::Bundle>().pathForResource("ins-ico-calibrate-p", "png")));
-        return target && target->isVisible() && target->size() == image.size() &&
-               e2e::drawnOnScreen(globalRect(*target));
-    };
+    const auto firstTargetShown = [] { return e2e::firstTargetShown("ins-ico-calibrate-p"); };
 
     script.add("the device is ready without the settings panel", [] {
         return tessivane::ui::uiReady.load() == 1 && tessivane::ui::profileLoaded.load() == 1 &&

@@ -89,20 +89,7 @@ int main(int argc, char** argv)
         return e2e::pressEscapeUntil(keys, pressed, done);
     };
     e2e::StatusMenu statusMenu(mouse);
-    // The calibration window with its first target on screen, at the size of the named
-    // picture, and the screen showing something there.
-    const auto firstTargetShown = [&](const char* picture) {
-        tessivane::KVLCalibrationWindow* w = calibrationWindow();
-        if (!w || !w->isFullScreen() || tessivane::calib::calibrationStep.load() != 0)
-            return false;
-        auto& link = tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3();
-        auto* controller = dynamic_cast<tessivane::QuillrayVQ3Controller*>(link.deviceDelegate().get());
-        auto* target = controller ? controller->calibrationCenter()->calibrationTarget() : nullptr;
-        const QImage image(QString::fromStdString(
-            platform::Services::get<platform::Bundle>().pathForResource(picture, "png")));
-        return target && target->isVisible() && target->size() == image.size() &&
-               e2e::drawnOnScreen(globalRect(*target));
-    };
+    using e2e::firstTargetShown;
 
     script.add("the device is ready and the panel open", [] {
         return e2e::deviceReady() && shown("LightPanel") && shown("MainCkey");

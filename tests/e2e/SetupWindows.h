@@ -3,12 +3,22 @@
 // controls by outlet name, clicks on them, the status icon's stand-in window and its menu, and
 // how much of a screen rectangle shows a colour. Include it last, after XTestScript.h (which it
 // needs).
+#include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/app/SetupTexts.h"
+#include "setup/calibration/KVLCalibrationCenter.h"
+#include "setup/calibration/KVLCalibrationTarget.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/e2e/CalibrationTaps.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
 
 #include "platform/desktop/QtStatusBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 
@@ -70,6 +80,21 @@ inline bool pressEscapeUntil(XTestKeyboard& keys, QElapsedTimer& pressed, const 
         pressed.start();
     }
     return false;
+}
+
+// Whether the calibration window is up full screen with its first target, at the size of the
+// named picture, and the screen shows something there.
+inline bool firstTargetShown(const char* picture)
+{
+    tessivane::KVLCalibrationWindow* w = calibrationWindow();
+    if (!w || !w->isFullScreen() || tessivane::calib::calibrationStep.load() != 0)
+        return false;
+    auto& link = tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    auto* controller = dynamic_cast<tessivane::QuillrayVQ3Controller*>(link.deviceDelegate().get());
+    auto* target = controller ? controller->calibrationCenter()->calibrationTarget() : nullptr;
+    const QImage image(
+        QString::fromStdString(platform::Services::get<platform::Bundle>().pathForResource(picture, "png")));
+    return target && target->isVisible() && target->size() == image.size() && drawnOnScreen(globalRect(*target));
 }
 
 // The status menu, opened with clicks on the status icon.
