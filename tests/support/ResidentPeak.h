@@ -3,8 +3,17 @@
 // it after. Other tests run in the same process before do not count once it is reset.
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESTSUPPORT_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESTSUPPORT_SANITIZED_BUILD 1
+#endif
+#endif
 
 namespace testsupport {
 
@@ -31,6 +40,20 @@ inline std::int64_t residentPeakBytes()
         }
     }
     return -1;
+}
+
+// A bound on the resident peak, as a test compares it. Under AddressSanitizer and
+// ThreadSanitizer the peak holds the sanitizer's own shadow memory, redzones and quarantine of
+// freed blocks, hundreds of megabytes that the work measured never asked for: there the bound
+// is left to the plain Debug and Release runs, and any figure passes.
+inline std::int64_t residentBound(std::int64_t bytes)
+{
+#ifdef TESTSUPPORT_SANITIZED_BUILD
+    (void)bytes;
+    return std::numeric_limits<std::int64_t>::max();
+#else
+    return bytes;
+#endif
 }
 
 } // namespace testsupport

@@ -354,7 +354,7 @@ TEST(ZQCanvasEditorImport, AHugePagePdfIsDrawnAtTheScreensSizeWhereverItComesFro
         ImportFixture f;
         ASSERT_TRUE(testsupport::resetResidentPeak());
         const QImage picture = c.bringIn(f);
-        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_LT(testsupport::residentPeakBytes(), testsupport::residentBound(300LL * 1024 * 1024)) << c.name;
         EXPECT_EQ(picture.size(), shown) << c.name;
     }
 }
@@ -389,7 +389,7 @@ TEST(ZQCanvasEditorImport, APasteLaysOutATextOfBoundedLength)
         f.clipboard.setContents({c.item});
         ASSERT_TRUE(testsupport::resetResidentPeak());
         f.editor->paste();
-        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_LT(testsupport::residentPeakBytes(), testsupport::residentBound(300LL * 1024 * 1024)) << c.name;
         EXPECT_EQ(f.top().size(), c.placed ? 1u : 0u) << c.name;
         EXPECT_EQ(log.contains("is not placed"), !c.placed) << c.name;
         if (!c.placed) {

@@ -468,7 +468,7 @@ TEST(LayerBudget, HugePastedPensStayWithinTheViewsPixels)
     }
     EXPECT_GE(layers, 1);
     EXPECT_LE(ZQGraphicLayer::heldPixels(), viewPixels);
-    EXPECT_LT(peak, 300LL * 1024 * 1024);
+    EXPECT_LT(peak, testsupport::residentBound(300LL * 1024 * 1024));
     // Those drawn without a layer show all the same: every stroke's start is on the view.
     for (int i = 0; i < 10; ++i) {
         const Point start = pasted[std::size_t(i)]->convertPointToGraphic({0, float(i) * 20}, nullptr);

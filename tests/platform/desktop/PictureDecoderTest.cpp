@@ -66,7 +66,7 @@ TEST(PictureDecoder, RefusesPicturesPastThePixelLimitBeforeAllocatingThem)
     EXPECT_TRUE(huge.image.isNull());
     EXPECT_NE(huge.error.find("8000 x 8000"), std::string::npos) << huge.error;
     EXPECT_NE(huge.error.find("limit"), std::string::npos) << huge.error;
-    EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024);
+    EXPECT_LT(testsupport::residentPeakBytes(), testsupport::residentBound(300LL * 1024 * 1024));
 
     QImage small(7, 5, QImage::Format_ARGB32);
     small.fill(QColor(200, 20, 40, 255));
@@ -100,7 +100,7 @@ TEST(PictureDecoder, DrawsAPdfAtItsShownSizeNeverAtItsDeclaredOne)
         const platform::DecodedPicture read = platform::decodePictureData(pdfWithPage(c.page.width(), c.page.height()), request);
         EXPECT_TRUE(read.ok()) << c.name << ": " << read.error;
         EXPECT_EQ(read.image.size(), c.expected) << c.name;
-        EXPECT_LT(testsupport::residentPeakBytes(), 300LL * 1024 * 1024) << c.name;
+        EXPECT_LT(testsupport::residentPeakBytes(), testsupport::residentBound(300LL * 1024 * 1024)) << c.name;
     }
     // A declared page is fitted into the bounds with its aspect, and never enlarged.
     EXPECT_EQ(platform::fittedPictureSize({14400, 14400}, {1920, 1080}), QSize(1080, 1080));

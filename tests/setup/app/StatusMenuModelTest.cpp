@@ -166,7 +166,8 @@ TEST(StatusMenu, TitlesAreLookedUpExceptTheDigitsAndTheSpecialAbout)
     EXPECT_EQ(item(menu, "Camera-assisted calibration").action, MenuAction::ManuUVC_Onecalibration);
     EXPECT_EQ(item(menu, "Restore Defaults").title, "[Restore Defaults]");
     EXPECT_EQ(item(menu, "Restore Defaults").action, MenuAction::USBReset);
-    const MenuItem& area = item(buildStatusMenu(automaticForms(s), "", bracketTexts()), "Automatic touch area");
+    const auto automatic = buildStatusMenu(automaticForms(s), "", bracketTexts());
+    const MenuItem& area = item(automatic, "Automatic touch area");
     EXPECT_EQ(area.action, MenuAction::toggleAutoTouchArea);
     EXPECT_EQ(area.argument, 1);   // the automatic touch area chosen, as the panel's "Auto"
 
