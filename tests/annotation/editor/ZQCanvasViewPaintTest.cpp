@@ -482,10 +482,11 @@ TEST_F(PaintFixture, DrawRectOntoTheViewsPixelsCopiesThePageImage)
         image.setDevicePixelRatio(ratio);
         return image;
     };
-    EXPECT_EQ(differingPixels(drawn(1), fresh(p, editor->size(), 1), TiledPaintFixture::tileTolerance), 0);
+    const QImage first = shown(*editor);
     const int draws = counted->draws;
-    EXPECT_EQ(differingPixels(drawn(1), shown(*editor)), 0);
+    EXPECT_EQ(differingPixels(drawn(1), first), 0);
     EXPECT_EQ(counted->draws, draws) << "an unchanged page is copied";
+    EXPECT_EQ(differingPixels(first, fresh(p, editor->size(), 1), TiledPaintFixture::tileTolerance), 0);
 
     const QImage scaled = drawn(2);
     EXPECT_GT(counted->draws, draws) << "a scaled painter draws afresh";
