@@ -1,7 +1,8 @@
 // The pen's hot path: one more point on a stroke, with the repaint of what it marked, on pages
-// that already hold many strokes; and redraws of a large view of such a page: drawn afresh,
-// exposed again with nothing changed, and after a zoom. Repaints go through the view's paint
-// event (QWidget::render), as on screen.
+// that already hold many strokes; and redraws of a large view of such a page: drawn whole with
+// drawRect, exposed again with nothing changed, after a zoom (in and out in turn) and after a
+// zoom to a scale not shown before. Repaints go through the view's paint event
+// (QWidget::render), as on screen.
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQFreehandCreationTool.h"
@@ -200,6 +201,20 @@ void BM_RedrawAfterZoom(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RedrawAfterZoom)->Unit(benchmark::kMillisecond);
+
+// The whole view painted after a zoom to a scale it has not shown (each step another).
+void BM_RedrawAfterZoomToANewScale(benchmark::State& state)
+{
+    application();
+    ShownPage shown;
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 50;
+        shown.editor.setScale(1.05f + 0.001f * float(step));
+        shown.paint();
+    }
+}
+BENCHMARK(BM_RedrawAfterZoomToANewScale)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

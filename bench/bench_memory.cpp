@@ -175,6 +175,31 @@ void BM_DrawPageOfLayeredStrokes(benchmark::State& state)
 }
 BENCHMARK(BM_DrawPageOfLayeredStrokes)->Unit(benchmark::kMillisecond);
 
+// Thirty strokes, each across the whole screen and wanting a layer as the pen tools make them,
+// shown on a full-screen view.
+void BM_DrawFullScreenStrokes(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        Screen screen;
+        for (int i = 0; i < 30; ++i) {
+            auto pen = ZQGraphic::create<ZQPenGraphic>(makeRect(0, 0, 1, 1));
+            pen->setStrokeWidth(3);
+            pen->setStrokeColor(platform::Color::green());
+            platform::BezierPath path;
+            path.moveTo({0, float(i) * 30});
+            for (int k = 1; k <= 12; ++k)
+                path.lineTo({160.0f * float(k), k % 2 ? 1080.0f - float(i) * 30 : float(i) * 30});
+            pen->updateWithPath(path);
+            pen->setWantsLayer(true);
+            screen.page->contentGraphic()->addSubgraphic(pen);
+        }
+        screen.paint();
+    }
+    report(state);
+}
+BENCHMARK(BM_DrawFullScreenStrokes)->Unit(benchmark::kMillisecond);
+
 // Ten pens with 8000 x 8000 frames (a few kilobytes on the clipboard) pasted and shown.
 void BM_PasteHugeFramedPens(benchmark::State& state)
 {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace quillray {
 
@@ -235,6 +236,7 @@ void ZQCanvasView::resizeEvent(QResizeEvent* event)
     // The centring offset moves with the size: the page's image is made again.
     backing_.clear();
     backingStale_ = true;
+    dropKeptBacking();
     emit canvasFrameChanged();
 }
 
@@ -248,13 +250,18 @@ void ZQCanvasView::setScale(float scale)
         platform::log::warning("ZQCanvasView: refused a scale that is not positive");
         return;
     }
+    // Every pixel of the page moves: the page's image changes as a whole, and only the
+    // screen is marked here.
+    const auto repaint = [this] {
+        const Rect frame = canvasFrame();
+        recordMark(frame);
+        if (!platform::isEmpty(frame))
+            update(platform::toQRectF(frame).toAlignedRect());
+    };
     forceDrawCanvas_ = true;
-    setNeedsDisplayInRect(canvasFrame());
-    scale_ = scale;
-    backing_.clear(); // every pixel of the page moves
-    backingStale_ = true;
-    forceDrawCanvas_ = true;
-    setNeedsDisplayInRect(canvasFrame());
+    repaint();
+    changeBackingScale(scale);
+    repaint();
     updateScrollViewIfNeeded();
     emit canvasFrameChanged();
 }
@@ -406,6 +413,7 @@ void ZQCanvasView::restoreRenderingOptions()
 
 void ZQCanvasView::markCanvasRect(const Rect& canvasRect)
 {
+    markKeptBacking(canvasRect); // the kept image may show what this view does not
     Rect r = transformRectFromCanvas(canvasRect);
     r = platform::intersection(r, canvasFrame());
     r = platform::intersection(r, bounds());
@@ -453,6 +461,9 @@ void ZQCanvasView::setNeedsDisplayInRect(const Rect& viewRect)
     if (platform::isEmpty(viewRect))
         return;
     const QRect area = platform::toQRectF(viewRect).toAlignedRect();
+    // The whole view marked (another page, other options): the kept image is no use either.
+    if (area.contains(QRect(QPoint(0, 0), size())))
+        dropKeptBacking();
     markBacking(area);
     update(area);
 }
@@ -465,8 +476,64 @@ void ZQCanvasView::recordMark(const Rect& viewRect)
 
 void ZQCanvasView::markBacking(const QRect& viewRect)
 {
+    const QRect view(QPoint(0, 0), size());
     if (!backingStale_)
-        backingDirty_ += viewRect & QRect(QPoint(0, 0), size());
+        backingDirty_ += viewRect & view;
+    if (hasKeptBacking_ && !viewRect.isEmpty())
+        markKeptBacking(transformRectToCanvas(platform::makeRect(
+            float(viewRect.x()), float(viewRect.y()), float(viewRect.width()), float(viewRect.height()))));
+}
+
+void ZQCanvasView::markKeptBacking(const Rect& canvasRect)
+{
+    if (!hasKeptBacking_ || platform::isEmpty(canvasRect))
+        return;
+    // The area in the kept image's coordinates, a pixel wider for rounding.
+    const QRect view(QPoint(0, 0), size());
+    const QRect kept =
+        platform::toQRectF(mapRect(keptTransform_, canvasRect)).toAlignedRect().adjusted(-1, -1, 1, 1) & view;
+    if (kept.isEmpty())
+        return;
+    keptDirty_ += kept;
+    // Marks add up while the image waits: past a few rectangles their box stands for them.
+    if (keptDirty_.rectCount() > 32)
+        keptDirty_ = keptDirty_.boundingRect();
+    if ((QRegion(view) - keptDirty_).isEmpty())
+        dropKeptBacking(); // nothing of it is left to show
+}
+
+void ZQCanvasView::changeBackingScale(float scale)
+{
+    const platform::AffineTransform leaving = transform();
+    const bool leavingShown = !backingStale_;
+    scale_ = scale;
+    const qreal ratio = devicePixelRatioF();
+    if (hasKeptBacking_ && keptTransform_ == transform() && keptBacking_.matches(size(), ratio)) {
+        std::swap(backing_, keptBacking_);
+        std::swap(backingDirty_, keptDirty_);
+        std::swap(backingOptions_, keptOptions_);
+        backingStale_ = false;
+        keptTransform_ = leaving;
+        if (!leavingShown)
+            dropKeptBacking();
+        return;
+    }
+    if (leavingShown) {
+        keptBacking_ = std::exchange(backing_, TiledImage());
+        keptDirty_ = std::exchange(backingDirty_, QRegion());
+        keptOptions_ = backingOptions_;
+        keptTransform_ = leaving;
+        hasKeptBacking_ = true;
+    }
+    backing_.clear();
+    backingStale_ = true;
+}
+
+void ZQCanvasView::dropKeptBacking()
+{
+    keptBacking_ = TiledImage();
+    keptDirty_ = QRegion();
+    hasKeptBacking_ = false;
 }
 
 void ZQCanvasView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
@@ -567,6 +634,7 @@ void ZQCanvasView::updateBacking(const QRegion& area)
         backing_.clear();
         backingStale_ = false;
         backingDirty_ = QRect(QPoint(0, 0), size());
+        backingOptions_ = options_;
     }
     // Pending strokes go onto the image as they are; alone they leave the page as it is.
     const std::size_t pending = paintPendingPaths();
@@ -658,8 +726,37 @@ bool ZQCanvasView::pageMayShowIn(const QRect& viewRect, const std::vector<QRectF
                        [&](const QRectF& g) { return g.intersects(r); });
 }
 
+bool ZQCanvasView::drawsFromBacking(const QPainter& painter, const QRect& area) const
+{
+    const QPaintDevice* device = painter.device();
+    if (!device || !platform::isMainThread() || area.isEmpty() || !QRect(QPoint(0, 0), size()).contains(area))
+        return false;
+    const int type = device->devType();
+    if (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget)
+        return false;
+    if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // The image is made under the options of the moment; mid-gesture ones are passing.
+    if (!optionsStack_.empty() || (!backingStale_ && !(backingOptions_ == options_)))
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    const QTransform m = painter.deviceTransform();
+    return m.type() <= QTransform::TxScale && m.m11() == ratio && m.m22() == ratio && m.dx() == std::round(m.dx())
+        && m.dy() == std::round(m.dy());
+}
+
 void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
 {
+    // Onto pixels of the view's own kind, the area is copied from the page's image, made or
+    // brought up to date first; anything else (a PDF, a scaled painter) is drawn afresh.
+    const QRect area = platform::toQRectF(dirtyRect).toAlignedRect();
+    if (!platform::isEmpty(dirtyRect) && platform::toQRectF(dirtyRect) == QRectF(area)
+        && drawsFromBacking(painter, area)) {
+        updateBacking(QRegion(area));
+        backing_.draw(painter, area);
+        drawGrowingStroke(painter, area);
+        return;
+    }
     const std::size_t pending = drawPendingPaths(painter);
     if (pending > 0 && !forceDrawCanvas_)
         return;

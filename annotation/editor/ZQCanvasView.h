@@ -137,7 +137,8 @@ public:
     // the main thread and waits.
     virtual void setNeedsDisplayInRect(const platform::Rect& viewRect);
     void setNeedsDisplay();
-    // Draws the dirty rectangle (view coordinates) with the painter, as paintEvent does.
+    // Draws the dirty rectangle (view coordinates) with the painter, as paintEvent does: from
+    // the page's image where drawsFromBacking allows, else afresh.
     virtual void drawRect(QPainter& painter, const platform::Rect& dirtyRect);
     void drawCanvas(QPainter& painter, const platform::Rect& canvasRect);
     void drawBackground(QPainter& painter, const platform::BezierPath& path);
@@ -197,6 +198,10 @@ protected:
     virtual void drawOverPage(QPainter& painter, const platform::Rect& dirtyRect);
     // The page, transformed and clipped to the canvas frame and bounds, marked with force.
     void markCanvasRect(const platform::Rect& canvasRect);
+    // Whether drawRect copies the area from the page's image (made or brought up to date
+    // first): onto a raster device in whole device pixels of the view, nothing faded or composed
+    // otherwise, the area on the view, under the options the image was made with.
+    virtual bool drawsFromBacking(const QPainter& painter, const QRect& area) const;
 
 private:
     void observeCanvas();
@@ -205,6 +210,12 @@ private:
     // The page and its surround in the dirty rectangle, without pending strokes.
     void drawPage(QPainter& painter, const platform::Rect& dirtyRect);
     void drawGrowingStroke(QPainter& painter, const QRect& area);
+    // A new scale: the image at the old one is kept aside, and one kept at the new one is taken
+    // back; none, and the image is made again.
+    void changeBackingScale(float scale);
+    // Marks the area (canvas coordinates) in the kept image.
+    void markKeptBacking(const platform::Rect& canvasRect);
+    void dropKeptBacking();
     // Repaints the page's image where it is marked within the area.
     void updateBacking(const QRegion& area);
     // Pending strokes painted into the page's image and dropped; how many there were.
@@ -247,6 +258,15 @@ private:
     // The image is made again at the next paint (size, ratio or scale changed).
     bool backingStale_ = true;
     QRegion backingDirty_;
+    // The rendering options the image was made under.
+    RenderingOptions backingOptions_;
+    // The image of the page at the scale the view left last, with what has changed on the page
+    // since (its own view coordinates): a zoom back shows it again and redraws only that.
+    TiledImage keptBacking_;
+    QRegion keptDirty_;
+    platform::AffineTransform keptTransform_;
+    RenderingOptions keptOptions_;
+    bool hasKeptBacking_ = false;
     const ZQGraphic* growing_ = nullptr;
     TiledImage growingImage_;
     QPen growingPen_;

@@ -8,6 +8,7 @@
 #include "platform/foundation/MainThread.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,9 @@ QRect pixelsTouched(const QRectF& rect)
     const int x1 = int(std::ceil(r.right())), y1 = int(std::ceil(r.bottom()));
     return QRect(x0, y0, x1 - x0, y1 - y0);
 }
+
+// The most device pixels of one picture a faded graphic is drawn through (a 4K screen's).
+constexpr std::int64_t fadedBandPixels = 8LL * 1024 * 1024;
 
 std::int64_t area(const QRect& r) { return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height(); }
 
@@ -202,27 +206,37 @@ void ZQGraphic::drawOwnContentFaded(QPainter& painter, const Rect& localClip)
         return;
     // Fill, stroke and the rest are drawn at full strength into a picture of the device pixels
     // they may touch, which is then faded once: parts over each other do not show through.
+    // A large area (a page printed at a high resolution) is drawn band by band, each band the
+    // whole drawing over its rows, so that every pixel is still faded once.
     const QTransform mapping = painter.deviceTransform();
     const QRect part = mapping.isInvertible()
         ? pixelsTouched(mapping.mapRect(platform::toQRectF(localClip))) & deviceRectOf(painter)
         : QRect();
     if (part.isEmpty())
         return;
-    QImage image;
-    if (area(part) <= ZQGraphicLayer::maxHeldPixels)
-        image = devicePixelsFor(painter, part.size());
-    if (image.isNull()) {
-        draw(painter, localClip); // no room for the picture: faded part by part
-        return;
+    const int rows = int(std::clamp<std::int64_t>(fadedBandPixels / part.width(), 1, part.height()));
+    for (int top = part.top(); top <= part.bottom(); top += rows) {
+        const QRect band(part.left(), top, part.width(), std::min(rows, part.bottom() + 1 - top));
+        QImage image = devicePixelsFor(painter, band.size());
+        if (image.isNull()) {
+            // No room for the picture: this band is faded part by part.
+            QPainterPath bandPath;
+            bandPath.addRect(QRectF(band));
+            painter.save();
+            painter.setClipPath(mapping.inverted().map(bandPath), Qt::IntersectClip);
+            draw(painter, localClip);
+            painter.restore();
+            continue;
+        }
+        {
+            QPainter partPainter(&image);
+            partPainter.setRenderHints(painter.renderHints());
+            partPainter.setTransform(mapping * QTransform::fromTranslate(-band.x(), -band.y()));
+            partPainter.setClipRect(platform::toQRectF(localClip));
+            draw(partPainter, localClip);
+        }
+        drawDevicePixels(painter, image, band.topLeft());
     }
-    {
-        QPainter partPainter(&image);
-        partPainter.setRenderHints(painter.renderHints());
-        partPainter.setTransform(mapping * QTransform::fromTranslate(-part.x(), -part.y()));
-        partPainter.setClipRect(platform::toQRectF(localClip));
-        draw(partPainter, localClip);
-    }
-    drawDevicePixels(painter, image, part.topLeft());
 }
 
 void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect& clipRect)

@@ -45,6 +45,32 @@ std::shared_ptr<ZQPenGraphic> wave(editortest::TestPage& p, float x, float y, fl
     return pen;
 }
 
+// A pen that counts how often its content is drawn.
+class CountedPen : public ZQPenGraphic {
+public:
+    void draw(QPainter& painter, const platform::Rect& rect) override
+    {
+        ++draws;
+        ZQPenGraphic::draw(painter, rect);
+    }
+    int draws = 0;
+};
+
+std::shared_ptr<CountedPen> countedWave(editortest::TestPage& p, float x, float y)
+{
+    auto pen = ZQGraphic::create<CountedPen>(makeRect(0, 0, 10, 10));
+    pen->setStrokeWidth(4);
+    pen->setStrokeColor(platform::Color::magenta());
+    platform::BezierPath path;
+    path.moveTo({x, y});
+    for (int k = 1; k <= 20; ++k)
+        path.lineTo({x + 4.0f * float(k), y + 10.0f * std::sin(float(k) * 0.5f)});
+    pen->updateWithPath(path);
+    p.page->contentGraphic()->addSubgraphic(pen);
+    p.settle();
+    return pen;
+}
+
 // What the view shows, painted through its paint event over the given colour.
 QImage shown(ZQCanvasView& view, const QRegion& region = QRegion(), QColor under = Qt::transparent)
 {
@@ -74,12 +100,19 @@ protected:
 };
 
 // The page drawn afresh by a new editor of the same size, scale and options.
+// An editor that draws every drawRect afresh, as onto a PDF: the reference for the page's image.
+template <class Editor>
+class AfreshEditor : public Editor {
+protected:
+    bool drawsFromBacking(const QPainter&, const QRect&) const override { return false; }
+};
+
 QImage fresh(editortest::TestPage& p, QSize size, float scale, bool antialias = true,
              const Configure& configure = {}, qreal ratio = 1)
 {
-    DoubleRatioEditor doubled;
-    ZQCanvasEditor plain;
-    ZQCanvasEditor& editor = ratio == 2 ? doubled : plain;
+    AfreshEditor<DoubleRatioEditor> doubled;
+    AfreshEditor<ZQCanvasEditor> plain;
+    ZQCanvasEditor& editor = ratio == 2 ? static_cast<ZQCanvasEditor&>(doubled) : plain;
     editor.resize(size);
     editor.setCanvas(p.page);
     editor.setScale(scale);
@@ -389,6 +422,80 @@ TEST(TiledPaint, AnOpaqueViewPaintsItsSurroundAndReplacesWhatIsUnderThePage)
     EXPECT_EQ(got.pixel(10, 10), platform::Color::lightGray().toQColor().rgb());
     EXPECT_EQ(qAlpha(got.pixel(300, 300)), 0);
     EXPECT_LT(editor->pageTileCount(), 15u);
+}
+
+// A zoom keeps the page's image at the scale it leaves: zooming back shows it again, with what
+// changed on the page meanwhile redrawn, and nothing else drawn anew.
+TEST_F(TiledPaintFixture, AZoomBackShowsTheImageKeptAtThatScaleWithWhatChangedMeanwhile)
+{
+    overlay(*editor);
+    auto a = wave(p, 40, 60, 3, platform::Color::red(), true);
+    auto b = wave(p, 300, 200, 6, platform::Color::blue().withAlpha(0.5f), false);
+    auto counted = countedWave(p, 100, 300);
+    expectShowsTheFreshPage(*editor, "at 1");
+    editor->setScale(1.5f);
+    expectShowsTheFreshPage(*editor, "zoomed in", 1.5f);
+
+    const int draws = counted->draws;
+    editor->setScale(1);
+    const QImage back = shown(*editor);
+    editor->setScale(1.5f);
+    const QImage in = shown(*editor);
+    EXPECT_EQ(counted->draws, draws) << "an unchanged page is not drawn again at a scale it was shown at";
+    EXPECT_EQ(differingPixels(back, fresh(p, editor->size(), 1, true, overlay), tileTolerance), 0) << "back at 1";
+    EXPECT_EQ(differingPixels(in, fresh(p, editor->size(), 1.5f, true, overlay), tileTolerance), 0) << "in again";
+
+    // Changes at one scale reach the image kept at the other: a stroke removed, one moved and
+    // one added, some of them where the view at 1.5 does not reach.
+    remove(a);
+    b->setFrameOrigin(Point{b->frame().origin.x + 150, b->frame().origin.y + 120});
+    auto c = wave(p, 480, 330, 5, platform::Color::green(), true);
+    expectShowsTheFreshPage(*editor, "changed at 1.5", 1.5f);
+    editor->setScale(1);
+    expectShowsTheFreshPage(*editor, "back at 1 after the changes");
+    c->setStrokeColor(platform::Color::black());
+    p.settle();
+    editor->setScale(1.5f);
+    expectShowsTheFreshPage(*editor, "in again after a change at 1", 1.5f);
+
+    // A scale the view has not shown is drawn anew; a new size drops what was kept.
+    editor->setScale(2);
+    expectShowsTheFreshPage(*editor, "at 2", 2);
+    editor->resize(500, 300);
+    editor->setScale(1.5f);
+    expectShowsTheFreshPage(*editor, "resized at 1.5", 1.5f);
+}
+
+// drawRect onto the view's own pixels copies from the page's image; onto pixels of another
+// mapping (a scaled painter) it draws the page afresh.
+TEST_F(PaintFixture, DrawRectOntoTheViewsPixelsCopiesThePageImage)
+{
+    wave(p, 10, 40, 3, platform::Color::red(), true);
+    auto counted = countedWave(p, 40, 100);
+    const auto drawn = [&](qreal ratio) {
+        QImage image((QSizeF(editor->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.scale(ratio, ratio);
+        editor->drawRect(painter, editor->bounds());
+        painter.end();
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
+    const QImage first = shown(*editor);
+    const int draws = counted->draws;
+    EXPECT_EQ(differingPixels(drawn(1), first), 0);
+    EXPECT_EQ(counted->draws, draws) << "an unchanged page is copied";
+    EXPECT_EQ(differingPixels(first, fresh(p, editor->size(), 1), TiledPaintFixture::tileTolerance), 0);
+
+    const QImage scaled = drawn(2);
+    EXPECT_GT(counted->draws, draws) << "a scaled painter draws afresh";
+    EXPECT_EQ(differingPixels(scaled, fresh(p, editor->size(), 1, true, {}, 2), 2), 0);
+
+    // A change is drawn into the image before the copy.
+    counted->setStrokeColor(platform::Color::cyan());
+    p.settle();
+    EXPECT_EQ(differingPixels(drawn(1), fresh(p, editor->size(), 1), TiledPaintFixture::tileTolerance), 0);
 }
 
 TEST_F(TiledPaintFixture, AGrowingStrokeAcrossTilesHoldsOnlyTheTilesItCrosses)

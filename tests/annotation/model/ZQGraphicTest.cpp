@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 
 #include "annotation/model/DrawView.h"
+#include "annotation/model/ZQGraphicLayer.h"
 #include "annotation/model/ZQRectGraphic.h"
 
 #include <QPainter>
@@ -503,6 +504,39 @@ TEST(ZQGraphicDrawing, AFadedFilledAndStrokedPathLooksTheSameOnAndOffTheScreen)
         EXPECT_TRUE(near(image.pixel(30, 30), 255, 127, 127)) << c.name << ": fill alone";
         EXPECT_EQ(g->hasLayer(), c.layer && c.screen) << c.name;
     }
+}
+
+// A faded graphic covering more device pixels than one picture holds (a page printed at a high
+// resolution) is faded once all the same: the large drawing shows what a small one shows.
+TEST(ZQGraphicDrawing, AFadedGraphicLargerThanOnePictureIsFadedOnce)
+{
+    auto page = quillray::ZQCanvas::create(Size{60, 60});
+    // The outline is (10, 10)-(50, 50), stroked 5..15 over the fill.
+    auto g = ZQGraphic::create<quillray::ZQRectGraphic>(makeRect(0, 0, 60, 60));
+    g->setStrokeWidth(10);
+    g->setFillColor(Color::red());
+    g->setDrawsFill(true);
+    g->setStrokeColor(Color::blue());
+    g->setDrawsStroke(true);
+    g->setOpacity(0.5f);
+    page->contentGraphic()->addSubgraphic(g);
+    // One byte a pixel keeps the 36 million pixels of the large drawing small.
+    const auto drawn = [&](int scale) {
+        QImage image(60 * scale, 60 * scale, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        page->drawInViewClipRectIsThumbnail(painter, nullptr, page->pageRect(), false);
+        return image;
+    };
+    const QImage small = drawn(1);
+    const QImage large = drawn(100);
+    ASSERT_GT(std::int64_t(large.width()) * large.height(), quillray::ZQGraphicLayer::maxHeldPixels);
+    for (const QPoint at : {QPoint(12, 30), QPoint(7, 30), QPoint(30, 30)}) {
+        const int expected = qGray(small.pixel(at));
+        EXPECT_NEAR(qGray(large.pixel(at * 100 + QPoint(50, 50))), expected, 3) << at.x() << ", " << at.y();
+    }
+    EXPECT_NEAR(qGray(small.pixel(12, 30)), qGray(small.pixel(7, 30)), 3) << "stroke over fill shows the stroke";
 }
 
 TEST(ZQGraphicDrawing, CornerIconsShowAtTopLevelButNotInsideAGroup)
