@@ -199,6 +199,8 @@ void QuillrayVQ3Controller::touchOpenImage(int, EventGeneratorVQ3*)
         exit->setFont(times(s));
         exit->setText(text(*this, "Exit"));
     }
+    if (auto* mounting = w.control<QPushButton>("CeilingFront"))
+        mounting->setText(text(*this, "Mounting"));
     if (auto* t = w.control<QLabel>("stpText"))
         t->setText(text(*this, "Ambient light mode"));
     if (auto* t = w.control<QLabel>("stpText_1"))
