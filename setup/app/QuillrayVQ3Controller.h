@@ -349,7 +349,7 @@ public:
     void Win_minimize();
     void openMaxUI_SW();
     void panel_minimize();
-    void Win_deminiaturize();
+    void Win_deminiaturize() override;
     void win_close_r_exit();
     void systemsetting();
     void HDM1_SW();

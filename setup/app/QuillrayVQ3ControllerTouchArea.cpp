@@ -376,6 +376,8 @@ void QuillrayVQ3Controller::offTouchAreaWindows()
 {
     deviceLink().TouchAdjwindowrelease();
     orderOut(TouchAreaWindows_.get());
+    // The window is out, however it was left (Escape too): the panel's next request opens it.
+    ui::areaAdjustLatch = 0;
 }
 
 void QuillrayVQ3Controller::TouchAreaExit()
