@@ -516,6 +516,8 @@ public:
     TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
     PreviewPanel* previewPanel() const { return PreviewPanel_.get(); }
     CameraWindow* cameraWindow() const { return CameraWindow_.get(); }
+    // The status menu built last (what the status item shows).
+    QMenu* statusMenu() const;
     // Every window the controller owns.
     std::vector<QWidget*> allWindows() const;
     platform::StatusItem* statusItem() const { return statusItem_.get(); }
