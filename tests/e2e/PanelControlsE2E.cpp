@@ -169,9 +169,13 @@ int main(int argc, char** argv)
     script.add("the panel is back after the camera-assisted calibration", [] { return panelBack(); });
     for (const char* opening : {"first", "second"}) {
         script.add(std::string("the touch-area heading opens the touch-area window, ") + opening,
-                   [&, clicked = QElapsedTimer()]() mutable {
-                       return clickOnce("LightPanel", "Chelp2", clicked) && shown("TouchAreaWindows") &&
-                              e2e::drawnOnScreen(globalRect(*window("TouchAreaWindows")));
+                   [&, opening, clicked = QElapsedTimer(), polls = 0]() mutable {
+                       if (!clickOnce("LightPanel", "Chelp2", clicked) || !shown("TouchAreaWindows") ||
+                           !e2e::drawnOnScreen(globalRect(*window("TouchAreaWindows"))) || ++polls < 10)
+                           return false;
+                       capture(*window("TouchAreaWindows"),
+                               ("touch-area-" + std::to_string(language) + "-" + opening).c_str());
+                       return true;
                    });
         script.add("Escape closes it", [&, pressed = QElapsedTimer()]() mutable {
             return pressEscapeUntil(pressed, [] { return !shown("TouchAreaWindows"); });
