@@ -318,6 +318,9 @@ TEXTS = [
                      "處理中…", "处理中…", "처리 중…", "Обработка…", "جارٍ المعالجة…", "Behandler…",
                      "İşleniyor…", "กำลังประมวลผล…"]),
     # ---- The touch-area window
+    ("Mounting", ["Montage", "Montage", "Montaggio", "Montaje", "Montaż", "Montering", "Montage", "Montagem",
+                  "取り付け", "安裝方式", "安装方式", "설치 방식", "Монтаж", "التركيب", "Montering", "Montaj",
+                  "การติดตั้ง"]),
     ("Ambient light mode", ["Umgebungslichtmodus", "Mode lumière ambiante", "Modalità luce ambientale",
                             "Modo de luz ambiental", "Tryb światła otoczenia", "Omgivningsljusläge",
                             "Omgevingslichtmodus", "Modo de luz ambiente", "環境光モード", "環境光線模式",

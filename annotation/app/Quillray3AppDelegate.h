@@ -461,6 +461,7 @@ private:
     // Holds the defaults' file writes of the start-up back until it is over.
     std::unique_ptr<platform::UserDefaults::SaveBatch> startUpSaves_;
     bool loginItemFailureLogged_ = false; // the window status updates retry the login item often
+    std::vector<std::string> loggedLoginItems_; // the items last logged: a list is logged when it changes
 };
 
 } // namespace quillray

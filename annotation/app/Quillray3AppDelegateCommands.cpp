@@ -617,8 +617,16 @@ void Quillray3AppDelegate::processLaunchAtStartUp()
         return;
     platform::LoginItems& items = loginItems();
     const std::vector<platform::LoginItem> all = items.items();
-    for (std::size_t i = 0; i < all.size(); ++i)
-        platform::log::debug("loginItems " + std::to_string(i) + " -" + all[i].file);
+    // Every window update checks the items; the list is logged when it is not the one logged
+    // last, not at every check.
+    std::vector<std::string> files;
+    for (const platform::LoginItem& item : all)
+        files.push_back(item.file);
+    if (files != loggedLoginItems_) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            platform::log::debug("loginItems " + std::to_string(i) + " -" + files[i]);
+        loggedLoginItems_ = std::move(files);
+    }
     // The program needs X11 (the overlay, click-through, screen grabs), also on a Wayland
     // login: the item starts it with the xcb platform.
     const std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb"};

@@ -76,6 +76,18 @@ bool isEnv(const std::string& arg)
     return arg == "env" || (arg.size() > 4 && arg.compare(arg.size() - 4, 4, "/env") == 0);
 }
 
+// env takes every argument that holds '=' for an assignment, also a program's path, and has
+// no way to end the assignments ("--" is taken for the program). A path holding '=' goes to a
+// shell as its $0 instead, which the script starts as it stands:
+//   env NAME=value /bin/sh -c 'exec "$0"' "/path/with=sign"
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kShellScript = "exec \"$0\"";
+
+bool startsThroughShell(const std::vector<std::string>& args, std::size_t at)
+{
+    return at + 3 < args.size() && args[at] == kShell && args[at + 1] == "-c" && args[at + 2] == kShellScript;
+}
+
 struct Entry {
     std::optional<std::string> exec;
     bool hidden = false;
@@ -185,6 +197,12 @@ std::optional<std::string> XdgAutostart::execValue(const std::string& program,
         out += needsQuoting(assignment) ? execValue(assignment) : assignment;
     }
     out += ' ';
+    if (program.find('=') != std::string::npos) {
+        out += kShell;
+        out += " -c ";
+        out += execValue(kShellScript);
+        out += ' ';
+    }
     out += execValue(program);
     return out;
 }
@@ -241,12 +259,17 @@ std::vector<LoginItem> XdgAutostart::items() const
         const auto args = splitExec(*entry->exec);
         if (!args || args->empty())
             continue;
-        // Through env: the assignments, then the program.
+        // Through env: the assignments as env takes them (every argument with '='), then the
+        // program, directly or as the shell's $0. An entry whose program env would take for an
+        // assignment starts nothing.
         std::size_t program = 0;
         std::vector<std::string> environment;
-        if (isEnv(args->front()))
-            for (program = 1; program < args->size() && isAssignment((*args)[program]); ++program)
+        if (isEnv(args->front())) {
+            for (program = 1; program < args->size() && (*args)[program].find('=') != std::string::npos; ++program)
                 environment.push_back((*args)[program]);
+            if (startsThroughShell(*args, program))
+                program += 3;
+        }
         if (program >= args->size())
             continue;
         found.push_back(LoginItem{path.toStdString(), resolveProgram((*args)[program]), entry->hidden,

@@ -2,7 +2,9 @@
 // LoginItems as XDG autostart entries: one "<name>.desktop" file per item in the user's
 // autostart folder. The Exec line quotes the executable by the Desktop Entry rules, so any
 // path (spaces, quotes, '%', '$', backslashes, newlines) starts exactly that program; an item
-// with an environment starts it through env: Exec=env NAME=value "/path/to/program".
+// with an environment starts it through env: Exec=env NAME=value "/path/to/program", or, for a
+// path holding '=' (which env would take for another assignment), through a shell that starts
+// its $0: Exec=env NAME=value /bin/sh -c "exec \"\$0\"" "/path/with=sign/program".
 #include "platform/desktop/LoginItems.h"
 
 #include <optional>
@@ -31,8 +33,9 @@ public:
     static std::string execValue(const std::string& program);
     // The Exec value that starts `program` with no arguments and the environment variables
     // given ("NAME=value") set: env, each assignment (quoted as above when it holds a
-    // character the rules reserve), the quoted program. nullopt for an assignment whose name
-    // is not a variable name (letters, digits and '_', not starting with a digit).
+    // character the rules reserve), the quoted program, given to /bin/sh as its $0 when the
+    // path holds '='. nullopt for an assignment whose name is not a variable name (letters,
+    // digits and '_', not starting with a digit).
     static std::optional<std::string> execValue(const std::string& program,
                                                 const std::vector<std::string>& environment);
     // The arguments of an Exec value, unquoted; nullopt when the quoting is broken.

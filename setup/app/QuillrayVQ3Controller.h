@@ -349,7 +349,7 @@ public:
     void Win_minimize();
     void openMaxUI_SW();
     void panel_minimize();
-    void Win_deminiaturize();
+    void Win_deminiaturize() override;
     void win_close_r_exit();
     void systemsetting();
     void HDM1_SW();
@@ -516,6 +516,8 @@ public:
     TouchAreaWindows* touchAreaWindows() const { return TouchAreaWindows_.get(); }
     PreviewPanel* previewPanel() const { return PreviewPanel_.get(); }
     CameraWindow* cameraWindow() const { return CameraWindow_.get(); }
+    // The status menu built last (what the status item shows).
+    QMenu* statusMenu() const;
     // Every window the controller owns.
     std::vector<QWidget*> allWindows() const;
     platform::StatusItem* statusItem() const { return statusItem_.get(); }

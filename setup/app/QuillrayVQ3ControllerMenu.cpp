@@ -307,6 +307,8 @@ void QuillrayVQ3Controller::applyOsSettings()
     }
 }
 
+QMenu* QuillrayVQ3Controller::statusMenu() const { return statusMenu_.data(); }
+
 void QuillrayVQ3Controller::setStatusMenu()
 {
     if (!platform::isMainThread()) {

@@ -235,6 +235,12 @@ void QuillrayVQ3Controller::InfoOk()
             platform::WindowStack::shared().orderFront(*LightPanel_);
         break;
     case 7:
+        // The installer's notice only informs: the settings panel it was opened from stays,
+        // as with its Cancel.
+        close();
+        if (ui::panelMode.load() != 0 && LightPanel_)
+            platform::WindowStack::shared().orderFront(*LightPanel_);
+        break;
     case 103: close(); break;
     case 8:
     case 24:

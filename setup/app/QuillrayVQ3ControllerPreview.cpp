@@ -7,6 +7,7 @@
 #include "setup/app/LightPanel.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/SetupTexts.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
@@ -192,6 +193,11 @@ void QuillrayVQ3Controller::PviewWindow(int argument)
         return;
     }
     connectPreviewPanel();
+    // The buttons in the current language.
+    if (auto* stopStart = PreviewPanel_->control<QPushButton>("Stop_Start"))
+        stopStart->setText(QString::fromStdString(localizedText(texts::Start)));
+    if (auto* exit = PreviewPanel_->control<QPushButton>("PreviewExit"))
+        exit->setText(QString::fromStdString(localizedText(texts::Exit)));
     // 3.
     tvPwindow(true);
     camera::previewWindowMode = 1;

@@ -30,6 +30,8 @@ using platform::PropertyList;
 
 constexpr int kCurtainJX = 0xC0;
 constexpr int kCurtainZAN = 0xC1;
+// "Process is completed.", its one button closing it (and bringing the panel back).
+constexpr int kPopupDone = 21;
 
 // A profile value: key["pen"][edition], or key["touch"][variant][edition] (the variant left
 // out where the key has none).
@@ -374,6 +376,20 @@ void QuillrayVQ3Controller::USBReset()
     WrideStandDefautlts("Touch Area Setting", 0);
     WrideStandDefautlts("Calibration", 0);
     WrideStandDefautlts("StartMode", 0);
+
+    // What shows the restored values shows them now: both sensitivity sliders, and the menu
+    // built anew (its sensitivity check, the first language); the popup says it is done.
+    onMain([this] {
+        const int sensitivity = getStandDefautlts("Touch Sensitivity");
+        if (LightPanel_)
+            showSensitivity(LightPanel_->control<QWidget>("Chelp8"), LightPanel_->control<QWidget>("Chelp_A_8"),
+                            sensitivity);
+        if (minUI_)
+            showSensitivity(minUI_->control<QWidget>("Chelp8_1"), minUI_->control<QWidget>("Chelp_A_8_1"),
+                            sensitivity);
+        setStatusMenu();
+        TmessageInfo(kPopupDone, 0, 0);
+    });
 }
 
 // ---- The settings copy ---------------------------------------------------------------------

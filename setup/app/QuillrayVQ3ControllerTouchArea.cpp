@@ -199,6 +199,8 @@ void QuillrayVQ3Controller::touchOpenImage(int, EventGeneratorVQ3*)
         exit->setFont(times(s));
         exit->setText(text(*this, "Exit"));
     }
+    if (auto* mounting = w.control<QPushButton>("CeilingFront"))
+        mounting->setText(text(*this, "Mounting"));
     if (auto* t = w.control<QLabel>("stpText"))
         t->setText(text(*this, "Ambient light mode"));
     if (auto* t = w.control<QLabel>("stpText_1"))
@@ -374,6 +376,8 @@ void QuillrayVQ3Controller::offTouchAreaWindows()
 {
     deviceLink().TouchAdjwindowrelease();
     orderOut(TouchAreaWindows_.get());
+    // The window is out, however it was left (Escape too): the panel's next request opens it.
+    ui::areaAdjustLatch = 0;
 }
 
 void QuillrayVQ3Controller::TouchAreaExit()

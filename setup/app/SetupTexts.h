@@ -52,6 +52,7 @@ inline constexpr std::string_view DisplayModeChanged = "The display mode has bee
 inline constexpr std::string_view Processing = "Processing\u2026";
 
 // ---- The touch-area window ---------------------------------------------------------------------
+inline constexpr std::string_view Mounting = "Mounting";
 inline constexpr std::string_view AmbientLightMode = "Ambient light mode";
 inline constexpr std::string_view CheckLaserCurtain =
     "Please refer to \u201cLaser Curtain Adjustment\u201d to check if the laser curtain is parallel to the "
@@ -119,7 +120,7 @@ inline constexpr std::array all{
     TroubleshootingViewer, OK, Cancel, ResolutionChanged, ReduceAmbientLight, KeepLensStillTouchArea,
     KeepLensStillCalibration, AutoCorrectionFailed, InstallationMode, AutoTouchAreaFailed, ProcessCompleted,
     TouchTheTargets, TouchTheTargetsAndWait, AmbientLightDetectionFailed, DisplayModeChanged, Processing,
-    AmbientLightMode, CheckLaserCurtain, Version, Firmware, RestoreDefaults, CameraAssistedCalibration,
+    Mounting, AmbientLightMode, CheckLaserCurtain, Version, Firmware, RestoreDefaults, CameraAssistedCalibration,
     AutomaticTouchArea,
     Ceiling, Desktop, ZanCurtain, VellitraCurtain, Registers, Switches, RegionGains, Command, ExposureTime,
     ADGain, AWB, SNR, MainGain, FixedThreshold, DynamicPercentage, PixelThreshold, DynamicMinimum,

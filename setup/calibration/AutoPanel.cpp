@@ -100,10 +100,13 @@ void AutoPanel::escape()
 {
     EventGeneratorVQ3& l = link();
     l.closeTouchPriview(0);
-    if (auto controller = l.VornDelegate())
+    auto controller = l.VornDelegate();
+    if (controller)
         controller->offTouchAreaWindows();
     if (calib::patternWindows().patternPanel == this)
         l.Touchwindowrelease();
+    if (controller)
+        controller->Win_deminiaturize();
 }
 
 } // namespace tessivane

@@ -82,6 +82,9 @@ void KVLCalibrationWindow::cancel()
     l.ImageMask(1, 1, 0, nullptr);
     l.SetmouseTest(0);
     platform::postNotification("kCalibrationDidCanceled", this);
+    // Where the edition has the settings panel, the calibration came from there: it comes back.
+    if (auto controller = l.VornDelegate())
+        controller->Win_deminiaturize();
 }
 
 void KVLCalibrationWindow::stepBack()

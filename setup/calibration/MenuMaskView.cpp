@@ -135,8 +135,10 @@ void MenuMaskView::perform(const calib::MaskKeyAction& action)
     switch (action.kind) {
     case calib::MaskKeyAction::CloseEditor:
         l.closeTouchPriview(0);
-        if (controller)
+        if (controller) {
             controller->offTouchAreaWindows();
+            controller->Win_deminiaturize();
+        }
         break;
     case calib::MaskKeyAction::Keywork:
         if (controller)

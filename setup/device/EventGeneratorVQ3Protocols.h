@@ -136,6 +136,9 @@ public:
     virtual void closePreview() {}
     // Closes the touch-area windows (Escape in a pattern or touch-area panel).
     virtual void offTouchAreaWindows() {}
+    // Brings the settings panel back where the edition has one: Escape out of a window a flow
+    // of the panel opened (the touch-area editor, a pattern panel, the calibration window).
+    virtual void Win_deminiaturize() {}
     // The touch-area editor's keys (Return 36, F2 120, the hidden O 31) and the point it hit
     // or a digit chose (a P-number).
     virtual void keywork(int /*code*/) {}

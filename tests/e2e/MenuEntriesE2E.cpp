@@ -8,7 +8,8 @@
 //     cancels it;
 //   - "Automatic touch area": popup 3; Escape abandons it;
 //   - "Restore Defaults": the quantizer, the white balance, the mask and the save reach the
-//     device in that order, and the default sensitivity is stored.
+//     device in that order, the default sensitivity is stored and checked in the menu, and
+//     "Process is completed." says it is done; its OK closes it.
 // Any failed check ends the program with a status other than 0.
 #include "setup/app/ControllerState.h"
 #include "setup/app/QuillrayVQ3Controller.h"
@@ -27,6 +28,8 @@
 #include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
 
 #include <functional>
@@ -130,9 +133,14 @@ int main(int argc, char** argv)
     script.add("Escape abandons it", [&, pressed = QElapsedTimer()]() mutable {
         return pressEscapeUntil(pressed, [] { return !shown("InfoWindow") && tessivane::ui::popupCode.load() == 0; });
     });
-    script.add("\"Restore Defaults\" sends the defaults and saves them", [&, chosen = QPointer<QMenu>()]() mutable {
-        if (!chosen) {
+    script.add("\"Restore Defaults\" sends the defaults and saves them", [&, chosen = QPointer<QMenu>(),
+                                                                      set = false]() mutable {
+        if (!set) {
+            set = true;
+            // The user's sensitivity, 5, stored and checked in the menu.
             kit.defaults.set("Touch Sensitivity", platform::PropertyList(5));
+            if (auto controller = e2e::readyController())
+                controller->setStatusMenu();
             trace.mark();
         }
         return choose(tessivane::texts::RestoreDefaults, chosen, [&] {
@@ -140,6 +148,29 @@ int main(int argc, char** argv)
                    kit.defaults.integer("Touch Sensitivity") == 3 &&
                    kit.defaults.integer("StartMode") == 0;
         });
+    });
+    script.add("the restore says it is done", [&] {
+        auto* text = e2e::control<QLabel>("InfoWindow", "Info1TextField");
+        return shown("InfoWindow") && text && text->text() == QString::fromUtf8(tessivane::texts::ProcessCompleted.data()) &&
+               e2e::drawnOnScreen(globalRect(*text));
+    });
+    script.add("its OK closes it", [&, clicked = QElapsedTimer()]() mutable {
+        return e2e::clickOnce(mouse, "InfoWindow", "InfoCancelButton", clicked) && !shown("InfoWindow") &&
+               tessivane::ui::popupCode.load() == 0;
+    });
+    script.add("the menu checks the restored sensitivity", [&] {
+        QMenu* menu = openStatusMenu();
+        QAction* sensitivity = menu ? e2e::actionNamed(*menu, tessivane::texts::TouchSensitivity) : nullptr;
+        if (!sensitivity || !sensitivity->menu())
+            return false;
+        std::string checked;
+        for (const QAction* level : sensitivity->menu()->actions())
+            if (level->isChecked())
+                checked += level->text().toStdString();
+        if (checked != "3")
+            return false;
+        menu->close();
+        return true;
     });
     script.add("the program ends", [] {
         QCoreApplication::exit(0);

@@ -3,15 +3,20 @@
 // simulated camera: the program runs as shipped (runTessivane) with the USB registry, the
 // camera, the event poster and the sound swapped for test backends. A script in the program's
 // own event loop clicks each button with XTest, as a user would, and sees its flow start:
-//   - the installer's button shows popup 7 with its OK and Cancel buttons; Cancel closes it;
+//   - the installer's button shows popup 7 with its OK and Cancel buttons; each closes it and
+//     leaves the panel on the screen;
 //   - "Auto" under "Touch Area Setting" shows the automatic touch area's popup 3; Escape
 //     abandons it;
 //   - "Manual" in the calibration group starts the manual calibration: the full-screen window
-//     with its first target; Escape cancels it;
+//     with its first target; Escape cancels it and the panel is back;
 //   - the camera picture in the calibration group starts the camera-assisted calibration: the
-//     window with the first target's picture; Escape cancels it;
+//     window with the first target's picture; Escape cancels it and the panel is back;
+//   - the touch-area heading opens the touch-area window; Escape closes it and the panel is
+//     back, and the next click opens the window again;
 //   - the restore-defaults button sends the quantizer, the white balance, the mask and the
-//     save to the device, in that order, and stores the default sensitivity;
+//     save to the device, in that order, stores the default sensitivity, shows it on the
+//     panel's slider and says it is done ("Process is completed."), whose OK brings the panel
+//     back;
 //   - § then L opens the laser-curtain window, and Escape closes it.
 // With E2E_CAPTURES set to a folder, the panel and the popups are saved there as PNG files
 // (panel-<language index>.png ...); E2E_LANGUAGE chooses the language (0, English, by default).
@@ -25,7 +30,9 @@
 #include "tests/e2e/SimulatedKit.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
+#include <QSlider>
 
 #include <mutex>
 #include <string>
@@ -61,6 +68,13 @@ void capture(const QWidget& w, const char* name)
         std::fprintf(stderr, "cannot save %s\n", file.toLocal8Bit().constData());
 }
 
+// The settings panel is on the screen again.
+bool panelBack()
+{
+    QWidget* start = control("LightPanel", "StartCalibration");
+    return shown("LightPanel") && start && e2e::drawnOnScreen(globalRect(*start));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,7 +102,6 @@ int main(int argc, char** argv)
     const auto pressEscapeUntil = [&](QElapsedTimer& pressed, const std::function<bool()>& done) {
         return e2e::pressEscapeUntil(keys, pressed, done);
     };
-    e2e::StatusMenu statusMenu(mouse);
     using e2e::firstTargetShown;
 
     script.add("the device is ready and the panel open", [] {
@@ -116,6 +129,16 @@ int main(int argc, char** argv)
         return clickOnce("InfoWindow", "InfoCancelButton", clicked) && !shown("InfoWindow") &&
                tessivane::ui::popupCode.load() == 0 && shown("LightPanel");
     });
+    script.add("the installer's button shows popup 7 again", [&, clicked = QElapsedTimer()]() mutable {
+        return clickOnce("LightPanel", "InstallerNotice", clicked) && shown("InfoWindow") &&
+               tessivane::ui::popupCode.load() == 7 && !shown("LightPanel");
+    });
+    script.add("OK closes it and the panel stays", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
+        if (!clickOnce("InfoWindow", "InfoOKButton", clicked) || shown("InfoWindow") || !shown("LightPanel"))
+            return false;
+        // The panel is on the screen, not only mapped.
+        return e2e::drawnOnScreen(globalRect(*control("LightPanel", "StartCalibration"))) && ++polls >= 10;
+    });
     script.add("\"Auto\" under the touch-area heading shows popup 3", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
         if (!clickOnce("LightPanel", "AutoTouchArea", clicked) || !shown("InfoWindow") ||
             tessivane::ui::popupCode.load() != 3 || tessivane::ui::mashAutoFlag.load() != 1)
@@ -135,7 +158,7 @@ int main(int argc, char** argv)
     script.add("Escape cancels the manual calibration", [&, pressed = QElapsedTimer()]() mutable {
         return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
     });
-    script.add("the panel is back", [] { return shown("LightPanel"); });
+    script.add("the panel is back", [] { return panelBack(); });
     script.add("the camera picture starts the camera-assisted calibration", [&, clicked = QElapsedTimer()]() mutable {
         return clickOnce("LightPanel", "UVCCalibration", clicked) && firstTargetShown("ins-ico-calibrate-p") &&
                tessivane::uvc::cameraAssistedRun.load() == 1;
@@ -143,11 +166,27 @@ int main(int argc, char** argv)
     script.add("Escape cancels it", [&, pressed = QElapsedTimer()]() mutable {
         return pressEscapeUntil(pressed, [] { return calibrationWindow() == nullptr; });
     });
-    // The camera-assisted run leaves the panel closed: "Setting" in the status menu opens it.
-    script.add("\"Setting\" in the status menu opens the panel again", statusMenu.settingOpensPanel());
+    script.add("the panel is back after the camera-assisted calibration", [] { return panelBack(); });
+    for (const char* opening : {"first", "second"}) {
+        script.add(std::string("the touch-area heading opens the touch-area window, ") + opening,
+                   [&, opening, clicked = QElapsedTimer(), polls = 0]() mutable {
+                       if (!clickOnce("LightPanel", "Chelp2", clicked) || !shown("TouchAreaWindows") ||
+                           !e2e::drawnOnScreen(globalRect(*window("TouchAreaWindows"))) || ++polls < 10)
+                           return false;
+                       capture(*window("TouchAreaWindows"),
+                               ("touch-area-" + std::to_string(language) + "-" + opening).c_str());
+                       return true;
+                   });
+        script.add("Escape closes it", [&, pressed = QElapsedTimer()]() mutable {
+            return pressEscapeUntil(pressed, [] { return !shown("TouchAreaWindows"); });
+        });
+        script.add("the panel is back after the touch-area window", [] { return panelBack(); });
+    }
     script.add("the restore-defaults button sends the defaults and saves them", [&, clicked = QElapsedTimer()]() mutable {
         if (!clicked.isValid()) {
-            kit.defaults.set("Touch Sensitivity", platform::PropertyList(5));
+            // The user's sensitivity, 10, on the slider and stored.
+            kit.defaults.set("Touch Sensitivity", platform::PropertyList(10));
+            control<QSlider>("LightPanel", "Chelp_A_8")->setValue(10);
             trace.mark();
         }
         if (!clickOnce("LightPanel", "RestoreDefaults", clicked))
@@ -155,6 +194,22 @@ int main(int argc, char** argv)
         return trace.sentInOrderSinceMark(e2e::kRestoreDefaultsCommands) &&
                kit.defaults.integer("Touch Sensitivity") == 3 &&
                kit.defaults.integer("Calibration") == 0 && kit.defaults.integer("StartMode") == 0;
+    });
+    script.add("the restore says it is done", [&, polls = 0]() mutable {
+        auto* text = control<QLabel>("InfoWindow", "Info1TextField");
+        auto* ok = control("InfoWindow", "InfoCancelButton");
+        if (!shown("InfoWindow") || !text || text->text() != QString::fromUtf8(tessivane::texts::ProcessCompleted.data()) ||
+            !ok->isVisible() || !e2e::drawnOnScreen(globalRect(*text)) || ++polls < 10)
+            return false;
+        capture(*window("InfoWindow"), ("popup-21-" + std::to_string(language)).c_str());
+        return true;
+    });
+    script.add("its OK brings the panel back, its slider at the restored 3", [&, clicked = QElapsedTimer()]() mutable {
+        if (!clickOnce("InfoWindow", "InfoCancelButton", clicked) || shown("InfoWindow") || !panelBack())
+            return false;
+        const auto* slider = control<QSlider>("LightPanel", "Chelp_A_8");
+        const auto* small = control<QSlider>("minUI", "Chelp_A_8_1");
+        return slider->value() == 3 && (!small || small->value() == 3);
     });
     script.add("§ then L opens the laser-curtain window", [&, typed = QElapsedTimer()]() mutable {
         if (!typed.isValid() || typed.elapsed() > 2000) {

@@ -447,6 +447,26 @@ TEST_F(CommandsTest, LoginItemIsAddedOnceAndNeverBesideOneSwitchedOff)
     EXPECT_EQ(loginItems.addCalls(), 1);
 }
 
+TEST_F(CommandsTest, TheLoginItemsAreLoggedWhenTheyChangeNotAtEveryWindowUpdate)
+{
+    const auto logged = [this](const char* prefix) {
+        int n = 0;
+        for (const auto& line : log.lines())
+            n += line.text.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    // Every window update checks the items; the start-up's item is logged once.
+    for (int i = 0; i < 6; ++i)
+        delegate->updateWindowStatus();
+    EXPECT_EQ(logged("loginItems 0 -"), 1);
+    // Another item: the new list, once.
+    loginItems.insert({"/autostart/mine.desktop", "/usr/bin/other", false, {}});
+    delegate->updateWindowStatus();
+    delegate->updateWindowStatus();
+    EXPECT_EQ(logged("loginItems 0 -"), 2);
+    EXPECT_EQ(logged("loginItems 1 -"), 1);
+}
+
 class CommandsWithLoginItemSwitchedOff : public CommandsTest {
     void beforeStartUp() override
     {

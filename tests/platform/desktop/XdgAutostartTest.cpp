@@ -5,7 +5,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,66 @@ TEST(XdgAutostart, AnEnvironmentIsSetThroughEnvAndReadBack)
     for (const std::string bad : {"NOEQUALS", "=value", "1ST=x", "A B=x", "-i"})
         EXPECT_FALSE(autostart.add("Quillray3", program, {bad}).ok()) << bad;
     EXPECT_TRUE(autostart.items().empty());
+}
+
+// An entry as the desktop starts it at login: GLib's launcher (gio launch) reads the file,
+// unquotes the Exec line and runs it. The program records the platform it was given.
+TEST(XdgAutostart, TheDesktopsLauncherStartsTheProgramWhateverItsPathHolds)
+{
+    TempDir dir;
+    const std::string ran = dir.file("ran.txt");
+    for (const std::string folder : {"plain", "with=sign", "two=signs=here", "sp ace=and \"quote\" $x"}) {
+        SCOPED_TRACE(folder);
+        QDir().mkpath(QString::fromStdString(dir.file(folder)));
+        const std::string program = dir.file(folder + "/Quillray3");
+        testsupport::writeFile(program, "#!/bin/sh\nprintf '%s' \"$QT_QPA_PLATFORM\" > '" + ran + "'\n");
+        ::chmod(program.c_str(), 0755);
+        QFile::remove(QString::fromStdString(ran));
+
+        XdgAutostart autostart(dir.file("autostart-" + std::to_string(std::hash<std::string>{}(folder))));
+        ASSERT_TRUE(autostart.add("Quillray3", program, {"QT_QPA_PLATFORM=xcb"}).ok());
+        EXPECT_TRUE(autostart.contains(program));
+        ASSERT_EQ(autostart.items().size(), 1u);
+        EXPECT_EQ(autostart.items()[0].environment, std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
+
+        QProcess gio;
+        gio.start("gio", {"launch", QString::fromStdString(autostart.folder() + "/Quillray3.desktop")});
+        ASSERT_TRUE(gio.waitForFinished(10000)) << "gio launch did not end";
+        EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(QString::fromStdString(ran)) && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        QThread::msleep(50);
+        EXPECT_EQ(testsupport::readFile(ran), "xcb") << "the program was not started with its platform";
+    }
+}
+
+// An entry of the earlier form names a path with '=' right after env's assignments: env takes
+// it for one more assignment and starts nothing. It is no item of the program's, so the
+// program writes its item again, in the form that starts it.
+TEST(XdgAutostart, AnEntryWhosePathEnvTakesForAnAssignmentStartsNothing)
+{
+    TempDir dir;
+    QDir().mkpath(QString::fromStdString(dir.file("a=b")));
+    const std::string program = makeProgram(dir, "a=b/Quillray3");
+    XdgAutostart autostart(dir.file("autostart"));
+    QDir().mkpath(QString::fromStdString(autostart.folder()));
+    const std::string file = autostart.folder() + "/Quillray3.desktop";
+    testsupport::writeFile(file, "[Desktop Entry]\nType=Application\nExec=env QT_QPA_PLATFORM=xcb \"" + program + "\"\n");
+    EXPECT_FALSE(autostart.contains(program));
+    EXPECT_TRUE(autostart.items().empty());
+
+    ASSERT_TRUE(autostart.add("Quillray3", program, {"QT_QPA_PLATFORM=xcb"}).ok());
+    EXPECT_TRUE(autostart.contains(program));
+    const std::string text = testsupport::readFile(file);
+    const auto at = text.find("\nExec=");
+    const std::string exec = XdgAutostart::unescapeString(text.substr(at + 6, text.find('\n', at + 1) - at - 6));
+    EXPECT_EQ(*XdgAutostart::splitExec(exec),
+              (std::vector<std::string>{"env", "QT_QPA_PLATFORM=xcb", "/bin/sh", "-c", "exec \"$0\"", program}));
+    // A path without '=' keeps the plain form.
+    EXPECT_EQ(*XdgAutostart::execValue("/usr/bin/Quillray3", {"QT_QPA_PLATFORM=xcb"}),
+              "env QT_QPA_PLATFORM=xcb \"/usr/bin/Quillray3\"");
 }
 
 TEST(XdgAutostart, EntriesAreMatchedByTheProgramTheyStart)

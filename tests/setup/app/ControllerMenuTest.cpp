@@ -4,6 +4,7 @@
 // of the editions without the settings panel, each starting its flow.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/SetupTexts.h"
 #include "setup/calibration/GainTableFiles.h"
@@ -374,6 +375,21 @@ TEST_F(ShippedEditionMenuTest, EditionsWithoutThePanelOfferTheCalibrationEntries
         EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
         EXPECT_EQ(defaults.integer("StartMode"), 0);
         EXPECT_EQ(defaults.integer("Calibration"), 0);
+        // The menu the status item has now checks the restored level, and the popup says the
+        // restore is done.
+        mainThread.runPending();
+        QMenu* shown = controller().statusMenu();
+        ASSERT_NE(shown, nullptr);
+        QAction* sensitivity = action(*shown, QString::fromUtf8(texts::TouchSensitivity.data()));
+        ASSERT_TRUE(sensitivity && sensitivity->menu());
+        std::string checked;
+        for (const QAction* level : sensitivity->menu()->actions())
+            if (level->isChecked())
+                checked += level->text().toStdString();
+        EXPECT_EQ(checked, "3");
+        EXPECT_EQ(ui::popupCode.load(), 21);
+        EXPECT_TRUE(controller().infoWindow()->isVisible());
+        controller().InfoExit();
     }
 }
 

@@ -3,10 +3,13 @@
 // without an entry send nothing), and the rules of the controller's settings copy.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
+#include "setup/app/SetupTexts.h"
 #include "setup/app/minUI.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -131,6 +134,43 @@ TEST_F(ControllerProfilesTest, APenProfileOrResetOnAnotherDevicesTableReadsTheDe
             reads += w[0] == 0x04 && w[1] == 0x00 && w[2] == 0x04;
         EXPECT_EQ(reads, 0);
     }
+}
+
+// The panel's restore button: the restored sensitivity on both sliders and their titles, the
+// popup that says it is done, and its OK bringing the panel back.
+TEST_F(ControllerProfilesTest, RestoreDefaultsFromThePanelShowsTheRestoredSensitivityAndSaysItIsDone)
+{
+    // An edition with the settings panel.
+    vq.set("Projector_with_HDMI3", platform::PropertyList::Array{true, true, true});
+    writeLists();
+    ui::with([](ui::Tables& t) { t.editionLists = std::make_shared<EditionConfig>(EditionConfig::load()); });
+    ui::panelMode = 1;
+    controller().wirePanels();
+    LightPanel& panel = *controller().lightPanel();
+    minUI& small = *controller().smallWindow();
+    defaults.set("Touch Sensitivity", platform::PropertyList(10));
+    panel.control<QSlider>("Chelp_A_8")->setValue(10);
+    small.control<QSlider>("Chelp_A_8_1")->setValue(10);
+    panel.show();
+
+    panel.control<QAbstractButton>("RestoreDefaults")->click();
+    mainThread.runPending();
+    EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
+    EXPECT_EQ(panel.control<QSlider>("Chelp_A_8")->value(), 3);
+    EXPECT_EQ(panel.control<QPushButton>("Chelp8")->text(), "3");
+    EXPECT_EQ(small.control<QSlider>("Chelp_A_8_1")->value(), 3);
+    EXPECT_EQ(small.control<QPushButton>("Chelp8_1")->text(), "3");
+    EXPECT_EQ(ui::popupCode.load(), 21);
+    InfoWindow& popup = *controller().infoWindow();
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.control<QLabel>("Info1TextField")->text().toStdString(), std::string(texts::ProcessCompleted));
+    EXPECT_FALSE(panel.isVisible());
+
+    popup.control<QPushButton>("InfoCancelButton")->click();
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(ui::popupCode.load(), 0);
+    EXPECT_EQ(panel.control<QSlider>("Chelp_A_8")->value(), 3);
 }
 
 TEST_F(ControllerProfilesTest, TheTouchProfileDependsOnTheModelAndTheCurtain)

@@ -8,6 +8,7 @@
 #include "setup/app/BusyIndicator.h"
 #include "setup/app/CeilingFrontPanel.h"
 #include "setup/app/InfoWindow.h"
+#include "setup/app/LightPanel.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/calibration/MaskEditorState.h"
 #include "setup/calibration/MenuMaskView.h"
@@ -428,6 +429,33 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
     press(view, Qt::Key_R, "r");
     EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
     EXPECT_EQ(exit.status(), std::optional<int>(0));
+}
+
+// The window opened from the settings panel: Escape in its editor closes it and the panel
+// comes back, and the panel's next request opens the window again.
+TEST_F(ControllerTouchAreaTest, EscapeInTheEditorReturnsToThePanelWhoseNextRequestOpensTheWindowAgain)
+{
+    addCamera();
+    // An edition with the settings panel.
+    vq.set("Projector_with_HDMI3", platform::PropertyList::Array{true, true, true});
+    writeLists();
+    ui::with([](ui::Tables& t) { t.editionLists = std::make_shared<EditionConfig>(EditionConfig::load()); });
+    ui::panelMode = 1;
+    QWidget& panel = *controller().lightPanel();
+    panel.show();
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        controller().ManualTouchAreaAdjust();
+        ASSERT_TRUE(controller().touchAreaWindows()->isVisible());
+        EXPECT_FALSE(panel.isVisible());
+        MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+        ASSERT_TRUE(view);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &escape);
+        mainThread.runPending();
+        EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+        EXPECT_TRUE(panel.isVisible());
+    }
 }
 
 // The keys come to the touch-area window as the keyboard gives them; with the key panel up

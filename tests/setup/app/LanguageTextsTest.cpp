@@ -13,6 +13,10 @@
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/PictureButton.h"
+#include "setup/app/PreviewPanel.h"
+#include "setup/app/TouchAreaWindows.h"
+
+#include "platform/testing/SimulatedCaptureDevices.h"
 
 #include "platform/foundation/PropertyList.h"
 
@@ -33,6 +37,9 @@
 #include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace tessivane::testing {
 namespace {
@@ -269,6 +276,90 @@ TEST_P(ShippedLanguagesTest, EveryLanguagesMenuAndWindowTextsHaveTheirGlyphsAndF
         expectReadable(*c.languageWindow(), table, language);
     }
 }
+
+// The windows a flow opens, with the camera there: the touch-area window and the viewer.
+class ShippedLanguagesFlowWindowsTest : public ShippedLanguagesTest {
+protected:
+    ShippedLanguagesFlowWindowsTest()
+    {
+        vq.set("CameraName", PropertyList::Array{PropertyList(std::string("Tessivane Camera")),
+                                                 PropertyList(std::string("Tessivane Camera")),
+                                                 PropertyList(std::string("Tessivane Camera"))});
+        vq.set("CeilibgFrontIco", PropertyList::Array{true, true, true});
+        writeLists();
+        cameras.add({.name = "Tessivane Camera",
+                     .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 90, 90, 90); },
+                     .sizes = {}});
+    }
+    void TearDown() override
+    {
+        camera::liveViewActive = 0;
+        controller().maskThreads().join();
+        controller().closePreview();
+        ShippedLanguagesTest::TearDown();
+        camera::resetCameraState();
+    }
+
+    SimulatedVQ3Device device{usb, 1280};
+    platform::testing::SimulatedCaptureDevices cameras;
+    platform::Services::Override<platform::CaptureDevices> useCameras{cameras};
+};
+
+// Every word a window shows is one of the language's table: none is set in the code alone.
+void expectOnlyTableTexts(const QWidget& window, const PropertyList& table, const std::string& language)
+{
+    std::set<std::string> translations;
+    for (const auto& [english, translation] : table.dictionary())
+        if (translation.isString())
+            translations.insert(translation.string());
+    int shown = 0;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window))
+            continue;
+        const QString text = textOf(*w);
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+            continue;
+        ++shown;
+        EXPECT_TRUE(translations.count(text.toStdString()))
+            << language << ": " << window.objectName().toStdString() << "/" << w->objectName().toStdString() << " \""
+            << text.toStdString() << "\" is in no string table";
+    }
+    EXPECT_GE(shown, 2) << window.objectName().toStdString();
+}
+
+TEST_P(ShippedLanguagesFlowWindowsTest, TheTouchAreaWindowAndTheViewerShowOnlyTextsOfTheTable)
+{
+    auto& c = controller();
+    ui::with([](ui::Tables& t) {
+        t.uiScreen = QRect(0, 0, 1920, 1080);
+        t.uiScreenFrame = {{0, 0}, {1920, 1080}};
+    });
+    link::setSelectedScreen({0, 0, 1920, 1080, true});
+    ui::editionIndex = 1;
+    ui::devicePid = 1280;
+    ui::pidRangeLimit = 1296;
+    ui::sensorWidth = 640;
+    ui::sensorHeight = 480;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const std::string language = languages.at(i).string();
+        SCOPED_TRACE(language);
+        const PropertyList table = platform::readPropertyList(kResources + language + ".strings").value;
+        showLanguage(i);
+
+        c.touchOpenImage(0, nullptr);
+        ASSERT_TRUE(c.touchAreaWindows()->control<QWidget>("CeilingFront")->isVisibleTo(c.touchAreaWindows()));
+        expectOnlyTableTexts(*c.touchAreaWindows(), table, language);
+        c.offTouchAreaWindows();
+        c.closePreview();
+
+        c.PviewWindow(0);
+        expectOnlyTableTexts(*c.previewPanel(), table, language);
+        c.ExitPreview();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ShippedLanguagesFlowWindowsTest, ::testing::Values(Edition{"curtain", true, true, 1}),
+                         [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Editions, ShippedLanguagesTest,
                          ::testing::Values(Edition{"curtain", true, true, 1}, Edition{"environmentCheck", false, true, 2},

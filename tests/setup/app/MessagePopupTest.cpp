@@ -372,14 +372,18 @@ TEST_F(MessagePopupTest, ExitOnTwentyOneAfterAMountingChangeGivesPopup105)
     EXPECT_EQ(ui::mountingChanged.load(), 0);
 }
 
-TEST_F(MessagePopupTest, ExitBringsThePanelBackInPanelMode)
+TEST_F(MessagePopupTest, ExitAndBothButtonsOfTheInstallersNoticeBringThePanelBackInPanelMode)
 {
     showPanel();
-    controller().TmessageInfo(7, 0, 0);
-    EXPECT_FALSE(controller().lightPanel()->isVisible());
-    controller().InfoExit();
-    EXPECT_TRUE(controller().lightPanel()->isVisible());
-    EXPECT_FALSE(popup().isVisible());
+    for (const char* button : {"InfoCancelButton", "InfoOKButton"}) {
+        SCOPED_TRACE(button);
+        controller().systemsetting();
+        EXPECT_FALSE(controller().lightPanel()->isVisible());
+        ASSERT_TRUE(popup().control<QPushButton>(button)->isVisibleTo(&popup()));
+        popup().control<QPushButton>(button)->click();
+        EXPECT_TRUE(controller().lightPanel()->isVisible());
+        EXPECT_FALSE(popup().isVisible());
+    }
 }
 
 TEST_F(MessagePopupTest, TheCodeOneExitEndsTheProgram)
