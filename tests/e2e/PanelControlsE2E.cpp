@@ -12,6 +12,10 @@
 //     window with the first target's picture; Escape cancels it;
 //   - the restore-defaults button sends the quantizer, the white balance, the mask and the
 //     save to the device, in that order, and stores the default sensitivity;
+//   - before any click the key panel holds the keyboard and the viewer's button, the
+//     Calibration heading and "Manual" show their tool tips; the choice shows "Manual" chosen;
+//   - § then L in the settings panel (which has the keyboard after its clicks) runs nothing;
+//     Escape closes the panel alone and gives the keys back to the key panel;
 //   - § then L opens the laser-curtain window, and Escape closes it.
 // With E2E_CAPTURES set to a folder, the panel and the popups are saved there as PNG files
 // (panel-<language index>.png ...); E2E_LANGUAGE chooses the language (0, English, by default).
@@ -25,7 +29,12 @@
 #include "tests/e2e/SimulatedKit.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QRadioButton>
+#include <QToolTip>
+
+#include <cstdio>
 
 #include <mutex>
 #include <string>
@@ -101,6 +110,58 @@ int main(int argc, char** argv)
         capture(*window("LightPanel"), ("panel-" + std::to_string(language)).c_str());
         return true;
     });
+    // Tool tips with the key panel holding the keyboard, before any click on the panel: the
+    // pointer rests on the control until its tip shows with its text.
+    const auto tipShows = [&](const char* first, const char* orElse = nullptr) {
+        return [&, first, orElse, moved = QElapsedTimer(), polls = 0]() mutable {
+            QWidget* c = control("LightPanel", first);
+            const char* name = first;
+            if (orElse && (!c || !c->isVisible())) {
+                name = orElse;
+                c = control("LightPanel", name);
+            }
+            if (!c || !c->isVisible() || c->toolTip().isEmpty()) {
+                fail(std::string(name) + " is not shown or has no tool tip");
+                return false;
+            }
+            QWidget* keyPanel = window("MainCkey");
+            if (QGuiApplication::focusWindow() != keyPanel->windowHandle()) {
+                fail("the key panel does not hold the keyboard");
+                return false;
+            }
+            if (!moved.isValid() || moved.elapsed() > 3000) {
+                const QPoint centre = globalRect(*c).center();
+                mouse.moveTo(centre + QPoint(-3, 0));
+                mouse.moveTo(centre);
+                moved.start();
+            }
+            if (!QToolTip::isVisible() || QToolTip::text() != c->toolTip()) {
+                if (++polls > 200)
+                    fail(std::string("no tool tip over ") + name);
+                return false;
+            }
+            if (const QString folder = qEnvironmentVariable("E2E_CAPTURES"); !folder.isEmpty())
+                e2e::grabScreen(globalRect(*c).adjusted(-40, -20, 360, 80))
+                    .save(folder + "/tip-" + QLatin1String(name) + ".png");
+            std::printf("%s: tool tip \"%s\"\n", name, c->toolTip().toStdString().c_str());
+            return true;
+        };
+    };
+    script.add("the key panel holds the keyboard", [] {
+        return QGuiApplication::focusWindow() == window("MainCkey")->windowHandle();
+    });
+    script.add("the viewer's button shows its tool tip", tipShows("TroubleshootingViewer1", "TroubleshootingViewer2"));
+    script.add("the Calibration heading shows its tool tip", tipShows("Chelp3"));
+    script.add("\"Manual\" shows its tool tip", tipShows("Start2Calibration"));
+    script.add("the choice shows \"Manual\" chosen, the way \"Start\" runs", [] {
+        auto* manual = control<QRadioButton>("LightPanel", "manualP2");
+        auto* automatic = control<QRadioButton>("LightPanel", "autoP1");
+        if (!manual || !automatic || !manual->isChecked() || automatic->isChecked()) {
+            fail("no calibration way shows chosen");
+            return false;
+        }
+        return true;
+    });
     script.add("the installer's button shows popup 7 with OK and Cancel", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
         if (!clickOnce("LightPanel", "InstallerNotice", clicked) || !shown("InfoWindow") ||
             tessivane::ui::popupCode.load() != 7)
@@ -155,6 +216,28 @@ int main(int argc, char** argv)
         return trace.sentInOrderSinceMark(e2e::kRestoreDefaultsCommands) &&
                kit.defaults.integer("Touch Sensitivity") == 3 &&
                kit.defaults.integer("Calibration") == 0 && kit.defaults.integer("StartMode") == 0;
+    });
+    // The settings panel has the keyboard since its button was clicked: its keys are its own.
+    script.add("§ then L in the settings panel runs no hidden command", [&, typed = QElapsedTimer(), presses = 0]() mutable {
+        if (QGuiApplication::focusWindow() != window("LightPanel")->windowHandle())
+            return false;
+        if (!typed.isValid() || (typed.elapsed() > 1500 && presses < 2)) {
+            keys.press(XK_section);
+            keys.press(XK_l);
+            typed.start();
+            ++presses;
+        }
+        if (shown("Laseritem") || tessivane::ui::prefixArmed.load() != 0) {
+            fail("a hidden command ran from the settings panel");
+            return false;
+        }
+        return presses == 2 && typed.elapsed() > 1500;
+    });
+    script.add("Escape closes the settings panel alone and the key panel takes the keys", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] {
+            return !shown("LightPanel") && shown("MainCkey") &&
+                   QGuiApplication::focusWindow() == window("MainCkey")->windowHandle();
+        });
     });
     script.add("§ then L opens the laser-curtain window", [&, typed = QElapsedTimer()]() mutable {
         if (!typed.isValid() || typed.elapsed() > 2000) {
