@@ -3,6 +3,7 @@
 #include "platform/desktop/QtStatusBar.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QString>
 
