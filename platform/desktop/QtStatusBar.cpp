@@ -21,10 +21,16 @@ TrayStatusItem::TrayStatusItem()
         if (reason == QSystemTrayIcon::Trigger && menu_)
             menu_->popup(QCursor::pos());
     });
-    tray_.show();
 }
 
-void TrayStatusItem::setIcon(const QIcon& icon) { tray_.setIcon(icon); }
+// The item goes into the tray with its first icon: shown without one, it would be an empty
+// place in the tray (and a warning).
+void TrayStatusItem::setIcon(const QIcon& icon)
+{
+    tray_.setIcon(icon);
+    if (!tray_.isVisible())
+        tray_.show();
+}
 
 void TrayStatusItem::setToolTip(const QString& text) { tray_.setToolTip(text); }
 

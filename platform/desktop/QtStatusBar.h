@@ -17,6 +17,8 @@ public:
     QMenu* menu() const override { return menu_; }
     bool inSystemTray() const override { return true; }
     QWidget* standInWindow() const override { return nullptr; }
+    // Whether the item is in the tray: from its first icon on.
+    bool shown() const { return tray_.isVisible(); }
 
 private:
     QSystemTrayIcon tray_;

@@ -110,6 +110,12 @@ DebugWindows::DebugWindows() : SetupWindow("DebugWindows", QSize(980, 700))
         stepper->setRange(0, kStepperRange);
         stepper->setWrapping(true);
         stepper->setValue(0);
+        // A stepper steps by its arrows (and the arrow keys): its count is no register value,
+        // so its text takes no typing, and Enter (which would hand the same count on again)
+        // steps nothing.
+        if (auto* text = stepper->findChild<QLineEdit*>())
+            text->setReadOnly(true);
+        stepper->setKeyboardTracking(false);
         grid->addWidget(stepper, row, 2);
         ++row;
     }

@@ -56,6 +56,9 @@ LightPanel::LightPanel() : SetupWindow("LightPanel", QSize(540, 400))
     control<RadioMatrix>("OperationPnambur")->addCell("PenType");
     control<RadioMatrix>("CalibrationPnambur")->addCell("autoP1");
     control<RadioMatrix>("CalibrationPnambur")->addCell("manualP2");
+    // "Start" runs the chosen way, and one way is always chosen: the manual one until the user
+    // chooses.
+    control<RadioMatrix>("CalibrationPnambur")->selectCellAtRow(1);
     auto* progress = add<QProgressBar>("progress");
     progress->setTextVisible(false);
     progress->hide();

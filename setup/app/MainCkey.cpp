@@ -114,6 +114,14 @@ bool takesText(const QWidget& widget)
     return combo && combo->isEditable();
 }
 
+bool hasKeyControls(const QWidget& window)
+{
+    const auto children = window.findChildren<QWidget*>();
+    return std::any_of(children.begin(), children.end(), [&](const QWidget* w) {
+        return w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(&window);
+    });
+}
+
 bool KeyPanelFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)

@@ -2,8 +2,8 @@
 // The key panel: a small frameless window on the chosen screen that takes the keys while a
 // device is attached. It draws nothing and, once the device is set up, lets the mouse through.
 // A full-screen translucent window would show black where no compositing manager runs, so the
-// panel is a few pixels only; the keys pressed in the controller's other windows reach the
-// same decoder through KeyPanelFilter.
+// panel is a few pixels only; the keys pressed in those of the controller's other windows that
+// have no controls taking keys reach the same decoder through KeyPanelFilter.
 //
 // The keys: Escape closes the message popup and every secondary window. The prefix key §
 // (Qt::Key_section; Qt::Key_QuoteLeft, the key left of "1", on layouts without §) followed by
@@ -83,6 +83,9 @@ QWidget& keyReceiver(QWidget& window);
 // Whether the widget takes typed text: a line edit, a text view, a spin box or an editable
 // combo box (read-only ones too: their keys move the cursor and select).
 bool takesText(const QWidget& widget);
+// Whether the window has controls of its own that take the keyboard (a button, a slider, a
+// field, a choice; shown and enabled).
+bool hasKeyControls(const QWidget& window);
 
 // Hands the key presses of a set of windows to one handler (application-wide; it looks at the
 // window an event is for, one level, not at each widget it passes), with the widget the key

@@ -433,6 +433,9 @@ public:
     MainCkey* keyPanel() const { return keyPanel_.get(); }
     // One key pressed in the key panel or another of the controller's windows.
     void keyDown(int qtKey);
+    // Escape in a window with controls of its own: that window closes (the popup alone, the
+    // touch-area window as its editor's Escape does) and the key panel takes the keys again.
+    void closeByEscape(QWidget& window);
 
     // ---- Camera-assisted calibration (QuillrayVQ3ControllerUvc.cpp) ---------------------
     // The two forms: the one the region-gain preparation starts (the centre's run 1), and the

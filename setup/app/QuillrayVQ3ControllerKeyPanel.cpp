@@ -1,12 +1,17 @@
-// The key panel: made at each device arrival, it takes the keys; the keys of the controller's
-// other windows reach the same decoder, except text typed into a field and the keys of the
-// touch-area editor, which has its own. Escape closes the popup; the prefix and one command
-// key run a hidden maintenance command.
+// The key panel: made at each device arrival, it takes the keys. Escape closes the popup; the
+// prefix and one command key run a hidden maintenance command. The windows without controls of
+// their own that take keys (a popup without buttons, the camera window) reach the same decoder.
+// A window with such controls (buttons, sliders, fields) keeps its keys: Escape closes that
+// window alone and hands the keys back to the key panel, and no key typed there runs a hidden
+// command. Text typed into a field and the keys of the touch-area editor are never decoded.
 #include "setup/app/QuillrayVQ3Controller.h"
 
+#include "setup/app/AboutWindows.h"
 #include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/MainCkey.h"
+#include "setup/app/PreviewPanel.h"
+#include "setup/app/TouchAreaWindows.h"
 #include "setup/calibration/MaskEditorState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
@@ -39,6 +44,12 @@ void QuillrayVQ3Controller::installKeyFilter()
             if (QWidget* editor = calib::maskEditorWindows().maskEditorPanel;
                 editor && editor->isVisible() && (&receiver == editor || editor->isAncestorOf(&receiver)))
                 return;
+            // A window with controls of its own: Escape closes it, nothing else is decoded.
+            if (&window != c->keyPanel_.get() && hasKeyControls(window)) {
+                if (key == Qt::Key_Escape)
+                    c->closeByEscape(window);
+                return;
+            }
             // Without a key panel (no device) only the popup's own Escape counts.
             if (c->keyPanel_)
                 c->keyDown(key);
@@ -59,6 +70,31 @@ void QuillrayVQ3Controller::mainWin()
     stack.orderFront(*keyPanel_);
     keyPanel_->activateWindow();
     keyPanel_->setFocus();
+}
+
+void QuillrayVQ3Controller::closeByEscape(QWidget& window)
+{
+    if (&window == InfoWindow_.get()) {
+        // The popup alone: the settings panel it replaced comes back.
+        orderOut(InfoWindow_.get());
+        ui::popupCode = 0;
+        ui::uiReady = 1;
+        Win_deminiaturize();
+    } else if (&window == TouchAreaWindows_.get()) {
+        // As the editor's own Escape: the camera back to normal, the window closed.
+        deviceLink().closeTouchPriview(0);
+        offTouchAreaWindows();
+    } else if (&window == PreviewPanel_.get()) {
+        ExitPreview();
+    } else if (&window == AboutWindows_.get()) {
+        aboutexit();
+    } else {
+        orderOut(&window);
+    }
+    if (keyPanel_ && keyPanel_->isVisible()) {
+        keyPanel_->activateWindow();
+        keyPanel_->setFocus();
+    }
 }
 
 void QuillrayVQ3Controller::LightPanelFrame()

@@ -117,6 +117,9 @@ void QuillrayVQ3Controller::titlePanelButtons()
         start2->setProperty("imageName", QString());
         start2->setText(QString());
     }
+    // The heading names the group's ways.
+    tip("Chelp3", automatic ? two(texts::Calibration, texts::Auto) + QStringLiteral(" / ") + text(texts::Manual)
+                            : text(texts::Calibration));
     tip("StartCalibration", two(texts::Calibration, texts::Start));
     tip("Start2Calibration", two(texts::Calibration, texts::Manual));
     titled("AutoTouchArea", texts::Auto);
@@ -125,6 +128,8 @@ void QuillrayVQ3Controller::titlePanelButtons()
     tip("UVCCalibration", text(texts::CameraAssistedCalibration));
     tip("RestoreDefaults", text(texts::RestoreDefaults));
     tip("InstallerNotice", text(texts::InstallationMode));
+    tip("TroubleshootingViewer1", text(texts::TroubleshootingViewer));
+    tip("TroubleshootingViewer2", text(texts::TroubleshootingViewer));
 }
 
 // ---- Opening and showing -------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "setup/app/TouchAreaWindows.h"
 
 #include "setup/calibration/MaskEditorState.h"
+#include "setup/calibration/MenuMaskView.h"
 #include "setup/calibration/TouchAreaState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
@@ -26,8 +27,11 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -79,6 +83,49 @@ void showPointImage(QPushButton* cell, bool on)
     cell->setProperty("image", name);
 }
 
+// The keyboard goes back to the touch-area editor when the viewer's exposure field is left: a
+// press anywhere else in the window (the picture, a point button, the background) or Enter in
+// the field.
+class EditorKeysKeeper final : public QObject {
+public:
+    EditorKeysKeeper(QWidget& window, QLineEdit& field) : QObject(&window), window_(&window), field_(&field)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EditorKeysKeeper() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!window_ || !field_ || !watched->isWidgetType())
+            return false;
+        // Enter ends the entry whatever the field holds (an empty one gives no signal of its own).
+        if (event->type() == QEvent::KeyPress && watched == field_) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                giveKeysToEditor();
+            return false;
+        }
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto* pressed = static_cast<QWidget*>(watched);
+        if (pressed->window() == window_ && pressed != field_ && !field_->isAncestorOf(pressed))
+            giveKeysToEditor();
+        return false;
+    }
+
+private:
+    static void giveKeysToEditor()
+    {
+        if (QWidget* view = calib::maskEditorWindows().touchAreaEditorView.data(); view && view->isVisible())
+            view->setFocus(Qt::MouseFocusReason);
+    }
+    QPointer<QWidget> window_;
+    QPointer<QLineEdit> field_;
+};
+
 } // namespace
 
 link::ScreenFrame QuillrayVQ3Controller::AreaImageNsRct()
@@ -118,6 +165,8 @@ void QuillrayVQ3Controller::installTouchAreaEditor()
     // A click on a button of the window leaves the keyboard with the editor.
     for (auto* button : TouchAreaWindows_->findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::NoFocus);
+    if (auto* field = TouchAreaWindows_->control<QLineEdit>("Photo2Exposure"))
+        new EditorKeysKeeper(*TouchAreaWindows_, *field);
     std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
     auto call = [self](auto member) {
         return [self, member] {
@@ -235,7 +284,8 @@ void QuillrayVQ3Controller::touchOpenImage(int, EventGeneratorVQ3*)
     if (auto* t = w.control<QLabel>("stpText_1"))
         t->setFont(times(language == 3 || language == 13 ? s - 1 : s));
 
-    deviceLink().Touch1Make(ui::selectedAreaPoint.load());
+    // The editor's point and the buttons' mark agree from the opening on.
+    pnumberVoid(ui::selectedAreaPoint.load());
     ToAdjOpenImage();
 }
 
@@ -322,14 +372,22 @@ void QuillrayVQ3Controller::pnumberVoid(int n)
 {
     ui::selectedAreaPoint = n;
     int point = n;
-    if (fourPointDevice())
+    const bool four = fourPointDevice();
+    if (four)
         point = n == 1 ? 1 : n == 3 ? 2 : n == 5 ? 3 : 4;
     deviceLink().Touch1Make(point);
     if (!TouchAreaWindows_)
         return;
+    // One mark: the button of the point the editor marks, pressed and lit, the others not. A
+    // four-corner model's corners are the cells P1, P3, P5 and P7; the editor takes a number
+    // out of range as the last point.
+    const int marked = four ? 2 * point - 1 : n >= 1 && n <= 7 ? n : 8;
     for (int k = 1; k <= 8; ++k)
-        if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k)))
-            showPointImage(cell, k == n);
+        if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k))) {
+            showPointImage(cell, k == marked);
+            if (k == marked)
+                cell->setChecked(true);
+        }
 }
 
 void QuillrayVQ3Controller::TouchPnambur()

@@ -16,6 +16,9 @@ SetupWindow::SetupWindow(const QString& outletName, QSize size)
 {
     setObjectName(outletName);
     setWindowTitle(outletName);
+    // The key panel holds the keyboard while the module is attached: the tool tips show in
+    // every window all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     resize(size);
 }
 

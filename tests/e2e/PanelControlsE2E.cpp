@@ -17,6 +17,10 @@
 //     save to the device, in that order, stores the default sensitivity, shows it on the
 //     panel's slider and says it is done ("Process is completed."), whose OK brings the panel
 //     back;
+//   - before any click the key panel holds the keyboard and the viewer's button, the
+//     Calibration heading and "Manual" show their tool tips; the choice shows "Manual" chosen;
+//   - § then L in the settings panel (which has the keyboard once clicked) runs nothing;
+//     Escape closes the panel alone and gives the keys back to the key panel;
 //   - § then L opens the laser-curtain window, and Escape closes it.
 // With E2E_CAPTURES set to a folder, the panel and the popups are saved there as PNG files
 // (panel-<language index>.png ...); E2E_LANGUAGE chooses the language (0, English, by default).
@@ -30,9 +34,14 @@
 #include "tests/e2e/SimulatedKit.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSlider>
+#include <QToolTip>
+
+#include <cstdio>
 
 #include <mutex>
 #include <string>
@@ -112,6 +121,58 @@ int main(int argc, char** argv)
         if (!start || !e2e::drawnOnScreen(globalRect(*start)) || ++polls < 10)
             return false;
         capture(*window("LightPanel"), ("panel-" + std::to_string(language)).c_str());
+        return true;
+    });
+    // Tool tips with the key panel holding the keyboard, before any click on the panel: the
+    // pointer rests on the control until its tip shows with its text.
+    const auto tipShows = [&](const char* first, const char* orElse = nullptr) {
+        return [&, first, orElse, moved = QElapsedTimer(), polls = 0]() mutable {
+            QWidget* c = control("LightPanel", first);
+            const char* name = first;
+            if (orElse && (!c || !c->isVisible())) {
+                name = orElse;
+                c = control("LightPanel", name);
+            }
+            if (!c || !c->isVisible() || c->toolTip().isEmpty()) {
+                fail(std::string(name) + " is not shown or has no tool tip");
+                return false;
+            }
+            QWidget* keyPanel = window("MainCkey");
+            if (QGuiApplication::focusWindow() != keyPanel->windowHandle()) {
+                fail("the key panel does not hold the keyboard");
+                return false;
+            }
+            if (!moved.isValid() || moved.elapsed() > 3000) {
+                const QPoint centre = globalRect(*c).center();
+                mouse.moveTo(centre + QPoint(-3, 0));
+                mouse.moveTo(centre);
+                moved.start();
+            }
+            if (!QToolTip::isVisible() || QToolTip::text() != c->toolTip()) {
+                if (++polls > 200)
+                    fail(std::string("no tool tip over ") + name);
+                return false;
+            }
+            if (const QString folder = qEnvironmentVariable("E2E_CAPTURES"); !folder.isEmpty())
+                e2e::grabScreen(globalRect(*c).adjusted(-40, -20, 360, 80))
+                    .save(folder + "/tip-" + QLatin1String(name) + ".png");
+            std::printf("%s: tool tip \"%s\"\n", name, c->toolTip().toStdString().c_str());
+            return true;
+        };
+    };
+    script.add("the key panel holds the keyboard", [] {
+        return QGuiApplication::focusWindow() == window("MainCkey")->windowHandle();
+    });
+    script.add("the viewer's button shows its tool tip", tipShows("TroubleshootingViewer1", "TroubleshootingViewer2"));
+    script.add("the Calibration heading shows its tool tip", tipShows("Chelp3"));
+    script.add("\"Manual\" shows its tool tip", tipShows("Start2Calibration"));
+    script.add("the choice shows \"Manual\" chosen, the way \"Start\" runs", [] {
+        auto* manual = control<QRadioButton>("LightPanel", "manualP2");
+        auto* automatic = control<QRadioButton>("LightPanel", "autoP1");
+        if (!manual || !automatic || !manual->isChecked() || automatic->isChecked()) {
+            fail("no calibration way shows chosen");
+            return false;
+        }
         return true;
     });
     script.add("the installer's button shows popup 7 with OK and Cancel", [&, clicked = QElapsedTimer(), polls = 0]() mutable {
@@ -210,6 +271,38 @@ int main(int argc, char** argv)
         const auto* slider = control<QSlider>("LightPanel", "Chelp_A_8");
         const auto* small = control<QSlider>("minUI", "Chelp_A_8_1");
         return slider->value() == 3 && (!small || small->value() == 3);
+    });
+    script.add("a click on the settings panel gives it the keyboard", [&, clicked = QElapsedTimer()]() mutable {
+        QWidget* panel = window("LightPanel");
+        if (QGuiApplication::focusWindow() == panel->windowHandle())
+            return true;
+        if (!clicked.isValid() || clicked.elapsed() > 1500) {
+            mouse.click(panel->geometry().topLeft() + QPoint(4, 4));
+            clicked.start();
+        }
+        return false;
+    });
+    // The settings panel has the keyboard since it was clicked: its keys are its own.
+    script.add("§ then L in the settings panel runs no hidden command", [&, typed = QElapsedTimer(), presses = 0]() mutable {
+        if (QGuiApplication::focusWindow() != window("LightPanel")->windowHandle())
+            return false;
+        if (!typed.isValid() || (typed.elapsed() > 1500 && presses < 2)) {
+            keys.press(XK_section);
+            keys.press(XK_l);
+            typed.start();
+            ++presses;
+        }
+        if (shown("Laseritem") || tessivane::ui::prefixArmed.load() != 0) {
+            fail("a hidden command ran from the settings panel");
+            return false;
+        }
+        return presses == 2 && typed.elapsed() > 1500;
+    });
+    script.add("Escape closes the settings panel alone and the key panel takes the keys", [&, pressed = QElapsedTimer()]() mutable {
+        return pressEscapeUntil(pressed, [] {
+            return !shown("LightPanel") && shown("MainCkey") &&
+                   QGuiApplication::focusWindow() == window("MainCkey")->windowHandle();
+        });
     });
     script.add("§ then L opens the laser-curtain window", [&, typed = QElapsedTimer()]() mutable {
         if (!typed.isValid() || typed.elapsed() > 2000) {

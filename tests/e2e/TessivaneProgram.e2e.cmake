@@ -1,7 +1,8 @@
 # The setup program on the test desktop. With a simulated kit (TessivaneProgramE2E, which runs
 # the program as shipped with the kit swapped in): in the tray that trayer provides, and in the
 # stand-in window where there is no tray. The shipped executable without a kit: it waits with
-# its "disconn" picture and ends on SIGTERM.
+# its "disconn" picture and ends on SIGTERM; with a tray its item goes there with its icon (no
+# warning of an item shown without one).
 pkg_check_modules(E2E_SETUP_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 find_program(E2E_TRAYER trayer REQUIRED)
 add_executable(e2e_tessivane_program_driver
@@ -17,3 +18,5 @@ e2e_add_command(e2e_tessivane_program_stand_in $<TARGET_FILE:e2e_tessivane_progr
 find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
 find_program(IMPORT_PROGRAM import REQUIRED)
 e2e_add_command(e2e_tessivane_shipped ${E2E_DIR}/TessivaneProgram.sh $<TARGET_FILE:Tessivane>)
+e2e_add_command(e2e_tessivane_shipped_tray ${E2E_DIR}/TessivaneTrayStart.sh $<TARGET_FILE:Tessivane>)
+set_property(TEST e2e_tessivane_shipped_tray APPEND PROPERTY ENVIRONMENT "E2E_TRAY=1")

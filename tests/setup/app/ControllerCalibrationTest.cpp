@@ -223,5 +223,22 @@ TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsCho
     EXPECT_FALSE(controller().calibrationCenter()->calibrationWindow()->isVisible());
 }
 
+// The choice shows the way "Start" runs from the first opening of the panel on.
+TEST_F(ControllerCalibrationTest, ThePanelsChoiceShowsTheWayStartRunsBeforeAnyChoice)
+{
+    ui::autoCalibrationOffered = 1;
+    variant(0);
+    auto* choice = controller().lightPanel()->control<RadioMatrix>("CalibrationPnambur");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->selectedRow(), 1) << "\"Manual\" shows chosen";
+    ui::popupCode = 0;
+    controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
+    EXPECT_NE(ui::popupCode.load(), 10);
+    ASSERT_NE(controller().calibrationCenter(), nullptr);
+    EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+}
+
 } // namespace
 } // namespace tessivane::testing

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -136,6 +138,37 @@ TEST_F(ControllerDebugTest, StepsAddTheSignedCountToTheFieldsValueWhenSteppingBe
     exposure.stepBy(-1);
     EXPECT_EQ(exposure.value(), 4095);
     expectSent({commands::UpdateExposureTime(0x11, 499)});
+}
+
+// A number typed into a stepper is no step count: the stepper takes no typing (Enter
+// included), and steps only by its arrows and the arrow keys.
+TEST_F(ControllerDebugTest, NumbersTypedIntoAStepperSendNothing)
+{
+    window().show();
+    for (int k = 0; k < kRegisterStepperCount; ++k) {
+        const auto which = static_cast<RegisterStepper>(k);
+        SCOPED_TRACE(DebugWindows::stepperOutlet(which));
+        QSpinBox& stepper = *window().stepper(which);
+        field(DebugWindows::fieldOf(which))->setText("10");
+        stepper.setFocus();
+        device.hid().clearWrites();
+        for (const auto& [key, text] : std::vector<std::pair<int, QString>>{
+                 {Qt::Key_End, ""}, {Qt::Key_1, "1"}, {Qt::Key_2, "2"}, {Qt::Key_Return, "\r"}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(&stepper, &press);
+        }
+        stepper.clearFocus();
+        EXPECT_EQ(stepper.value(), 0);
+        EXPECT_EQ(stepper.text(), "0");
+        EXPECT_TRUE(device.hid().writes().empty());
+        EXPECT_EQ(field(DebugWindows::fieldOf(which))->text(), "10");
+    }
+    // The arrow key still steps.
+    QSpinBox& exposure = *window().stepper(RegisterStepper::exposureTime);
+    exposure.setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(&exposure, &up);
+    expectSent({commands::UpdateExposureTime(0x11, 11)});
 }
 
 TEST_F(ControllerDebugTest, EachStepperKeepsToItsRegistersRange)

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -185,12 +186,14 @@ TEST_F(ControllerTouchAreaTest, TheWindowIsLaidOutOncePerScreenSizeWithTheEditor
     EXPECT_EQ(frameOf("preview2View"), QRect(384, 144, 640, 360));
 }
 
+// The button lit and pressed is the point the editor marks: one mark, the corners' cells on a
+// four-point device.
 TEST_F(ControllerTouchAreaTest, PointButtonsOfFourPointDevicesNameTheCorners)
 {
     controller().makeWindows();
     struct Case {
-        int variant, button, devicePoint;
-    } cases[] = {{3, 1, 1}, {3, 3, 2}, {3, 5, 3}, {3, 2, 4}, {3, 7, 4}, {1, 2, 2}, {1, 7, 7}};
+        int variant, button, devicePoint, markedCell;
+    } cases[] = {{3, 1, 1, 1}, {3, 3, 2, 3}, {3, 5, 3, 5}, {3, 2, 4, 7}, {3, 7, 4, 7}, {1, 2, 2, 2}, {1, 7, 7, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.variant) + ": " + std::to_string(c.button));
         link::device.hardwareVariant = c.variant;
@@ -198,10 +201,93 @@ TEST_F(ControllerTouchAreaTest, PointButtonsOfFourPointDevicesNameTheCorners)
         controller().pnumberVoid(c.button);
         EXPECT_EQ(calib::selectedMaskPoint.load(), c.devicePoint);
         EXPECT_EQ(ui::selectedAreaPoint.load(), c.button);
-        for (int k = 1; k <= 8; ++k)
-            EXPECT_EQ(controller().touchAreaWindows()->findChild<QPushButton*>(QString("P%1").arg(k))->property("image").toString(),
-                      k == c.button ? "onpop" : "offpop");
+        for (int k = 1; k <= 8; ++k) {
+            auto* cell = controller().touchAreaWindows()->findChild<QPushButton*>(QString("P%1").arg(k));
+            EXPECT_EQ(cell->property("image").toString(), k == c.markedCell ? "onpop" : "offpop") << k;
+            EXPECT_EQ(cell->isChecked(), k == c.markedCell) << k;
+        }
     }
+}
+
+// From the opening on, the buttons mark the point the editor marks, and a digit key moves both.
+TEST_F(ControllerTouchAreaTest, TheButtonsAndTheEditorMarkOnePointFromTheOpeningOn)
+{
+    addCamera();
+    const auto marked = [this] {
+        std::vector<int> lit, pressed;
+        for (int k = 1; k <= 8; ++k) {
+            auto* cell = controller().touchAreaWindows()->findChild<QPushButton*>(QString("P%1").arg(k));
+            if (cell->property("image").toString() == "onpop")
+                lit.push_back(k);
+            if (cell->isChecked())
+                pressed.push_back(k);
+        }
+        EXPECT_EQ(lit, pressed) << "the lit and the pressed button";
+        return lit;
+    };
+    controller().touchOpenImage(0, nullptr);
+    EXPECT_EQ(marked(), std::vector<int>{1});
+    EXPECT_EQ(calib::selectedMaskPoint.load(), 1);
+    MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+    ASSERT_TRUE(view);
+    QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+    QCoreApplication::sendEvent(view, &five);
+    EXPECT_EQ(marked(), std::vector<int>{5});
+    EXPECT_EQ(calib::selectedMaskPoint.load(), 5);
+
+    // Reopened on a four-corner model after the corner "3" (P5) was chosen: P5 in both.
+    controller().offTouchAreaWindows();
+    link::device.hardwareVariant = 3;
+    ui::hardwareVariant = 3;
+    controller().touchOpenImage(0, nullptr);
+    EXPECT_EQ(marked(), std::vector<int>{5});
+    EXPECT_EQ(calib::selectedMaskPoint.load(), 3);
+}
+
+// After a click into the exposure field the keys come back to the editor with a press anywhere
+// else in the window, or with Enter in the field.
+TEST_F(ControllerTouchAreaTest, LeavingTheExposureFieldGivesTheKeysBackToTheEditor)
+{
+    addCamera();
+    controller().touchOpenImage(0, nullptr);
+    TouchAreaWindows& window = *controller().touchAreaWindows();
+    MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+    ASSERT_TRUE(view);
+    auto* field = window.control<QLineEdit>("Photo2Exposure");
+    ASSERT_TRUE(field);
+    const auto pressOn = [](QWidget& w) {
+        const QPointF at(3, 3);
+        QMouseEvent down(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&w, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, {}, {});
+        QCoreApplication::sendEvent(&w, &up);
+    };
+    for (const char* outlet : {"P3", "t1A_image", "preview2View", "Return"}) {
+        SCOPED_TRACE(outlet);
+        pressOn(*field);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(window.focusWidget(), field);
+        // Digits are the field's while it has the keys.
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, "2");
+        QCoreApplication::sendEvent(field, &digit);
+        if (std::string(outlet) == "Return") {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QCoreApplication::sendEvent(field, &enter);
+        } else {
+            QWidget* other = window.findChild<QWidget*>(outlet);
+            ASSERT_TRUE(other);
+            pressOn(*other);
+        }
+        EXPECT_EQ(window.focusWidget(), view);
+        // Digits choose points again; Escape closes the editor.
+        QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+        QCoreApplication::sendEvent(window.focusWidget(), &five);
+        EXPECT_EQ(ui::selectedAreaPoint.load(), 5);
+        controller().pnumberVoid(1);
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.focusWidget(), &escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(ControllerTouchAreaTest, MountingChoicesWriteTheRegisterAndTakeTheModeFromItsReadBack)

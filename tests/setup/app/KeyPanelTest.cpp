@@ -11,18 +11,26 @@
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/MainCkey.h"
+#include "setup/app/CameraWindow.h"
+#include "setup/app/TouchAreaWindows.h"
+#include "setup/app/PreviewPanel.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <set>
 
 namespace tessivane::testing {
 namespace {
@@ -196,32 +204,38 @@ TEST_F(KeyPanelTest, PrefixThenEscapeClosesThePopupThenEndsTheProgram)
     EXPECT_FALSE(popupUpAtExit);
 }
 
-TEST_F(KeyPanelTest, KeysInTheOtherWindowsReachTheDecoder)
+TEST_F(KeyPanelTest, KeysInAWindowWithoutControlsReachTheDecoder)
 {
     controller().mainWin();
     ui::uiReady = 0;
-    auto& panel = *controller().lightPanel();
-    platform::WindowStack::shared().orderFront(panel);
-    type(panel, {kPrefix, kPrefix, Qt::Key_O});
+    // "Processing…": a popup without buttons.
+    controller().TmessageInfo(201, 0, 0);
+    auto& popup = *controller().infoWindow();
+    ASSERT_FALSE(hasKeyControls(popup));
+    type(popup, {kPrefix, kPrefix, Qt::Key_O});
     EXPECT_EQ(ui::uiReady.load(), 1);
     EXPECT_EQ(ui::prefixArmed.load(), 0);
 
-    // Escape in the popup while the key panel is up: closed once.
-    controller().TmessageInfo(201, 0, 0);
-    type(*controller().infoWindow(), {Qt::Key_Escape});
-    EXPECT_FALSE(controller().infoWindow()->isVisible());
+    // Escape there closes it (once) with the other secondary windows.
+    ui::uiReady = 0;
+    controller().aboutWindows()->show();
+    type(popup, {Qt::Key_Escape});
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_FALSE(controller().aboutWindows()->isVisible());
     EXPECT_EQ(ui::popupCode.load(), 0);
+    EXPECT_EQ(ui::uiReady.load(), 1);
 }
 
 TEST_F(KeyPanelTest, WithoutAKeyPanelOnlyThePopupsEscapeCounts)
 {
-    controller().TmessageInfo(7, 0, 0);
+    controller().TmessageInfo(201, 0, 0);
     ui::uiReady = 0;
-    auto& panel = *controller().lightPanel();
-    platform::WindowStack::shared().orderFront(panel);
-    type(panel, {kPrefix, Qt::Key_O});
+    type(*controller().infoWindow(), {kPrefix, Qt::Key_O});
     EXPECT_EQ(ui::uiReady.load(), 0);
     EXPECT_EQ(ui::prefixArmed.load(), 0);
+    type(*controller().infoWindow(), {Qt::Key_Escape});
+    EXPECT_FALSE(controller().infoWindow()->isVisible());
+    EXPECT_EQ(ui::popupCode.load(), 0);
 }
 
 TEST_F(KeyPanelTest, CommandsThatNeedReadyWaitForIt)
@@ -312,14 +326,98 @@ TEST_F(KeyPanelDeviceTest, TextTypedIntoTheFieldsOfTheWindowsSendsNothing)
     EXPECT_NE(std::find(typedInto.begin(), typedInto.end(), "CoordTextField"), typedInto.end());
     EXPECT_GE(typedInto.size(), 3u);
 
-    // The same keys where no field has the keyboard still reach the decoder.
-    QWidget& panel = *controller().lightPanel();
+    // The same keys on the key panel reach the decoder.
+    QWidget& panel = *controller().keyPanel();
     panel.setFocus();
     device.hid().clearWrites();
     typeText(panel, {{Qt::Key_section, section}, {Qt::Key_R, "r"}});
     EXPECT_EQ(signatures(device.hid().writes()),
               (std::vector<std::vector<int>>{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
     EXPECT_EQ(exit.calls(), 1);
+}
+
+// A window with controls of its own keeps its keys: with a button, a slider or a field of it
+// focused, no key runs a hidden command and nothing reaches the device; Escape closes that
+// window alone (a field keeps Escape as text) and the key panel takes the keys again.
+TEST_F(KeyPanelDeviceTest, AWindowWithControlsKeepsItsKeysAndEscapeClosesItAlone)
+{
+    ASSERT_NE(link_->HidStart(), 0);
+    controller().mainWin();
+    ui::uiReady = 1;
+    ui::panelMode = 1;
+    controller().TmessageInfo(7, 0, 0);   // the popup with its two buttons
+    const std::vector<std::pair<int, QString>> keys{
+        {Qt::Key_section, "\u00a7"}, {Qt::Key_R, "r"}, {Qt::Key_section, "\u00a7"}, {Qt::Key_T, "t"},
+        {Qt::Key_section, "\u00a7"}, {Qt::Key_I, "i"}, {Qt::Key_section, "\u00a7"}, {Qt::Key_Escape, "\x1b"}};
+    // The factory reset's own commands: the defaults into the device and its restart.
+    const std::vector<std::vector<int>> reset{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0xE0}};
+    const std::vector<QWidget*> windows = controller().allWindows();
+    struct Kind {
+        const char* name;
+        std::function<bool(const QWidget&)> is;
+    };
+    const std::vector<Kind> kinds{
+        {"button", [](const QWidget& w) { return qobject_cast<const QAbstractButton*>(&w) != nullptr; }},
+        {"slider", [](const QWidget& w) { return qobject_cast<const QAbstractSlider*>(&w) != nullptr; }},
+        {"field", [](const QWidget& w) { return isTextField(w); }},
+    };
+    std::set<std::string> tried;
+    for (QWidget* window : windows) {
+        for (const Kind& kind : kinds) {
+            for (QWidget* w : windows)
+                w->show();
+            QWidget* control = nullptr;
+            for (QWidget* c : window->findChildren<QWidget*>())
+                if (kind.is(*c) && c->focusPolicy() != Qt::NoFocus && c->isVisibleTo(window) && c->isEnabled()) {
+                    control = c;
+                    break;
+                }
+            if (!control)
+                continue;
+            const std::string name = window->objectName().toStdString() + " " + kind.name;
+            SCOPED_TRACE(name);
+            tried.insert(window->objectName().toStdString() + " " + kind.name);
+            control->setFocus();
+            ASSERT_EQ(keyReceiver(*window).objectName(), control->objectName());
+            ASSERT_TRUE(hasKeyControls(*window));
+            device.hid().clearWrites();
+            const int popup = ui::popupCode.load();
+            typeText(*window, keys);
+            EXPECT_EQ(exit.calls(), 0);
+            EXPECT_EQ(ui::prefixArmed.load(), 0);
+            const auto sent = signatures(device.hid().writes());
+            for (const auto& command : reset)
+                EXPECT_EQ(std::count(sent.begin(), sent.end(), command), 0);
+            // Only the touch-area window and the viewer give the camera back as they close.
+            const QWidget* touchArea = controller().touchAreaWindows();
+            const QWidget* preview = controller().previewPanel();
+            const QWidget* cameraWindow = controller().cameraWindow();
+            const bool camera = window == touchArea || window == preview;
+            if (!camera) {
+                EXPECT_TRUE(sent.empty()) << sent.size() << " commands sent";
+            }
+            if (kind.name == std::string("field")) {
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_EQ(ui::popupCode.load(), popup);
+                continue;
+            }
+            EXPECT_FALSE(window->isVisible());
+            for (QWidget* other : windows)
+                if (other != window && !(camera && other == cameraWindow)) {
+                    EXPECT_TRUE(other->isVisible()) << other->objectName().toStdString() << " closed too";
+                }
+            if (window != static_cast<QWidget*>(controller().infoWindow())) {
+                EXPECT_EQ(ui::popupCode.load(), popup);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), controller().keyPanel()) << "the key panel has the keys again";
+        }
+    }
+    // The debug window's buttons, fields and steppers, the settings panel's slider, the
+    // popup's buttons.
+    for (const char* expected : {"DebugWindows button", "DebugWindows field", "LightPanel slider", "LightPanel button",
+                                 "InfoWindow button", "Coordwindow field"})
+        EXPECT_TRUE(tried.count(expected)) << expected;
 }
 
 } // namespace
