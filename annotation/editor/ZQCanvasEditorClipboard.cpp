@@ -279,10 +279,13 @@ void ZQCanvasEditor::addURLGraphicWithLinkAtPoint(const QUrl& link, Point p)
 
 void ZQCanvasEditor::addAudioGraphicWithFileAtPoint(const std::string& path, Point p)
 {
-    // Only a regular file that reads as a sound becomes a note (a pipe would never end).
-    if (!QFileInfo(QString::fromStdString(path)).isFile()
-        || !platform::Services::get<ZQAudioPlayerFactory>().playerWithContentsOfFile(path))
+    // Only a regular file whose first bytes are a sound's, of at most the size a player holds,
+    // becomes a note (a pipe would never end). It is told from the file's header: the sound
+    // is read when the note first plays.
+    if (const std::string problem = ZQSoundFileProblem(path); !problem.empty()) {
+        platform::log::warning("Sound not added: " + problem);
         return;
+    }
     const ZQTextStorage caption =
         ZQGraphic::attributeStringForAudio(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
     auto graphic = ZQGraphic::create<ZQTextGraphic>(Rect{p, laidOutTextSize(*caption)});
@@ -309,8 +312,8 @@ void ZQCanvasEditor::addZQGraphicWithFileAtPoint(const std::string& path, Point 
         platform::log::warning("Graphic file not read: " + file.error);
         return;
     }
-    const QByteArray bytes = QByteArray::fromStdString(file.bytes);
-    ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(bytes);
+    ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(
+        QByteArrayView(file.bytes.data(), qsizetype(file.bytes.size())));
     auto graphic = std::dynamic_pointer_cast<ZQGraphic>(read.object);
     if (!graphic) {
         platform::log::warning("Graphic file not read: " + path

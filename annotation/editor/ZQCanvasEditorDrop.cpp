@@ -55,8 +55,8 @@ unsigned copyElseMove(unsigned mask)
     return ZQDragOperationNone;
 }
 
-// Whether a file list names a file the import would take: an image that loads, a sound, a
-// movie or a graphic file.
+// Whether a file list names a file the import would take: an image that reads (told from its
+// header: nothing is decoded while the drag hovers), a sound, a movie or a graphic file.
 bool fileListHasImportableFile(const platform::Pasteboard& board)
 {
     const std::optional<QByteArray> list = dataForPboardType(board, "NSFilenamesPboardType");
@@ -65,7 +65,7 @@ bool fileListHasImportableFile(const platform::Pasteboard& board)
     for (const QString& path : filesOfUriList(*list)) {
         switch (importFileKind(path)) {
         case ZQImportFileKind::Image:
-            if (!imageOfFile(path).isNull())
+            if (imageFileLooksReadable(path))
                 return true;
             break; // one that does not load is passed over
         case ZQImportFileKind::Sound:
@@ -103,7 +103,7 @@ unsigned ZQCanvasEditor::draggingOperation(const ZQDraggingInfo& sender)
         return (mask & preferred) ? preferred : copyElseMove(mask);
     }
     if (type == "NSFilenamesPboardType") {
-        // The source's mask does not count here. The answer loads pictures: once per drag.
+        // The source's mask does not count here. The answer reads files' headers: once per drag.
         if (!fileListOperation_)
             fileListOperation_ = fileListHasImportableFile(board) ? ZQDragOperationCopy : ZQDragOperationNone;
         return *fileListOperation_;

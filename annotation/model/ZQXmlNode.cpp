@@ -481,6 +481,20 @@ std::unique_ptr<ZQXmlDocument> Reader::build(const pugi::xml_document& tree)
     if (!root)
         failAt(static_cast<std::ptrdiff_t>(buffer_.size()), "Premature end of document.");
 
+    // Counted over the parser's tree first, so that a document past the bound builds nothing.
+    std::size_t elements = 0;
+    for (pugi::xml_node node = root; node;) {
+        if (node.type() == pugi::node_element && ++elements > ZQXmlDocument::maximumElements)
+            fail("The document has more than " + std::to_string(ZQXmlDocument::maximumElements) + " elements");
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != root && !node.next_sibling())
+            node = node.parent();
+        node = node == root ? pugi::xml_node() : node.next_sibling();
+    }
+
     // Depth first without recursion; adjacent character data is judged as one piece.
     struct Open {
         pugi::xml_node next;
