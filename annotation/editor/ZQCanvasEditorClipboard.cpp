@@ -17,6 +17,7 @@
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/RegularFile.h"
@@ -104,6 +105,9 @@ void ZQCanvasEditor::paste()
 {
     if (!pasteboardHasGraphic())
         return;
+    // However many PDF pages the clipboard brings (a file list, archived pictures), they share
+    // one helper time.
+    const platform::PdfTimeBudget pdfTime;
     const Point point = CurrentPointForPaste_;
     advanceCurrentPointForPaste();
     platform::Pasteboard& board = generalPasteboard();

@@ -10,6 +10,7 @@
 #include "annotation/model/ZQGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgrammingError.h"
 
@@ -128,6 +129,7 @@ bool ZQCanvasEditor::performDragOperation(const ZQDraggingInfo& sender)
         return false; // off the visible page: nothing is read
     const Point i = sender.draggedImageLocation;
     const Point c = convertPointToCanvas(l);
+    const platform::PdfTimeBudget pdfTime; // all the drop's PDF pages together
     if (type == "ZQGraphicPboardType") {
         const std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType);
         return bytes && dropGraphics(*bytes, Point{c.x + (i.x - l.x), c.y + (i.y - l.y)});

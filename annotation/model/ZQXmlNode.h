@@ -63,7 +63,7 @@ public:
     static constexpr int maximumDepth = 512;
     // Most elements the reader builds: what a document of many graphics costs is mostly its
     // elements, so a longer one is refused before any of them is built.
-    static constexpr std::size_t maximumElements = 400000;
+    static constexpr std::size_t maximumElements = 250000;
 
     ZQXmlDocument() = default;
     explicit ZQXmlDocument(std::unique_ptr<ZQXmlElement> root);

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,26 @@ constexpr bool addressLimitApplies = false;
 #else
 constexpr bool addressLimitApplies = true;
 #endif
+
+// The end of the time of the operation under way on this thread, when it has a budget.
+thread_local std::optional<std::chrono::steady_clock::time_point> budgetEnd;
+
+// The limits cut to what is left of the operation's time; none when that is spent.
+std::optional<PdfPageLimits> withinBudget(PdfPageLimits limits)
+{
+    if (!budgetEnd)
+        return limits;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*budgetEnd - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return std::nullopt;
+    limits.time = std::min(limits.time, left);
+    return limits;
+}
+
+std::string budgetSpent()
+{
+    return "the time for PDF pages of this paste or drop is spent";
+}
 
 // The helper's own lines: "size <w> <h>\n", "image <w> <h>\n".
 constexpr qsizetype longestLine = 64;
@@ -160,8 +181,8 @@ HelperRun runHelper(const QByteArray& data, const QStringList& arguments, const 
         QByteArray why = process.readAllStandardError().left(longestError).trimmed();
         if (why.isEmpty())
             why = process.exitStatus() == QProcess::CrashExit
-                ? QByteArray("it ended abnormally (past its memory limit of ")
-                    + QByteArray::number(qulonglong(limits.memoryBytes / (1024 * 1024))) + " MB?)"
+                ? QByteArray("it ended abnormally, past its limits (") + QByteArray::number(qulonglong(limits.memoryBytes >> 20))
+                    + " MB of address space, " + QByteArray::number(qlonglong(limits.time.count())) + " ms)"
                 : QByteArray("it failed");
         run.error = "the PDF helper did not draw the page: " + why.toStdString();
     }
@@ -171,6 +192,20 @@ HelperRun runHelper(const QByteArray& data, const QStringList& arguments, const 
 }
 
 } // namespace
+
+PdfTimeBudget::PdfTimeBudget(std::chrono::milliseconds total)
+{
+    if (budgetEnd)
+        return;
+    outermost_ = true;
+    budgetEnd = std::chrono::steady_clock::now() + total;
+}
+
+PdfTimeBudget::~PdfTimeBudget()
+{
+    if (outermost_)
+        budgetEnd.reset();
+}
 
 std::vector<std::string> pdfPageHelperPlaces()
 {
@@ -189,7 +224,12 @@ QSize pdfPageSize(const QByteArray& data, const PdfPageLimits& limits)
 {
     if (data.isEmpty())
         return QSize();
-    const HelperRun run = runHelper(data, {QStringLiteral("size")}, limits, longestLine);
+    const std::optional<PdfPageLimits> within = withinBudget(limits);
+    if (!within) {
+        log::warning("PDF page size not read: " + budgetSpent());
+        return QSize();
+    }
+    const HelperRun run = runHelper(data, {QStringLiteral("size")}, *within, longestLine);
     if (!run.error.empty()) {
         log::warning("PDF page size not read: " + run.error);
         return QSize();
@@ -217,7 +257,12 @@ DecodedPicture renderPdfPage(const QByteArray& data, const PdfPageRequest& reque
         const QSize bounds = request.fitBounds.isEmpty() ? QSize(1920, 1080) : request.fitBounds;
         arguments = {QStringLiteral("fit"), QString::number(bounds.width()), QString::number(bounds.height())};
     }
-    HelperRun run = runHelper(data, arguments, request.limits, 2 * longestLine + qsizetype(maxPicturePixels * 4));
+    const std::optional<PdfPageLimits> within = withinBudget(request.limits);
+    if (!within) {
+        log::warning("PDF page not drawn: " + budgetSpent());
+        return {QImage(), budgetSpent()};
+    }
+    HelperRun run = runHelper(data, arguments, *within, 2 * longestLine + qsizetype(maxPicturePixels * 4));
     if (!run.error.empty()) {
         log::warning("PDF page not drawn: " + run.error);
         return {QImage(), run.error};

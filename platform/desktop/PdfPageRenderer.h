@@ -23,7 +23,7 @@ namespace platform {
 struct PdfPageLimits {
     // The helper's address space (RLIMIT_AS). Not applied in sanitizer builds, whose runtime
     // reserves terabytes of address space up front.
-    std::uint64_t memoryBytes = 768ull * 1024 * 1024;
+    std::uint64_t memoryBytes = 512ull * 1024 * 1024;
     // From the helper's start until its last pixel: past it, the helper is killed. It runs on
     // the calling thread (the interface thread for a paste or a drop), which it holds that
     // long at most.
@@ -35,6 +35,20 @@ struct PdfPageRequest {
     QSize size;
     QSize fitBounds;
     PdfPageLimits limits;
+};
+
+// The time of the PDF helper that one operation (a paste, a drop) spends on all the pages it
+// draws together: while one is in scope on a thread, each page there gets at most what is
+// left of it, and none once it is spent. Scopes do not nest: an inner one is ignored.
+class PdfTimeBudget {
+public:
+    explicit PdfTimeBudget(std::chrono::milliseconds total = PdfPageLimits{}.time);
+    ~PdfTimeBudget();
+    PdfTimeBudget(const PdfTimeBudget&) = delete;
+    PdfTimeBudget& operator=(const PdfTimeBudget&) = delete;
+
+private:
+    bool outermost_ = false;
 };
 
 // The first page drawn as asked. Any thread.

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,11 +61,8 @@ bool writeAll(const void* bytes, std::size_t count)
     return std::fwrite(bytes, 1, count, stdout) == count;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int drawPage(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     int w = 0, h = 0;
     if (mode == "size") {
@@ -111,4 +109,20 @@ int main(int argc, char** argv)
         if (!writeAll(image.constScanLine(y), std::size_t(image.width()) * 4))
             return fail("cannot write");
     return std::fflush(stdout) == 0 ? 0 : fail("cannot write");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Qt converts and scales large pictures in parts on the threads of its global pool, and
+    // waits for ever when such a thread cannot be made (as under the address-space limit). Run
+    // from a thread of that pool, it does all on the calling thread.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(1);
+    int status = 1;
+    pool.start([&] { status = drawPage(argc, argv); });
+    pool.waitForDone();
+    return status;
 }

@@ -104,6 +104,17 @@ TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedO
              f.clipboard.setContents(ImportFiles::fileList({file}));
              f.editor->paste();
          }},
+        {"a pasted file list naming three of it, which share one time",
+         [](BudgetFixture& f) {
+             std::vector<QString> list;
+             for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+                 list.push_back(f.files.path(name));
+                 testsupport::writeFile(list.back().toStdString(), costlyPdf().toStdString());
+             }
+             f.clipboard.setContents(ImportFiles::fileList(list));
+             f.editor->paste();
+             EXPECT_TRUE(f.log.contains("the time for PDF pages of this paste or drop is spent"));
+         }},
         {"a dropped file list",
          [](BudgetFixture& f) {
              const QString file = f.files.path("lines.pdf");

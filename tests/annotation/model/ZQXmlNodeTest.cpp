@@ -83,8 +83,10 @@ TEST(ZQXmlDocument, RefusesADocumentOfMoreElementsThanTheBound)
     const Case cases[] = {
         {"flat, at the bound", document(0, 0, bound - 1), true},
         {"flat, one past", document(0, 0, bound), false},
-        {"nested, at the bound", document(999, 399, bound - 1 - 999 * 400), true},
-        {"nested, one past", document(999, 399, bound - 999 * 400), false},
+        {"nested, at the bound", document(499, 399, bound - 1 - 499 * 400), true},
+        {"nested, one past", document(499, 399, bound - 499 * 400), false},
+        {"at the bound, with tags in a comment, CDATA and an instruction",
+         document(0, 0, bound - 1).insert(6, "<!-- <e/><e/> --><![CDATA[<e/><e/>]]><?pi <e/> ?>"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

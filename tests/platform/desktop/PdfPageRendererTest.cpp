@@ -79,7 +79,7 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
     };
     std::vector<Case> cases{
         {"no PDF", "%PDF-1.4 and nothing of a document", {}, "not a readable PDF"},
-        {"past the time limit", costly, {768ull << 20, std::chrono::milliseconds(400)}, "took longer than 400 ms"},
+        {"past the time limit", costly, {512ull << 20, std::chrono::milliseconds(400)}, "took longer than 400 ms"},
     };
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     cases.push_back({"past the memory limit", costly, {200ull << 20, std::chrono::milliseconds(20000)},
