@@ -136,9 +136,11 @@ TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedO
                                            + archive.toBase64() + "</data></array></plist>\n"}});
              f.editor->paste();
              // The graphic is placed without a picture: what the archive holds that does draw.
-             for (const auto& g : f.p.page->contentGraphic()->subgraphics())
-                 if (const auto* picture = dynamic_cast<const ZQImageGraphic*>(g.get()))
+             for (const auto& g : f.p.page->contentGraphic()->subgraphics()) {
+                 if (const auto* picture = dynamic_cast<const ZQImageGraphic*>(g.get())) {
                      EXPECT_TRUE(picture->image().isNull());
+                 }
+             }
          }},
     };
     for (const Case& c : cases) {
@@ -150,8 +152,9 @@ TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedO
         EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
         EXPECT_LT(growth.bytes(), budgetBytes) << c.name;
         EXPECT_TRUE(f.log.contains("PDF page not drawn: the PDF helper")) << c.name;
-        if (std::string(c.name).find("archive") == std::string::npos)
+        if (std::string(c.name).find("archive") == std::string::npos) {
             EXPECT_EQ(f.placed(), 0u) << c.name;
+        }
     }
 }
 
@@ -178,7 +181,7 @@ TEST(ZQCanvasEditorImportBudget, AHoveringFileListIsJudgedWithoutDrawingItsPictu
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(f.editor->draggingEntered(f.drag()), c.operation) << c.name;
-        EXPECT_LT(clock.elapsed(), 500) << c.name;
+        EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
         f.editor->draggingExited();
     }
     EXPECT_FALSE(f.log.contains("PDF")) << "the hover ran the PDF helper";
@@ -219,7 +222,7 @@ TEST(ZQCanvasEditorImportBudget, ASoundIsToldFromItsHeaderAndHeldOnlyUpToTheBoun
             f.clipboard.setContents(ImportFiles::fileList({wav}));
             f.editor->paste();
         }
-        EXPECT_LT(clock.elapsed(), 500) << c.name;
+        EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
         EXPECT_LT(growth.bytes(), 32LL * 1024 * 1024) << c.name;
         EXPECT_EQ(f.placed(), c.placed ? 1u : 0u) << c.name;
         EXPECT_EQ(f.log.contains("Sound not added: " + wav.toStdString() + ": the sound file of "

@@ -92,8 +92,9 @@ TEST(ZQXmlDocument, RefusesADocumentOfMoreElementsThanTheBound)
         SCOPED_TRACE(c.name);
         const auto result = parse(c.xml);
         EXPECT_EQ(result.ok(), c.reads) << result.error;
-        if (!c.reads)
+        if (!c.reads) {
             EXPECT_EQ(result.error, "The document has more than " + std::to_string(bound) + " elements");
+        }
     }
 }
 

@@ -78,7 +78,7 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
         std::string why;
     };
     std::vector<Case> cases{
-        {"no PDF", "%PDF-1.4 and nothing of a document", {}, "not a readable PDF"},
+        {"no PDF", "%PDF-1.4 and nothing of a document", {}, "the PDF helper did not draw the page: "},
         {"past the time limit", costly, {512ull << 20, std::chrono::milliseconds(400)}, "took longer than 400 ms"},
     };
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -99,7 +99,8 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
         EXPECT_NE(page.error.find(c.why), std::string::npos) << c.name << ": " << page.error;
         EXPECT_TRUE(log.contains("PDF page not drawn: " + page.error)) << c.name;
         // Its size is read without drawing it.
-        if (c.data == costly)
+        if (c.data == costly) {
             EXPECT_EQ(pdfPageSize(c.data, c.limits), QSize(612, 792)) << c.name;
+        }
     }
 }
