@@ -86,8 +86,8 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
                      "the PDF helper did not draw the page"});
 #endif
     for (const Case& c : cases) {
-        testing::CapturingLogSink log;
-        Services::Override<LogSink> useLog{log};
+        platform::testing::CapturingLogSink sink;
+        Services::Override<LogSink> useSink{sink};
         PdfPageRequest request;
         request.size = QSize(612, 792);
         request.limits = c.limits;
@@ -97,7 +97,7 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
         EXPECT_LT(clock.elapsed(), c.limits.time.count() + 1000) << c.name;
         EXPECT_TRUE(page.image.isNull()) << c.name;
         EXPECT_NE(page.error.find(c.why), std::string::npos) << c.name << ": " << page.error;
-        EXPECT_TRUE(log.contains("PDF page not drawn: " + page.error)) << c.name;
+        EXPECT_TRUE(sink.contains("PDF page not drawn: " + page.error)) << c.name;
         // Its size is read without drawing it.
         if (c.data == costly) {
             EXPECT_EQ(pdfPageSize(c.data, c.limits), QSize(612, 792)) << c.name;
