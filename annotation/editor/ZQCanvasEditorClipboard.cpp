@@ -17,6 +17,7 @@
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/RegularFile.h"
@@ -104,6 +105,9 @@ void ZQCanvasEditor::paste()
 {
     if (!pasteboardHasGraphic())
         return;
+    // However many PDF pages the clipboard brings (a file list, archived pictures), they share
+    // one helper time.
+    const platform::PdfTimeBudget pdfTime;
     const Point point = CurrentPointForPaste_;
     advanceCurrentPointForPaste();
     platform::Pasteboard& board = generalPasteboard();
@@ -279,10 +283,13 @@ void ZQCanvasEditor::addURLGraphicWithLinkAtPoint(const QUrl& link, Point p)
 
 void ZQCanvasEditor::addAudioGraphicWithFileAtPoint(const std::string& path, Point p)
 {
-    // Only a regular file that reads as a sound becomes a note (a pipe would never end).
-    if (!QFileInfo(QString::fromStdString(path)).isFile()
-        || !platform::Services::get<ZQAudioPlayerFactory>().playerWithContentsOfFile(path))
+    // Only a regular file whose first bytes are a sound's, of at most the size a player holds,
+    // becomes a note (a pipe would never end). It is told from the file's header: the sound
+    // is read when the note first plays.
+    if (const std::string problem = ZQSoundFileProblem(path); !problem.empty()) {
+        platform::log::warning("Sound not added: " + problem);
         return;
+    }
     const ZQTextStorage caption =
         ZQGraphic::attributeStringForAudio(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
     auto graphic = ZQGraphic::create<ZQTextGraphic>(Rect{p, laidOutTextSize(*caption)});
@@ -309,8 +316,8 @@ void ZQCanvasEditor::addZQGraphicWithFileAtPoint(const std::string& path, Point 
         platform::log::warning("Graphic file not read: " + file.error);
         return;
     }
-    const QByteArray bytes = QByteArray::fromStdString(file.bytes);
-    ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(bytes);
+    ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(
+        QByteArrayView(file.bytes.data(), qsizetype(file.bytes.size())));
     auto graphic = std::dynamic_pointer_cast<ZQGraphic>(read.object);
     if (!graphic) {
         platform::log::warning("Graphic file not read: " + path

@@ -10,6 +10,7 @@
 #include "annotation/model/ZQGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgrammingError.h"
 
@@ -55,8 +56,8 @@ unsigned copyElseMove(unsigned mask)
     return ZQDragOperationNone;
 }
 
-// Whether a file list names a file the import would take: an image that loads, a sound, a
-// movie or a graphic file.
+// Whether a file list names a file the import would take: an image that reads (told from its
+// header: nothing is decoded while the drag hovers), a sound, a movie or a graphic file.
 bool fileListHasImportableFile(const platform::Pasteboard& board)
 {
     const std::optional<QByteArray> list = dataForPboardType(board, "NSFilenamesPboardType");
@@ -65,7 +66,7 @@ bool fileListHasImportableFile(const platform::Pasteboard& board)
     for (const QString& path : filesOfUriList(*list)) {
         switch (importFileKind(path)) {
         case ZQImportFileKind::Image:
-            if (!imageOfFile(path).isNull())
+            if (imageFileLooksReadable(path))
                 return true;
             break; // one that does not load is passed over
         case ZQImportFileKind::Sound:
@@ -103,7 +104,7 @@ unsigned ZQCanvasEditor::draggingOperation(const ZQDraggingInfo& sender)
         return (mask & preferred) ? preferred : copyElseMove(mask);
     }
     if (type == "NSFilenamesPboardType") {
-        // The source's mask does not count here. The answer loads pictures: once per drag.
+        // The source's mask does not count here. The answer reads files' headers: once per drag.
         if (!fileListOperation_)
             fileListOperation_ = fileListHasImportableFile(board) ? ZQDragOperationCopy : ZQDragOperationNone;
         return *fileListOperation_;
@@ -128,6 +129,7 @@ bool ZQCanvasEditor::performDragOperation(const ZQDraggingInfo& sender)
         return false; // off the visible page: nothing is read
     const Point i = sender.draggedImageLocation;
     const Point c = convertPointToCanvas(l);
+    const platform::PdfTimeBudget pdfTime; // all the drop's PDF pages together
     if (type == "ZQGraphicPboardType") {
         const std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType);
         return bytes && dropGraphics(*bytes, Point{c.x + (i.x - l.x), c.y + (i.y - l.y)});

@@ -111,6 +111,7 @@ ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
             return result;
         parsed = list.value.array();
     }
+    std::size_t objects = 0; // one bound for all the items together
     for (const platform::PropertyList& item : parsed) {
         if (item.type() != platform::PropertyList::Type::Data) {
             ++result.skipped;
@@ -119,6 +120,11 @@ ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
         const auto& data = item.data();
         ZQDocUnarchiver::Result read = ZQDocUnarchiver::unarchiveObjectWithData(
             QByteArrayView(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+        objects += read.objects;
+        if (!read.readerError && objects > ZQDocUnarchiver::maximumObjects) {
+            read.readerError = true;
+            read.error = "The graphics hold more than " + std::to_string(ZQDocUnarchiver::maximumObjects) + " objects";
+        }
         if (read.readerError) {
             result.graphics.clear();
             result.error = read.error;

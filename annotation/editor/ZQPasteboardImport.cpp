@@ -100,6 +100,8 @@ QImage imageOfFile(const QString& path)
     return platform::decodePictureFile(path).image; // a pipe or device is no regular file
 }
 
+bool imageFileLooksReadable(const QString& path) { return platform::pictureFileLooksReadable(path); }
+
 QImage imageOfData(const QByteArray& bytes) { return platform::decodePictureData(bytes).image; }
 
 QImage imageOfPboardType(const platform::Pasteboard& pasteboard, const std::string& type)

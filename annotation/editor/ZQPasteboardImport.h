@@ -40,6 +40,8 @@ enum class ZQImportFileKind { Image, Sound, Movie, GraphicFile, Other };
 ZQImportFileKind importFileKind(const QString& path);
 // The picture of an image file; null when it does not load or is no regular file.
 QImage imageOfFile(const QString& path);
+// Whether an image file reads as a picture within the bound, told from its header alone.
+bool imageFileLooksReadable(const QString& path);
 // The picture in bytes of any format Qt reads (TIFF, PNG, the first page of a PDF, ...);
 // null when they hold none.
 QImage imageOfData(const QByteArray& bytes);

@@ -1,13 +1,17 @@
 #include "annotation/model/ZQAudioPlayer.h"
 
 #include "platform/desktop/MediaPlayer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Services.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 namespace quillray {
@@ -42,19 +46,44 @@ class MediaAudioPlayerFactory final : public ZQAudioPlayerFactory {
 public:
     std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) override
     {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly) || !ZQLooksLikeSound(file.peek(12)))
+        if (const std::string problem = ZQSoundFileProblem(path); !problem.empty()) {
+            platform::log::warning("Sound not loaded: " + problem);
             return nullptr;
-        const QByteArray data = file.readAll();
+        }
+        // Only a regular file of at most the bound is read, and the kind is taken from the
+        // opened file: one swapped for a bigger or endless one meanwhile is refused as well.
+        const platform::RegularFileRead file = platform::readRegularFile(path, maximumSoundFileSize);
+        if (!file.ok() || !ZQLooksLikeSound(QByteArrayView(file.bytes).first(std::min<qsizetype>(12, qsizetype(file.bytes.size()))))) {
+            platform::log::warning("Sound not loaded: " + (file.ok() ? path + ": no sound" : file.error));
+            return nullptr;
+        }
+        const QByteArray data = QByteArray::fromStdString(file.bytes);
         std::unique_ptr<platform::MediaPlayer> media =
             platform::Services::get<platform::MediaPlayerFactory>().makePlayer();
-        if (!media || !media->openData(data, QFileInfo(file.fileName()).fileName().toStdString()))
+        if (!media || !media->openData(data, QFileInfo(QString::fromStdString(path)).fileName().toStdString()))
             return nullptr;
         return std::make_unique<MediaAudioPlayer>(std::move(media));
     }
 };
 
 } // namespace
+
+std::string ZQSoundFileProblem(const std::string& path)
+{
+    const platform::RegularFileRead head = platform::readRegularFileHead(path, 12);
+    if (!head.ok())
+        return head.error;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return path + ": " + error.message();
+    if (size > maximumSoundFileSize)
+        return path + ": the sound file of " + std::to_string(size) + " bytes is larger than the limit of "
+            + std::to_string(maximumSoundFileSize) + " bytes";
+    if (!ZQLooksLikeSound(QByteArrayView(head.bytes)))
+        return path + ": no sound";
+    return {};
+}
 
 bool ZQLooksLikeSound(QByteArrayView header)
 {

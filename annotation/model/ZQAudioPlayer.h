@@ -4,6 +4,8 @@
 // factory of their own, or a media player factory, through platform::Services.
 #include <QByteArrayView>
 
+#include <cstddef>
+
 #include <memory>
 #include <string>
 
@@ -34,12 +36,20 @@ private:
     ZQAudioPlayerDelegate* delegate_ = nullptr;
 };
 
+// The largest sound file a note plays: the player holds the whole file in memory.
+inline constexpr std::size_t maximumSoundFileSize = 64u * 1024u * 1024u;
+
+// Why the file at path cannot be a note's sound, told from its kind, its size and its first
+// bytes alone (nothing else is read): it is no regular file, larger than maximumSoundFileSize
+// or no sound (ZQLooksLikeSound). Empty when it can.
+std::string ZQSoundFileProblem(const std::string& path);
+
 class ZQAudioPlayerFactory {
 public:
     virtual ~ZQAudioPlayerFactory() = default;
 
     // A player over the data of the file at path (read now, not by reference); none when
-    // the file cannot be read or its first bytes are no sound's (ZQLooksLikeSound).
+    // ZQSoundFileProblem finds one (logged) or the file cannot be read.
     virtual std::unique_ptr<ZQAudioPlayer> playerWithContentsOfFile(const std::string& path) = 0;
 
     // Players over the platform's media player.

@@ -359,6 +359,7 @@ ZQDocUnarchiver::Result ZQDocUnarchiver::unarchiveObjectWithData(QByteArrayView 
         ZQDocUnarchiver reader(std::shared_ptr<const ZQXmlDocument>(std::move(parsed.document)));
         reader.setDelegate(delegate);
         std::shared_ptr<ZQArchivable> object = reader.decodeObject();
+        result.objects = reader.objects_;
         if (!object)
             result.error = "The archive's root is a plain value, not an archived object";
         else
@@ -416,6 +417,8 @@ ZQDocUnarchiver::Value ZQDocUnarchiver::readElement(const ZQXmlElement& element)
         return value;
     }
 
+    if (++objects_ > maximumObjects)
+        ZQDocUnarchiverReport("The archive holds more than " + std::to_string(maximumObjects) + " objects");
     std::shared_ptr<ZQArchivable> object = ZQClassRegistry::shared().make(id);
     if (!object)
         object = objectOfUnsupportedClass(id);

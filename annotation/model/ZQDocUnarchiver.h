@@ -12,6 +12,7 @@
 
 #include <QByteArrayView>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ class ZQDocUnarchiver final : public KeyedDecoder {
 public:
     // Deepest nesting of objects and arrays the reader follows.
     static constexpr int maximumNesting = ZQXmlDocument::maximumDepth;
+    // Most objects (graphics) one archive holds: past it, the read ends with an error. What a
+    // graphic costs in memory and time bounds it, so that an archive of the largest size a drop
+    // reads stays within what one piece of outside content may cost.
+    static constexpr std::size_t maximumObjects = 30000;
 
     // Keeps the document; the root element's only child becomes current. A root element that
     // does not hold exactly one child is reported ("Document should contain exactly one root
@@ -59,6 +64,8 @@ public:
         // The bytes were an XML document but the reader reported an error in it (the other
         // failures: not XML, a root that is no model object).
         bool readerError = false;
+        // How many objects the read made (of at most maximumObjects).
+        std::size_t objects = 0;
         bool ok() const { return object != nullptr; }
     };
     // Parses the bytes and reads their root object, with the delegate when one is given;
@@ -101,6 +108,7 @@ private:
     const ZQXmlElement* CurrentElement_ = nullptr;
     ZQDocUnarchiverDelegate* Delegate_ = nullptr;
     int nesting_ = 0;
+    std::size_t objects_ = 0;
 };
 
 // Reports a format error of the archive: a programming error of this file, which ends the read.

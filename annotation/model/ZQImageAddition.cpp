@@ -2,13 +2,12 @@
 
 #include "annotation/model/ZQFitSizeInRect.h"
 
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/desktop/PictureDecoder.h"
 #include "platform/desktop/ScreenCapture.h"
 #include "platform/foundation/ProgrammingError.h"
 #include "platform/foundation/Services.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,15 +21,9 @@ namespace {
 
 Size sizeOf(QSize s) { return Size{float(s.width()), float(s.height())}; }
 
-// The declared size of PDF data's first page; nothing is drawn.
-QSize pdfSize(const QByteArray& data)
-{
-    QByteArray bytes = data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "pdf");
-    return reader.size();
-}
+// The declared size of PDF data's first page; nothing is drawn (and nothing read here: the
+// PDF helper reads it).
+QSize pdfSize(const QByteArray& data) { return platform::pdfPageSize(data); }
 
 // PDF data's first page drawn at the given size, or, without one, at its declared size fitted
 // into the screen.

@@ -195,6 +195,7 @@ private:
     }
 
     void takeUtf8();
+    void checkElementCount();
     void checkCharacters();
     std::ptrdiff_t offsetOf(const char* text) const { return text - buffer_.data(); }
     void resolve(const char* text, std::string& out);
@@ -315,6 +316,36 @@ void Reader::takeUtf8()
     buffer_ = text.toStdString();
     if (decoder.hasError())
         failAt(0, "Encountered incorrectly encoded content.");
+}
+
+// Counts the start tags before anything else looks at the text, so that a document of more
+// elements than the bound costs no more than this scan: outside comments, CDATA sections and
+// processing instructions, every '<' followed by a name starts an element ('<' may stand nowhere
+// else in well-formed XML, and a document that is not is refused later all the same).
+void Reader::checkElementCount()
+{
+    const std::string_view text(buffer_);
+    std::size_t elements = 0;
+    const auto skipPast = [&](std::size_t from, std::string_view end) {
+        const std::size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const void* found = std::memchr(text.data() + at, '<', text.size() - at);
+        if (!found)
+            break;
+        at = std::size_t(static_cast<const char*>(found) - text.data()) + 1;
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("!--"))
+            at = skipPast(at + 3, "-->");
+        else if (rest.starts_with("![CDATA["))
+            at = skipPast(at + 8, "]]>");
+        else if (rest.starts_with("?"))
+            at = skipPast(at + 1, "?>");
+        else if (!rest.empty() && rest[0] != '/' && rest[0] != '!' && ++elements > ZQXmlDocument::maximumElements)
+            fail("The document has more than " + std::to_string(ZQXmlDocument::maximumElements) + " elements");
+    }
 }
 
 // Every character is well-formed UTF-8 and one XML allows.
@@ -481,6 +512,7 @@ std::unique_ptr<ZQXmlDocument> Reader::build(const pugi::xml_document& tree)
     if (!root)
         failAt(static_cast<std::ptrdiff_t>(buffer_.size()), "Premature end of document.");
 
+
     // Depth first without recursion; adjacent character data is judged as one piece.
     struct Open {
         pugi::xml_node next;
@@ -544,6 +576,7 @@ std::unique_ptr<ZQXmlDocument> Reader::read(std::string& error)
 {
     try {
         takeUtf8();
+        checkElementCount();
         checkCharacters();
         // Parsed as a fragment, so that text and elements beside the root are kept and can be
         // refused; the terminator keeps the buffer's last character from being taken for one.

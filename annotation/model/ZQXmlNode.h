@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class ZQXmlDocument {
 public:
     // Deepest element nesting the reader accepts (the root element is depth 1).
     static constexpr int maximumDepth = 512;
+    // Most elements the reader builds: what a document of many graphics costs is mostly its
+    // elements, so a longer one is refused before any of them is built.
+    static constexpr std::size_t maximumElements = 250000;
 
     ZQXmlDocument() = default;
     explicit ZQXmlDocument(std::unique_ptr<ZQXmlElement> root);
@@ -80,8 +84,8 @@ public:
         bool ok() const { return document != nullptr; }
     };
     // Parses bytes from outside the program. A DOCTYPE, an entity reference that is not one
-    // of the predefined five, a nesting deeper than maximumDepth or anything that is not
-    // well-formed XML gives an error and no document.
+    // of the predefined five, a nesting deeper than maximumDepth, more than maximumElements
+    // elements or anything that is not well-formed XML gives an error and no document.
     static ParseResult parse(QByteArrayView bytes);
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/desktop/PictureDecoder.h"
 
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/foundation/Log.h"
 
 #include <QBuffer>
@@ -30,8 +31,25 @@ DecodedPicture tooLarge(QSize size)
     return refused(std::move(error));
 }
 
+// PDF is drawn by the helper, never in this process; the data is taken up to the bound.
+DecodedPicture decodePdf(QIODevice& device, const PictureRequest& request)
+{
+    const QByteArray data = device.read(maxPdfBytes + 1);
+    if (data.size() > maxPdfBytes) {
+        std::string error = "the PDF data is larger than the limit of " + std::to_string(maxPdfBytes) + " bytes";
+        log::warning("picture refused: " + error);
+        return refused(std::move(error));
+    }
+    PdfPageRequest pdf;
+    pdf.size = request.vectorSize;
+    pdf.fitBounds = pictureScreenBounds();
+    return renderPdfPage(data, pdf);
+}
+
 DecodedPicture decodeAs(QIODevice& device, const QByteArray& format, const PictureRequest& request)
 {
+    if (format.toLower() == "pdf" || (format.isEmpty() && looksLikePdf(device.peek(1024))))
+        return decodePdf(device, request);
     QImageReader reader(&device, format);
     // A named format reads with that format's reader alone: no probe loads every plugin.
     reader.setAutoDetectImageFormat(format.isEmpty());
@@ -40,6 +58,8 @@ DecodedPicture decodeAs(QIODevice& device, const QByteArray& format, const Pictu
     reader.setAllocationLimit(int(maxPicturePixels * 4 / (1024 * 1024)));
     if (!reader.canRead())
         return refused("not a readable picture: " + reader.errorString().toStdString());
+    if (reader.format().toLower() == "pdf")
+        return decodePdf(device, request);
     QSize size = reader.size();
     if (isVectorPictureFormat(reader.format())) {
         const QSize shown = request.vectorSize.isEmpty() ? fittedPictureSize(size, pictureScreenBounds())
@@ -83,19 +103,6 @@ QSize pictureScreenBounds()
     return largest.isEmpty() ? QSize(1920, 1080) : largest;
 }
 
-QSize fittedPictureSize(QSize declared, QSize bounds)
-{
-    if (declared.isEmpty())
-        return QSize();
-    if (bounds.isEmpty())
-        return declared;
-    if (declared.width() <= bounds.width() && declared.height() <= bounds.height())
-        return declared;
-    const double scale = std::min(double(bounds.width()) / declared.width(), double(bounds.height()) / declared.height());
-    return QSize(std::max(1, int(std::floor(declared.width() * scale))),
-                 std::max(1, int(std::floor(declared.height() * scale))));
-}
-
 DecodedPicture decodePicture(QIODevice& device, const PictureRequest& request)
 {
     const qint64 start = device.pos();
@@ -129,6 +136,26 @@ DecodedPicture decodePictureFile(const QString& path, const PictureRequest& requ
     if (!decoded.ok())
         decoded.error = path.toStdString() + ": " + decoded.error;
     return decoded;
+}
+
+bool pictureFileLooksReadable(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (looksLikePdf(file.peek(1024)))
+        return true;
+    QImageReader reader(&file);
+    reader.setAutoTransform(false);
+    if (!reader.canRead() || reader.format().toLower() == "pdf")
+        return false;
+    const QSize size = reader.size();
+    if (isVectorPictureFormat(reader.format()))
+        return true; // drawn at its shown size, within the bound
+    // A reader that cannot tell its size before decoding still counts; the import checks it.
+    return !size.isValid() || pixelsOf(size) <= maxPicturePixels;
 }
 
 } // namespace platform

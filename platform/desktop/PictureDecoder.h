@@ -6,11 +6,14 @@
 // maxPicturePixels pixels. A vector picture (PDF, SVG) has no pixels of its own: it is
 // rendered at the size it is shown at, which is its declared size fitted into the screen
 // (never enlarged) unless the caller names the size, and never at a declared size past it.
+// PDF is drawn outside the process, by a helper under a memory and time limit.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +23,9 @@ namespace platform {
 
 // 8K UHD fits; at four bytes a pixel this is what Qt's readers allocate at most by default.
 inline constexpr std::int64_t maxPicturePixels = 32LL * 1024 * 1024;
+
+// The most PDF data that is drawn (by a helper program, PdfPageRenderer.h).
+inline constexpr std::int64_t maxPdfBytes = 64LL * 1024 * 1024;
 
 struct PictureRequest {
     // The reader's format ("png", "pdf"); empty: told by the content.
@@ -44,12 +50,27 @@ DecodedPicture decodePictureData(const QByteArray& bytes, const PictureRequest& 
 // A regular file only (a pipe or a device would never end).
 DecodedPicture decodePictureFile(const QString& path, const PictureRequest& request = {});
 
+// Whether a regular file holds what reads as a picture within the bound, told from its header
+// alone: nothing is drawn or decoded (PDF data by its "%PDF" mark). Any thread.
+bool pictureFileLooksReadable(const QString& path);
+
 // Whether pictures of that reader format are drawn from vectors.
 bool isVectorPictureFormat(const QByteArray& format);
 // The screen's size that vector pictures are fitted into: the largest screen's, in logical
 // pixels (1920 x 1080 without a screen).
 QSize pictureScreenBounds();
 // The declared size scaled down, keeping its aspect, to fit into the bounds.
-QSize fittedPictureSize(QSize declared, QSize bounds);
+inline QSize fittedPictureSize(QSize declared, QSize bounds)
+{
+    if (declared.isEmpty())
+        return QSize();
+    if (bounds.isEmpty())
+        return declared;
+    if (declared.width() <= bounds.width() && declared.height() <= bounds.height())
+        return declared;
+    const double scale = std::min(double(bounds.width()) / declared.width(), double(bounds.height()) / declared.height());
+    return QSize(std::max(1, int(std::floor(declared.width() * scale))),
+                 std::max(1, int(std::floor(declared.height() * scale))));
+}
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Log.h"
 
+#include <new>
+
 namespace platform {
 
 std::string_view sourceBaseName(std::string_view path)
@@ -31,6 +33,9 @@ bool runGuarded(std::string_view operation, const std::function<void()>& body)
     } catch (const ProgrammingError& e) {
         log::error(std::string(operation) + ": " + e.message() + " in " + e.sourceFile() + ":" +
                    std::to_string(e.line()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        log::error(std::string(operation) + ": ended, out of memory");
         return false;
     }
 }

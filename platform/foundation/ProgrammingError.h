@@ -28,7 +28,9 @@ private:
 std::string_view sourceBaseName(std::string_view path);
 
 // Runs one user operation; a ProgrammingError it throws is logged with the operation's name
-// and swallowed. Answers false when the operation was ended by an error.
+// and swallowed, and so is a memory allocation that failed (outside content that asked for
+// more than there is ends that operation, not the program). Answers false when the operation
+// was ended by an error.
 bool runGuarded(std::string_view operation, const std::function<void()>& body);
 
 [[noreturn]] void throwProgrammingError(std::string message, const char* file, int line);

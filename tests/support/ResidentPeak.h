@@ -26,14 +26,14 @@ inline bool resetResidentPeak()
     return bool(refs);
 }
 
-// The peak since the start or the last reset, in bytes; -1 when unknown.
-inline std::int64_t residentPeakBytes()
+// A field of /proc/self/status in bytes ("VmHWM:", "VmRSS:"); -1 when unknown.
+inline std::int64_t statusBytes(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
+        if (line.rfind(field, 0) == 0) {
+            std::istringstream fields(line.substr(field.size()));
             std::int64_t kilobytes = -1;
             fields >> kilobytes;
             return kilobytes < 0 ? -1 : kilobytes * 1024;
@@ -41,6 +41,22 @@ inline std::int64_t residentPeakBytes()
     }
     return -1;
 }
+
+// The peak since the start or the last reset, in bytes; -1 when unknown.
+inline std::int64_t residentPeakBytes() { return statusBytes("VmHWM:"); }
+
+// What the work since the reset added to the resident size at its peak: resets the peak and
+// answers a function that tells the peak's growth over the size now. It holds under the
+// sanitizers too, whose own memory is there before the work.
+struct ResidentGrowth {
+    std::int64_t start = -1;
+    ResidentGrowth()
+    {
+        resetResidentPeak();
+        start = statusBytes("VmRSS:");
+    }
+    std::int64_t bytes() const { return residentPeakBytes() - start; }
+};
 
 // A bound on the resident peak, as a test compares it. Under AddressSanitizer and
 // ThreadSanitizer the peak holds the sanitizer's own shadow memory, redzones and quarantine of

@@ -57,6 +57,47 @@ TEST(ZQXmlDocument, RefusesWhatIsNotWellFormedXml)
     EXPECT_NE(parse("<a>&nbsp;</a>").error.find("Entity 'nbsp' not declared."), std::string::npos);
 }
 
+// A document of more elements than the bound builds none of them; one at the bound reads whole,
+// however its elements are nested.
+TEST(ZQXmlDocument, RefusesADocumentOfMoreElementsThanTheBound)
+{
+    const std::size_t bound = ZQXmlDocument::maximumElements;
+    // The root, then groups of `perGroup` leaves (each group an element too), then text.
+    const auto document = [](std::size_t groups, std::size_t perGroup, std::size_t loose) {
+        std::string xml = "<root>";
+        for (std::size_t g = 0; g < groups; ++g) {
+            xml += "<g>";
+            for (std::size_t i = 0; i < perGroup; ++i)
+                xml += "<e/>";
+            xml += "</g>";
+        }
+        for (std::size_t i = 0; i < loose; ++i)
+            xml += "<e>x</e>";
+        return xml + "</root>";
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"flat, at the bound", document(0, 0, bound - 1), true},
+        {"flat, one past", document(0, 0, bound), false},
+        {"nested, at the bound", document(499, 399, bound - 1 - 499 * 400), true},
+        {"nested, one past", document(499, 399, bound - 499 * 400), false},
+        {"at the bound, with tags in a comment, CDATA and an instruction",
+         document(0, 0, bound - 1).insert(6, "<!-- <e/><e/> --><![CDATA[<e/><e/>]]><?pi <e/> ?>"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = parse(c.xml);
+        EXPECT_EQ(result.ok(), c.reads) << result.error;
+        if (!c.reads) {
+            EXPECT_EQ(result.error, "The document has more than " + std::to_string(bound) + " elements");
+        }
+    }
+}
+
 TEST(ZQXmlDocument, ReadsTextAttributesAndReferencesAsXmlDoes)
 {
     const auto result = parse("<?xml version=\"1.0\"?>\r\n<!-- before -->"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 using platform::Services;
 
 TEST(Services, OverridesNestAndRestore)
@@ -47,4 +49,9 @@ TEST(ProgrammingError, CarriesTheSourceBaseNameAndIsLoggedAtTheBoundary)
         EXPECT_GT(e.line(), 0);
     }
     EXPECT_TRUE(platform::runGuarded("draw", [] {}));
+
+    // Outside content that asks for more memory than there is ends the operation alone.
+    sink.clear();
+    EXPECT_FALSE(platform::runGuarded("paste", [] { throw std::bad_alloc(); }));
+    EXPECT_TRUE(sink.contains("paste: ended, out of memory"));
 }

@@ -1,0 +1,272 @@
+// What outside content may cost: a PDF page whose drawing costs more than the PDF helper's
+// limits, a sound file far larger than a note holds, an archive of too many graphics. Each is
+// refused with a log line in bounded time and memory, on every path it comes in by.
+#include "tests/annotation/editor/EditorTestSupport.h"
+#include "tests/annotation/editor/ImportTestSupport.h"
+
+#include "annotation/editor/ZQDraggingInfo.h"
+#include "annotation/editor/ZQGraphicPboard.h"
+#include "annotation/editor/ZQPasteboardImport.h"
+#include "annotation/model/ZQAudioPlayer.h"
+#include "annotation/model/ZQDocUnarchiver.h"
+#include "annotation/model/ZQImageGraphic.h"
+#include "annotation/model/ZQTextGraphic.h"
+
+#include "platform/desktop/PdfPageRenderer.h"
+#include "platform/testing/FakeMediaPlayer.h"
+#include "platform/testing/FakePasteboard.h"
+#include "platform/testing/TestingBackends.h"
+
+#include "tests/support/PackedLinePagePdf.h"
+#include "tests/support/ResidentPeak.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace quillray;
+using importtest::ImportFiles;
+
+namespace {
+
+constexpr std::int64_t budgetBytes = 300LL * 1024 * 1024;
+constexpr qint64 budgetMilliseconds = 2000;
+
+struct BudgetFixture {
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog{log};
+    platform::testing::FakePasteboard clipboard;
+    platform::Services::Override<platform::Pasteboard> useClipboard{clipboard};
+    platform::testing::FakePasteboard dragBoard;
+    editortest::TestPage p;
+    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
+    ImportFiles files;
+
+    std::size_t placed() const { return p.page->contentGraphic()->subgraphics().size(); }
+
+    ZQDraggingInfo drag()
+    {
+        ZQDraggingInfo info;
+        info.pasteboard = &dragBoard;
+        info.sourceOperationMask = ZQDragOperationCopy;
+        info.draggingLocation = {50, 50};
+        info.draggedImageLocation = {50, 50};
+        return info;
+    }
+};
+
+const QByteArray& costlyPdf()
+{
+    static const QByteArray pdf = testsupport::packedLinePagePdf(40);
+    return pdf;
+}
+
+// A WAVE header, then a hole up to the size: nothing of it is written to the disk.
+QString sparseWav(const ImportFiles& files, const QString& name, qint64 size)
+{
+    const QString path = files.path(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("RIFF\xff\xff\xff\x7fWAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data"
+                         "\xff\xff\xff\x7f",
+                         44));
+    out.resize(size);
+    return path;
+}
+
+} // namespace
+
+// The page is drawn by the helper, which its time or memory limit ends; the program neither
+// waits for it past its limit nor grows by what it would have cost, and nothing is placed.
+TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedOnEveryPath)
+{
+    ASSERT_GT(costlyPdf().size(), 10 * 1024);
+    ASSERT_LT(costlyPdf().size(), 1024 * 1024);
+    struct Case {
+        const char* name;
+        std::function<void(BudgetFixture&)> bringIn;
+    };
+    const std::vector<Case> cases{
+        {"pasted as application/pdf",
+         [](BudgetFixture& f) {
+             f.clipboard.setContents({{"application/pdf", costlyPdf()}});
+             f.editor->paste();
+         }},
+        {"a pasted file list",
+         [](BudgetFixture& f) {
+             const QString file = f.files.path("lines.pdf");
+             testsupport::writeFile(file.toStdString(), costlyPdf().toStdString());
+             f.clipboard.setContents(ImportFiles::fileList({file}));
+             f.editor->paste();
+         }},
+        {"a pasted file list naming three of it, which share one time",
+         [](BudgetFixture& f) {
+             std::vector<QString> list;
+             for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+                 list.push_back(f.files.path(name));
+                 testsupport::writeFile(list.back().toStdString(), costlyPdf().toStdString());
+             }
+             f.clipboard.setContents(ImportFiles::fileList(list));
+             f.editor->paste();
+             EXPECT_TRUE(f.log.contains("the time for PDF pages of this paste or drop is spent"));
+         }},
+        {"a dropped file list",
+         [](BudgetFixture& f) {
+             const QString file = f.files.path("lines.pdf");
+             testsupport::writeFile(file.toStdString(), costlyPdf().toStdString());
+             f.dragBoard.setContents(ImportFiles::fileList({file}));
+             const ZQDraggingInfo drag = f.drag();
+             f.editor->draggingEntered(drag);
+             f.editor->performDragOperation(drag);
+         }},
+        {"an archive's image graphic, pasted",
+         [](BudgetFixture& f) {
+             const QByteArray archive = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<zqi_graphic_doc><zqi_graphic class_id=\"image_graphic\">"
+                                        "<zqi_frame class_id=\"string\">{{0, 0}, {612, 792}}</zqi_frame>"
+                                        "<zqi_image class_id=\"image\">"
+                 + costlyPdf().toBase64() + "</zqi_image></zqi_graphic></zqi_graphic_doc>\n";
+             f.clipboard.setContents({{ZQGraphicPboardType, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                            "<plist version=\"1.0\"><array><data>"
+                                           + archive.toBase64() + "</data></array></plist>\n"}});
+             f.editor->paste();
+             // The graphic is placed without a picture: what the archive holds that does draw.
+             for (const auto& g : f.p.page->contentGraphic()->subgraphics()) {
+                 if (const auto* picture = dynamic_cast<const ZQImageGraphic*>(g.get())) {
+                     EXPECT_TRUE(picture->image().isNull());
+                 }
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        BudgetFixture f;
+        const testsupport::ResidentGrowth growth;
+        QElapsedTimer clock;
+        clock.start();
+        c.bringIn(f);
+        EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
+        EXPECT_LT(growth.bytes(), budgetBytes) << c.name;
+        EXPECT_TRUE(f.log.contains("PDF page not drawn: the PDF helper")) << c.name;
+        if (std::string(c.name).find("archive") == std::string::npos) {
+            EXPECT_EQ(f.placed(), 0u) << c.name;
+        }
+    }
+}
+
+// While a file list hovers, its pictures are told from their headers: the costly page is not
+// drawn (no helper runs, nothing is logged) and still counts as a picture the drop may take.
+TEST(ZQCanvasEditorImportBudget, AHoveringFileListIsJudgedWithoutDrawingItsPictures)
+{
+    BudgetFixture f;
+    const QString pdf = f.files.path("lines.pdf");
+    testsupport::writeFile(pdf.toStdString(), costlyPdf().toStdString());
+    const QString notAPicture = f.files.text("words.png");
+    struct Case {
+        const char* name;
+        std::vector<QString> files;
+        unsigned operation;
+    };
+    const Case cases[] = {
+        {"a PDF", {pdf}, ZQDragOperationCopy},
+        {"text named as a picture", {notAPicture}, ZQDragOperationNone},
+        {"a PNG after text named as a picture", {notAPicture, f.files.png("green")}, ZQDragOperationCopy},
+    };
+    for (const Case& c : cases) {
+        f.dragBoard.setContents(ImportFiles::fileList(c.files));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(f.editor->draggingEntered(f.drag()), c.operation) << c.name;
+        EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
+        f.editor->draggingExited();
+    }
+    EXPECT_FALSE(f.log.contains("PDF")) << "the hover ran the PDF helper";
+    EXPECT_EQ(f.placed(), 0u);
+}
+
+// A note's sound is told from the file's header and size; a file past the bound a player holds
+// is refused with a log line, however it comes in, and no byte of it is read.
+TEST(ZQCanvasEditorImportBudget, ASoundIsToldFromItsHeaderAndHeldOnlyUpToTheBound)
+{
+    platform::testing::FakeMediaPlayerFactory media;
+    platform::Services::Override<platform::MediaPlayerFactory> useMedia{media};
+    media.addMedia("long.wav", {});
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool dropped;
+        bool placed;
+    };
+    const qint64 bound = qint64(maximumSoundFileSize);
+    const Case cases[] = {
+        {"2 GiB, pasted", 2LL * 1024 * 1024 * 1024, false, false},
+        {"2 GiB, dropped", 2LL * 1024 * 1024 * 1024, true, false},
+        {"one byte past the bound", bound + 1, false, false},
+        {"at the bound", bound, false, true},
+    };
+    for (const Case& c : cases) {
+        BudgetFixture f;
+        const QString wav = sparseWav(f.files, "long.wav", c.size);
+        const testsupport::ResidentGrowth growth;
+        QElapsedTimer clock;
+        clock.start();
+        if (c.dropped) {
+            f.dragBoard.setContents(ImportFiles::fileList({wav}));
+            EXPECT_EQ(f.editor->draggingEntered(f.drag()), unsigned(ZQDragOperationCopy)) << c.name;
+            EXPECT_TRUE(f.editor->performDragOperation(f.drag())) << c.name;
+        } else {
+            f.clipboard.setContents(ImportFiles::fileList({wav}));
+            f.editor->paste();
+        }
+        EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
+        EXPECT_LT(growth.bytes(), 32LL * 1024 * 1024) << c.name;
+        EXPECT_EQ(f.placed(), c.placed ? 1u : 0u) << c.name;
+        EXPECT_EQ(f.log.contains("Sound not added: " + wav.toStdString() + ": the sound file of "
+                                 + std::to_string(c.size) + " bytes is larger than the limit of "
+                                 + std::to_string(bound) + " bytes"),
+                  !c.placed)
+            << c.name;
+        // The player, made when the note first plays, reads no more than the bound either.
+        const auto player = ZQAudioPlayerFactory::makeDefault()->playerWithContentsOfFile(wav.toStdString());
+        EXPECT_EQ(player == nullptr, !c.placed) << c.name;
+        EXPECT_EQ(f.log.contains("Sound not loaded: "), !c.placed) << c.name;
+    }
+}
+
+// The graphics of one paste are bounded together, whether one archive holds them or many.
+TEST(ZQCanvasEditorImportBudget, APasteOfTooManyGraphicsIsRefusedWhole)
+{
+    const auto penArchive = [](std::size_t pens) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zqi_graphic_doc>"
+                          "<zqi_root class_id=\"group_graphic\"><zqi_graphic-list class_id=\"array\">";
+        for (std::size_t i = 0; i < pens; ++i)
+            xml += "<zqi_graphic class_id=\"pen_graphic\"/>";
+        return QByteArray::fromStdString(xml + "</zqi_graphic-list></zqi_root></zqi_graphic_doc>\n");
+    };
+    const std::size_t bound = ZQDocUnarchiver::maximumObjects;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> itemPens; // the pens of each clipboard item (each with a group)
+        bool placed;
+    };
+    const Case cases[] = {
+        {"one archive at the bound", {bound - 1}, true},
+        {"one archive past it", {bound}, false},
+        {"two archives past it together", {bound / 2, bound / 2}, false},
+        {"two archives within it", {bound / 2 - 1, bound / 2 - 1}, true},
+    };
+    for (const Case& c : cases) {
+        BudgetFixture f;
+        QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+        for (std::size_t pens : c.itemPens)
+            plist += "<data>" + penArchive(pens).toBase64() + "</data>";
+        f.clipboard.setContents({{ZQGraphicPboardType, plist + "</array></plist>\n"}});
+        f.editor->paste();
+        EXPECT_EQ(f.placed(), c.placed ? c.itemPens.size() : 0u) << c.name;
+        EXPECT_EQ(f.log.contains("more than " + std::to_string(bound) + " objects"), !c.placed) << c.name;
+    }
+}

@@ -1,0 +1,106 @@
+// PDF pages drawn by the helper program, in a process of its own under a memory and a time
+// limit.
+#include "platform/desktop/PdfPageRenderer.h"
+
+#include "platform/foundation/Services.h"
+#include "platform/testing/TestingBackends.h"
+
+#include "tests/support/PackedLinePagePdf.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// A page of 200 x 100 points, red on its left half, white on its right.
+QByteArray halfRedPdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::white);
+    painter.fillRect(QRect(0, 0, writer.width() / 2, writer.height()), Qt::red);
+    painter.end();
+    return buffer.data();
+}
+
+} // namespace
+
+TEST(PdfPageRenderer, DrawsThePageAtTheAskedOrTheFittedSize)
+{
+    const QByteArray pdf = halfRedPdf();
+    EXPECT_EQ(pdfPageSize(pdf), QSize(200, 100));
+    struct Case {
+        const char* name;
+        QSize size, fitBounds;
+        QSize drawn;
+    };
+    const Case cases[] = {
+        {"asked", QSize(100, 50), QSize(), QSize(100, 50)},
+        {"fitted into smaller bounds", QSize(), QSize(50, 50), QSize(50, 25)},
+        {"never enlarged", QSize(), QSize(1000, 1000), QSize(200, 100)},
+    };
+    for (const Case& c : cases) {
+        PdfPageRequest request;
+        request.size = c.size;
+        request.fitBounds = c.fitBounds;
+        const DecodedPicture page = renderPdfPage(pdf, request);
+        ASSERT_TRUE(page.ok()) << c.name << ": " << page.error;
+        ASSERT_EQ(page.image.size(), c.drawn) << c.name;
+        const QColor left = page.image.pixelColor(c.drawn.width() / 4, c.drawn.height() / 2);
+        const QColor right = page.image.pixelColor(c.drawn.width() * 3 / 4, c.drawn.height() / 2);
+        EXPECT_GT(left.red(), 200) << c.name;
+        EXPECT_LT(left.green(), 60) << c.name;
+        EXPECT_GT(right.green(), 200) << c.name;
+    }
+}
+
+// Whatever keeps the helper from drawing ends it within its limits, and the answer says why.
+TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheReason)
+{
+    const QByteArray costly = testsupport::packedLinePagePdf(40);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        PdfPageLimits limits;
+        std::string why;
+    };
+    std::vector<Case> cases{
+        {"no PDF", "%PDF-1.4 and nothing of a document", {}, "the PDF helper did not draw the page: "},
+        {"past the time limit", costly, {512ull << 20, std::chrono::milliseconds(400)}, "took longer than 400 ms"},
+    };
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    cases.push_back({"past the memory limit", costly, {200ull << 20, std::chrono::milliseconds(20000)},
+                     "the PDF helper did not draw the page"});
+#endif
+    for (const Case& c : cases) {
+        platform::testing::CapturingLogSink sink;
+        Services::Override<LogSink> useSink{sink};
+        PdfPageRequest request;
+        request.size = QSize(612, 792);
+        request.limits = c.limits;
+        QElapsedTimer clock;
+        clock.start();
+        const DecodedPicture page = renderPdfPage(c.data, request);
+        EXPECT_LT(clock.elapsed(), c.limits.time.count() + 1000) << c.name;
+        EXPECT_TRUE(page.image.isNull()) << c.name;
+        EXPECT_NE(page.error.find(c.why), std::string::npos) << c.name << ": " << page.error;
+        EXPECT_TRUE(sink.contains("PDF page not drawn: " + page.error)) << c.name;
+        // Its size is read without drawing it.
+        if (c.data == costly) {
+            EXPECT_EQ(pdfPageSize(c.data, c.limits), QSize(612, 792)) << c.name;
+        }
+    }
+}
