@@ -314,6 +314,12 @@ void QuillrayVQ3Controller::startUpDevice(bool firstStart)
             if (pass >= kStartupWaitPasses || l.HidStart() != 0 || !l.isDevicePlugIn())
                 break;
         }
+        // The windows are placed for the edition the read-out found (placed first with the one
+        // the lists start with, so that they are never without a place).
+        onMain([this] {
+            placeWindows();
+            About_name_type();
+        });
     }
     // 7.5. The read-out and set-up of the attached device.
     if (l.isDevicePlugIn())
