@@ -50,7 +50,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -301,6 +303,15 @@ public:
     // device that does not answer never holds the main thread; joined before the next entry
     // and before the controller goes. Tests wait for it.
     void joinCalibrationEntry();
+    // The device's read-out and set-up (start-up, arrival, recovery) run on one device thread,
+    // in the order asked, so that the main thread never waits for the device; window and menu
+    // changes go back to the main thread. finishDeviceWork waits until the thread is idle
+    // (tests); stopDeviceWork drops what is still waiting, joins the thread and takes no more.
+    void runDeviceWork(std::function<void()> work);
+    void finishDeviceWork();
+    void stopDeviceWork();
+    static bool onDeviceThread();
+    std::thread::id deviceThreadId() const;
     void toggleAutoCalibration(int value);
     // Requests of the link: the current target again, the target's icon (pressed while the
     // flag is set; from the points thread), a user default by number.
@@ -634,6 +645,18 @@ private:
     std::mutex calibrationEntryMutex_;
     std::thread calibrationEntry_;
     void runCalibrationEntry(std::function<void()> work);
+    mutable std::mutex deviceWorkMutex_;
+    std::condition_variable deviceWorkChanged_;
+    std::deque<std::function<void()>> deviceWork_;
+    bool deviceWorkRunning_ = false;
+    bool deviceWorkStopped_ = false;
+    std::thread deviceWorker_;
+    std::thread::id deviceWorkerId_;
+    void deviceWorkLoop();
+    // The set-up of a newly added device (any thread but the main one).
+    void setUpAddedDevice(EventGeneratorVQ3& sender);
+    // The start-up's device part, on the device thread.
+    void startUpDevice(bool firstStart);
     std::atomic<bool> closing_{false};
     std::unique_ptr<QTimer> displayTimer_;
 

@@ -118,8 +118,11 @@ void QuillrayVQ3Controller::ManualCalibration()
 
 void QuillrayVQ3Controller::Menucalibration()
 {
-    calibrationCommands();
-    calibrationStart();
+    // The device's set-up for tapping waits for its replies: on the device thread.
+    runDeviceWork([this] {
+        calibrationCommands();
+        onMain([this] { calibrationStart(); });
+    });
 }
 
 void QuillrayVQ3Controller::calibrationCommands()

@@ -22,6 +22,7 @@
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
+#include "setup/device/ThreadEnd.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -106,10 +107,15 @@ int QuillrayVQ3Controller::ReadDefValue()
 
     // 2-3. The firmware version; editions 6 and 12 follow the FPGA main version.
     const std::array<int, 64> firmware = l.GetFWVersion();
-    // A device that does not answer tells nothing about its edition: it is not ready until it
-    // answers again (the monitor asks it meanwhile).
-    if (l.kitNotAnswering()) {
-        platform::log::error("The device does not answer; the read-out waits until it answers.");
+    // A device that gave no valid reply tells nothing about its edition: it is not ready until
+    // it answers again (the monitor asks it meanwhile, and sets it up once it answers).
+    if (const auto outcome = EventGeneratorVQ3::lastReplyOutcome(); outcome != EventGeneratorVQ3::ReplyOutcome::Answered) {
+        using Outcome = EventGeneratorVQ3::ReplyOutcome;
+        const char* what = outcome == Outcome::Garbage   ? "gives garbage replies to its firmware-version read"
+                           : outcome == Outcome::Refused ? "refuses its firmware-version read"
+                           : outcome == Outcome::Silent  ? "does not answer its firmware-version read"
+                                                         : "cannot be asked its firmware version";
+        platform::log::error(std::string("The device ") + what + "; the read-out waits until it answers.");
         ui::uiReady = 0;
         ui::silentKitNotReady = 1;
         return 0;
@@ -188,9 +194,94 @@ bool QuillrayVQ3Controller::newerModel() const
     return isNewGeneration(ui::devicePid.load(), ui::pidRangeLimit.load());
 }
 
+// ---- The device thread ----------------------------------------------------------------------
+
+namespace {
+thread_local bool deviceThread = false;
+} // namespace
+
+bool QuillrayVQ3Controller::onDeviceThread() { return deviceThread; }
+
+std::thread::id QuillrayVQ3Controller::deviceThreadId() const
+{
+    std::lock_guard lock(deviceWorkMutex_);
+    return deviceWorkerId_;
+}
+
+void QuillrayVQ3Controller::runDeviceWork(std::function<void()> work)
+{
+    std::lock_guard lock(deviceWorkMutex_);
+    if (deviceWorkStopped_ || closing_.load())
+        return;
+    deviceWork_.push_back(std::move(work));
+    if (!deviceWorker_.joinable()) {
+        deviceWorker_ = std::thread([this] {
+            deviceThread = true;
+            deviceWorkLoop();
+        });
+        deviceWorkerId_ = deviceWorker_.get_id();
+    }
+    deviceWorkChanged_.notify_all();
+}
+
+void QuillrayVQ3Controller::deviceWorkLoop()
+{
+    std::unique_lock lock(deviceWorkMutex_);
+    for (;;) {
+        deviceWorkChanged_.wait(lock, [this] { return deviceWorkStopped_ || !deviceWork_.empty(); });
+        if (deviceWorkStopped_)
+            return;
+        std::function<void()> work = std::move(deviceWork_.front());
+        deviceWork_.pop_front();
+        deviceWorkRunning_ = true;
+        lock.unlock();
+        try {
+            work();
+        } catch (const std::exception& e) {
+            platform::log::error(std::string("The device set-up failed: ") + e.what());
+        }
+        lock.lock();
+        deviceWorkRunning_ = false;
+        deviceWorkChanged_.notify_all();
+    }
+}
+
+void QuillrayVQ3Controller::finishDeviceWork()
+{
+    std::unique_lock lock(deviceWorkMutex_);
+    deviceWorkChanged_.wait(lock, [this] { return deviceWorkStopped_ || (deviceWork_.empty() && !deviceWorkRunning_); });
+}
+
+void QuillrayVQ3Controller::stopDeviceWork()
+{
+    std::thread worker;
+    {
+        std::lock_guard lock(deviceWorkMutex_);
+        deviceWorkStopped_ = true;
+        if (!deviceWork_.empty())
+            platform::log::info("The program ends: " + std::to_string(deviceWork_.size())
+                                + " waiting device set-up step(s) dropped.");
+        deviceWork_.clear();
+        worker = std::move(deviceWorker_);
+        deviceWorkChanged_.notify_all();
+    }
+    // The step that runs ends with its commands, each of which is bounded.
+    joinUnlessCurrent(worker);
+}
+
 // ---- Device added and removed --------------------------------------------------------------
 
 void QuillrayVQ3Controller::deviceDidAddCallback(EventGeneratorVQ3& sender)
+{
+    // The read-out waits for the device's replies: never on the main thread.
+    if (platform::isMainThread()) {
+        runDeviceWork([this, &sender] { setUpAddedDevice(sender); });
+        return;
+    }
+    setUpAddedDevice(sender);
+}
+
+void QuillrayVQ3Controller::setUpAddedDevice(EventGeneratorVQ3& sender)
 {
     // 1-2.
     ui::logLevel = getStandDefautlts("LogMessage");
@@ -236,7 +327,7 @@ void QuillrayVQ3Controller::deviceDidAddCallback(EventGeneratorVQ3& sender)
         orderOut(DebugWindows_.get());
         mainWin();
     });
-    platform::postToMainThreadAndWait([this] { LightPanelFrame(); });
+    onMain([this] { LightPanelFrame(); });
     // 13.
     if (ui::editionLists()->boolAt("Projector_with_HDMI3", ui::editionIndex.load()))
         sender.Projector_with_HDMI3();

@@ -87,15 +87,20 @@ void QuillrayVQ3Controller::TmessagtimeAdj()
     l.OutMessage(0);
 }
 
-// A device that stopped answering: asked once a pass (one reply wait, a few ms). One that is
-// still silent makes the program not ready; once it answers it is set up again as after a
-// re-plug. A device that answers the question at once was only silent to one command: nothing
-// more happens.
+// A device that may have stopped answering: a command of it went without a valid reply, it was
+// found silent, or the read-out could not finish. The pass asks it one question (one send and
+// the wait of one resend gap). One that gives no valid reply is taken for silent and makes the
+// program not ready; once it answers, a device whose read-out could not finish is set up again,
+// on the device thread, as after a re-plug. A device that answers the question at once was only
+// silent to one command: nothing more happens.
 void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
 {
     if (l.HidStart() == 0)
         return;
-    if (l.kitNotAnswering() && !l.askSilentKit()) {
+    const bool missed = l.takeCommandMissed();
+    if (!missed && !l.kitNotAnswering() && ui::silentKitNotReady.load() == 0)
+        return;
+    if (!l.askSilentKit()) {
         ui::silentKitNotReady = 1;
         if (ui::uiReady.exchange(0) != 0)
             onMain([this] {
@@ -105,7 +110,7 @@ void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
         return;
     }
     if (ui::silentKitNotReady.exchange(0) != 0)
-        onMain([this] { deviceDidAddCallback(deviceLink()); });
+        runDeviceWork([this] { setUpAddedDevice(deviceLink()); });
 }
 
 void QuillrayVQ3Controller::inTmInfo(int, double, double)

@@ -106,10 +106,11 @@ void QuillrayVQ3Controller::titlePanelButtons()
     // With automatic calibration offered: "Start" for the chosen way (not on hardware variant
     // 2) and "Manual" beside it. Without it the second start button is the whole calibration
     // picture, which says what it starts.
+    // The titles follow the device's read-out, which may come after a first titling: the
+    // button comes back when the read-out offers the automatic calibration.
     const bool automatic = ui::autoCalibrationOffered.load() != 0;
-    if (ui::hardwareVariant.load() == 2 || !automatic)
-        if (auto* start = panel.control<QWidget>("StartCalibration"))
-            start->hide();
+    if (auto* start = panel.control<QWidget>("StartCalibration"))
+        start->setHidden(ui::hardwareVariant.load() == 2 || !automatic);
     if (automatic) {
         titled("Start2Calibration", texts::Manual);
     } else if (auto* start2 = panel.control<QAbstractButton>("Start2Calibration")) {

@@ -281,9 +281,11 @@ void QuillrayVQ3Controller::InfoOk()
         ui::popupCode = 0;
         break;
     case 105:
-        ReadDefValue();
-        toggleAutoCalibration(0);
         ui::mountingChanged = 0;
+        runDeviceWork([this] {
+            ReadDefValue();
+            onMain([this] { toggleAutoCalibration(0); });
+        });
         break;
     default: break;
     }

@@ -175,6 +175,7 @@ QuillrayVQ3Controller::~QuillrayVQ3Controller()
             restartThread_.join();
     }
     joinCalibrationEntry();
+    stopDeviceWork();
     stopMonitor();
     delete statusMenu_.data();
 }
@@ -244,15 +245,9 @@ void QuillrayVQ3Controller::awakeFromNib()
         }
         ui::with([](ui::Tables& t) { t.launchScreenSize = t.uiScreenFrame.size; });
 
-        // The wait for the HID link: the first use of the link creates it and starts an
-        // attached device. A device whose link does not come up gets a few passes (each may
-        // wait about 5 s); then start-up goes on not ready, and its arrival finishes it.
-        for (int pass = 1;; ++pass) {
-            sleepTwoTime(0.5);
-            ReadDefValue();
-            if (pass >= kStartupWaitPasses || deviceLink().HidStart() != 0 || !deviceLink().isDevicePlugIn())
-                break;
-        }
+        // The first use of the link creates it and starts an attached device; the wait for its
+        // HID link and the read-out run on the device thread (below).
+        deviceLink();
 
         auto& stack = platform::WindowStack::shared();
         for (QWidget* w : std::initializer_list<QWidget*>{LightPanel_.get(), LanguageWindow_.get(), InfoWindow_.get(),
@@ -288,7 +283,6 @@ void QuillrayVQ3Controller::awakeFromNib()
         const auto& size = lists->vq().get("ImageSize");
         ui::sensorWidth = static_cast<int>(EditionConfig::entry(size.get("IMAGE_WIDTH"), edition).integer());
         ui::sensorHeight = static_cast<int>(EditionConfig::entry(size.get("IMAGE_HEIGHT"), edition).integer());
-        deviceDidAddCallback(deviceLink());
     }
 
     // 8. The engineering debug window.
@@ -300,17 +294,45 @@ void QuillrayVQ3Controller::awakeFromNib()
     // of its own.
     deviceLink().setDeviceDelegate(shared_from_this());
     deviceLink().setGainTableUpload([](EventGeneratorVQ3& l) { l.startWriteRanigGain(); });
-    if (ui::uiReady.load() != 0) {
-        deviceLink().setInfoMessage(shared_from_this());
-        if (ui::uiReady.load() == 1 && ui::debugWindowEnabled.load() == 1)
-            deviceLink().AllDataArray_(0);
-    }
+    // 2.4, 7.5, 10, 13 and 14: the device's part, on the device thread, in this order.
+    const bool firstStart = ui::firstReadoutDone.load() == 0;
+    runDeviceWork([this, firstStart] { startUpDevice(firstStart); });
     // 11-12.
     sleepTwoTime(5);
     ui::appStarted = 1;
+}
+
+void QuillrayVQ3Controller::startUpDevice(bool firstStart)
+{
+    auto& l = deviceLink();
+    // The wait for the HID link. A device whose link does not come up gets a few passes
+    // (each may wait about 5 s); then start-up goes on not ready, and its arrival finishes it.
+    if (firstStart) {
+        for (int pass = 1;; ++pass) {
+            sleepTwoTime(0.5);
+            ReadDefValue();
+            if (pass >= kStartupWaitPasses || l.HidStart() != 0 || !l.isDevicePlugIn())
+                break;
+        }
+        // The windows are placed for the edition the read-out found (placed first with the one
+        // the lists start with, so that they are never without a place).
+        onMain([this] {
+            placeWindows();
+            About_name_type();
+        });
+    }
+    // 7.5. The read-out and set-up of the attached device.
+    if (l.isDevicePlugIn())
+        setUpAddedDevice(l);
+    // 10.
+    if (ui::uiReady.load() != 0) {
+        l.setInfoMessage(shared_from_this());
+        if (ui::uiReady.load() == 1 && ui::debugWindowEnabled.load() == 1)
+            l.AllDataArray_(0);
+    }
     // 13. Hardware variants 1 and 2 open the settings panel.
     if (const int variant = ui::hardwareVariant.load(); variant == 1 || variant == 2)
-        tCLingOpen(0);
+        onMain([this] { tCLingOpen(0); });
     // 14. A device in driverless mode goes back to host mode, and the program ends.
     driverlessExit();
 }

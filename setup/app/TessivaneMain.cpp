@@ -50,6 +50,7 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
 
         // The link holds the controller as its delegates: let go of them, stop the monitor and
         // the link's threads, then the windows.
+        controller->stopDeviceWork();
         controller->stopMonitor();
         controller->uvcAnalysis().stop();
         auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();

@@ -215,12 +215,24 @@ public:
     void usbError(int code, std::uint32_t io, std::uint32_t lowBits);
     int MakeTypeNumber(std::uint8_t) { return 0; }
     std::string ErrorMessage() const;
-    // The device is up on USB but its last command went unanswered on every attempt (it is
-    // silent or answers garbage); cleared by its next accepted reply or a removal.
+    // The device is up on USB but the monitor's question found it not answering (silent, or
+    // garbage replies); cleared by its next valid reply or a removal.
     bool kitNotAnswering() const;
-    // While the device does not answer, every command fails at once without being sent; this
-    // asks it once (the firmware version) and tells whether it answers again.
+    // Asks the device one question (the firmware version: one send, and the wait of one resend
+    // gap for its reply) and tells whether it gave a valid reply; when it did not, the device
+    // is taken for not answering.
     bool askSilentKit();
+    // Whether a command went out without a valid reply since the last call (and clears it).
+    bool takeCommandMissed();
+    // How the last command of the calling thread ended.
+    enum class ReplyOutcome {
+        Answered,   // a valid reply to the command asked
+        Refused,    // 0x40
+        Garbage,    // replies came, none of them a valid reply to the command
+        Silent,     // sent, and nothing came back
+        NotSent,    // dropped, no device, or nothing to send
+    };
+    static ReplyOutcome lastReplyOutcome();
 
     // Command set
     // Each sends one command of the command set (setup/device/EventGeneratorVQ3CommandSet.h
@@ -495,8 +507,11 @@ private:
     void disposeReplyQueue();
     std::uint32_t sendOutputBuffer(bool bypassRepeatFilter);
     bool pollReply(platform::HidReport& out);
-    // Records that a command got no accepted reply on any attempt, or that one got an answer.
-    void notAnswered();
+    // The reply poll of GetMcuTOMacHIDData; answers whether a report was found.
+    bool pollReplyInto(std::uint8_t* dest);
+    // A command that gave up without a valid reply (garbage or silence), and one that got a
+    // valid reply.
+    void notAnswered(ReplyOutcome outcome, const std::uint8_t* cmd);
     void answered();
     void parseReply(const platform::HidReport& command, const platform::HidReport& reply);
     void pointsThreadLoop();

@@ -52,8 +52,22 @@ std::string bytesText(const std::uint8_t* bytes, int count)
     return text;
 }
 
-// Set while the one question to a device that does not answer is on its way.
+// Set while the monitor's one question to the device is on its way.
 thread_local bool askingSilentKit = false;
+// How the calling thread's last command ended.
+thread_local EventGeneratorVQ3::ReplyOutcome lastOutcome = EventGeneratorVQ3::ReplyOutcome::NotSent;
+
+// A reply the command accepts: the group echoed, byte 2 echoed for a write and byte 1 not 1
+// for a read, and byte 1 the command's own. Only such a reply is an answer: a refusal or a
+// reply that merely carries the group byte tells nothing of the device, and the command is
+// asked again.
+bool acceptedReply(const std::uint8_t* cmd, const platform::HidReport& reply)
+{
+    const bool write = (cmd[1] & 1) != 0;
+    return reply[0] == cmd[0] && reply[1] == cmd[1] && (write ? reply[2] == cmd[2] : reply[1] != 1);
+}
+
+enum ReplyTrouble { kNoTrouble = 0, kGarbageReplies = 1, kNoReplies = 2 };
 
 bool loggingTraffic() { return link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3; }
 
@@ -106,10 +120,7 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
 
     const int n = std::clamp(std::min(count, static_cast<int>(pairs.size())), 0,
                              static_cast<int>(platform::kHidReportSize));
-    // A device that does not answer is not asked again until the monitor's question finds it
-    // answering: no caller, the main thread included, waits on it meanwhile.
-    if (link::transport.kitSilent.load() != 0 && !askingSilentKit)
-        return 0;
+    lastOutcome = ReplyOutcome::NotSent;
 
     const bool gainTable = !pairs.empty() && pairs.front().value == 0x12;
     sleepTime(gainTable ? 0.035 : 0.5);
@@ -177,8 +188,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
         rebuildReplyQueue();
 
     const std::uint8_t c0 = cmd[0], c1 = cmd[1], c2 = cmd[2];
-    const bool write = (c1 & 1) != 0;
-    bool echoed = false;
+    bool replied = false;   // some report other than a touch came back
     bool sent = false;
     for (int attempt = 1;; ++attempt) {
         {
@@ -217,6 +227,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
             reply = scratch;
             if (reply[0] == c0) {
                 answered();
+                lastOutcome = ReplyOutcome::Answered;
                 break;
             }
             continue;   // next attempt at once
@@ -227,29 +238,34 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
             return std::nullopt;
         }
 
-        if (e == 0 || e == kRepeatHeldBack)
-            GetMcuTOMacHIDData(reply.data());
+        if ((e == 0 || e == kRepeatHeldBack) && pollReplyInto(reply.data()))
+            replied = true;
+        sent = sent || e == 0;
+        // The monitor's question waits one resend gap for a late reply, and is not resent.
+        if (askingSilentKit && reply[0] != 0x40 && !acceptedReply(cmd, reply)) {
+            sleepTime(89.9);
+            if (pollReplyInto(reply.data()))
+                replied = true;
+        }
         if (reply[0] == 0x40) {
-            answered();
+            lastOutcome = ReplyOutcome::Refused;
             return std::nullopt;   // refused
         }
-        if (reply[0] == c0 && (write ? reply[2] == c2 : reply[1] != 1)) {
+        if (acceptedReply(cmd, reply)) {
             answered();
+            lastOutcome = ReplyOutcome::Answered;
             break;
         }
-        // A reply of the command's group that is not accepted yet is still an answer.
-        echoed = echoed || reply[0] == c0;
-        sent = sent || e == 0;
-        if (attempt >= kMaxCommandAttempts) {
-            if (echoed)
-                answered();
-            else if (sent)   // a read held back as a repeat asked the device nothing
-                notAnswered();
-            return std::nullopt;   // no accepted reply: give up instead of resending for ever
-        }
-        // The question to a device known not to answer is asked once.
-        if (link::transport.kitSilent.load() != 0)
+        // No accepted reply: the device is asked again, up to the bound; a device known not to
+        // answer, and the monitor's question, are asked once.
+        if (attempt >= kMaxCommandAttempts || askingSilentKit || link::transport.kitSilent.load() != 0) {
+            if (replied)
+                notAnswered(ReplyOutcome::Garbage, cmd);
+            else if (sent)
+                notAnswered(ReplyOutcome::Silent, cmd);
+            // (a read held back as a repeat asked the device nothing)
             return std::nullopt;
+        }
         sleepTime(89.9);
     }
 
@@ -265,28 +281,50 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
     return reply;
 }
 
-void EventGeneratorVQ3::notAnswered()
+void EventGeneratorVQ3::notAnswered(ReplyOutcome outcome, const std::uint8_t* cmd)
 {
-    if (link::transport.kitSilent.exchange(1) == 0)
-        platform::log::error("The device does not answer its commands: it is not ready until it answers again.");
+    lastOutcome = outcome;
+    link::transport.commandMissed = 1;
+    const int trouble = outcome == ReplyOutcome::Garbage ? kGarbageReplies : kNoReplies;
+    if (link::transport.replyTroubleLogged.exchange(trouble) == trouble)
+        return;   // said already
+    if (trouble == kGarbageReplies)
+        platform::log::error("The device gives garbage replies: none of its replies to command " + bytesText(cmd, 3)
+                             + " belongs to it.");
+    else
+        platform::log::error("The device did not answer command " + bytesText(cmd, 3) + ".");
 }
 
 void EventGeneratorVQ3::answered()
 {
+    link::transport.replyTroubleLogged = kNoTrouble;
     if (link::transport.kitSilent.exchange(0) != 0)
         platform::log::info("The device answers its commands again.");
 }
 
 bool EventGeneratorVQ3::kitNotAnswering() const { return link::transport.kitSilent.load() != 0; }
 
+bool EventGeneratorVQ3::takeCommandMissed() { return link::transport.commandMissed.exchange(0) != 0; }
+
+EventGeneratorVQ3::ReplyOutcome EventGeneratorVQ3::lastReplyOutcome() { return lastOutcome; }
+
 bool EventGeneratorVQ3::askSilentKit()
 {
-    if (link::transport.kitSilent.load() == 0)
-        return true;
     askingSilentKit = true;
     GetFWVersion();
     askingSilentKit = false;
-    return link::transport.kitSilent.load() == 0;
+    const ReplyOutcome outcome = lastOutcome;
+    // The question's own miss asks for no further question: the device is now known silent.
+    link::transport.commandMissed = 0;
+    if (outcome == ReplyOutcome::Answered)
+        return true;
+    if (link::transport.kitSilent.exchange(1) == 0)
+        platform::log::error(std::string(outcome == ReplyOutcome::Garbage
+                                             ? "The device answers its commands with garbage replies"
+                                         : outcome == ReplyOutcome::Refused ? "The device refuses its commands"
+                                                                            : "The device does not answer its commands")
+                             + ": it is not ready until it answers again.");
+    return false;
 }
 
 bool EventGeneratorVQ3::pollReply(platform::HidReport& out)
@@ -304,11 +342,13 @@ bool EventGeneratorVQ3::pollReply(platform::HidReport& out)
     return false;
 }
 
-void EventGeneratorVQ3::GetMcuTOMacHIDData(std::uint8_t* dest)
+void EventGeneratorVQ3::GetMcuTOMacHIDData(std::uint8_t* dest) { pollReplyInto(dest); }
+
+bool EventGeneratorVQ3::pollReplyInto(std::uint8_t* dest)
 {
     for (int poll = 0; poll < kReplyPolls; ++poll) {
         if (!replyQueue() || link::device.autoFormMode.load() == 0)
-            return;
+            return false;
         bool found = false;
         if (link::transport.usbErrorLatch.load() == link::ErrorLatch::Free) {
             platform::HidReport report;
@@ -320,8 +360,9 @@ void EventGeneratorVQ3::GetMcuTOMacHIDData(std::uint8_t* dest)
         if (poll < kReplyPolls - 1)
             sleepTime(0.0899);
         if (found)
-            return;
+            return true;
     }
+    return false;
 }
 
 int EventGeneratorVQ3::ROITable(std::uint8_t* scratch)

@@ -85,6 +85,8 @@ void resetLinkState()
     transport.linkInfoCode = 0;
     transport.calibrationReadRepeat = 0;
     transport.kitSilent = 0;
+    transport.commandMissed = 0;
+    transport.replyTroubleLogged = 0;
     transport.opmessFlag = 0;
     roi.roiColumn = 0;
     roi.roiRow = 0;

@@ -84,10 +84,16 @@ struct TransportState {
     std::atomic<int> usbErrorCode{0};
     std::atomic<int> linkInfoCode{0};
     std::atomic<int> calibrationReadRepeat{0};
-    // 1 once a command went out on every attempt and got no accepted reply: the device is up on
-    // USB but does not answer (silent, or only garbage). Commands then make one attempt each
-    // without the resend pauses; the first accepted reply, or a removal, clears it.
+    // 1 once the monitor's question found the device up on USB but not answering (silent, or
+    // only garbage). Commands then make one attempt each without the resend pauses (each is
+    // still sent); the first valid reply, or a removal, clears it.
     std::atomic<int> kitSilent{0};
+    // 1 once a command went out and got no valid reply: the monitor asks the device its next
+    // pass. One such command is that command's failure only.
+    std::atomic<int> commandMissed{0};
+    // What the log last said of the device's replies (a ReplyTrouble), so that a kit that keeps
+    // failing is reported once, not once per command.
+    std::atomic<int> replyTroubleLogged{0};
     // Set by the controller's opmess1, the automatic calibration and the system-table read;
     // nothing depends on it.
     std::atomic<int> opmessFlag{0};

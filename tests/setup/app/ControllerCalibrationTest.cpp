@@ -70,6 +70,7 @@ TEST_F(ControllerCalibrationTest, AWholeFrameMaskModelMasksTheSensorThenWaitsBef
     variant(3);
     defaults.set("Operation Mode", platform::PropertyList(0));
     controller().Menucalibration();
+    settle();
 
     EXPECT_EQ(trace(), (Trace{kMask, kDeviceMode, kLens}));
     const auto w = writes();
@@ -93,6 +94,7 @@ TEST_F(ControllerCalibrationTest, PenOperationOnAnOlderModelRemovesTheBackground
     ui::with([](ui::Tables& t) { t.deviceSettingsBlock[4] = 300; });
     ui::antiIrLevel = 4;
     controller().Menucalibration();
+    settle();
 
     EXPECT_EQ(trace(), (Trace{kBackground, kDeviceMode, kLens}));
     const auto w = writes();
@@ -118,6 +120,7 @@ TEST_F(ControllerCalibrationTest, ThePressedIconComesFromAnyThreadOnTheMainThrea
 {
     variant(0);
     controller().Menucalibration();
+    settle();
     KVLCalibrationTarget* target = controller().calibrationCenter()->calibrationTarget();
     const QPoint centre = target->geometry().center();
     std::thread points([&] { controller().ManualCalibrationIco(1, *link_); });
@@ -190,7 +193,9 @@ TEST_F(ControllerCalibrationTest, ADeviceThatStopsAnsweringHoldsTheMainThreadInN
     mainThread.runPending();
     for (std::chrono::microseconds wait : {449500us, std::chrono::microseconds(100ms), 400us})
         EXPECT_EQ(std::count(mainSleeps.begin(), mainSleeps.end(), wait), 0) << wait.count();
-    EXPECT_TRUE(link_->kitNotAnswering());
+    // The misses are left to the monitor's question: none of them makes the device silent.
+    EXPECT_TRUE(link_->takeCommandMissed());
+    EXPECT_FALSE(link_->kitNotAnswering());
     EXPECT_FALSE(exit.status().has_value());
 }
 

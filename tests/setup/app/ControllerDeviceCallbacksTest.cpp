@@ -170,58 +170,81 @@ TEST_F(ControllerDeviceCallbacksTest, ARemovalClosesTheWindowsCancelsACalibratio
     EXPECT_EQ(ui::fullReadbackRequested.load(), 0);
 }
 
-TEST_F(ControllerDeviceCallbacksTest, ASilentKitIsReportedNotAnsweringAndIsSetUpAgainWhenItAnswers)
+TEST_F(ControllerDeviceCallbacksTest, AKitWithoutValidRepliesIsNotReadyAndIsSetUpAgainOffTheMainThreadWhenItAnswers)
 {
+    const struct {
+        const char* name;
+        void (SimulatedVQ3Device::*fault)(bool);
+        const char* logged;
+    } cases[] = {
+        {"silent", &SimulatedVQ3Device::setSilent, "does not answer its firmware-version read"},
+        {"answering garbage", &SimulatedVQ3Device::setGarbageReplies, "gives garbage replies to its firmware-version read"},
+    };
     auto& l = start(1, false);
     controller().makeWindows();
     l.setDeviceDelegate(controllerPointer());
-    device->hid().setSilent(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*device).*c.fault)(true);
+        log.clear();
 
-    // The read-out finds it silent: not ready, and no word of another edition.
-    EXPECT_EQ(controller().ReadDefValue(), 0);
-    EXPECT_EQ(ui::uiReady.load(), 0);
-    EXPECT_TRUE(log.contains("does not answer"));
-    EXPECT_FALSE(log.contains("does not belong"));
-    EXPECT_FALSE(exit.status().has_value());
+        // The read-out gets no valid firmware reply: not ready, the log says what happened and
+        // no word of another edition.
+        EXPECT_EQ(controller().ReadDefValue(), 0);
+        EXPECT_EQ(ui::uiReady.load(), 0);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_FALSE(log.contains("does not belong"));
+        EXPECT_FALSE(exit.status().has_value());
 
-    // The "Calibration" action: its device work is off the main thread, which waits for no
-    // reply; and the silent device is sent nothing.
-    ui::uiReady = 1;
-    device->hid().clearWrites();
+        // The monitor's pass asks it once and keeps the program not ready while it gives no
+        // valid reply.
+        device->hid().clearWrites();
+        controller().followSilentKit(l);
+        settle();
+        EXPECT_EQ(device->hid().writeCount(), 1u);
+        EXPECT_TRUE(l.kitNotAnswering());
+        EXPECT_EQ(ui::uiReady.load(), 0);
+
+        // It answers again: the next pass sets it up as after a re-plug, on the device thread;
+        // the main thread waits for none of its replies.
+        ((*device).*c.fault)(false);
+        clock.clear();
+        controller().followSilentKit(l);
+        settle();
+        EXPECT_FALSE(l.kitNotAnswering());
+        EXPECT_EQ(ui::uiReady.load(), 1);
+        EXPECT_EQ(ui::profileLoaded.load(), 1);
+        EXPECT_EQ(waitsOfThisThread(2500us), 1);   // the question's pre-wait only
+        EXPECT_GT(waitsOfDeviceThread(2500us), 10);
+
+        // Silent to one command only: the pass's question finds it answering, and nothing is
+        // set up again.
+        device->hid().setSilent(true);
+        l.AWBGain(48, 0);
+        EXPECT_FALSE(l.kitNotAnswering());
+        device->hid().setSilent(false);
+        device->hid().clearWrites();
+        controller().followSilentKit(l);
+        settle();
+        EXPECT_EQ(device->hid().writeCount(), 1u);
+        EXPECT_EQ(ui::uiReady.load(), 1);
+        ui::profileLoaded = 0;
+    }
+}
+
+TEST_F(ControllerDeviceCallbacksTest, AnArrivalSeenOnTheMainThreadIsSetUpOnTheDeviceThread)
+{
+    auto& l = start(1, false);
+    controller().makeWindows();
+    ui::uiReady = 0;
     clock.clear();
-    controller().CalibrationSelect();
-    controller().joinCalibrationEntry();
-    mainThread.runPending();
-    EXPECT_EQ(device->hid().writeCount(), 0u);
-    EXPECT_EQ(waitsOfThisThread(449500us), 0);
-    EXPECT_EQ(waitsOfThisThread(400us), 0);
-    EXPECT_EQ(waitsOfThisThread(100ms), 0);   // nor the read-out's wait for the link
-
-    // The monitor's pass asks it once and keeps the program not ready while it is silent.
-    controller().followSilentKit(l);
-    mainThread.runPending();
-    EXPECT_EQ(device->hid().writeCount(), 1u);
-    EXPECT_EQ(ui::uiReady.load(), 0);
-
-    // It answers again: the next pass sets it up as after a re-plug.
-    device->hid().setSilent(false);
-    controller().followSilentKit(l);
-    mainThread.runPending();
-    EXPECT_FALSE(l.kitNotAnswering());
+    controller().deviceDidAddCallback(l);
+    // Nothing was asked of the device on the main thread.
+    EXPECT_TRUE(clock.sleepsOfThisThread().empty());
+    settle();
     EXPECT_EQ(ui::uiReady.load(), 1);
-    EXPECT_EQ(ui::profileLoaded.load(), 1);
-
-    // Silent to one command only: the pass's question finds it answering, and nothing is set
-    // up again.
-    device->hid().setSilent(true);
-    l.AWBGain(48, 0);
-    ASSERT_TRUE(l.kitNotAnswering());
-    device->hid().setSilent(false);
-    device->hid().clearWrites();
-    controller().followSilentKit(l);
-    mainThread.runPending();
-    EXPECT_EQ(device->hid().writeCount(), 1u);
-    EXPECT_EQ(ui::uiReady.load(), 1);
+    EXPECT_GT(device->hid().writeCount(), 10u);
+    EXPECT_TRUE(clock.sleepsOfThisThread().empty());
 }
 
 TEST_F(ControllerDeviceCallbacksTest, TheCommandEchoShowsTwoLinesOfTwelveBytesFromAnyThread)

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace tessivane::testing {
 namespace {
@@ -116,6 +117,44 @@ TEST_F(ControllerGainTablesTest, EachDumpReadsTheDevicesTableIntoAFileOfItsOwn)
     device.hid().clearWrites();
     controller().ReadGainTable_SW();
     EXPECT_EQ(device.hid().writeCount(), 0u);
+}
+
+TEST_F(ControllerGainTablesTest, AReadThatGoesUnansweredGivesZerosForItsChunkOnlyAndEveryLaterReadIsSent)
+{
+    SimulatedVQ3Device& device = kit();
+    device.setReplyEdit([](const HidReport& command, HidReport& reply) {
+        if (command[0] == 0x12 && command[1] == 0x00) {
+            const int chunk = (command[2] | (command[3] << 8)) / 32;
+            for (int i = 0; i < 32; ++i)
+                reply[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(1 + (chunk + i) % 250);
+        }
+    });
+    // The read at offset 160 (chunk 5) is never answered.
+    device.setUnanswered([](const HidReport& c) { return c[0] == 0x12 && c[1] == 0x00 && c[2] == 160 && c[3] == 0; });
+    EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    controller().gainTableDumpClock = [] { return newYearsEve(); };
+    ui::uiReady = 1;
+    ui::debugWindowEnabled = 1;
+
+    device.hid().clearWrites();
+    controller().ReadGainTable_SW();
+    std::set<int> offsets;
+    int reads = 0;
+    for (const auto& w : device.hid().writes())
+        if (w[0] == 0x12 && w[1] == 0x00) {
+            ++reads;
+            offsets.insert(w[2] | (w[3] << 8));
+        }
+    EXPECT_EQ(offsets.size(), 256u);   // every chunk was asked for
+    EXPECT_EQ(reads, 255 + EventGeneratorVQ3::kMaxCommandAttempts);
+    EXPECT_FALSE(EventGeneratorVQ3::sharedEventGeneratorVQ3().kitNotAnswering());
+
+    const auto values = calib::readGainTableFile(messageFolder() + "/2025-12-31-ReadGainTable-0.csv");
+    for (int chunk = 0; chunk < 256; ++chunk)
+        for (int i = 0; i < 32; ++i) {
+            const int cell = chunk * 32 + i;
+            ASSERT_EQ(values[static_cast<std::size_t>(cell)], chunk == 5 ? 0 : 1 + (chunk + i) % 250) << "cell " << cell;
+        }
 }
 
 TEST_F(ControllerGainTablesTest, ADumpWithoutAWritableMessageFolderIsReportedAndReadsNothing)

@@ -93,6 +93,7 @@ protected:
     void startReady()
     {
         controller().awakeFromNib();
+        settle();
         ui::uiReady = 1;
         controller().setStatusMenu();
     }
@@ -111,6 +112,7 @@ protected:
 TEST_F(ControllerMenuTest, WithoutADeviceTheMenuOffersSensitivityAndExitUnderTheLocalizableTitle)
 {
     controller().awakeFromNib();
+    settle();
     ASSERT_NE(menu(), nullptr);
     EXPECT_EQ(titles(*menu()), (std::vector<std::string>{"Touch Sensitivity", "Exit"}));
     EXPECT_EQ(statusBar.lastItem()->toolTip(), "Test Setup");
@@ -143,6 +145,7 @@ TEST_F(ControllerMenuTest, TheStatusItemShowsTheUnpluggedPictureBeforeTheStartUp
     platform::Services::Override<platform::Sleeper> useLooking(looking);
 
     controller().awakeFromNib();
+    settle();
 
     ASSERT_TRUE(looking.looked_);
     EXPECT_TRUE(looking.iconAtFirstWait_);
@@ -238,6 +241,7 @@ TEST_F(ControllerMenuTest, ARebuildAskedFromAnotherThreadIsMadeOnTheMainThread)
 TEST_F(ControllerMenuTest, TheStatusPictureComesFromTheEditionsSkin)
 {
     controller().awakeFromNib();
+    settle();
     const int changes = statusBar.lastItem()->iconChanges();
     controller().icon_name_type("pen", "png", nullptr);
     EXPECT_EQ(statusBar.lastItem()->iconChanges(), changes + 1);
@@ -339,7 +343,7 @@ TEST_F(ShippedEditionMenuTest, EditionsWithoutThePanelOfferTheCalibrationEntries
 
         // The manual calibration: its first target.
         item(texts::Calibration)->trigger();
-        mainThread.runPending();
+        settle();
         expectFirstTarget();
 
         // The camera-assisted calibration: its first target, on the camera's run.

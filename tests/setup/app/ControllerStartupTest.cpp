@@ -34,10 +34,13 @@ protected:
 TEST_F(ControllerStartupTest, WithoutADeviceOnePassEndsNotReady)
 {
     controller().awakeFromNib();
-
-    EXPECT_EQ(waitsOfThisThread(5ms), 1);      // one pass: 5 ms, then the read-out's wait
-    EXPECT_EQ(waitsOfThisThread(100ms), 50);   // which gives up after 5 s
+    // The main thread waits for no device: the wait for the link is the device thread's.
+    EXPECT_EQ(waitsOfThisThread(100ms), 0);
     EXPECT_EQ(waitsOfThisThread(50ms), 1);
+    settle();
+
+    EXPECT_EQ(waitsOfDeviceThread(5ms), 1);      // one pass: 5 ms, then the read-out's wait
+    EXPECT_EQ(waitsOfDeviceThread(100ms), 50);   // which gives up after 5 s
     EXPECT_EQ(ui::uiReady.load(), 0);
     EXPECT_EQ(ui::appStarted.load(), 1);
     EXPECT_EQ(ui::firstReadoutDone.load(), 0);
@@ -59,16 +62,18 @@ TEST_F(ControllerStartupTest, ALinkThatNeverComesUpGetsThreePassesAndALaterArriv
     ASSERT_EQ(l.HidStart(), 0);
 
     controller().awakeFromNib();
+    settle();
     // Three passes, and the device-added call of the start-up waits once more.
-    EXPECT_EQ(waitsOfThisThread(5ms), 3);
-    EXPECT_EQ(waitsOfThisThread(100ms), 4 * 50);
+    EXPECT_EQ(waitsOfDeviceThread(5ms), 3);
+    EXPECT_EQ(waitsOfDeviceThread(100ms), 4 * 50);
+    EXPECT_EQ(waitsOfThisThread(100ms), 0);
     EXPECT_EQ(ui::uiReady.load(), 0);
     EXPECT_EQ(ui::profileLoaded.load(), 0);
     EXPECT_EQ(device.hid().writeCount(), 0u);
 
     device.unplug();
     device.replug();
-    mainThread.runPending();
+    settle();
     EXPECT_NE(l.HidStart(), 0);
     EXPECT_EQ(ui::uiReady.load(), 1);
     EXPECT_EQ(ui::firstReadoutDone.load(), 1);
@@ -94,6 +99,7 @@ TEST_F(ControllerStartupTest, ADeviceInDriverlessModeIsSwitchedBackSavedResetAnd
         }
     });
     controller().awakeFromNib();
+    settle();
 
     ASSERT_TRUE(exit.status().has_value());
     EXPECT_EQ(*exit.status(), 0);
@@ -115,6 +121,7 @@ TEST_F(ControllerStartupTest, TheFirstReadOutOfANewerDeviceReadsItsNewerRegister
     // main gain (112) already in the first one, before the start-up records the product id.
     SimulatedVQ3Device device(usb, 1280);
     controller().awakeFromNib();
+    settle();
     ASSERT_EQ(ui::uiReady.load(), 1);
     const auto s = signatures(device.hid().writes());
     const auto firmware = std::vector<int>{0x04, 0x00, 0x00};
@@ -131,9 +138,9 @@ TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemA
 {
     SimulatedVQ3Device device(usb, 1280);
     controller().awakeFromNib();
+    settle();
     ASSERT_EQ(ui::firstReadoutDone.load(), 1);
     ASSERT_EQ(ui::uiReady.load(), 1);
-    mainThread.runPending();
     controller().languageWindow()->move(5, 6);
     QPointer<QMenu> menu = statusBar.lastItem()->menu();
     KVLCalibrationCenter* centre = controller().calibrationCenter();
@@ -141,8 +148,9 @@ TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemA
     clock.clear();
 
     controller().awakeFromNib();
+    settle();
     EXPECT_EQ(statusBar.itemsMade(), 1);
-    EXPECT_EQ(waitsOfThisThread(5ms), 0);
+    EXPECT_EQ(waitsOfDeviceThread(5ms), 0);
     EXPECT_EQ(controller().languageWindow()->pos(), QPoint(5, 6));   // not placed again
     EXPECT_NE(statusBar.lastItem()->menu(), menu.data());   // a menu of its own
     EXPECT_NE(controller().calibrationCenter(), centre);   // a new calibration centre

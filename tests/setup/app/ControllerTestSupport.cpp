@@ -2,6 +2,8 @@
 
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include <algorithm>
+
 namespace tessivane::testing {
 
 using platform::PropertyList;
@@ -170,10 +172,24 @@ int ControllerEnvironment::loggedLines(const std::string& text) const
     return n;
 }
 
+void ControllerEnvironment::settle()
+{
+    do
+        controller().finishDeviceWork();
+    while (mainThread.runPending() > 0);
+}
+
+int ControllerEnvironment::waitsOfDeviceThread(std::chrono::microseconds d)
+{
+    const auto sleeps = clock.sleepsOf(controller().deviceThreadId());
+    return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), d));
+}
+
 void ControllerEnvironment::shutDown()
 {
     if (!controller_)
         return;
+    controller_->stopDeviceWork();
     controller_->stopMonitor();
     auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
     l.setDeviceDelegate(nullptr);

@@ -65,7 +65,8 @@ public:
     explicit TestThreadSleeper(AutoClock& clock) : clock_(clock), testThread_(std::this_thread::get_id()) {}
     void sleepFor(std::chrono::microseconds d) override
     {
-        if (std::this_thread::get_id() == testThread_)
+        // The controller's device thread runs the read-outs the tests look at: virtual too.
+        if (std::this_thread::get_id() == testThread_ || QuillrayVQ3Controller::onDeviceThread())
             clock_.sleepFor(d);
         else if (d.count() > 0)
             std::this_thread::sleep_for(std::min<std::chrono::microseconds>(d, std::chrono::milliseconds(2)));
@@ -94,6 +95,10 @@ protected:
     int loggedLines(const std::string& text) const;
     // Stops the monitor and unregisters the controller from the link.
     void shutDown();
+    // Runs the controller's device thread and the main thread's queue until both are idle.
+    void settle();
+    // How often the controller's device thread waited d.
+    int waitsOfDeviceThread(std::chrono::microseconds d);
 
     platform::PropertyList vq = testVq();
     platform::PropertyList systemSetting = testSystemSetting();

@@ -157,6 +157,7 @@ protected:
         auto& c = controller();
         if (!opened_) {
             c.awakeFromNib();
+            settle();
             ui::uiReady = 1;
             ui::autoCalibrationOffered = 1;
             ui::hardwareVariant = GetParam().variant;

@@ -368,6 +368,7 @@ TEST_F(MessagePopupTest, ExitOnTwentyOneAfterAMountingChangeGivesPopup105)
 
     // OK on 105 offers the automatic calibration again.
     controller().InfoOk();
+    settle();   // the read-out first, on the device thread
     EXPECT_EQ(ui::popupCode.load(), 10) << "the automatic calibration's hint";
     EXPECT_EQ(ui::mountingChanged.load(), 0);
 }

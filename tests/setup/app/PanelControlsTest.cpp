@@ -71,6 +71,7 @@ protected:
         if (!started_) {
             started_ = true;
             c.awakeFromNib();
+            settle();
         }
         if (ui::editionIndex.load() != edition) {
             const auto lists = ui::editionLists();

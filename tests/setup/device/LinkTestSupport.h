@@ -64,6 +64,12 @@ public:
         auto it = perThreadLog_.find(std::this_thread::get_id());
         return it == perThreadLog_.end() ? std::vector<std::chrono::microseconds>{} : it->second;
     }
+    std::vector<std::chrono::microseconds> sleepsOf(std::thread::id thread) const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = perThreadLog_.find(thread);
+        return it == perThreadLog_.end() ? std::vector<std::chrono::microseconds>{} : it->second;
+    }
     std::vector<std::chrono::microseconds> sleeps() const
     {
         std::lock_guard lock(mutex_);

@@ -55,6 +55,13 @@ void SimulatedVQ3Device::refuseNext(int n) { std::lock_guard l(mutex_); refuse_ 
 void SimulatedVQ3Device::answerReadWithR1Next(int n) { std::lock_guard l(mutex_); readR1_ = n; }
 void SimulatedVQ3Device::wrongR2Next(int n) { std::lock_guard l(mutex_); wrongR2_ = n; }
 void SimulatedVQ3Device::setReplyDelay(std::chrono::microseconds d) { std::lock_guard l(mutex_); delay_ = d; }
+void SimulatedVQ3Device::setGarbageReplies(bool on) { std::lock_guard l(mutex_); garbage_ = on; }
+void SimulatedVQ3Device::setSilent(bool silent) { hid().setSilent(silent); }
+void SimulatedVQ3Device::setUnanswered(std::function<bool(const HidReport&)> which)
+{
+    std::lock_guard l(mutex_);
+    unanswered_ = std::move(which);
+}
 void SimulatedVQ3Device::setTouchReportsBeforeReply(int n) { std::lock_guard l(mutex_); touchesBefore_ = n; }
 
 void SimulatedVQ3Device::setOnCommand(std::function<void(const HidReport&)> hook)
@@ -140,6 +147,11 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
             changed_.wait(l, [this] { return released_; });
         }
     }
+    {
+        std::lock_guard l(mutex_);
+        if (unanswered_ && unanswered_(c))
+            return;
+    }
     if ((c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x02) || (c[0] == 0x05 && c[2] == 0x02))
         return;   // these expect no reply
     if (c[0] == 0x04 && c[1] == 0x01 && c[2] == 0x02) {
@@ -168,6 +180,19 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
         } else if (wrongR2_ > 0 && (c[1] & 1) == 1) {
             --wrongR2_;
             reply[2] = static_cast<std::uint8_t>(c[2] + 1);
+        }
+        if (garbage_) {
+            for (auto& b : reply) {
+                garbageState_ ^= garbageState_ << 13;
+                garbageState_ ^= garbageState_ >> 17;
+                garbageState_ ^= garbageState_ << 5;
+                b = static_cast<std::uint8_t>(garbageState_ >> 7);
+            }
+            // Random bytes and the group echoed in turn; every seventh a refusal.
+            const unsigned kind = garbageCount_++ % 7;
+            reply[0] = kind == 6 ? 0x40 : kind % 2 == 0 ? static_cast<std::uint8_t>(c[0] ^ 0x80) : c[0];
+            if (reply[0] == c[0] && reply[1] == c[1])
+                reply[1] = static_cast<std::uint8_t>(c[1] ^ 0x02);   // never the command's own
         }
         delay = delay_;
         touches = touchesBefore_;

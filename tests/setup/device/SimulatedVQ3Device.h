@@ -9,8 +9,8 @@
 //   04 00 04 xx  mask read: r2 = 4, r4..r35 eight points in their quadrants
 //   04 00 02 / 05 ?? 02  no reply
 //   04 01 02     ROI tile: 69 reports whose bytes 4..63 carry the tile bytes
-// Faults: refusal, wrong r1/r2 echo, late replies, silence, touch reports before the reply,
-// and holding a reply until the test releases it.
+// Faults: refusal, wrong r1/r2 echo, late replies, silence, garbage replies, touch reports
+// before the reply, and holding a reply until the test releases it.
 #include "platform/testing/SimulatedUsb.h"
 
 #include <array>
@@ -45,6 +45,12 @@ public:
     void answerReadWithR1Next(int count = 1); // a read's reply carries r1 = 1
     void wrongR2Next(int count = 1);          // a write's reply carries another r2
     void setReplyDelay(std::chrono::microseconds delay);
+    // Every reply is garbage that no command accepts: random bytes, and the command's group
+    // byte followed by random bytes, in turn; every seventh reply a refusal (0x40).
+    void setGarbageReplies(bool on);
+    void setSilent(bool silent);   // nothing answers (the writes are still recorded)
+    // The commands for which `which` holds get no reply (null: every command is answered).
+    void setUnanswered(std::function<bool(const platform::HidReport&)> which);
     void setTouchReportsBeforeReply(int count);   // 0x32 reports ahead of every reply
     // The next command's script waits until release() (on the writer's thread).
     void holdNextReply();
@@ -76,12 +82,16 @@ private:
     int refuse_ = 0;
     int readR1_ = 0;
     int wrongR2_ = 0;
+    bool garbage_ = false;
+    std::uint32_t garbageState_ = 0x2545F491u;
+    unsigned garbageCount_ = 0;
     std::chrono::microseconds delay_{0};
     int touchesBefore_ = 0;
     bool holdNext_ = false;
     bool held_ = false;
     bool released_ = false;
     std::function<void(const platform::HidReport&)> onCommand_;
+    std::function<bool(const platform::HidReport&)> unanswered_;
     std::function<void(const platform::HidReport&, platform::HidReport&)> replyEdit_;
 };
 

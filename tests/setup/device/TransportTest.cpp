@@ -157,38 +157,46 @@ TEST_F(TransportTest, ASilentDeviceCostsABoundedNumberOfAttempts)
     EXPECT_FALSE(link::transport.commandBusy.load());
 }
 
-TEST_F(TransportTest, ADeviceThatStoppedAnsweringCostsOneReplyWaitPerCommandUntilItAnswers)
+TEST_F(TransportTest, OneCommandWithoutAValidReplyFailsAloneAndOnlyTheMonitorsQuestionFindsTheDeviceSilent)
 {
     const struct {
         const char* name;
         std::function<void(bool)> fault;
+        const char* logged;
     } cases[] = {
-        {"silent", [this](bool on) { device.hid().setSilent(on); }},
-        {"answering garbage", [this](bool on) {
-             device.setReplyEdit(on ? std::function<void(const platform::HidReport&, platform::HidReport&)>(
-                                          [](const platform::HidReport&, platform::HidReport& r) { r[0] = 0x77; })
-                                    : nullptr);
-         }},
+        {"silent", [this](bool on) { device.setSilent(on); }, "did not answer command 03 10 00"},
+        {"answering garbage", [this](bool on) { device.setGarbageReplies(on); }, "garbage replies"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.fault(true);
         EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
-        EXPECT_TRUE(linkObject.kitNotAnswering());
-        EXPECT_TRUE(log.contains("does not answer"));
-        // Commands now fail at once without going out: a sequence of them waits for nothing,
-        // whichever thread sends it.
+        EXPECT_TRUE(log.contains(c.logged));
+        // One miss is that command's failure: the device is not taken for silent, and every
+        // following command is sent.
+        EXPECT_FALSE(linkObject.kitNotAnswering());
+        device.hid().clearWrites();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+        EXPECT_GE(writes(), 3u);
+        // The monitor's question: one send and at most one resend gap; no valid reply, and the
+        // device is taken for not answering.
+        EXPECT_TRUE(linkObject.takeCommandMissed());
+        EXPECT_FALSE(linkObject.takeCommandMissed());
         device.hid().clearWrites();
         clock.clear();
-        for (int i = 0; i < 20; ++i)
-            EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
-        EXPECT_EQ(writes(), 0u);
-        EXPECT_EQ(clock.sleptByThisThread(), 0us);
-        // The question asked meanwhile goes out once and costs one reply wait.
         EXPECT_FALSE(linkObject.askSilentKit());
         EXPECT_EQ(writes(), 1u);
-        EXPECT_LT(clock.sleptByThisThread(), 16ms);
-        // Once it answers, commands go out and resend as before.
+        EXPECT_LE(clock.sleptByThisThread(), 449500us + 16ms);
+        EXPECT_TRUE(linkObject.kitNotAnswering());
+        // Meanwhile each command is still sent, once, without the resend pauses.
+        device.hid().clearWrites();
+        clock.clear();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+        EXPECT_EQ(writes(), 5u);
+        EXPECT_EQ(clock.count(449500us), 0);
+        // Once it answers, the question says so and commands resend as before.
         c.fault(false);
         EXPECT_TRUE(linkObject.askSilentKit());
         EXPECT_FALSE(linkObject.kitNotAnswering());
@@ -197,6 +205,39 @@ TEST_F(TransportTest, ADeviceThatStoppedAnsweringCostsOneReplyWaitPerCommandUnti
         device.hid().clearWrites();
         EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
         EXPECT_EQ(writes(), 2u);
+        linkObject.takeCommandMissed();
+        log.clear();
+    }
+}
+
+TEST_F(TransportTest, OnlyAValidReplyToTheCommandAskedTellsThatTheDeviceAnswersAgain)
+{
+    using Outcome = EventGeneratorVQ3::ReplyOutcome;
+    const auto edit = [this](std::function<void(const platform::HidReport&, platform::HidReport&)> e) {
+        device.setReplyEdit(std::move(e));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        signed char result;
+        Outcome outcome;
+        bool answersAgain;
+    } cases[] = {
+        {"a valid reply", [] {}, 1, Outcome::Answered, true},
+        {"a refusal", [this] { device.refuseNext(); }, 0, Outcome::Refused, false},
+        {"the group byte only", [edit] { edit([](const platform::HidReport&, platform::HidReport& r) { r[1] ^= 0x20; }); },
+         0, Outcome::Garbage, false},
+        {"another command's reply", [edit] { edit([](const platform::HidReport&, platform::HidReport& r) { r[0] = 0x05; }); },
+         0, Outcome::Garbage, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link::transport.kitSilent = 1;   // as the monitor's question left it
+        c.fault();
+        EXPECT_EQ(send({0x03, 0x10, 0, 0}), c.result);
+        EXPECT_EQ(EventGeneratorVQ3::lastReplyOutcome(), c.outcome);
+        EXPECT_EQ(linkObject.kitNotAnswering(), !c.answersAgain);
+        device.setReplyEdit(nullptr);
     }
 }
 

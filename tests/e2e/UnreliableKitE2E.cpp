@@ -1,0 +1,238 @@
+// The setup program with a kit that answers garbage, does not answer or answers late: the
+// program runs as shipped (runTessivane) with the simulated kit, and a 10 ms timer in its own
+// event loop watches how long the main loop is held. Start-up, the recovery once the kit answers
+// again, each calibration entry and a re-plug must each hold it for less than 1 s: the device's
+// read-out and set-up wait for replies on threads of their own. Any failed check ends the
+// program with a status other than 0.
+#include "setup/app/ControllerState.h"
+#include "setup/device/EventGeneratorVQ3.h"
+
+#include "tests/e2e/CalibrationTaps.h"
+#include "tests/e2e/SimulatedKit.h"
+
+#include "platform/foundation/Services.h"
+#include "platform/foundation/SystemVersion.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+// Last: they bring in the X11 headers, whose macros clash with the names above.
+#include "tests/e2e/XTestScript.h"
+
+namespace {
+
+using e2e::calibrationWindow;
+using e2e::fail;
+using tessivane::EventGeneratorVQ3;
+using tessivane::QuillrayVQ3Controller;
+
+constexpr qint64 kLongestHold = 1000;   // ms
+
+// The longest time the main loop went without running its timers, by phase of the run.
+class MainLoopWatch {
+public:
+    void start()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(10);
+        sinceTick_.start();
+    }
+    void phase(const std::string& name)
+    {
+        tick();
+        phase_ = name;
+        std::printf("phase: %s\n", name.c_str());
+        std::fflush(stdout);
+    }
+    // Counts a hold that ended before the loop ran (start-up, before the timer exists).
+    void hold(const std::string& name, qint64 ms) { worst_[name] = std::max(worst_[name], ms); }
+    bool report() const
+    {
+        bool ok = true;
+        for (const auto& [name, ms] : worst_) {
+            std::printf("longest main-loop hold, %s: %lld ms\n", name.c_str(), static_cast<long long>(ms));
+            if (ms >= kLongestHold) {
+                fail("the main loop was held " + std::to_string(ms) + " ms in " + name);
+                ok = false;
+            }
+        }
+        std::fflush(stdout);
+        return ok;
+    }
+
+private:
+    void tick()
+    {
+        if (!sinceTick_.isValid())
+            return;
+        hold(phase_, sinceTick_.restart());
+    }
+
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    std::string phase_ = "start-up";
+    std::map<std::string, qint64> worst_;
+};
+
+// The system's version, and the moment start-up asked for it (its first step).
+class TimedSystemVersion : public platform::SystemVersion {
+public:
+    std::string productVersion() const override
+    {
+        if (!asked.isValid())
+            asked.start();
+        return real_->productVersion();
+    }
+    mutable QElapsedTimer asked;
+
+private:
+    std::unique_ptr<platform::SystemVersion> real_ = platform::SystemVersion::makeDefault();
+};
+
+EventGeneratorVQ3& link() { return EventGeneratorVQ3::sharedEventGeneratorVQ3(); }
+
+std::shared_ptr<QuillrayVQ3Controller> controller()
+{
+    return std::dynamic_pointer_cast<QuillrayVQ3Controller>(link().deviceDelegate());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    e2e::SetupRun kit;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
+    TimedSystemVersion version;
+    platform::Services::Override<platform::SystemVersion> useVersion(version);
+
+    e2e::XTestKeyboard keyboard;
+    // A slow kit's calibration entry reads some 30 commands at a resend gap each.
+    e2e::Script script(40000);
+    MainLoopWatch watch;
+
+    // The link's own start reads the calibration points; from the controller's first
+    // firmware-version read on, every reply is garbage.
+    std::atomic<bool> garbageAtFirmwareRead{true};
+    device.setOnCommand([&](const platform::HidReport& c) {
+        if (c[0] == 0x04 && c[1] == 0 && c[2] == 0 && c[3] == 0 && garbageAtFirmwareRead.exchange(false))
+            device.setGarbageReplies(true);
+    });
+
+    script.add("start-up: the kit is found answering garbage, and the program is not ready", [] {
+        return link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0;
+    });
+    script.add("recovery: the kit answers again and is set up", [&, done = false]() mutable {
+        if (!done) {
+            watch.phase("recovery");
+            device.setGarbageReplies(false);
+            done = true;
+        }
+        return e2e::deviceReady();
+    });
+
+    enum class Fault { Garbage, Silent, Slow };
+    const auto setFault = [&device](Fault f, bool on) {
+        switch (f) {
+        case Fault::Garbage: device.setGarbageReplies(on); break;
+        case Fault::Silent: device.setSilent(on); break;
+        case Fault::Slow: device.setReplyDelay(on ? std::chrono::milliseconds(85) : std::chrono::milliseconds(0)); break;
+        }
+    };
+    const struct {
+        const char* name;
+        void (QuillrayVQ3Controller::*entry)();
+        Fault fault;
+    } entries[] = {
+        {"ManualCalibration, garbage replies", &QuillrayVQ3Controller::ManualCalibration, Fault::Garbage},
+        {"ManualCalibration, a silent kit", &QuillrayVQ3Controller::ManualCalibration, Fault::Silent},
+        {"ManualCalibration, replies 85 ms late", &QuillrayVQ3Controller::ManualCalibration, Fault::Slow},
+        {"CalibrationSelect, garbage replies", &QuillrayVQ3Controller::CalibrationSelect, Fault::Garbage},
+        {"Menucalibration, a silent kit", &QuillrayVQ3Controller::Menucalibration, Fault::Silent},
+    };
+    for (const auto& e : entries) {
+        const std::string name = e.name;
+        script.add(name + ": the entry starts on a ready device", [&, name, e, since = QElapsedTimer()]() mutable {
+            if (!e2e::deviceReady() || calibrationWindow())
+                return false;
+            if (!since.isValid()) {
+                since.start();   // the set-up's last window changes settle first
+                return false;
+            }
+            if (since.elapsed() < 500)
+                return false;
+            watch.phase(name);
+            setFault(e.fault, true);
+            (controller().get()->*e.entry)();
+            return true;
+        });
+        // Garbage and silence: the entry's read-out gives up; a slow kit: its window opens.
+        script.add(name + ": the entry's device work is over", [&, e, since = QElapsedTimer()]() mutable {
+            if (!since.isValid())
+                since.start();
+            if (e.fault == Fault::Slow)
+                return calibrationWindow() != nullptr;
+            return since.elapsed() > 7000 || (calibrationWindow() != nullptr && since.elapsed() > 3000);
+        });
+        script.add(name + ": the kit answers again and the program is ready", [&, e, pressed = false]() mutable {
+            if (!pressed) {
+                watch.phase("recovery after " + std::string(e.name));
+                setFault(e.fault, false);
+                pressed = true;
+            }
+            if (calibrationWindow()) {
+                keyboard.press(XK_Escape);
+                return false;
+            }
+            return e2e::deviceReady();
+        });
+    }
+
+    script.add("re-plug: the kit goes", [&, done = false]() mutable {
+        if (!done) {
+            watch.phase("re-plug");
+            device.unplug();
+            done = true;
+        }
+        return tessivane::ui::uiReady.load() == 0;
+    });
+    script.add("re-plug: the kit comes back answering garbage", [&, done = false]() mutable {
+        if (!done) {
+            garbageAtFirmwareRead = true;
+            device.replug();
+            done = true;
+        }
+        return link().HidStart() != 0 && link().kitNotAnswering();
+    });
+    script.add("re-plug: the kit answers again and is set up", [&, done = false]() mutable {
+        if (!done) {
+            watch.phase("recovery after the re-plug");
+            device.setGarbageReplies(false);
+            done = true;
+        }
+        return e2e::deviceReady();
+    });
+    script.add("no phase held the main loop for a second", [&] {
+        if (watch.report())
+            QCoreApplication::exit(0);
+        return true;
+    });
+
+    QElapsedTimer run;
+    run.start();
+    const int status = kit.run(argc, argv, [&] {
+        // awakeFromNib ran from the system-version read to here, before the loop ran.
+        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed());
+        watch.start();
+        script.start();
+    }, keyboard.ok());
+    return status;
+}
