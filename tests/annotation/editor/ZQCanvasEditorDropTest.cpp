@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <set>
 
 using namespace quillray;
@@ -352,5 +353,32 @@ TEST(ZQCanvasEditorDrop, ContentThatDoesNotReadFromItsSourceIsRefusedAndLogged)
     bool logged = false;
     for (const auto& line : log.lines())
         logged = logged || line.text.find("did not read from its source") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+namespace {
+
+// Content whose reading fails as a large picture does when memory runs out.
+class ThrowingMimeData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+TEST(ZQCanvasEditorDrop, AReadThatThrowsEndsTheDragStepNotTheProgram)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    DropFixture f;
+    ThrowingMimeData mime;
+    mime.setData("text/uri-list", "https://example.org/\r\n");
+    DropAnswer answer;
+    EXPECT_NO_THROW(answer = dropOn(*f.editor, mime, QPointF(100, 120), Qt::CopyAction));
+    EXPECT_FALSE(answer.accepted);
+    EXPECT_TRUE(f.top().empty());
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged = logged || line.text.find("bad_alloc") != std::string::npos;
     EXPECT_TRUE(logged);
 }
