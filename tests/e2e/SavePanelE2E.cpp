@@ -36,50 +36,59 @@ int textRoom(const QComboBox& combo)
 
 TEST_F(SavePanelE2E, TheFormatListShowsEachFormatInFull)
 {
-    QPointer<QFileDialog> dialog;
-    QPointer<QComboBox> formats;
-    bool found = false;
-    std::vector<std::string> cut;
-    int shownFormats = 0;
-    // While the panel runs (in its own loop): each format chosen in turn, measured, and the
-    // panel closed.
-    QTimer poll;
-    poll.setInterval(200);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && exposed(d))
-                dialog = d;
-        if (!dialog)
-            return;
-        found = true;
-        poll.stop();
-        formats = dialog->findChild<QComboBox*>(QStringLiteral("exportFormat"));
-        EXPECT_TRUE(formats) << "no Format list";
-        settle(500);
-        for (int i = 0; formats && i < formats->count(); ++i) {
-            formats->setCurrentIndex(i);
-            settle(100);
-            ++shownFormats;
-            const int needed = formats->fontMetrics().horizontalAdvance(formats->currentText());
-            if (textRoom(*formats) < needed)
-                cut.push_back(formats->currentText().toStdString());
-            if (formats->currentText() == "bmp")
-                keepForReview(capture(), "save-panel-bmp");
-        }
-        // The list open, for review.
-        if (formats) {
-            formats->showPopup();
+    // The list moves into each panel and back out of it: the second panel shows it as the
+    // first did.
+    for (const char* opening : {"first", "second"}) {
+        SCOPED_TRACE(opening);
+        QPointer<QFileDialog> dialog;
+        QPointer<QComboBox> formats;
+        bool found = false;
+        std::vector<std::string> cut;
+        int shownFormats = 0;
+        // While the panel runs (in its own loop): each format chosen in turn, measured, and
+        // the panel closed.
+        QTimer poll;
+        poll.setInterval(200);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && exposed(d))
+                    dialog = d;
+            if (!dialog)
+                return;
+            found = true;
+            poll.stop();
+            formats = dialog->findChild<QComboBox*>(QStringLiteral("exportFormat"));
+            EXPECT_TRUE(formats) << "no Format list";
             settle(500);
-            keepForReview(capture(), "save-panel-list");
-            formats->hidePopup();
-        }
-        dialog->reject();
-    });
-    poll.start();
-    clickButton(delegate->mainToolBar, "saveCurrentCanvasToPic");
-    ASSERT_TRUE(waitFor([&] { return found && (!dialog || !dialog->isVisible()); }, 20000)) << "no save panel";
-    EXPECT_EQ(shownFormats, 6);
-    EXPECT_TRUE(cut.empty()) << "cut short: " << (cut.empty() ? std::string() : cut.front());
+            for (int i = 0; formats && i < formats->count(); ++i) {
+                formats->setCurrentIndex(i);
+                settle(100);
+                ++shownFormats;
+                const int needed = formats->fontMetrics().horizontalAdvance(formats->currentText());
+                if (textRoom(*formats) < needed)
+                    cut.push_back(formats->currentText().toStdString());
+                if (formats->currentText() == "bmp")
+                    keepForReview(capture(), (std::string("save-panel-bmp-") + opening).c_str());
+            }
+            // The list open, for review.
+            if (formats) {
+                formats->showPopup();
+                settle(500);
+                keepForReview(capture(), (std::string("save-panel-list-") + opening).c_str());
+                formats->hidePopup();
+            }
+            dialog->reject();
+        });
+        poll.start();
+        clickButton(delegate->mainToolBar, "saveCurrentCanvasToPic");
+        ASSERT_TRUE(waitFor([&] { return found && (!dialog || !dialog->isVisible()); }, 20000)) << "no save panel";
+        EXPECT_EQ(shownFormats, 6);
+        EXPECT_TRUE(cut.empty()) << "cut short: " << (cut.empty() ? std::string() : cut.front());
+        settle(1000);
+        // The bars come back after the panel.
+        ASSERT_TRUE(waitFor([&] { return exposed(delegate->mainToolBar); }, 10000));
+        settle(500);
+    }
 }
 
 } // namespace
