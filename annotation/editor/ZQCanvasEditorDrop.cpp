@@ -20,6 +20,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <exception>
+#include <functional>
+#include <string>
+
 namespace quillray {
 
 using platform::Point;
@@ -122,8 +126,11 @@ bool ZQCanvasEditor::performDragOperation(const ZQDraggingInfo& sender)
         return true;
     const platform::Pasteboard& board = *sender.pasteboard;
     const std::string type = firstOfferedPboardType(board);
-    if (type.empty())
-        return true;
+    if (type.empty()) {
+        // Nothing placed is no success: the source learns that the drop was not taken.
+        platform::log::warning("Drop: nothing the page takes could be read from the dragged content");
+        return false;
+    }
     const Point l = sender.draggingLocation;
     if (!platform::containsPoint(platform::intersection(canvasFrame(), visibleRect()), l))
         return false; // off the visible page: nothing is read
@@ -133,6 +140,13 @@ bool ZQCanvasEditor::performDragOperation(const ZQDraggingInfo& sender)
     if (type == "ZQGraphicPboardType") {
         const std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType);
         return bytes && dropGraphics(*bytes, Point{c.x + (i.x - l.x), c.y + (i.y - l.y)});
+    }
+    // Content offered but not given (a source in another program that no longer answers) is
+    // refused, and the log says so, rather than taken as a drop that placed nothing.
+    const std::optional<QByteArray> offered = dataForPboardType(board, type);
+    if ((!offered || offered->isEmpty()) && !(type == "NSTIFFPboardType" && !board.image().isNull())) {
+        platform::log::warning("Drop: the dragged content (" + type + ") did not read from its source");
+        return false;
     }
     if (type == "NSFilenamesPboardType")
         return readDataFromPasteboardWithPboardTypeToPoint(board, type, c);
@@ -180,6 +194,49 @@ ZQDraggingInfo draggingInfoOf(const QDropEvent& event, const platform::Pasteboar
     return info;
 }
 
+// The pasteboard of the drag over an editor now, one for the whole drag (main thread only, as
+// drags are), so that what the drag offers is read from its source once and the drop places
+// what the drag over looked at.
+std::unique_ptr<platform::Pasteboard> dragBoard;
+const QMimeData* dragBoardMime = nullptr;
+
+// The drag's pasteboard over the content: a new one for a new drag, else the drag's own.
+const platform::Pasteboard& dragPasteboard(const QMimeData& mime, bool newDrag)
+{
+    if (newDrag || !dragBoard || dragBoardMime != &mime) {
+        dragBoard = platform::Pasteboard::overMimeData(mime);
+        dragBoardMime = &mime;
+    }
+    return *dragBoard;
+}
+
+void endDragPasteboard()
+{
+    dragBoard.reset();
+    dragBoardMime = nullptr;
+}
+
+// The drag's pasteboard for its drop, taken over: whatever the drop runs cannot end it.
+std::unique_ptr<platform::Pasteboard> takeDragPasteboard(const QMimeData& mime)
+{
+    std::unique_ptr<platform::Pasteboard> board =
+        dragBoard && dragBoardMime == &mime ? std::move(dragBoard) : platform::Pasteboard::overMimeData(mime);
+    endDragPasteboard();
+    return board;
+}
+
+// Runs one step of a drag over the editor. Besides programming errors, anything else thrown
+// while the dragged content is read or decoded (memory for a large picture, at least) ends the
+// step, logged, and never the program.
+void guardedDragStep(const char* step, const std::function<void()>& body)
+{
+    try {
+        platform::runGuarded(step, body);
+    } catch (const std::exception& e) {
+        platform::log::error(std::string(step) + ": " + e.what());
+    }
+}
+
 // Accepts the event with the operation, or ignores it for none.
 void answer(QDropEvent& event, unsigned operation)
 {
@@ -202,10 +259,10 @@ void ZQCanvasEditor::answerDragOver(QDragMoveEvent& event, bool entered)
 {
     if (!event.mimeData())
         return event.ignore();
-    const auto board = platform::Pasteboard::overMimeData(*event.mimeData());
+    const platform::Pasteboard& board = dragPasteboard(*event.mimeData(), entered);
     unsigned operation = ZQDragOperationNone;
-    platform::runGuarded(entered ? "drag enter" : "drag move", [&] {
-        const ZQDraggingInfo info = draggingInfoOf(event, *board);
+    guardedDragStep(entered ? "drag enter" : "drag move", [&] {
+        const ZQDraggingInfo info = draggingInfoOf(event, board);
         operation = entered ? draggingEntered(info) : draggingUpdated(info);
     });
     answer(event, operation);
@@ -214,6 +271,7 @@ void ZQCanvasEditor::answerDragOver(QDragMoveEvent& event, bool entered)
 void ZQCanvasEditor::dragLeaveEvent(QDragLeaveEvent* event)
 {
     draggingExited();
+    endDragPasteboard();
     event->accept();
 }
 
@@ -221,13 +279,14 @@ void ZQCanvasEditor::dropEvent(QDropEvent* event)
 {
     if (!event->mimeData()) {
         draggingExited();
+        endDragPasteboard();
         return event->ignore();
     }
-    const auto board = platform::Pasteboard::overMimeData(*event->mimeData());
-    const ZQDraggingInfo info = draggingInfoOf(*event, *board);
+    const std::unique_ptr<platform::Pasteboard> board = takeDragPasteboard(*event->mimeData());
     unsigned operation = ZQDragOperationNone;
     bool dropped = false;
-    platform::runGuarded("drop", [&] {
+    guardedDragStep("drop", [&] {
+        const ZQDraggingInfo info = draggingInfoOf(*event, *board);
         operation = draggingOperation(info);
         dropped = prepareForDragOperation(info) && performDragOperation(info);
     });

@@ -3,6 +3,7 @@
 // pictures, PDF, links, rich and plain text), shared by paste and drop: the content of each of
 // the editor's pasteboard types, the kinds of files a file list names, and the size of a text
 // as the text graphics lay it out.
+#include "annotation/model/ZQDocUnarchiver.h"
 #include "platform/geometry/Geometry.h"
 
 #include <QByteArray>
@@ -56,7 +57,7 @@ QUrl completedLink(const QString& text);
 
 // The longest text a paste or a drop lays out, in characters: a longer one is not placed, and
 // the log says so.
-inline constexpr std::size_t maximumPastedTextLength = 100000;
+inline constexpr std::size_t maximumPastedTextLength = archive::maximumRichTextLength;
 
 // The rich text of NSRTFPboardType; none when there is none, it does not read or it is longer
 // than maximumPastedTextLength (reading stops there).

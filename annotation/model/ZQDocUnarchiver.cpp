@@ -301,8 +301,12 @@ QImage imageFromStringRepresentation(std::string_view text)
 
 std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text)
 {
-    platform::rtf::ReadResult read = platform::rtf::read(text);
-    return read.ok() ? std::shared_ptr<QTextDocument>(std::move(read.document)) : nullptr;
+    platform::rtf::ReadResult read = platform::rtf::read(text, maximumRichTextLength);
+    if (!read.ok()) {
+        platform::log::warning("Quillray3: an archived text is not read: " + read.error);
+        return nullptr;
+    }
+    return std::shared_ptr<QTextDocument>(std::move(read.document));
 }
 
 float leadingFloatValue(std::string_view text)

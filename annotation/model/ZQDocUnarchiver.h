@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -129,7 +130,11 @@ platform::BezierPath pathFromStringRepresentation(std::string_view text);
 std::optional<QByteArray> dataFromStringRepresentation(std::string_view text);
 // An image in any format Qt reads; a null image when the text is not one.
 QImage imageFromStringRepresentation(std::string_view text);
-// The RTF text read into a text storage; none when it is not RTF that reads.
+// The longest text the program lays out from outside (an archive, a paste, a drop), in
+// characters: a longer one is not read, and the log says so.
+inline constexpr std::size_t maximumRichTextLength = 100000;
+// The RTF text read into a text storage; none when it is not RTF that reads or it is longer
+// than maximumRichTextLength (reading stops there; the log says why).
 std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text);
 
 // The scalar rules: the leading number of the text (after leading white space), 0 when there

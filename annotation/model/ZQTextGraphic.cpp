@@ -181,8 +181,9 @@ QPaintDevice& ZQTextLayoutManager::layoutDevice()
 QFont ZQTextLayoutManager::defaultFont()
 {
     static const QFont font = [] {
+        // No style hint: a run's family that is not installed goes to the system's font
+        // substitution, which a hint inherited from here would bypass.
         QFont f(QStringLiteral("Sans Serif"));
-        f.setStyleHint(QFont::SansSerif);
         f.setPointSizeF(12);
         return f;
     }();

@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+#include <map>
+
 namespace platform {
 
 namespace {
@@ -59,33 +62,49 @@ private:
     }
 };
 
+// A drag's content from another program is read from it over the window system, one round
+// trip per read, and the source need not answer a second read as it answered the first: each
+// format is read once and kept for the pasteboard's life.
 class MimeDataPasteboard final : public Pasteboard {
 public:
     explicit MimeDataPasteboard(const QMimeData& mime) : mime_(mime) {}
 
     void setImage(const QImage&) override {}
-    QImage image() const override { return qvariant_cast<QImage>(mime_.imageData()); }
+    QImage image() const override
+    {
+        if (!image_)
+            image_ = qvariant_cast<QImage>(mime_.imageData());
+        return *image_;
+    }
 
     std::vector<std::string> types() const override
     {
-        std::vector<std::string> out;
-        for (const QString& format : mime_.formats())
-            out.push_back(format.toStdString());
-        return out;
+        if (!types_) {
+            types_.emplace();
+            for (const QString& format : mime_.formats())
+                types_->push_back(format.toStdString());
+        }
+        return *types_;
     }
 
     std::optional<QByteArray> dataForType(const std::string& type) const override
     {
-        const QString format = QString::fromStdString(type);
-        if (!mime_.hasFormat(format))
-            return std::nullopt;
-        return mime_.data(format);
+        if (const auto known = read_.find(type); known != read_.end())
+            return known->second;
+        const std::vector<std::string> offered = types();
+        std::optional<QByteArray> bytes;
+        if (std::find(offered.begin(), offered.end(), type) != offered.end())
+            bytes = mime_.data(QString::fromStdString(type));
+        return read_.emplace(type, std::move(bytes)).first->second;
     }
 
     void setContents(const std::vector<Item>&) override {}
 
 private:
     const QMimeData& mime_;
+    mutable std::optional<std::vector<std::string>> types_;
+    mutable std::map<std::string, std::optional<QByteArray>> read_;
+    mutable std::optional<QImage> image_;
 };
 
 } // namespace

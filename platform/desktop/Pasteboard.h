@@ -39,7 +39,9 @@ public:
     // QClipboard of the Qt application, its Clipboard mode. Main thread only.
     static std::unique_ptr<Pasteboard> makeDefault();
     // A drag's pasteboard: reads the content a drag carries, which must outlive the answer.
-    // It cannot be written (setImage and setContents do nothing).
+    // Each format is read from the drag once; later reads answer the same bytes (a source in
+    // another program is asked once). It cannot be written (setImage and setContents do
+    // nothing).
     static std::unique_ptr<Pasteboard> overMimeData(const QMimeData& mime);
 };
 

@@ -4,6 +4,10 @@
 #include "platform/foundation/RtfCodePage.h"
 
 #include <QBrush>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,7 +18,9 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 
@@ -29,6 +35,8 @@ namespace {
 // The character attributes RTF carries, each unset unless the format sets it.
 struct Attributes {
     std::optional<QString> family;
+    // Set only where the family is not installed and the system's substitution finds none.
+    std::optional<QFont::StyleHint> styleHint;
     std::optional<double> pointSize;
     std::optional<bool> bold, italic, underline, strike;
     std::optional<QColor> foreground, background;
@@ -41,6 +49,8 @@ struct Attributes {
             if (!families.isEmpty() && !families.first().isEmpty())
                 a.family = families.first();
         }
+        if (format.hasProperty(QTextFormat::FontStyleHint) && format.fontStyleHint() != QFont::AnyStyle)
+            a.styleHint = format.fontStyleHint();
         if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
             a.pointSize = format.fontPointSize();
         if (format.hasProperty(QTextFormat::FontWeight))
@@ -66,6 +76,8 @@ struct Attributes {
         QTextCharFormat f;
         if (family)
             f.setFontFamilies(QStringList{*family});
+        if (styleHint)
+            f.setFontStyleHint(*styleHint);
         if (pointSize)
             f.setFontPointSize(*pointSize);
         if (bold)
@@ -106,8 +118,8 @@ public:
     {
         // First pass: the families and colours in order of first use.
         forEachFormat([this](const Attributes& a) {
-            if (a.family)
-                fontIndex(*a.family);
+            if (a.family && fontIndex(*a.family) == fontHints_.size())
+                fontHints_.push_back(a.styleHint.value_or(QFont::AnyStyle));
             if (a.foreground)
                 colorIndex(*a.foreground);
             if (a.background)
@@ -155,7 +167,7 @@ public:
 
         std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (std::size_t i = 0; i < fonts_.size(); ++i) {
-            out += "{\\f" + std::to_string(i) + "\\fnil ";
+            out += "{\\f" + std::to_string(i) + familyKindWord(i < fontHints_.size() ? fontHints_[i] : QFont::AnyStyle) + ' ';
             appendText(out, fontName(fonts_[i]));
             out += ";}";
         }
@@ -191,6 +203,19 @@ private:
             return static_cast<std::size_t>(found - fonts_.begin());
         fonts_.push_back(family);
         return fonts_.size() - 1;
+    }
+
+    // The font table's family kind of a style hint.
+    static std::string familyKindWord(QFont::StyleHint hint)
+    {
+        switch (hint) {
+        case QFont::Serif: return "\\froman";
+        case QFont::SansSerif: return "\\fswiss";
+        case QFont::TypeWriter: return "\\fmodern";
+        case QFont::Cursive: return "\\fscript";
+        case QFont::Decorative: return "\\fdecor";
+        default: return "\\fnil";
+        }
     }
 
     // Entry 0 of the table is the automatic colour; ours start at 1.
@@ -264,6 +289,7 @@ private:
 
     const QTextDocument& document_;
     std::vector<QString> fonts_;
+    std::vector<QFont::StyleHint> fontHints_; // by index of fonts_
     std::vector<QColor> colors_;
 };
 
@@ -282,6 +308,48 @@ bool isSkippedDestination(std::string_view word)
         "bkmkstart",  "bkmkend",  "shp",      "shpinst", "nonshppict", "annotation", "atnid",
         "atnauthor",  "template", "userprops", "docvar", "private"};
     return std::find(std::begin(skipped), std::end(skipped), word) != std::end(skipped);
+}
+
+// The style hint of a font table's family kind (\froman, \fswiss, ...); none for other words.
+std::optional<QFont::StyleHint> styleHintOfFamilyKind(std::string_view word)
+{
+    if (word == "froman")
+        return QFont::Serif;
+    if (word == "fswiss")
+        return QFont::SansSerif;
+    if (word == "fmodern")
+        return QFont::TypeWriter;
+    if (word == "fscript")
+        return QFont::Cursive;
+    if (word == "fdecor")
+        return QFont::Decorative;
+    if (word == "fnil" || word == "ftech" || word == "fbidi")
+        return QFont::AnyStyle;
+    return std::nullopt;
+}
+
+// Whether the system shows the family as itself or as a substitute it chose for that name
+// (fontconfig's aliases through Qt): false when it would show its default for any unknown name.
+// Without a GUI application there is no font database to ask: false.
+bool familyIsFound(const QString& family)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    static std::mutex mutex;
+    static std::map<QString, bool> answers;
+    std::lock_guard lock(mutex);
+    if (const auto known = answers.find(family); known != answers.end())
+        return known->second;
+    const auto shownFamily = [](const QString& name) {
+        QFont font;
+        font.setFamilies(QStringList{name});
+        return QFontInfo(font).family();
+    };
+    static const QString fallback = shownFamily(QStringLiteral("\x01 no such family"));
+    const bool found = QFontDatabase::hasFamily(family) || shownFamily(family) != fallback;
+    if (answers.size() < 4096)
+        answers.emplace(family, found);
+    return found;
 }
 
 enum class Destination { Text, Skip, FontTable, ColorTable };
@@ -334,7 +402,9 @@ public:
                 character(static_cast<unsigned char>(c));
             }
         }
-        // An input cut inside open groups keeps what was read.
+        // An input cut inside open groups keeps what was read; a lead byte cut from its
+        // trail is no character.
+        dropLeadByte();
         flush();
         finishParagraph();
         if (tooLong()) {
@@ -496,8 +566,10 @@ private:
         if (s.destination == Destination::FontTable) {
             if (word == "f" && parameter)
                 fontNumber_ = *parameter;
+            else if (const std::optional<QFont::StyleHint> kind = styleHintOfFamilyKind(word))
+                fontKind_ = *kind;
             else if (word == "fcharset" && parameter)
-                fontCodePage_ = fontCodePage_ ? fontCodePage_ : codePageOfCharset(*parameter);
+                fontCodePage_ = fontCodePage_ ? fontCodePage_ : charsetCodePage(*parameter);
             else if (word == "cpg" && parameter && *parameter > 0)
                 fontCodePage_ = *parameter;
             else if (word == "u" && parameter)
@@ -525,6 +597,10 @@ private:
             documentCodePage_ = macRoman;
             return;
         }
+        if (word == "pc" || word == "pca") {
+            documentCodePage_ = word == "pc" ? 437 : 850;
+            return;
+        }
         if (word == "deff") {
             defaultFont_ = parameter;
             return;
@@ -542,11 +618,15 @@ private:
         } else if (word == "f") {
             s.font = n;
             changeAttributes([&] {
+                a.family.reset();
+                a.styleHint.reset();
                 const auto found = fonts_.find(n);
-                if (found != fonts_.end())
-                    a.family = found->second;
-                else
-                    a.family.reset();
+                if (found == fonts_.end() || !admitFamily(found->second))
+                    return;
+                a.family = found->second;
+                const auto kind = fontKinds_.find(n);
+                if (kind != fontKinds_.end() && kind->second != QFont::AnyStyle && !familyIsFound(found->second))
+                    a.styleHint = kind->second;
             });
         } else if (word == "fs") {
             if (n > 0)
@@ -655,6 +735,19 @@ private:
         return page.value_or(documentCodePage_);
     }
 
+    // The code page of \fcharsetN; an unknown set is noted once and its font reads in the
+    // document's page.
+    std::optional<int> charsetCodePage(int charset)
+    {
+        if (charset == 0 || charset == 1 || charset == 2)
+            return std::nullopt; // ANSI, default, symbol
+        const std::optional<int> page = codePageOfCharset(charset);
+        if (!page && unknownCharsets_.size() < maximumCodePages && unknownCharsets_.insert(charset).second)
+            log::warning("RTF: character set " + std::to_string(charset)
+                         + " is not known; its bytes are read in the document's code page");
+        return page;
+    }
+
     CodePage& codePage(int page)
     {
         auto found = codePages_.find(page);
@@ -682,8 +775,8 @@ private:
         if (leadByte_) {
             const unsigned char lead = *leadByte_;
             leadByte_.reset();
-            // No trail byte of these pages is below 0x40 (a ';' ending a font name, a space).
-            if (leadPage_ == &page && byte >= 0x40) {
+            // No trail byte is below the page's least (a ';' ending a font name, a space).
+            if (leadPage_ == &page && byte >= page.leastTrailByte()) {
                 for (const QChar unit : page.pair(lead, byte))
                     unicodeCharacter(unit.unicode());
                 return;
@@ -741,12 +834,33 @@ private:
         }
     }
 
+    // Whether the family may be shown: a text shows at most maximumFontFamilies of them; the
+    // rest are in the default family (noted once).
+    bool admitFamily(const QString& family)
+    {
+        if (families_.count(family))
+            return true;
+        if (families_.size() < maximumFontFamilies) {
+            families_.insert(family);
+            return true;
+        }
+        if (!familiesNoted_) {
+            familiesNoted_ = true;
+            log::warning("RTF: the text names more than " + std::to_string(maximumFontFamilies)
+                         + " font families; the others are shown in the default family");
+        }
+        return false;
+    }
+
     void endFontEntry()
     {
         dropLeadByte();
         const QString name = fontName_.trimmed();
-        if (fontNumber_ && !name.isEmpty() && fonts_.size() < maximumTableSize)
+        if (fontNumber_ && !name.isEmpty() && fonts_.size() < maximumTableSize) {
             fonts_[*fontNumber_] = name;
+            fontKinds_[*fontNumber_] = fontKind_;
+        }
+        fontKind_ = QFont::AnyStyle;
         if (fontNumber_ && fontCodePage_ && fontCodePages_.size() < maximumTableSize)
             fontCodePages_[*fontNumber_] = *fontCodePage_;
         fontName_.clear();
@@ -824,6 +938,10 @@ private:
     std::optional<Qt::Alignment> alignment_;
 
     std::map<int, QString> fonts_;
+    std::map<int, QFont::StyleHint> fontKinds_;
+    QFont::StyleHint fontKind_ = QFont::AnyStyle;
+    std::set<QString> families_;
+    bool familiesNoted_ = false;
     std::optional<int> fontNumber_;
     QString fontName_;
     std::optional<int> fontCodePage_;
@@ -832,6 +950,7 @@ private:
 
     int documentCodePage_ = windowsLatin1;
     std::map<int, std::unique_ptr<CodePage>> codePages_;
+    std::set<int> unknownCharsets_;
     std::optional<unsigned char> leadByte_;
     const CodePage* leadPage_ = nullptr;
 

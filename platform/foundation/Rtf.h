@@ -13,11 +13,17 @@
 //
 // The reader is tolerant, for word processors' output too: it understands what the writer
 // writes, plus \plain, \'hh and bytes above 127 in the code page of the current font's
-// \fcharsetN or \cpgN, else of the document's \ansicpgN or \mac (Windows-1252 when none is
-// named; an unknown page reads as 1252 with a note in the log): the Windows code pages 874,
-// 932, 936, 949, 950 and 1250 to 1258 and Mac Roman, the double-byte ones as lead and trail
-// byte pairs; \ucN,
+// \fcharsetN or \cpgN, else of the document's \ansicpgN, \mac, \pc or \pca (Windows-1252
+// when none is named; an unknown page or character set reads as 1252 with a note in the log):
+// the Windows code pages 874, 932, 936, 949, 950 and 1250 to 1258, Johab (1361), DOS 437 and
+// 850 and Mac Roman, the double-byte ones as lead and trail byte pairs (a lead byte without
+// its trail reads as U+FFFD); \ucN,
 // \~, \_, \-, \emdash, \endash, \bullet, the quote words, \highlight and a field's result;
+// A font that is not installed shows what the system's font substitution chooses for its
+// name; only where that finds nothing does the font table's family kind (\froman, \fswiss,
+// \fmodern, \fscript, \fdecor) set the style hint. A text shows at most maximumFontFamilies
+// families (the rest in the default family, noted in the log). The writer writes the family
+// kind of a run's style hint.
 // it skips {\*...} destinations, the style sheet, info, pictures, objects, headers and
 // footers, and every word it does not know. The input is outside input: its size and group
 // nesting are bounded, numbers are clamped, and an input that ends inside open groups keeps
@@ -34,6 +40,8 @@ namespace platform::rtf {
 // Largest input the reader takes, and deepest nesting of groups it follows.
 inline constexpr std::size_t maximumInputSize = 64u * 1024u * 1024u;
 inline constexpr int maximumGroupDepth = 256;
+// Most font families one text shows; runs in any other family show the default family.
+inline constexpr std::size_t maximumFontFamilies = 32;
 // Font sizes are clamped into this range (points).
 inline constexpr double minimumPointSize = 0.5;
 inline constexpr double maximumPointSize = 1638.0;

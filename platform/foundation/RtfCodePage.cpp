@@ -15,6 +15,8 @@ constexpr std::array<char16_t, 32> cp1252High = {
 const char* converterName(int page)
 {
     switch (page) {
+    case 437: return "CP437";
+    case 850: return "CP850";
     case 874: return "CP874";
     case 932: return "CP932";
     case 936: return "CP936";
@@ -28,6 +30,7 @@ const char* converterName(int page)
     case 1256: return "CP1256";
     case 1257: return "CP1257";
     case 1258: return "CP1258";
+    case 1361: return "JOHAB";
     case macRoman: return "MACINTOSH";
     default: return nullptr;
     }
@@ -48,6 +51,7 @@ std::optional<int> codePageOfCharset(int charset)
     case 77: return macRoman;
     case 128: return 932;  // Shift JIS
     case 129: return 949;  // Hangul
+    case 130: return 1361; // Johab
     case 134: return 936;  // GB 2312
     case 136: return 950;  // Big5
     case 161: return 1253; // Greek
@@ -59,6 +63,8 @@ std::optional<int> codePageOfCharset(int charset)
     case 204: return 1251; // Cyrillic
     case 222: return 874;  // Thai
     case 238: return 1250; // Central European
+    case 254: return 437;  // PC 437
+    case 255: return 850;  // OEM (DOS Latin 1)
     default: return std::nullopt;
     }
 }

@@ -20,12 +20,12 @@ constexpr int macRoman = 10000;
 char16_t fromCodePage1252(unsigned char byte);
 
 // The code page of a font's \fcharsetN; none for the ANSI, default and symbol sets, whose
-// bytes are in the document's code page.
+// bytes are in the document's code page, and for a set the reader does not know.
 std::optional<int> codePageOfCharset(int charset);
 
 // One code page's decoding. Windows-1252 is built in; the others go through the C library's
 // converters (glibc's iconv knows every page the reader names). Single bytes are looked up in a table
-// made once; the double-byte pages (932, 936, 949, 950) take a lead byte and a trail byte.
+// made once; the double-byte pages (932, 936, 949, 950, 1361) take a lead byte and a trail byte.
 class CodePage {
 public:
     explicit CodePage(int page);
@@ -43,9 +43,14 @@ public:
         case 936:
         case 949:
         case 950: return byte >= 0x81 && byte <= 0xFE;
+        case 1361: return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xDE) || (byte >= 0xE0 && byte <= 0xF9);
         default: return false;
         }
     }
+
+    // The least byte that can follow a lead byte: Johab's symbol and Hanja pairs go down to
+    // 0x31, the other pages' to 0x40.
+    unsigned char leastTrailByte() const { return page_ == 1361 ? 0x31 : 0x40; }
 
     // A single byte's character; undefined bytes map to themselves, as Windows does.
     char16_t single(unsigned char byte) const

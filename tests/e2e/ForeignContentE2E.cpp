@@ -2,7 +2,9 @@
 // the desktop's clipboard by another program (xclip) and pasted with Ctrl+V where the select
 // tool last clicked, and a picture file and a graphic file dragged with XTest from a small
 // window onto the overlay. Each is checked on the page and on a screen capture. A pasted link
-// shows its icon, and a click there opens it.
+// shows its icon, and a click there opens it. Drops from another program come from
+// e2e_drag_source, a process of its own, through XDND: a picture file, a graphic file, a text
+// and a link each place what a paste of the same data places.
 #include "tests/e2e/AnnotationSession.h"
 
 #include "annotation/model/ZQDocArchiver.h"
@@ -10,6 +12,13 @@
 #include "annotation/model/ZQShapeGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 
+#include "annotation/editor/ZQGraphicPboard.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Rtf.h"
+#include "platform/foundation/UndoManager.h"
+#include "platform/testing/TestingBackends.h"
+#include "tests/support/ResidentPeak.h"
 #include "platform/testing/FakeLinkOpener.h"
 
 #include <QBuffer>
@@ -20,7 +29,11 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTextDocument>
+#include <QElapsedTimer>
 #include <QUrl>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -84,14 +97,79 @@ private:
 class ForeignContentE2E : public AnnotationSession {
 protected:
     QProcess xclip;
+    QProcess dragSource;
 
     void TearDown() override
     {
-        if (xclip.state() != QProcess::NotRunning) {
-            xclip.kill();
-            xclip.waitForFinished(3000);
+        for (QProcess* helper : {&xclip, &dragSource}) {
+            if (helper->state() != QProcess::NotRunning) {
+                helper->kill();
+                helper->waitForFinished(3000);
+            }
         }
         AnnotationSession::TearDown();
+    }
+
+    // Drags the formats (each with its bytes) from a window of another program, above the
+    // overlay, to the point with XTest, the select tool chosen; answers the drag's result as
+    // the source saw it ("result 1" for copy). The source keeps running until the test ends.
+    std::string dragFromAnotherProgram(const std::vector<std::pair<QString, QByteArray>>& formats, QPoint to,
+                                       bool answersOnce = false)
+    {
+        clickButton(delegate->mainToolBar, "enableSelect");
+        EXPECT_TRUE(waitFor([&] { return !delegate->window->ignoresMouseEvents(); }));
+        const QRect window(700, 120, 80, 60);
+        QStringList arguments;
+        if (answersOnce)
+            arguments << "--once";
+        arguments << QString::number(window.x()) << QString::number(window.y()) << QString::number(window.width())
+                  << QString::number(window.height());
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const QString file = scratch.filePath(QStringLiteral("format-%1").arg(i));
+            QFile out(file);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(formats[i].second);
+            arguments << formats[i].first << file;
+        }
+        dragSource.start(QStringLiteral(DRAG_SOURCE_PROGRAM), arguments);
+        if (!dragSource.waitForStarted(5000))
+            return "not started";
+        QByteArray said;
+        const auto saidLine = [&](const char* prefix) {
+            said += dragSource.readAllStandardOutput();
+            for (const QByteArray& line : said.split('\n'))
+                if (line.startsWith(prefix))
+                    return true;
+            return false;
+        };
+        if (!waitFor([&] { return saidLine("ready"); }, 10000))
+            return "not shown: " + dragSource.readAllStandardError().toStdString();
+        settle(200);
+
+        const QPoint from = window.center();
+        post(MouseEventType::Moved, from);
+        settle(100);
+        post(MouseEventType::LeftDown, from);
+        // The source's drag loop runs in the other process: this one only posts and waits.
+        const int steps = 30;
+        for (int i = 1; i <= steps; ++i) {
+            post(MouseEventType::LeftDragged, from + (to - from) * i / steps);
+            settle(30);
+        }
+        // The source sends a position only after the last one is answered: a few more moves
+        // at the point make sure the destination has it before the release.
+        for (const QPoint nudge : {QPoint(1, 0), QPoint(0, 0), QPoint(0, 1), QPoint(0, 0)}) {
+            settle(150);
+            post(MouseEventType::LeftDragged, to + nudge);
+        }
+        settle(300);
+        post(MouseEventType::LeftUp, to);
+        if (!waitFor([&] { return saidLine("result"); }, 10000))
+            return "no result";
+        for (const QByteArray& line : said.split('\n'))
+            if (line.startsWith("result"))
+                return line.trimmed().toStdString();
+        return {};
     }
 
     // xclip owns the clipboard with the bytes of one format until it is ended.
@@ -307,3 +385,204 @@ TEST_F(ForeignContentE2E, AGraphicFileDraggedOntoTheOverlayIsCentredOnThePointer
 }
 
 } // namespace
+
+namespace {
+
+struct ForeignDropCase {
+    const char* name;
+    std::function<std::vector<std::pair<QString, QByteArray>>(const QString& scratch)> formats;
+    std::function<void(const quillray::ZQGraphic&)> check;
+};
+
+} // namespace
+
+TEST_F(ForeignContentE2E, ADropFromAnotherProgramPlacesWhatAPasteOfTheSameDataPlaces)
+{
+    const auto fileList = [](const QString& path) { return QUrl::fromLocalFile(path).toEncoded() + "\r\n"; };
+    const ForeignDropCase cases[] = {
+        {"a picture file",
+         [&](const QString& dir) {
+             const QString file = dir + "/dropped.png";
+             EXPECT_TRUE(picture().save(file, "PNG"));
+             return std::vector<std::pair<QString, QByteArray>>{{"text/uri-list", fileList(file)}};
+         },
+         [](const quillray::ZQGraphic& g) {
+             EXPECT_NE(dynamic_cast<const quillray::ZQImageGraphic*>(&g), nullptr);
+             EXPECT_EQ(g.frame(), platform::makeRect(400, 300, 60, 40)) << "its top-left corner at the pointer";
+         }},
+        {"a graphic file",
+         [&](const QString& dir) {
+             auto shape = quillray::ZQGraphic::create<quillray::ZQShapeGraphic>(platform::makeRect(900, 700, 60, 40));
+             shape->setShapeStyle(0);
+             const QString file = dir + "/dropped.zqg";
+             QFile out(file);
+             EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(quillray::ZQDocArchiver::archivedDataWithRootObject(*shape));
+             return std::vector<std::pair<QString, QByteArray>>{{"text/uri-list", fileList(file)}};
+         },
+         [](const quillray::ZQGraphic& g) {
+             EXPECT_NE(dynamic_cast<const quillray::ZQShapeGraphic*>(&g), nullptr);
+             EXPECT_EQ(g.frame(), platform::makeRect(370, 280, 60, 40)) << "centred on the pointer";
+         }},
+        {"a text",
+         [](const QString&) {
+             return std::vector<std::pair<QString, QByteArray>>{{"text/plain", "Hello"}};
+         },
+         [](const quillray::ZQGraphic& g) {
+             auto* text = dynamic_cast<const quillray::ZQTextGraphic*>(&g);
+             ASSERT_NE(text, nullptr);
+             EXPECT_EQ(text->textStorage()->toPlainText(), "Hello");
+         }},
+        {"a link",
+         [](const QString&) {
+             return std::vector<std::pair<QString, QByteArray>>{{"text/uri-list", "https://example.org/notes\r\n"},
+                                                                {"text/plain", "https://example.org/notes"}};
+         },
+         [](const quillray::ZQGraphic& g) { EXPECT_EQ(g.URL(), QUrl("https://example.org/notes")); }},
+    };
+    // A source that gives each format once: the drop places what the drag over read.
+    for (const bool answersOnce : {false, true})
+    for (const ForeignDropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(answersOnce ? "a source that answers once" : "a source that answers every read");
+        delegate->canvasEditor->unselectAllGraphics();
+        for (const auto& g : graphicsOnPage())
+            g->removeFromSupergraphic();
+        ASSERT_TRUE(waitFor([&] { return graphicsOnPage().empty(); }, 3000));
+        platform::UndoManager* undo = delegate->canvasEditor->undoManager();
+        ASSERT_NE(undo, nullptr);
+        undo->removeAllActions();
+
+        EXPECT_EQ(dragFromAnotherProgram(c.formats(scratch.path()), QPoint(400, 300), answersOnce), "result 1");
+        ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == 1; }, 3000)) << "nothing was dropped";
+        c.check(*graphicsOnPage().front());
+        EXPECT_TRUE(undo->canUndo()) << "the drop is a step of its own";
+        dragSource.kill();
+        dragSource.waitForFinished(3000);
+    }
+}
+
+namespace {
+
+// The resident size now, in bytes; -1 when unknown.
+std::int64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            std::int64_t kilobytes = -1;
+            fields >> kilobytes;
+            return kilobytes < 0 ? -1 : kilobytes * 1024;
+        }
+    return -1;
+}
+
+// What one piece of outside content costs the program while it is shown: the memory it adds
+// at its peak and the longest the interface thread did not answer a 20 ms timer.
+struct Cost {
+    std::int64_t addedBytes = 0;
+    qint64 longestStallMs = 0;
+};
+
+constexpr std::int64_t kMemoryBudget = 300ll * 1024 * 1024;
+constexpr qint64 kStallBudgetMs = 2000;
+
+} // namespace
+
+class OutsideContentBudgetE2E : public ForeignContentE2E {
+protected:
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog{log};
+
+    // Pastes the bytes offered by another program (xclip) where the select tool clicked and
+    // measures the cost until the program has settled.
+    Cost pasteFromAnotherProgram(const QString& format, const QByteArray& bytes,
+                                 const std::function<bool()>& done)
+    {
+        offerOnClipboard(format, bytes);
+        chooseSelectAndClick(QPoint(300, 200));
+        settle(300);
+        Cost cost;
+        const std::int64_t before = residentBytes();
+        EXPECT_TRUE(testsupport::resetResidentPeak());
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticks;
+        ticks.setInterval(20);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            cost.longestStallMs = std::max(cost.longestStallMs, sinceTick.restart());
+        });
+        ticks.start();
+        runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+        EXPECT_TRUE(waitFor(done, 60000)) << "the paste did not end";
+        settle(500);
+        ticks.stop();
+        cost.longestStallMs = std::max(cost.longestStallMs, sinceTick.elapsed());
+        cost.addedBytes = testsupport::residentPeakBytes() - before;
+        std::printf("cost: %lld MB added at the peak, longest stall %lld ms\n",
+                    static_cast<long long>(cost.addedBytes / (1024 * 1024)), static_cast<long long>(cost.longestStallMs));
+        return cost;
+    }
+
+    bool logged(const std::string& text) const
+    {
+        for (const auto& line : log.lines())
+            if (line.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(OutsideContentBudgetE2E, AnArchivedTextOfAMillionParagraphsIsRefusedWithinTheBudget)
+{
+    auto text = quillray::ZQGraphic::create<quillray::ZQTextGraphic>(platform::makeRect(0, 0, 100, 40));
+    auto storage = std::make_shared<QTextDocument>();
+    storage->setPlainText("placeholder");
+    text->setTextStorage(storage);
+    QByteArray archive = quillray::ZQDocArchiver::archivedDataWithRootObject(*text);
+    const qsizetype from = archive.indexOf("{\\rtf1");
+    const qsizetype to = archive.indexOf("</zqi_rich_text>");
+    ASSERT_TRUE(from > 0 && to > from);
+    QByteArray paragraphs = "{\\rtf1\\ansi ";
+    paragraphs.reserve(8 * 1000000);
+    for (int i = 0; i < 1000000; ++i)
+        paragraphs += "ab\\par ";
+    paragraphs += "}";
+    archive.replace(from, to - from, paragraphs);
+    // The clipboard's form: a property list of one data item per graphic.
+    platform::PropertyList::Array items;
+    items.emplace_back(platform::PropertyList::Data(archive.begin(), archive.end()));
+    const QByteArray bytes =
+        QByteArray::fromStdString(platform::serializePropertyList(platform::PropertyList(std::move(items))).text);
+    ASSERT_GT(bytes.size(), 7 * 1000 * 1000);
+
+    const Cost cost = pasteFromAnotherProgram(quillray::ZQGraphicPboardType, bytes,
+                                              [&] { return logged("archived text is not read"); });
+    EXPECT_LT(cost.addedBytes, kMemoryBudget) << cost.addedBytes / (1024 * 1024) << " MB";
+    EXPECT_LT(cost.longestStallMs, kStallBudgetMs);
+    EXPECT_TRUE(logged("The text is longer than 100000 characters"));
+    for (const auto& g : graphicsOnPage())
+        EXPECT_TRUE(!g->textStorage() || g->textStorage()->characterCount() < 1000) << "the long text was placed";
+}
+
+TEST_F(OutsideContentBudgetE2E, RichTextNamingThousandsOfFontsIsPlacedWithinTheBudget)
+{
+    const int fonts = 2500;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < fonts; ++i)
+        rtf += "{\\f" + std::to_string(i) + "\\fswiss Family " + std::to_string(i) + ";}";
+    rtf += "}";
+    for (int i = 0; i < fonts; ++i)
+        rtf += "\\f" + std::to_string(i) + " x";
+    rtf += "}";
+    const Cost cost = pasteFromAnotherProgram("text/rtf", QByteArray::fromStdString(rtf),
+                                              [&] { return graphicsOnPage().size() == 1; });
+    ASSERT_EQ(graphicsOnPage().size(), 1u);
+    ASSERT_TRUE(graphicsOnPage().front()->textStorage());
+    EXPECT_EQ(graphicsOnPage().front()->textStorage()->characterCount() - 1, fonts);
+    EXPECT_LT(cost.addedBytes, kMemoryBudget) << cost.addedBytes / (1024 * 1024) << " MB";
+    EXPECT_LT(cost.longestStallMs, kStallBudgetMs);
+    EXPECT_TRUE(logged("more than " + std::to_string(platform::rtf::maximumFontFamilies) + " font families"));
+}

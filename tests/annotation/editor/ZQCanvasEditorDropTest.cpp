@@ -9,17 +9,22 @@
 #include "annotation/model/ZQImageGraphic.h"
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/TestingBackends.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <set>
 
 using namespace quillray;
 using importtest::ImportFiles;
@@ -279,4 +284,101 @@ TEST(ZQCanvasEditorDrop, DroppedFilesAndOtherContent)
         mime.setUrls({QUrl::fromLocalFile(f.files.text("a.txt"))});
         EXPECT_FALSE(dropOn(*f.editor, mime, QPointF(100, 120)).entered);
     }
+}
+
+namespace {
+
+// Content as a source in another program gives it: each format is answered once, and after
+// that (or, with `answers` false, at all) with nothing.
+class OnceAnsweringMimeData : public QMimeData {
+public:
+    bool answers = true;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (!answers || !answered_.insert(format).second)
+            return QVariant();
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    mutable std::set<QString> answered_;
+};
+
+} // namespace
+
+TEST(ZQCanvasEditorDrop, TheDropPlacesWhatTheDragOverReadFromASourceThatAnswersOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&, ImportFiles&)> offer;
+        std::function<bool(const ZQGraphic&)> placed;
+    };
+    const Case cases[] = {
+        {"a picture file",
+         [](QMimeData& mime, ImportFiles& files) { mime.setUrls({QUrl::fromLocalFile(files.png("p"))}); },
+         [](const ZQGraphic& g) { return dynamic_cast<const ZQImageGraphic*>(&g) != nullptr; }},
+        {"a graphic file",
+         [](QMimeData& mime, ImportFiles& files) { mime.setUrls({QUrl::fromLocalFile(files.graphicFile())}); },
+         [](const ZQGraphic&) { return true; }},
+        {"a text", [](QMimeData& mime, ImportFiles&) { mime.setText("words"); },
+         [](const ZQGraphic& g) { return g.textStorage() && g.textStorage()->toPlainText() == "words"; }},
+        {"a link", [](QMimeData& mime, ImportFiles&) { mime.setData("text/uri-list", "https://example.org/\r\n"); },
+         [](const ZQGraphic& g) { return g.URL() == QUrl("https://example.org/"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropFixture f;
+        OnceAnsweringMimeData mime;
+        c.offer(mime, f.files);
+        const DropAnswer answer = dropOn(*f.editor, mime, QPointF(100, 120), Qt::CopyAction);
+        EXPECT_TRUE(answer.accepted);
+        ASSERT_EQ(f.top().size(), 1u);
+        EXPECT_TRUE(c.placed(*f.top()[0]));
+    }
+}
+
+TEST(ZQCanvasEditorDrop, ContentThatDoesNotReadFromItsSourceIsRefusedAndLogged)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    DropFixture f;
+    OnceAnsweringMimeData mime;
+    mime.setData("text/uri-list", "https://example.org/\r\n");
+    mime.answers = false;
+    const DropAnswer answer = dropOn(*f.editor, mime, QPointF(100, 120), Qt::CopyAction);
+    EXPECT_FALSE(answer.accepted);
+    EXPECT_TRUE(f.top().empty());
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged = logged || line.text.find("did not read from its source") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+namespace {
+
+// Content whose reading fails as a large picture does when memory runs out.
+class ThrowingMimeData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+TEST(ZQCanvasEditorDrop, AReadThatThrowsEndsTheDragStepNotTheProgram)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    DropFixture f;
+    ThrowingMimeData mime;
+    mime.setData("text/uri-list", "https://example.org/\r\n");
+    DropAnswer answer;
+    EXPECT_NO_THROW(answer = dropOn(*f.editor, mime, QPointF(100, 120), Qt::CopyAction));
+    EXPECT_FALSE(answer.accepted);
+    EXPECT_TRUE(f.top().empty());
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged = logged || line.text.find("bad_alloc") != std::string::npos;
+    EXPECT_TRUE(logged);
 }

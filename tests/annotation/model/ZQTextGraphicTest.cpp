@@ -9,6 +9,10 @@
 
 #include "tests/annotation/model/ZQPathGraphicTestSupport.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Services.h"
+#include "platform/testing/TestingBackends.h"
+
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -418,6 +422,43 @@ TEST(ZQTextGraphicArchive, RichTextThatDoesNotReadGivesNoTextAndTheReadGoesOn)
     ASSERT_TRUE(readText);
     EXPECT_EQ(readText->textStorage(), nullptr);
     EXPECT_EQ(readText->frame(), makeRect(0, 0, 100, 40));
+}
+
+TEST(ZQTextGraphicArchive, AnArchivedTextPastTheBoundIsNotReadAndTheLogSaysWhy)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    // Short paragraphs, the costliest text to lay out for its size.
+    const auto archiveOfParagraphs = [](std::size_t paragraphs) {
+        std::string rtf = "{\\rtf1\\ansi ";
+        for (std::size_t i = 0; i < paragraphs; ++i)
+            rtf += "a\\par ";
+        rtf += "}";
+        auto g = ZQGraphic::create<ZQTextGraphic>(makeRect(0, 0, 100, 40));
+        g->setTextStorage(makeText("placeholder"));
+        QByteArray written = ZQDocArchiver::archivedDataWithRootObject(*g);
+        const qsizetype from = written.indexOf("{\\rtf1");
+        const qsizetype to = written.indexOf("</zqi_rich_text>");
+        written.replace(from, to - from, QByteArray::fromStdString(rtf));
+        return written;
+    };
+    const std::size_t within = archive::maximumRichTextLength / 2; // two characters each
+    const ZQDocUnarchiver::Result fits = ZQDocUnarchiver::unarchiveObjectWithData(archiveOfParagraphs(within));
+    ASSERT_TRUE(fits.ok()) << fits.error;
+    auto fitting = std::dynamic_pointer_cast<ZQTextGraphic>(fits.object);
+    ASSERT_TRUE(fitting && fitting->textStorage());
+    EXPECT_EQ(std::size_t(fitting->textStorage()->blockCount()), within + 1);
+    EXPECT_TRUE(log.lines().empty());
+
+    const ZQDocUnarchiver::Result past = ZQDocUnarchiver::unarchiveObjectWithData(archiveOfParagraphs(1000000));
+    ASSERT_TRUE(past.ok()) << past.error;
+    auto refused = std::dynamic_pointer_cast<ZQTextGraphic>(past.object);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->textStorage(), nullptr);
+    std::size_t notes = 0;
+    for (const auto& line : log.lines())
+        notes += line.text.find("archived text is not read: The text is longer than 100000 characters") != std::string::npos;
+    EXPECT_EQ(notes, 1u);
 }
 
 TEST(ZQTextGraphicRender, TwoRunsMatchTheReferenceUnderTwoLogicalDpis)

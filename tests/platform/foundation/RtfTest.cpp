@@ -7,12 +7,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,13 @@ TEST(Rtf, ReadsBytesInTheCodePageTheTextNames)
         {"a lead byte without its trail", R"({\rtf1\ansi\ansicpg936 a\'d6\par b})", "a\uFFFD\nb"},
         {"\\uN's fallback bytes are skipped", R"({\rtf1\ansi\ansicpg932\uc2 \u26085\'93\'fa\'93\'fa})", "日日"},
         {"an unknown page reads as 1252", R"({\rtf1\ansi\ansicpg9999 \'e9})", "é"},
+        {"\\pc (DOS 437)", R"({\rtf1\pc \'82\'9d\'ce})", "é¥╬"},
+        {"\\pca (DOS 850)", R"({\rtf1\pca \'82\'9d})", "éØ"},
+        {"\\fcharset130 (Johab)", R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset130 Gulim;}}\f0 \'d0\'65})", "한"},
+        {"\\fcharset254 (PC 437)", R"({\rtf1\ansi{\fonttbl{\f0\fmodern\fcharset254 Terminal;}}\f0 \'82\'ce})", "é╬"},
+        {"\\fcharset255 (OEM)", R"({\rtf1\ansi{\fonttbl{\f0\fmodern\fcharset255 Terminal;}}\f0 \'82\'9d})", "éØ"},
+        {"a lead byte at the end of a cut input", R"({\rtf1\ansi\ansicpg936 a\'d6)", "a\uFFFD"},
+        {"a lead byte written as it is at the end of a cut input", "{\\rtf1\\ansi\\ansicpg932 a\x93", "a\uFFFD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +294,22 @@ TEST(Rtf, AnUnknownCodePageIsNotedInTheLog)
     for (const auto& line : log.lines())
         notes += line.text.find("code page 9999 is not known") != std::string::npos;
     EXPECT_EQ(notes, 1u);
+}
+
+TEST(Rtf, AnUnknownCharacterSetIsNotedInTheLogOnce)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    const auto read = readOk(R"({\rtf1\ansi{\fonttbl{\f0\fcharset99 A;}{\f1\fcharset99 B;}{\f2\fcharset0 C;}}\f0 \'e9\f1 \'e9})");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toPlainText().toStdString(), "éé");
+    std::size_t notes = 0, others = 0;
+    for (const auto& line : log.lines()) {
+        notes += line.text.find("character set 99 is not known") != std::string::npos;
+        others += line.text.find("character set 0 ") != std::string::npos;
+    }
+    EXPECT_EQ(notes, 1u);
+    EXPECT_EQ(others, 0u);
 }
 
 TEST(Rtf, MalformedInputGivesTheDecidedResult)
@@ -338,4 +363,87 @@ TEST(Rtf, MalformedInputGivesTheDecidedResult)
     ASSERT_TRUE(clamped);
     EXPECT_EQ(clamped->begin().begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
     EXPECT_FALSE(rtf::read(std::string(rtf::maximumInputSize + 1, ' ').replace(0, 6, "{\\rtf1")).ok());
+}
+
+namespace {
+
+// The family a run shows, resolved over a default font without a style hint.
+QString shownFamily(const QTextCharFormat& format)
+{
+    QFont font = format.font();
+    font = font.resolve(QFont(QStringLiteral("Sans Serif")));
+    return QFontInfo(font).family();
+}
+
+QString shownFamilyWithHint(const QString& family, QFont::StyleHint hint)
+{
+    QFont font;
+    font.setFamilies(QStringList{family});
+    font.setStyleHint(hint);
+    return QFontInfo(font).family();
+}
+
+} // namespace
+
+TEST(Rtf, AFontThatIsNotInstalledShowsTheSystemsSubstituteElseItsFamilyKind)
+{
+    const auto read = readOk(R"({\rtf1\ansi{\fonttbl{\f0\froman Times New Roman;}{\f1\froman Zzqx Unknown Serif;})"
+                             R"({\f2\fmodern Zzqx Unknown Mono;}{\f3\fnil Zzqx Unknown;}}\f0 a\f1 b\f2 c\f3 d})");
+    ASSERT_TRUE(read);
+    const std::vector<TextRun> runs = runsOf(*read);
+    ASSERT_EQ(runs.size(), 4u);
+    // Whatever the system substitutes for the name (a metric-compatible serif where one is
+    // installed), not what the family kind alone would pick.
+    EXPECT_FALSE(runs[0].format.hasProperty(QTextFormat::FontStyleHint));
+    EXPECT_EQ(shownFamily(runs[0].format), shownFamilyWithHint("Times New Roman", QFont::AnyStyle));
+    // Nothing found for the name: the family kind decides.
+    EXPECT_EQ(runs[1].format.fontStyleHint(), QFont::Serif);
+    EXPECT_EQ(shownFamily(runs[1].format), shownFamilyWithHint("Zzqx Unknown Serif", QFont::Serif));
+    EXPECT_EQ(runs[2].format.fontStyleHint(), QFont::TypeWriter);
+    EXPECT_EQ(shownFamily(runs[2].format), shownFamilyWithHint("Zzqx Unknown Mono", QFont::TypeWriter));
+    EXPECT_FALSE(runs[3].format.hasProperty(QTextFormat::FontStyleHint));
+    // Where the system has a serif and a monospace, they differ from its default.
+    const QString fallback = shownFamilyWithHint("Zzqx Unknown", QFont::AnyStyle);
+    if (shownFamilyWithHint("Zzqx", QFont::Serif) != fallback) {
+        EXPECT_NE(shownFamily(runs[1].format), fallback);
+    }
+
+    // The writer keeps the family kind of a hinted run, so it reads back the same.
+    const std::string written = rtf::write(*read);
+    EXPECT_NE(written.find("\\froman Zzqx Unknown Serif;"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\fmodern Zzqx Unknown Mono;"), std::string::npos) << written;
+    EXPECT_EQ(rtf::write(*readOk(written)), written);
+}
+
+TEST(Rtf, OneTextShowsABoundedNumberOfFontFamilies)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    const int fonts = 2500;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < fonts; ++i)
+        rtf += "{\\f" + std::to_string(i) + "\\froman Zzqx Family " + std::to_string(i) + ";}";
+    rtf += "}";
+    for (int i = 0; i < fonts; ++i)
+        rtf += "\\f" + std::to_string(i) + " x";
+    rtf += "}";
+    const auto read = readOk(rtf);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->characterCount() - 1, fonts);
+    std::set<QString> families;
+    std::size_t withoutFamily = 0;
+    for (const TextRun& run : runsOf(*read)) {
+        const QString family = run.format.fontFamilies().toStringList().value(0);
+        if (family.isEmpty())
+            withoutFamily += std::size_t(run.text.size());
+        else
+            families.insert(family);
+    }
+    EXPECT_EQ(families.size(), rtf::maximumFontFamilies);
+    EXPECT_EQ(withoutFamily, std::size_t(fonts) - rtf::maximumFontFamilies);
+    std::size_t notes = 0;
+    for (const auto& line : log.lines())
+        notes += line.text.find("more than " + std::to_string(rtf::maximumFontFamilies) + " font families")
+            != std::string::npos;
+    EXPECT_EQ(notes, 1u);
 }
