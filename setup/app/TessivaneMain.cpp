@@ -3,6 +3,7 @@
 #include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/Services.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <filesystem>
 #include <string>
 
 namespace tessivane {
@@ -37,6 +39,14 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
     // The program lives in its status menu: closing a panel or a message ends nothing.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A copy of the program without its resources has no edition to set up: said as such.
+    const std::string resources = platform::Services::get<platform::Bundle>().resourcePath();
+    std::error_code error;
+    if (!std::filesystem::is_directory(resources, error)) {
+        platform::log::error("Tessivane ends (status 1): its resource folder " + resources + " is missing.");
+        return 1;
+    }
+
     EventLoopExit loopExit;
     platform::Services::Override<platform::ProgramExit> useLoopExit(loopExit);
 
@@ -50,13 +60,15 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
 
         // The link holds the controller as its delegates: let go of them, stop the monitor and
         // the link's threads, then the windows.
+        // From here on nothing starts the link again, whatever work is still under way.
+        auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link.beginLinkEnd();
         controller->stopMonitor();
         controller->uvcAnalysis().stop();
-        auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();
         link.joinGainTableUpload();
         link.setDeviceDelegate(nullptr);
         link.setInfoMessage(nullptr);
-        link.stopLinkThreads();
+        link.endLinkThreads();
     }
     return status;
 }

@@ -54,6 +54,8 @@ std::string bytesText(const std::uint8_t* bytes, int count)
 
 // Set while the one question to a device that does not answer is on its way.
 thread_local bool askingSilentKit = false;
+// Whether the calling thread's last command got an accepted reply.
+thread_local bool lastCommandTaken = false;
 
 bool loggingTraffic() { return link::device.linkLogLevel.load() >= 1 && link::device.linkLogLevel.load() <= 3; }
 
@@ -100,8 +102,10 @@ signed char EventGeneratorVQ3::command_dataBytes(const std::uint8_t* bytes, int 
 
 signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>& pairs, int count)
 {
-    // After the first USB error the command path stays closed: the command fails at once.
-    if (link::transport.usbErrorCode.load() != 0)
+    lastCommandTaken = false;
+    // After the first USB error the command path stays closed: the command fails at once; so
+    // it does once the program ends.
+    if (link::transport.usbErrorCode.load() != 0 || linkEnding())
         return 0;
 
     const int n = std::clamp(std::min(count, static_cast<int>(pairs.size())), 0,
@@ -162,6 +166,7 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
 
     disposeReplyQueue();
     chackNcuStop();
+    lastCommandTaken = matched;
     const signed char result = (matched && link::transport.maskValid.load() != 0) ? 1 : 0;
     if (link::device.linkLogLevel.load() == 1)
         platform::log::info("mode UpdataCommandCode " + std::to_string(result));
@@ -276,6 +281,8 @@ void EventGeneratorVQ3::answered()
     if (link::transport.kitSilent.exchange(0) != 0)
         platform::log::info("The device answers its commands again.");
 }
+
+bool EventGeneratorVQ3::lastCommandAccepted() const { return lastCommandTaken; }
 
 bool EventGeneratorVQ3::kitNotAnswering() const { return link::transport.kitSilent.load() != 0; }
 

@@ -17,3 +17,5 @@ e2e_add_command(e2e_tessivane_program_stand_in $<TARGET_FILE:e2e_tessivane_progr
 find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
 find_program(IMPORT_PROGRAM import REQUIRED)
 e2e_add_command(e2e_tessivane_shipped ${E2E_DIR}/TessivaneProgram.sh $<TARGET_FILE:Tessivane>)
+# The shipped executable with a broken edition list, and without its resource folder.
+e2e_add_command(e2e_tessivane_resource_faults ${E2E_DIR}/TessivaneResourceFaults.sh $<TARGET_FILE:Tessivane>)

@@ -55,6 +55,12 @@ void SimulatedVQ3Device::refuseNext(int n) { std::lock_guard l(mutex_); refuse_ 
 void SimulatedVQ3Device::answerReadWithR1Next(int n) { std::lock_guard l(mutex_); readR1_ = n; }
 void SimulatedVQ3Device::wrongR2Next(int n) { std::lock_guard l(mutex_); wrongR2_ = n; }
 void SimulatedVQ3Device::setReplyDelay(std::chrono::microseconds d) { std::lock_guard l(mutex_); delay_ = d; }
+void SimulatedVQ3Device::setDropReply(std::function<bool(const HidReport&)> drop)
+{
+    std::lock_guard l(mutex_);
+    drop_ = std::move(drop);
+}
+void SimulatedVQ3Device::setGarbageReplies(bool garbage) { std::lock_guard l(mutex_); garbage_ = garbage; }
 void SimulatedVQ3Device::setTouchReportsBeforeReply(int n) { std::lock_guard l(mutex_); touchesBefore_ = n; }
 
 void SimulatedVQ3Device::setOnCommand(std::function<void(const HidReport&)> hook)
@@ -140,6 +146,13 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
             changed_.wait(l, [this] { return released_; });
         }
     }
+    std::function<bool(const HidReport&)> drop;
+    {
+        std::lock_guard l(mutex_);
+        drop = drop_;
+    }
+    if (drop && drop(c))
+        return;
     if ((c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x02) || (c[0] == 0x05 && c[2] == 0x02))
         return;   // these expect no reply
     if (c[0] == 0x04 && c[1] == 0x01 && c[2] == 0x02) {
@@ -169,6 +182,11 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
             --wrongR2_;
             reply[2] = static_cast<std::uint8_t>(c[2] + 1);
         }
+        if (garbage_)
+            for (auto& b : reply) {
+                garbageSeed_ = garbageSeed_ * 1103515245u + 12345u;
+                b = static_cast<std::uint8_t>(garbageSeed_ >> 24);
+            }
         delay = delay_;
         touches = touchesBefore_;
     }

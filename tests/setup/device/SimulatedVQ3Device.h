@@ -45,6 +45,10 @@ public:
     void answerReadWithR1Next(int count = 1); // a read's reply carries r1 = 1
     void wrongR2Next(int count = 1);          // a write's reply carries another r2
     void setReplyDelay(std::chrono::microseconds delay);
+    // No reply to the commands `drop` picks (called on the writer's thread); null answers all.
+    void setDropReply(std::function<bool(const platform::HidReport& command)> drop);
+    // Every reply carries random bytes in place of the script's (a garbled link).
+    void setGarbageReplies(bool garbage);
     void setTouchReportsBeforeReply(int count);   // 0x32 reports ahead of every reply
     // The next command's script waits until release() (on the writer's thread).
     void holdNextReply();
@@ -83,6 +87,9 @@ private:
     bool released_ = false;
     std::function<void(const platform::HidReport&)> onCommand_;
     std::function<void(const platform::HidReport&, platform::HidReport&)> replyEdit_;
+    std::function<bool(const platform::HidReport&)> drop_;
+    bool garbage_ = false;
+    std::uint32_t garbageSeed_ = 12345;
 };
 
 } // namespace tessivane::testing
