@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -25,9 +26,15 @@ class EventLoopExit final : public platform::ProgramExit {
 public:
     void exit(int status, std::string_view reason) override
     {
+        // The first request ends the program; what asks again while it ends is not repeated.
+        if (asked_.exchange(true))
+            return;
         platform::log::info("Tessivane ends (status " + std::to_string(status) + "): " + std::string(reason));
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     }
+
+private:
+    std::atomic<bool> asked_{false};
 };
 
 } // namespace

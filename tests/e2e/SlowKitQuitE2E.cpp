@@ -10,6 +10,7 @@
 // From the request on, the program must have ended within 5 s; a watchdog ends the process
 // with status 4 when it has not.
 #include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/CalibrationWindowState.h"
 #include "setup/device/LinkState.h"
 
 #include "tests/e2e/CalibrationTaps.h"

@@ -21,9 +21,11 @@ wait_for_end() {
 
 # 1. A cut "VQ.plist".
 work=$(mktemp -d /tmp/tessivane-resources.XXXXXX)
-cp -r "$shipped" "$work/resources"
+mkdir -p "$work/resources"
+cp -rL "$shipped/." "$work/resources/"
+[ -L "$work/resources/icon" ] && { echo "FAIL: the copy links to the resources"; exit 1; }
 vq="$work/resources/icon/Tessivane/VQ.plist"
-[ -f "$vq" ] || { echo "FAIL: no VQ.plist in the copy"; exit 1; }
+[ -f "$vq" ] && [ ! -L "$vq" ] || { echo "FAIL: no VQ.plist of its own in the copy"; exit 1; }
 head -c 300 "$vq" >"$vq.cut" && mv "$vq.cut" "$vq"
 export TESSIVANE_RESOURCES="$work/resources"
 start_program tessivane "$program"
