@@ -33,6 +33,14 @@ tjhandle compressor()
     return handle.get();
 }
 
+// libjpeg warns about bytes found between two markers, which some cameras send on every
+// frame; the picture is whole. Any other warning means the data is damaged.
+bool onlyStrayBytes(tjhandle tj)
+{
+    return tjGetErrorCode(tj) == TJERR_WARNING
+        && std::string(tjGetErrorStr2(tj)).find("extraneous bytes") != std::string::npos;
+}
+
 inline std::uint8_t clamp8(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
 } // namespace
@@ -43,7 +51,8 @@ bool jpegSize(const std::uint8_t* data, std::size_t size, int* width, int* heigh
     if (!tj || !data || size == 0 || size > 0x7fffffffu)
         return false;
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colourspace) != 0)
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colourspace) != 0
+        && !onlyStrayBytes(tj))
         return false;
     if (w <= 0 || h <= 0)
         return false;
@@ -70,12 +79,11 @@ bool decodeJpeg(const std::uint8_t* data, std::size_t size, RgbFrame& out, std::
                       TJFLAG_FASTDCT) != 0) {
         // An error gives no image. A warning about the data (a frame torn off in transfer ends
         // early, and the rest of it comes out grey) gives a damaged one, which is no frame
-        // either; only stray bytes before a marker, which some cameras always send, leave the
-        // picture whole.
+        // either; only stray bytes before a marker leave the picture whole.
         const std::string text = tjGetErrorStr2(decompressor());
         if (tjGetErrorCode(decompressor()) != TJERR_WARNING)
             return fail("JPEG decoding failed: " + text);
-        if (text.find("extraneous bytes") == std::string::npos)
+        if (!onlyStrayBytes(decompressor()))
             return fail("damaged JPEG: " + text);
     }
     out.width = w;

@@ -165,6 +165,15 @@ std::vector<Row> makeRows()
         add(106, 106, row);
     }
     {
+        // A write the device did not take whole; its only button closes.
+        Row row;
+        row.text1Shown = true;
+        row.text1 = asIs("Not written: the device did not answer while it was written to. It keeps its last settings; please try again. ");
+        row.cancel = shown(key(texts::OK), rightButton);
+        row.cancel.image = "btn-ok-n";
+        add(107, 107, row);
+    }
+    {
         Row row;
         row.text1Shown = true;
         row.text1 = key(texts::DisplayModeChanged);

@@ -37,6 +37,7 @@
 #include "setup/calibration/UvcAnalysis.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3Protocols.h"
+#include "setup/device/ThreadEnd.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/geometry/Geometry.h"
@@ -234,6 +235,7 @@ public:
     std::vector<std::uint32_t> regionGain_() override;
     std::array<std::uint32_t, 24> regionTableGain_() override;
     void gainTableNotUploaded(const std::string& reason) override;
+    void deviceWriteFailed(const std::string& reason) override;
     // The region gains of the edition's "RangeGainMaxData" into the region fields.
     void WriteRegionGainTData_();
     // The debug window's region-gain writes: the mask saved again with an upload of mode 1.
@@ -638,13 +640,21 @@ private:
     // The monitor: one thread at a time, joined before the next starts and before the
     // controller goes; the display step is a main-thread timer.
     std::mutex monitorMutex_;
-    std::thread monitorThread_;
+    WorkerThread monitorThread_;
     std::atomic<bool> monitorRunning_{false};
     std::mutex restartMutex_;
-    std::thread restartThread_;
+    WorkerThread restartThread_;
+    // One calibration entry at a time: from the click until its targets are up (or it gave
+    // up) the entry is running, and another click is ignored. Cleared on the main thread.
     std::mutex calibrationEntryMutex_;
-    std::thread calibrationEntry_;
-    void runCalibrationEntry(std::function<void()> work);
+    WorkerThread calibrationEntry_;
+    std::atomic<bool> calibrationEntryRunning_{false};
+    bool runCalibrationEntry(std::function<void()> work);
+    // On the entry's thread after its read-out and set-up: false when the device could not be
+    // read, in which case the entry gives up on the main thread with the popup of a device
+    // that does not answer.
+    bool calibrationEntryReadDevice(int readOut);
+    void finishCalibrationEntry();
     mutable std::mutex deviceWorkMutex_;
     std::condition_variable deviceWorkChanged_;
     std::deque<std::function<void()>> deviceWork_;

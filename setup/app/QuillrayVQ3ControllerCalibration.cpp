@@ -13,6 +13,7 @@
 
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Sleeper.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,6 +27,9 @@ namespace tessivane {
 using namespace std::chrono_literals;
 
 namespace {
+// "Please re-plug ... USB Driver.": the device does not answer.
+constexpr int kDeviceNotAnsweringPopup = 103;
+
 int calibrationNumber()
 {
     return static_cast<int>(ui::editionLists()->intAt("Calibration_Number", ui::editionIndex.load()));
@@ -51,26 +55,48 @@ void QuillrayVQ3Controller::makeCalibrationCenter()
     calibrationCentres_.push_back(calibrationCenter_);
 }
 
-void QuillrayVQ3Controller::runCalibrationEntry(std::function<void()> work)
+bool QuillrayVQ3Controller::runCalibrationEntry(std::function<void()> work)
 {
+    // One entry at a time: a click while one runs does nothing.
+    if (calibrationEntryRunning_.exchange(true))
+        return false;
     std::lock_guard lock(calibrationEntryMutex_);
-    if (calibrationEntry_.joinable())
-        calibrationEntry_.join();
-    calibrationEntry_ = std::thread(std::move(work));
+    calibrationEntry_.join("last calibration entry");
+    calibrationEntry_ = WorkerThread(std::move(work));
+    return true;
 }
 
 void QuillrayVQ3Controller::joinCalibrationEntry()
 {
-    std::thread entry;
+    WorkerThread entry;
     {
         std::lock_guard lock(calibrationEntryMutex_);
         entry = std::move(calibrationEntry_);
     }
-    joinUnlessCurrent(entry);
+    entry.join("calibration entry");
 }
+
+bool QuillrayVQ3Controller::calibrationEntryReadDevice(int readOut)
+{
+    if (readOut == 1 && !deviceLink().kitNotAnswering())
+        return true;
+    // The device could not be read (no reply, or replies that tell no edition): no targets go
+    // up for a device that would not take the taps.
+    platform::log::error("Calibration not started: the device could not be read.");
+    onMain([this] {
+        TmessageInfo(kDeviceNotAnsweringPopup, 0, 0);
+        startProgressBar(1);
+        finishCalibrationEntry();
+    });
+    return false;
+}
+
+void QuillrayVQ3Controller::finishCalibrationEntry() { calibrationEntryRunning_ = false; }
 
 void QuillrayVQ3Controller::CalibrationSelect()
 {
+    if (calibrationEntryRunning_.load())
+        return;
     startProgressBar(0);
     if (ui::uiReady.load() != 1) {
         startProgressBar(1);
@@ -83,45 +109,64 @@ void QuillrayVQ3Controller::CalibrationSelect()
     runCalibrationEntry([this, offered, automaticChosen] {
         bool automatic = false;
         if (offered) {
-            ReadDefValue();
+            if (!calibrationEntryReadDevice(ReadDefValue()))
+                return;
             automatic = automaticChosen && ReadtouchAndPen() == 1;
         }
-        if (!automatic)
+        if (!automatic) {
             calibrationCommands();
+            if (!calibrationEntryReadDevice(1))
+                return;
+        }
         onMain([this, automatic] {
             if (automatic)
                 toggleAutoCalibration(0);
             else
                 calibrationStart();
             startProgressBar(1);
+            finishCalibrationEntry();
         });
     });
 }
 
 void QuillrayVQ3Controller::ManualCalibration()
 {
+    if (calibrationEntryRunning_.load())
+        return;
     startProgressBar(0);
     if (ui::uiReady.load() != 1) {
         startProgressBar(1);
         return;
     }
     runCalibrationEntry([this] {
-        ReadDefValue();
+        if (!calibrationEntryReadDevice(ReadDefValue()))
+            return;
         ui::uvcTarget = 0;
         calibrationCommands();
+        if (!calibrationEntryReadDevice(1))
+            return;
         onMain([this] {
             calibrationStart();
             startProgressBar(1);
+            finishCalibrationEntry();
         });
     });
 }
 
 void QuillrayVQ3Controller::Menucalibration()
 {
-    // The device's set-up for tapping waits for its replies: on the device thread.
+    // One entry at a time, as from the panel; the device's set-up for tapping waits for its
+    // replies: on the device thread. A device that did not take it shows no targets.
+    if (calibrationEntryRunning_.exchange(true))
+        return;
     runDeviceWork([this] {
         calibrationCommands();
-        onMain([this] { calibrationStart(); });
+        if (!calibrationEntryReadDevice(deviceLink().lastCommandAccepted() ? 1 : 0))
+            return;
+        onMain([this] {
+            calibrationStart();
+            finishCalibrationEntry();
+        });
     });
 }
 

@@ -27,15 +27,19 @@ namespace tessivane {
 namespace {
 
 constexpr int kGainTableNotUploadedPopup = 106;
+constexpr int kDeviceWriteFailedPopup = 107;
 constexpr int kDumpChunks = 256;
 constexpr int kChunksPerLine = 4;
 // Names tried past the counter before a dump gives up.
 constexpr int kDumpNameAttempts = 1000;
 
-std::vector<std::int32_t> readResourceTable(const char* name)
+std::string resourceTablePath(const char* name)
 {
-    return calib::readGainTableFile(platform::Services::get<platform::Bundle>().pathForReadingResource(name, calib::kGainTableType));
+    return platform::Services::get<platform::Bundle>().pathForReadingResource(name, calib::kGainTableType);
 }
+std::vector<std::int32_t> readResourceTable(const char* name) { return calib::readGainTableFile(resourceTablePath(name)); }
+// The tables the combined table starts from are read whole or not at all.
+std::vector<std::int32_t> readBaseTable(const char* name) { return calib::readWholeGainTableFile(resourceTablePath(name)); }
 
 } // namespace
 
@@ -102,10 +106,10 @@ std::vector<std::uint32_t> QuillrayVQ3Controller::regionGain_()
     if (newerModel()) {
         if (calib::regionGainSource.load() == 1)
             return std::vector<std::uint32_t>(calib::kGainCells, 0);
-        return calib::newerCombinedTable(readResourceTable(mounting == 3 ? calib::kNewerCeilingTable : calib::kNewerOtherTable));
+        return calib::newerCombinedTable(readBaseTable(mounting == 3 ? calib::kNewerCeilingTable : calib::kNewerOtherTable));
     }
-    const auto base = readResourceTable(calib::kOlderBaseTable);
-    const auto adjustment = readResourceTable(calib::kOlderAdjustTable);
+    const auto base = readBaseTable(calib::kOlderBaseTable);
+    const auto adjustment = readBaseTable(calib::kOlderAdjustTable);
     if (calib::regionGainSource.load() == 1) {
         const camera::RegionTables region = camera::regionTables();
         return calib::olderRegionWeightedTable(base, adjustment, region.cells, region.factors,
@@ -117,6 +121,9 @@ std::vector<std::uint32_t> QuillrayVQ3Controller::regionGain_()
 // The link kept a table without gains from the device and from the result file; the popup
 // says so (the link has logged the reason).
 void QuillrayVQ3Controller::gainTableNotUploaded(const std::string&) { TmessageInfo(kGainTableNotUploadedPopup, 0, 0); }
+
+// The link logged what was not written; the popup says that the device did not take it.
+void QuillrayVQ3Controller::deviceWriteFailed(const std::string&) { TmessageInfo(kDeviceWriteFailedPopup, 0, 0); }
 
 std::array<std::uint32_t, 24> QuillrayVQ3Controller::regionTableGain_()
 {

@@ -31,10 +31,9 @@ void QuillrayVQ3Controller::startMonitor()
         std::lock_guard lock(monitorMutex_);
         if (monitorRunning_.load())
             return;
-        if (monitorThread_.joinable())
-            monitorThread_.join();
+        monitorThread_.join("last monitor thread");
         monitorRunning_ = true;
-        monitorThread_ = std::thread([this] {
+        monitorThread_ = WorkerThread([this] {
             TmessagtimeAdj();
             monitorRunning_ = false;
         });
@@ -53,8 +52,7 @@ void QuillrayVQ3Controller::stopMonitor()
 {
     ui::monitorStopFlag = 1;
     std::lock_guard lock(monitorMutex_);
-    if (monitorThread_.joinable())
-        monitorThread_.join();
+    monitorThread_.join("monitor thread");
 }
 
 void QuillrayVQ3Controller::TmessagtimeAdj()
@@ -151,9 +149,8 @@ void QuillrayVQ3Controller::TouchUVCadj()
 void QuillrayVQ3Controller::startTouchUVCadj()
 {
     std::lock_guard lock(restartMutex_);
-    if (restartThread_.joinable())
-        restartThread_.join();
-    restartThread_ = std::thread([this] { TouchUVCadj(); });
+    restartThread_.join("last monitor restart");
+    restartThread_ = WorkerThread([this] { TouchUVCadj(); });
 }
 
 void QuillrayVQ3Controller::followDisplays()

@@ -171,8 +171,7 @@ QuillrayVQ3Controller::~QuillrayVQ3Controller()
     closing_ = true;
     {
         std::lock_guard lock(restartMutex_);
-        if (restartThread_.joinable())
-            restartThread_.join();
+        restartThread_.join("monitor restart");
     }
     joinCalibrationEntry();
     stopDeviceWork();

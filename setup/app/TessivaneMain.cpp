@@ -3,6 +3,7 @@
 #include "setup/app/QuillrayVQ3Controller.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/Services.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
 
 namespace tessivane {
@@ -23,9 +26,15 @@ class EventLoopExit final : public platform::ProgramExit {
 public:
     void exit(int status, std::string_view reason) override
     {
+        // The first request ends the program; what asks again while it ends is not repeated.
+        if (asked_.exchange(true))
+            return;
         platform::log::info("Tessivane ends (status " + std::to_string(status) + "): " + std::string(reason));
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     }
+
+private:
+    std::atomic<bool> asked_{false};
 };
 
 } // namespace
@@ -36,6 +45,14 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
     QApplication::setApplicationName("Tessivane");
     // The program lives in its status menu: closing a panel or a message ends nothing.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A copy of the program without its resources has no edition to set up: said as such.
+    const std::string resources = platform::Services::get<platform::Bundle>().resourcePath();
+    std::error_code error;
+    if (!std::filesystem::is_directory(resources, error)) {
+        platform::log::error("Tessivane ends (status 1): its resource folder " + resources + " is missing.");
+        return 1;
+    }
 
     EventLoopExit loopExit;
     platform::Services::Override<platform::ProgramExit> useLoopExit(loopExit);
@@ -50,14 +67,16 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
 
         // The link holds the controller as its delegates: let go of them, stop the monitor and
         // the link's threads, then the windows.
+        // From here on nothing starts the link again, whatever work is still under way.
+        auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link.beginLinkEnd();
         controller->stopDeviceWork();
         controller->stopMonitor();
         controller->uvcAnalysis().stop();
-        auto& link = EventGeneratorVQ3::sharedEventGeneratorVQ3();
         link.joinGainTableUpload();
         link.setDeviceDelegate(nullptr);
         link.setInfoMessage(nullptr);
-        link.stopLinkThreads();
+        link.endLinkThreads();
     }
     return status;
 }

@@ -407,6 +407,8 @@ bool EventGeneratorVQ3::autoFormStopped() const { return autoFormStop_.load(); }
 
 void EventGeneratorVQ3::startAutoForm(std::function<void()> body)
 {
+    if (linkEnding())
+        return;   // the program ends: no form starts
     std::lock_guard lock(autoFormMutex_);
     if (autoFormThread_.joinable()) {
         if (autoFormThread_.get_id() == std::this_thread::get_id()) {

@@ -3,7 +3,10 @@
 
 #include "setup/calibration/CalibrationState.h"
 
+#include "platform/foundation/Log.h"
+
 #include <algorithm>
+#include <string>
 
 namespace tessivane {
 
@@ -100,8 +103,25 @@ void EventGeneratorVQ3::saveCalibration()
     sleepTime(0.05);
     int count = 0;
     calib::calibrationTables().with([&](calib::CalibrationTables& t) { count = t.calibrationPointCount; });
-    WriteCalibrationPoints(count);
-    ImageMask(1, 1, 0, nullptr);
+    // The record and the mask after it reach the device both, or the failure is said: a
+    // device that missed the record goes on with its last calibration.
+    std::string missed;
+    if (count == 9) {
+        WriteCalibrationPoints(count);
+        if (!lastCommandAccepted())
+            missed = "the calibration record";
+    }
+    if (missed.empty()) {
+        ImageMask(1, 1, 0, nullptr);
+        if (!lastCommandAccepted())
+            missed = "the touch area after the calibration record";
+    }
+    if (!missed.empty()) {
+        const std::string reason = "Calibration not saved whole: the device did not take " + missed + ".";
+        platform::log::error(reason);
+        if (auto controller = VornDelegate())
+            controller->deviceWriteFailed(reason);
+    }
     sleepTime(0.05);
     startHIDMode();
     sleepTime(0.1);

@@ -13,11 +13,15 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Sleeper.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tessivane {
 
@@ -98,6 +102,47 @@ bool refuseEmpty(const calib::GainBytes& table, QuillrayVQ3CallbackProtocol* con
     return true;
 }
 
+// The writable copies of the base tables as they were before a writer saved a measured table,
+// put back when the upload does not reach the device: the host then keeps what the device has.
+class KeptBaseTables {
+public:
+    KeptBaseTables()
+    {
+        const auto& bundle = platform::Services::get<platform::Bundle>();
+        for (const char* name : {calib::kOlderBaseTable, calib::kNewerCeilingTable, calib::kNewerOtherTable}) {
+            Kept kept;
+            kept.path = bundle.writablePathForResource(name, calib::kGainTableType);
+            if (kept.path.empty())
+                continue;
+            const platform::RegularFileRead file = platform::readRegularFile(kept.path, calib::kGainFileMaxBytes);
+            if (file.ok())
+                kept.bytes = file.bytes;
+            else if (file.status != platform::RegularFileRead::Status::NotFound)
+                continue;   // not a file the writer replaces
+            kept_.push_back(std::move(kept));
+        }
+    }
+
+    void restore() const
+    {
+        for (const Kept& kept : kept_) {
+            if (!kept.bytes) {
+                std::error_code ignored;
+                std::filesystem::remove(kept.path, ignored);
+            } else if (const auto result = platform::writeFileAtomically(kept.path, *kept.bytes); !result.ok()) {
+                platform::log::error("Gain table " + kept.path + " not put back: " + result.error);
+            }
+        }
+    }
+
+private:
+    struct Kept {
+        std::string path;
+        std::optional<std::string> bytes;   // none: there was no file
+    };
+    std::vector<Kept> kept_;
+};
+
 // Holds the points thread off the HID queue while a writer sends.
 class PollingPause {
 public:
@@ -152,14 +197,17 @@ void EventGeneratorVQ3::SwitchAutoGainTable(int mode, signed char argument)
 
 void EventGeneratorVQ3::startWriteRanigGain()
 {
+    // Once the program ends, no upload starts.
+    if (linkEnding())
+        return;
     std::lock_guard lock(gainUploadMutex_);
     if (!gainUploadStop_)
         gainUploadStop_ = std::make_shared<std::atomic<bool>>(false);
-    std::thread previous = std::move(gainUploadThread_);
-    gainUploadThread_ = std::thread([this, stop = gainUploadStop_, previous = std::move(previous)]() mutable {
+    WorkerThread previous = std::move(gainUploadThread_);
+    gainUploadThread_ = WorkerThread([this, stop = gainUploadStop_, previous = std::move(previous)]() mutable {
         // One upload at a time: the device takes the chunks of one table until its commit.
         if (previous.joinable())
-            previous.join();
+            previous.joinWithin("previous gain-table upload", std::chrono::minutes(1));
         if (stop->load())
             return;
         uploadStop = stop.get();
@@ -170,7 +218,7 @@ void EventGeneratorVQ3::startWriteRanigGain()
 
 void EventGeneratorVQ3::joinGainTableUpload()
 {
-    std::thread thread;
+    WorkerThread thread;
     {
         std::lock_guard lock(gainUploadMutex_);
         if (gainUploadStop_)
@@ -178,7 +226,7 @@ void EventGeneratorVQ3::joinGainTableUpload()
         gainUploadStop_.reset();
         thread = std::move(gainUploadThread_);
     }
-    joinUnlessCurrent(thread);
+    thread.joinWithin("gain-table upload");
 }
 
 void EventGeneratorVQ3::writeRanigGain(int)
@@ -233,31 +281,47 @@ void EventGeneratorVQ3::writeRanigGain(int)
     link::transport.linkInfoCode = 0;
 }
 
-void EventGeneratorVQ3::uploadGainTable(const std::uint8_t* table, bool paced)
+bool EventGeneratorVQ3::uploadGainTable(const std::uint8_t* table, bool paced)
 {
     PollingPause paused;
+    const auto notWritten = [this](const std::string& what) {
+        const std::string reason = "Gain table not written: the device did not take " + what
+                                 + "; the table is not committed, the device keeps its last table and the table "
+                                   "files stay as they were.";
+        platform::log::error(reason);
+        if (auto controller = VornDelegate())
+            controller->deviceWriteFailed(reason);
+        return false;
+    };
     std::uint8_t chunk[kChunkBytes];
     for (int k = 0; k < kUploadChunks; ++k) {
         // A removal ends the upload; an unfinished table is not committed.
         if (stopping())
-            return;
+            return false;
         for (int i = 0; i < kChunkBytes; ++i) {
             const std::uint8_t b = table[k * kChunkBytes + i];
             chunk[i] = paced ? calib::raisedGain(b) : b;
         }
         GainTableOperationFeatures(1, k * kChunkBytes, chunk);
+        // A table with a chunk missing is no table: it is not committed.
+        if (!lastCommandAccepted())
+            return notWritten("the chunk at byte " + std::to_string(k * kChunkBytes));
         if (paced && !pause(5ms))
-            return;
+            return false;
     }
     if (paced && !pause(5ms))
-        return;
+        return false;
     GainTableOperationFeatures(2, 0, nullptr);
+    if (!lastCommandAccepted())
+        return notWritten("the commit");
+    return true;
 }
 
 void EventGeneratorVQ3::WriteGainTableVQ16OperationFeatures(int)
 {
     if (!autoGainTableExists())
         return;
+    const KeptBaseTables kept;
     // Only a table the automatic calibration measured becomes the base table; a zero-filled
     // one would replace the file's gains with nothing.
     if (const auto measured = measuredAutoGainTable(); measured && (*measured)[kMeasuredProbeCell] != 0)
@@ -266,12 +330,15 @@ void EventGeneratorVQ3::WriteGainTableVQ16OperationFeatures(int)
     const auto table = combinedTable(controller.get());
     if (!table || refuseEmpty(*table, controller.get()))
         return;
+    // The result file is the device's table: it is saved once the device has it whole.
+    if (!uploadGainTable(table->data(), true))
+        return kept.restore();
     ConversionSaveDemoRegionGainTable(table->data(), 1);
-    uploadGainTable(table->data(), true);
 }
 
 void EventGeneratorVQ3::WriteGainTable3OperationFeatures(int)
 {
+    const KeptBaseTables kept;
     if (const auto measured = measuredAutoGainTable())
         ConversionSaveDemoRegionGainTable(measured->data(), 0);
     const auto controller = VornDelegate();
@@ -282,8 +349,9 @@ void EventGeneratorVQ3::WriteGainTable3OperationFeatures(int)
     const calib::GainBytes shaped = calib::olderUploadTable(*table);
     if (refuseEmpty(shaped, controller.get()))
         return;
+    if (!uploadGainTable(shaped.data(), true))
+        return kept.restore();
     ConversionSaveDemoRegionGainTable(table->data(), 1);
-    uploadGainTable(shaped.data(), true);
 }
 
 void EventGeneratorVQ3::WriteGainTableOperationFeatures(int)

@@ -129,6 +129,8 @@ void EventGeneratorVQ3::setFormThreadStarter(std::function<void(FormThread)> sta
 
 void EventGeneratorVQ3::startFormThread(FormThread body)
 {
+    if (linkEnding())
+        return;   // the program ends: no form starts
     std::unique_lock lock(formThreadsMutex_);
     if (formThreadStarter_) {
         auto starter = formThreadStarter_;

@@ -162,13 +162,27 @@ bool EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
         const auto& camera = std::get<2>(points);
         fill([&](std::size_t i) { return calib::toMask(camera[i]); });
     }
-    link::tables().with([&](link::Tables& t) {
+    const auto previousMask = link::tables().with([&](link::Tables& t) {
+        const auto previous = t.maskTable;
         auto& cells = t.maskTable;
         for (int k = 0; k < calib::kTouchAreaPointCount; ++k)
             calib::storeMaskPoint(cells, k + 1, mask[static_cast<std::size_t>(k)]);
+        return previous;
     });
 
     ImageMask(1, 1, 0, nullptr);
+    if (!lastCommandAccepted()) {
+        // The device keeps its touch area, and the host the table it has; no gain table
+        // follows a touch area that is not there.
+        link::tables().with([&](link::Tables& t) { t.maskTable = previousMask; });
+        if (link::transport.linkInfoCode.load() == kMaskSaveRunning)
+            link::transport.linkInfoCode = 0;
+        const std::string reason = "Touch area not saved: the device did not take the mask; it keeps its last one.";
+        platform::log::error(reason);
+        if (auto controller = VornDelegate())
+            controller->deviceWriteFailed(reason);
+        return false;
+    }
     if (source == 1)
         if (auto controller = VornDelegate())
             controller->closePreview();

@@ -31,7 +31,7 @@ std::int32_t valueOf(std::string_view token)
 
 } // namespace
 
-std::vector<std::int32_t> parseGainTable(std::string_view text)
+std::vector<std::int32_t> parseGainTable(std::string_view text, std::size_t* cellsRead)
 {
     std::vector<std::int32_t> values(kGainFileValues, 0);
     std::size_t stored = 0;
@@ -49,18 +49,35 @@ std::vector<std::int32_t> parseGainTable(std::string_view text)
         values[stored++] = valueOf(token);
         token.clear();
     }
+    if (cellsRead)
+        *cellsRead = stored;
     return values;
 }
 
-std::vector<std::int32_t> readGainTableFile(const std::string& path)
+std::vector<std::int32_t> readGainTableFile(const std::string& path, std::size_t* cellsRead)
 {
+    if (cellsRead)
+        *cellsRead = 0;
     const platform::RegularFileRead file = platform::readRegularFile(path, kGainFileMaxBytes);
     if (!file.ok()) {
         if (file.status != platform::RegularFileRead::Status::NotFound)
             platform::log::warning("gain table not read: " + file.error);
         return std::vector<std::int32_t>(kGainFileValues, 0);
     }
-    return parseGainTable(file.bytes);
+    return parseGainTable(file.bytes, cellsRead);
+}
+
+std::vector<std::int32_t> readWholeGainTableFile(const std::string& path)
+{
+    std::size_t cells = 0;
+    std::vector<std::int32_t> values = readGainTableFile(path, &cells);
+    if (cells < static_cast<std::size_t>(kGainCells)) {
+        if (cells > 0)
+            platform::log::warning("gain table " + path + " holds " + std::to_string(cells) + " of its "
+                                   + std::to_string(kGainCells) + " cells: read as missing");
+        std::fill(values.begin(), values.end(), 0);
+    }
+    return values;
 }
 
 std::string gainTableLine(const std::int32_t* values, int count)

@@ -35,14 +35,18 @@ inline constexpr const char* kMessageFolder = "message";
 // conversion does (blanks skipped, an optional sign, the digits up to the first other
 // character; nothing readable gives 0) and keeps at most six characters. Reading stops after
 // 8192 values; a value not followed by a separator at the end of the text is not stored.
-// Answers 16,384 integers.
-std::vector<std::int32_t> parseGainTable(std::string_view text);
+// Answers 16,384 integers; cellsRead, when given, receives the number of values stored.
+std::vector<std::int32_t> parseGainTable(std::string_view text, std::size_t* cellsRead = nullptr);
 // A table file is read only when it is a regular file of at most this size (a table the
 // program writes is about 25 KB).
 inline constexpr std::size_t kGainFileMaxBytes = 1024 * 1024;
 // The same from a file; a missing or unreadable file reads as all zeros, and one that is not a
 // regular file or is larger than kGainFileMaxBytes is logged and read as all zeros too.
-std::vector<std::int32_t> readGainTableFile(const std::string& path);
+std::vector<std::int32_t> readGainTableFile(const std::string& path, std::size_t* cellsRead = nullptr);
+// A table the combination starts from: a file with fewer than kGainCells values (cut short in a
+// copy, or not a table) is unreadable and is logged and read as all zeros, as a missing one is;
+// its zero cells would otherwise go to the device as if they were gains.
+std::vector<std::int32_t> readWholeGainTableFile(const std::string& path);
 
 // One line of the text format: the values joined by "," and a line feed.
 std::string gainTableLine(const std::int32_t* values, int count);

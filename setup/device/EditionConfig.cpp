@@ -6,7 +6,11 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace tessivane {
 
@@ -15,6 +19,22 @@ const platform::PropertyList& nullValue()
 {
     static const platform::PropertyList none;
     return none;
+}
+
+// The link and the controller both read the lists: a broken one is reported once, until the
+// file changes.
+void warnOnce(const std::string& path, const std::string& text)
+{
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(path, error).time_since_epoch().count();
+    {
+        std::lock_guard lock(mutex);
+        if (!said.insert(path + '\n' + std::to_string(changed) + '\n' + text).second)
+            return;
+    }
+    platform::log::warning(text);
 }
 } // namespace
 
@@ -32,11 +52,11 @@ platform::PropertyList EditionConfig::loadList(const std::string& name)
         return {};
     auto read = platform::readPropertyList(path);
     if (!read.ok()) {
-        platform::log::warning("Could not read \"" + name + "\": " + read.error);
+        warnOnce(path, "Could not read \"" + name + "\": " + read.error);
         return {};
     }
     if (!read.value.isDictionary()) {
-        platform::log::warning("\"" + name + "\" is not a dictionary.");
+        warnOnce(path, "\"" + name + "\" is not a dictionary.");
         return {};
     }
     return read.value;

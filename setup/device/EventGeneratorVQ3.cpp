@@ -49,12 +49,9 @@ std::vector<std::int64_t> userProductIds()
 
 bool validProductId(std::int64_t id) { return id >= 0 && id <= 0xFFFF; }
 
-// Ends the program on a fatal mismatch: a log line and a failure status.
-void endOnMismatch(const std::string& reason)
-{
-    platform::log::error(reason);
-    platform::exitProgram(1, reason);
-}
+// Ends the program on a fatal mismatch with a failure status; the program's end logs the
+// reason, in one line.
+void endOnMismatch(const std::string& reason) { platform::exitProgram(1, reason); }
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "setup/device/TouchAreaTypes.h"
 // Touch pipeline
 #include "setup/device/MouseEventInjector.h"
+#include "setup/device/ThreadEnd.h"
 #include "setup/device/TouchDecoder.h"
 
 #include "platform/usb/HidDevice.h"
@@ -195,6 +196,12 @@ public:
     void setUpPointQueue();
     // The points and geometry threads: told to stop and joined.
     void stopLinkThreads();
+    // The program ends: from now on no start of the link starts a thread (a start answers 1,
+    // an upload is not started) and no command is sent (work still under way ends soon);
+    // endLinkThreads also stops and joins the link's threads.
+    void beginLinkEnd();
+    void endLinkThreads();
+    bool linkEnding() const;
     int pointsThreadStarts() const { return pointsThreadStarts_.load(); }
     bool mainQueueExists() const { return mainQueueExists_.load(); }
 
@@ -218,6 +225,9 @@ public:
     // The device is up on USB but the monitor's question found it not answering (silent, or
     // garbage replies); cleared by its next valid reply or a removal.
     bool kitNotAnswering() const;
+    // Whether the last command sent on the calling thread got a valid reply: a write of
+    // several commands checks each before it goes on.
+    bool lastCommandAccepted() const;
     // Asks the device one question (the firmware version: one send, and the wait of one resend
     // gap for its reply) and tells whether it gave a valid reply; when it did not, the device
     // is taken for not answering.
@@ -516,7 +526,7 @@ private:
     void parseReply(const platform::HidReport& command, const platform::HidReport& reply);
     void pointsThreadLoop();
     // With the stop flag set: wakes the link's waiting threads and joins `points`.
-    void wakeAndJoinPointsThread(std::thread& points);
+    void wakeAndJoinPointsThread(WorkerThread& points);
     void geometryThreadLoop();
 
     // ---- Instance variables --------------------------------------------------------------
@@ -554,11 +564,13 @@ private:
     int calibrationReadIndex_ = 0;
     std::vector<link::DevicePoint> calibrationPoints_;
 
-    // Link threads.
-    std::mutex threadMutex_;
+    // Link threads. ending_ (under threadMutex_) is set once, when the program ends; every
+    // start of a link thread checks it under the same lock.
+    mutable std::mutex threadMutex_;
     std::condition_variable threadWake_;
-    std::thread pointsThread_;
-    std::thread geometryThread_;
+    std::atomic<bool> ending_{false};
+    WorkerThread pointsThread_;
+    WorkerThread geometryThread_;
     std::atomic<bool> geometryThreadRunning_{false};
     std::atomic<int> pointsThreadStarts_{0};
     std::atomic<bool> shortFocalProject_{false};
@@ -603,10 +615,12 @@ private:
 
     // ---- Gain tables ---------------------------------------------------------------------
     // Sends chunks 0 to 248 of the table and the commit; paced: each non-zero byte at least
-    // 15 and 5 ms after each chunk and before the commit.
-    void uploadGainTable(const std::uint8_t* table, bool paced);
+    // 15 and 5 ms after each chunk and before the commit. True when the device took every
+    // chunk and the commit; a chunk it did not take ends the upload uncommitted, which is
+    // logged and reported to the controller.
+    bool uploadGainTable(const std::uint8_t* table, bool paced);
     std::mutex gainUploadMutex_;
-    std::thread gainUploadThread_;
+    WorkerThread gainUploadThread_;
     std::shared_ptr<std::atomic<bool>> gainUploadStop_;
 
     // ---- Pattern state and the automatic forms --------------------------------------------

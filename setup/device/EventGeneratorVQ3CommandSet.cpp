@@ -294,10 +294,8 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
             platform::log::warning("The touch area read from the device is implausible; the default rectangle replaces it.");
         MaskConError(link::device.sensorWidth.load() * 16.0, link::device.sensorHeight.load() * 16.0);
     }
-    if (!exitReason.empty()) {
-        platform::log::error(exitReason);
-        platform::exitProgram(1, exitReason);
-    }
+    if (!exitReason.empty())
+        platform::exitProgram(1, exitReason);   // which logs the reason
 }
 
 int mountingModeForCeiling(int ceiling) { return ceiling != 0 ? 3 : 1; }

@@ -14,7 +14,13 @@ signed char lowByte(std::uint32_t code) { return static_cast<signed char>(code &
 
 signed char EventGeneratorVQ3::startHIDMode()
 {
-    stopThread_ = false;
+    {
+        // A stop of the program's end stays: nothing starts the link again.
+        std::lock_guard lock(threadMutex_);
+        if (ending_)
+            return 1;
+        stopThread_ = false;
+    }
     // A start (also the one after the newer models' automatic calibration) lets the screen
     // geometry follow the selected screen again.
     resumeScreenGeometry();
@@ -175,9 +181,9 @@ void EventGeneratorVQ3::setUpPointQueue()
     if (!geometryThreadRunning_.load()) {
         sleepTime(8.99);
         std::lock_guard lock(threadMutex_);
-        if (!geometryThread_.joinable()) {
+        if (!ending_ && !geometryThread_.joinable()) {
             geometryThreadRunning_ = true;
-            geometryThread_ = std::thread([this] { geometryThreadLoop(); });
+            geometryThread_ = WorkerThread([this] { geometryThreadLoop(); });
         }
     }
 }
@@ -185,7 +191,7 @@ void EventGeneratorVQ3::setUpPointQueue()
 void EventGeneratorVQ3::startPointsThread(bool clearStop)
 {
     std::lock_guard lock(threadMutex_);
-    if (pointsThread_.joinable())
+    if (ending_ || pointsThread_.joinable())
         return;
     if (clearStop)
         stopThread_ = false;
@@ -198,12 +204,12 @@ void EventGeneratorVQ3::startPointsThread(bool clearStop)
             pointsQueue_->setKeepsNewest(true);
     }
     pointsThreadStarts_ += 1;
-    pointsThread_ = std::thread([this] { pointsThreadLoop(); });
+    pointsThread_ = WorkerThread([this] { pointsThreadLoop(); });
 }
 
 // The stop flag is set: wakes every thread waiting on the link, the points thread in its
 // wait on the queue too, and joins the points thread.
-void EventGeneratorVQ3::wakeAndJoinPointsThread(std::thread& points)
+void EventGeneratorVQ3::wakeAndJoinPointsThread(WorkerThread& points)
 {
     threadWake_.notify_all();
     {
@@ -212,13 +218,12 @@ void EventGeneratorVQ3::wakeAndJoinPointsThread(std::thread& points)
         if (pointsQueue_)
             pointsQueue_->interruptWait();
     }
-    if (points.joinable())
-        points.join();
+    points.joinWithin("points thread");
 }
 
 void EventGeneratorVQ3::stopPointsThread()
 {
-    std::thread points;
+    WorkerThread points;
     {
         std::lock_guard lock(threadMutex_);
         stopThread_ = true;
@@ -229,7 +234,7 @@ void EventGeneratorVQ3::stopPointsThread()
 
 void EventGeneratorVQ3::stopLinkThreads()
 {
-    std::thread points, geometry;
+    WorkerThread points, geometry;
     {
         std::lock_guard lock(threadMutex_);
         stopThread_ = true;
@@ -238,9 +243,22 @@ void EventGeneratorVQ3::stopLinkThreads()
         geometry = std::move(geometryThread_);
     }
     wakeAndJoinPointsThread(points);
-    if (geometry.joinable())
-        geometry.join();
+    geometry.joinWithin("screen-geometry thread");
 }
+
+void EventGeneratorVQ3::beginLinkEnd()
+{
+    std::lock_guard lock(threadMutex_);
+    ending_ = true;
+}
+
+void EventGeneratorVQ3::endLinkThreads()
+{
+    beginLinkEnd();
+    stopLinkThreads();
+}
+
+bool EventGeneratorVQ3::linkEnding() const { return ending_.load(); }
 
 // The points thread runs passes of its loop (EventGeneratorVQ3Points.cpp) until it is told
 // to stop; the screen-geometry thread's loop is in EventGeneratorVQ3Geometry.cpp.

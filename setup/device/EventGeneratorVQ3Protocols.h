@@ -151,6 +151,9 @@ public:
     virtual std::array<std::uint32_t, 24> regionTableGain_() { return {}; }
     // A gain table was neither uploaded nor saved: it held no gain at all (the reason is said).
     virtual void gainTableNotUploaded(const std::string& /*reason*/) {}
+    // A write of several commands (a gain table, a touch area, the calibration record) did
+    // not reach the device whole: the device keeps what it had, and so do the host's files.
+    virtual void deviceWriteFailed(const std::string& /*reason*/) {}
     // The vertical offset of the chosen screen against the first one, in the controller's
     // y-up placement coordinates: the first screen's height minus the second's when the chosen
     // screen's origin is not at y 0, else 0.

@@ -114,13 +114,14 @@ signed char EventGeneratorVQ3::command_dataBytes(const std::uint8_t* bytes, int 
 
 signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>& pairs, int count)
 {
-    // After the first USB error the command path stays closed: the command fails at once.
-    if (link::transport.usbErrorCode.load() != 0)
+    lastOutcome = ReplyOutcome::NotSent;
+    // After the first USB error the command path stays closed: the command fails at once; so
+    // it does once the program ends.
+    if (link::transport.usbErrorCode.load() != 0 || linkEnding())
         return 0;
 
     const int n = std::clamp(std::min(count, static_cast<int>(pairs.size())), 0,
                              static_cast<int>(platform::kHidReportSize));
-    lastOutcome = ReplyOutcome::NotSent;
 
     const bool gainTable = !pairs.empty() && pairs.front().value == 0x12;
     sleepTime(gainTable ? 0.035 : 0.5);
@@ -301,6 +302,8 @@ void EventGeneratorVQ3::answered()
     if (link::transport.kitSilent.exchange(0) != 0)
         platform::log::info("The device answers its commands again.");
 }
+
+bool EventGeneratorVQ3::lastCommandAccepted() const { return lastOutcome == ReplyOutcome::Answered; }
 
 bool EventGeneratorVQ3::kitNotAnswering() const { return link::transport.kitSilent.load() != 0; }
 

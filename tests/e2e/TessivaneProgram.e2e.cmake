@@ -20,3 +20,5 @@ find_program(IMPORT_PROGRAM import REQUIRED)
 e2e_add_command(e2e_tessivane_shipped ${E2E_DIR}/TessivaneProgram.sh $<TARGET_FILE:Tessivane>)
 e2e_add_command(e2e_tessivane_shipped_tray ${E2E_DIR}/TessivaneTrayStart.sh $<TARGET_FILE:Tessivane>)
 set_property(TEST e2e_tessivane_shipped_tray APPEND PROPERTY ENVIRONMENT "E2E_TRAY=1")
+# The shipped executable with a broken edition list, and without its resource folder.
+e2e_add_command(e2e_tessivane_resource_faults ${E2E_DIR}/TessivaneResourceFaults.sh $<TARGET_FILE:Tessivane>)

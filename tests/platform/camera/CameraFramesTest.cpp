@@ -95,4 +95,33 @@ TEST(CameraFrames, ATornJpegIsRefused)
     EXPECT_TRUE(platform::decodeJpeg(jpeg.data(), jpeg.size(), whole));
 }
 
+TEST(CameraFrames, StrayBytesBeforeAnyMarkerLeaveTheFrameWhole)
+{
+    const auto jpeg = platform::encodeJpeg(platform::testing::solidFrame(24, 10, 30, 120, 220));
+    platform::RgbFrame reference;
+    ASSERT_TRUE(platform::decodeJpeg(jpeg.data(), jpeg.size(), reference));
+    const struct {
+        const char* name;
+        std::uint8_t marker;
+    } markers[] = {{"DQT", 0xdb}, {"DHT", 0xc4}, {"SOS", 0xda}, {"EOI", 0xd9}};
+    for (const auto& m : markers) {
+        SCOPED_TRACE(m.name);
+        // Three zero bytes just before the marker's first occurrence.
+        std::vector<std::uint8_t> frame = jpeg;
+        auto at = frame.begin() + 2;
+        while (at + 1 < frame.end() && !(at[0] == 0xff && at[1] == m.marker))
+            ++at;
+        ASSERT_LT(at + 1, frame.end());
+        frame.insert(at, {0, 0, 0});
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::jpegSize(frame.data(), frame.size(), &w, &h));
+        EXPECT_EQ(w, 24);
+        EXPECT_EQ(h, 10);
+        platform::RgbFrame out;
+        std::string error;
+        ASSERT_TRUE(platform::decodeJpeg(frame.data(), frame.size(), out, &error)) << error;
+        EXPECT_EQ(out.pixels, reference.pixels);
+    }
+}
+
 } // namespace

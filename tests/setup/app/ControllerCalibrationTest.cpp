@@ -197,6 +197,40 @@ TEST_F(ControllerCalibrationTest, ADeviceThatStopsAnsweringHoldsTheMainThreadInN
     EXPECT_TRUE(link_->takeCommandMissed());
     EXPECT_FALSE(link_->kitNotAnswering());
     EXPECT_FALSE(exit.status().has_value());
+    // The entry gave up: the popup of a device that does not answer, and no targets.
+    EXPECT_EQ(ui::popupCode.load(), 103);
+    const auto centre = controller().calibrationCenter();
+    EXPECT_TRUE(!centre || !centre->calibrationWindow() || !centre->calibrationWindow()->isVisible());
+}
+
+// One entry at a time: "Start" and "Manual" clicked while an entry's device work runs do
+// nothing; once it is over, the next click runs.
+TEST_F(ControllerCalibrationTest, AClickWhileAnEntryRunsIsIgnored)
+{
+    ui::autoCalibrationOffered = 0;
+    variant(0);
+    defaults.set("Operation Mode", platform::PropertyList(0));
+    device.holdNextReply();
+    controller().CalibrationSelect();
+    ASSERT_TRUE(device.waitUntilHeld());
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(200ms);
+        device.release();
+    });
+    controller().CalibrationSelect();
+    controller().ManualCalibration();
+    releaser.join();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
+    EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));
+    ASSERT_NE(controller().calibrationCenter(), nullptr);
+    controller().calibrationCenter()->calibrationWindow()->close();
+
+    controller().CalibrationSelect();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
+    EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens, kDeviceMode, kLens}));
+    controller().calibrationCenter()->calibrationWindow()->close();
 }
 
 // Where it is offered, the panel's choice decides: "autoP1" the automatic calibration,

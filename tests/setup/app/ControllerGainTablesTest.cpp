@@ -281,6 +281,12 @@ TEST_F(ControllerGainTablesTest, NewerModelsOnTheCeilingUploadTheirBaseHeldTo240
 TEST_F(ControllerGainTablesTest, ATableWithoutGainsIsNeitherUploadedNorSavedAndThePopupSaysSo)
 {
     const std::string lastGood = tableText({120, 121, 122});
+    // Full rows of 100 in every cell, the file ending after row 40.
+    std::string cutShort;
+    for (int row = 0; row < 40; ++row) {
+        std::vector<std::int32_t> line(calib::kGainColumns, 100);
+        cutShort += calib::gainTableLine(line.data(), calib::kGainColumns);
+    }
     const struct {
         const char* name;
         int pid;
@@ -292,6 +298,9 @@ TEST_F(ControllerGainTablesTest, ATableWithoutGainsIsNeitherUploadedNorSavedAndT
         {"newer, base missing", 1280, "Demo", nullptr, 0, "result-15"},
         {"newer, base all zero", 1280, "Demo", "", 0, "result-15"},
         {"newer, base unreadable", 1280, "Demo", "x,y,z\n", 0, "result-15"},
+        // A table cut short after its first rows: its missing cells are no zero gains.
+        {"newer, base cut short", 1280, "Demo", "cut", 0, "result-15"},
+        {"older, base cut short", 257, "Demo-12", "cut", 0, "result-12"},
         {"newer, regions not measured", 1280, "Demo", "90,91\n", 1, "result-15"},
         {"older, base missing", 257, "Demo-12", nullptr, 0, "result-12"},
         {"older, regions not measured", 257, "Demo-12", "90,91\n", 1, "result-12"},
@@ -305,7 +314,8 @@ TEST_F(ControllerGainTablesTest, ATableWithoutGainsIsNeitherUploadedNorSavedAndT
         for (const std::string& folder : {bundle.resourcePath(), bundle.writableDataPath()})
             std::filesystem::remove(folder + "/" + c.base + ".csv");
         if (c.baseText)
-            bundle.addResource(std::string(c.base) + ".csv", c.baseText);
+            bundle.addResource(std::string(c.base) + ".csv",
+                               std::string(c.baseText) == "cut" ? cutShort : std::string(c.baseText));
         bundle.addResource(std::string(c.result) + ".csv", "");
         const std::string resultPath = bundle.addWritableFile(std::string(c.result) + ".csv", lastGood);
         calib::regionGainSource = c.regionSource;

@@ -214,7 +214,7 @@ TEST_F(MessagePopupTest, TheTableHasARowForEveryCodeThatHasOne)
     for (const popup::Row& row : popup::rows())
         for (int code = row.first; code <= row.last; ++code)
             codes.insert(code);
-    std::set<int> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24, 101, 102, 103, 105, 106, 201, 202, 301};
+    std::set<int> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24, 101, 102, 103, 105, 106, 107, 201, 202, 301};
     for (int code = 302; code <= 330; ++code)
         expected.insert(code);
     EXPECT_EQ(codes, expected);

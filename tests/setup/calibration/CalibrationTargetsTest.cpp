@@ -206,6 +206,40 @@ TEST_F(CalibrationSaveTest, TheNineTargetRecordIsWrittenWithTheMaskThenTheLinkRe
     EXPECT_EQ(linkObject.delegate(), nullptr);
 }
 
+// The record and the mask after it reach the device both, or the failure is reported: a
+// record the device did not take is followed by no mask.
+TEST_F(CalibrationSaveTest, ARecordTheDeviceDoesNotTakeIsReportedAndNoMaskFollows)
+{
+    struct Controller : QuillrayVQ3CallbackProtocol {
+        void deviceWriteFailed(const std::string& reason) override { failures.push_back(reason); }
+        std::vector<std::string> failures;
+    } controller;
+    linkObject.setInfoMessage(unowned(controller));
+    linkObject.screenRatio(9);
+    tap(20000, 100);
+    const struct {
+        const char* name;
+        int group, code;   // the command whose replies are dropped
+        bool maskSent;
+    } cases[] = {{"record missed", 0xFE, 0x20, false}, {"mask missed", 0x04, 0x04, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.failures.clear();
+        link::transport.kitSilent = 0;
+        device.hid().clearWrites();
+        device.setUnanswered([&](const platform::HidReport& r) { return r[0] == c.group && r[1] == 0x01 && r[2] == c.code; });
+        linkObject.saveCalibration();
+        device.setUnanswered(nullptr);
+        const auto writes = device.hid().writes();
+        const bool maskSent = std::any_of(writes.begin(), writes.end(), [](const platform::HidReport& w) {
+            return w[0] == 0x04 && w[1] == 0x01 && w[2] == 0x04;
+        });
+        EXPECT_EQ(maskSent, c.maskSent);
+        ASSERT_EQ(controller.failures.size(), 1u);
+    }
+    linkObject.setInfoMessage(nullptr);
+}
+
 TEST_F(CalibrationSaveTest, ATwentyFiveTargetRecordStaysOnTheHost)
 {
     linkObject.screenRatio(25);

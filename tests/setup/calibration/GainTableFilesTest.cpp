@@ -105,6 +105,37 @@ TEST(GainTableTextTest, FilesThatAreNoTablesAreLoggedAndReadAsZeros)
     }
 }
 
+TEST(GainTableTextTest, ATableStartingACombinationIsReadWholeOrAsMissing)
+{
+    testsupport::UnendingFiles files;
+    std::string text;
+    for (int i = 0; i < kGainCells; ++i)
+        text += "9,";
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+        bool logged;
+    } cases[] = {
+        {"every cell", text, true, false},
+        {"one cell short", text.substr(0, text.size() - 2), false, true},
+        {"last value without its separator", text.substr(0, text.size() - 1), false, true},
+        {"empty", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.dir.file("table.csv");
+        testsupport::writeFile(path, c.text);
+        platform::testing::CapturingLogSink log;
+        platform::Services::Override<platform::LogSink> useLog(log);
+        const auto values = readWholeGainTableFile(path);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(kGainFileValues));
+        EXPECT_EQ(values[0], c.read ? 9 : 0);
+        EXPECT_EQ(values[kGainCells - 1], c.read ? 9 : 0);
+        EXPECT_EQ(log.contains("read as missing"), c.logged);
+    }
+}
+
 TEST(GainTableTextTest, ALaterFirstRowShiftsTheLinesAndWritesZerosPastTheTable)
 {
     std::vector<std::uint8_t> table(kGainCells);

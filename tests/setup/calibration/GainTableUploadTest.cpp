@@ -26,6 +26,8 @@ public:
     std::vector<std::uint32_t> regionGain_() override { return table; }
     std::array<std::uint32_t, 24> regionTableGain_() override { return regions; }
     void PenModeType(int mode) override { profiles.push_back(mode); }
+    void deviceWriteFailed(const std::string& reason) override { writeFailures.push_back(reason); }
+    std::vector<std::string> writeFailures;
     std::vector<std::uint32_t> table = std::vector<std::uint32_t>(calib::kGainCells, 0);
     std::array<std::uint32_t, 24> regions{};
     std::vector<int> profiles;
@@ -282,6 +284,89 @@ TEST_F(GainTableUploadTest, ASaveStartsTheUploadOnAThreadAndReturnsAtOnce)
     for (int i = 0; i < 500 && sent().size() < 250; ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(sent().size(), 250u);
+}
+
+// A device that misses a command (every attempt at it unanswered) gets no table with a hole
+// in it: the upload ends uncommitted, is reported, and the table files stay as they were. A
+// miss of only some attempts costs nothing.
+TEST_F(GainTableUploadTest, AnUploadReachesTheDeviceWholeOrIsReportedWithTheFilesKept)
+{
+    const struct {
+        const char* name;
+        int offset;        // the chunk whose writes go unanswered; -1 the commit
+        int attempts;      // how many of its attempts get no reply
+        bool whole;
+    } cases[] = {
+        {"a chunk missed", 160, 1000, false},
+        {"the commit missed", -1, 1000, false},
+        {"a chunk answered at its third attempt", 160, 2, true},
+    };
+    const std::string lastBase = calib::gainTableText(std::vector<std::uint8_t>(calib::kGainCells, 33).data());
+    const std::string lastResult = calib::gainTableText(std::vector<std::uint8_t>(calib::kGainCells, 44).data());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bundle.addWritableFile(std::string(calib::kNewerCeilingTable) + ".csv", lastBase);
+        bundle.addWritableFile(std::string(calib::kNewerResultTable) + ".csv", lastResult);
+        setAutoGainTable(90, true);   // measured: the writer saves it as the base first
+        controller.table.assign(calib::kGainCells, 70);
+        controller.writeFailures.clear();
+        int dropped = 0;
+        device.setUnanswered([&](const HidReport& r) {
+            const bool target = r[0] == 0x12 && (c.offset < 0 ? r[1] == 0x02 : r[1] == 0x01 && offsetOf(r) == c.offset);
+            return target && dropped++ < c.attempts;
+        });
+        device.hid().clearWrites();
+        link::transport.kitSilent = 0;
+        link::device.gainTableMode = 1;
+        linkObject.writeRanigGain(0);
+        device.setUnanswered(nullptr);
+
+        const auto commands = sent();
+        const auto commits = std::count_if(commands.begin(), commands.end(), [](const HidReport& r) { return r[1] == 0x02; });
+        if (c.whole) {
+            EXPECT_EQ(commits, 1);
+            EXPECT_EQ(commands.back()[1], 0x02);
+            EXPECT_TRUE(controller.writeFailures.empty());
+            EXPECT_EQ(calib::readGainTableFile(writable(calib::kNewerResultTable))[100], 70);
+            EXPECT_EQ(calib::readGainTableFile(writable(calib::kNewerCeilingTable))[100], 90);
+        } else {
+            // Nothing after the miss goes out: the device keeps its last committed table.
+            if (c.offset >= 0) {
+                EXPECT_EQ(offsetOf(commands.back()), c.offset);
+                EXPECT_EQ(commits, 0);
+            }
+            EXPECT_EQ(controller.writeFailures.size(), 1u);
+            EXPECT_EQ(fileText(writable(calib::kNewerResultTable)), lastResult);
+            EXPECT_EQ(fileText(writable(calib::kNewerCeilingTable)), lastBase);
+        }
+        // The end of the upload runs in any case: the profile is loaded again.
+        EXPECT_EQ(controller.profiles.back(), 0);
+    }
+}
+
+// The touch area's mask write: one the device does not take starts no gain upload, leaves the
+// host's mask table as it was and is reported; saveMasks says it did not save.
+TEST_F(GainTableUploadTest, AMaskWriteTheDeviceDoesNotTakeIsReportedAndUploadsNothing)
+{
+    setAutoGainTable(0, false);
+    controller.table.assign(calib::kGainCells, 40);
+    int uploads = 0;
+    linkObject.setGainTableUpload([&](EventGeneratorVQ3&) { ++uploads; });
+    calib::setTouchAreaPoints(calib::PointSet<calib::EditorPtUp>{});
+    link::setSelectedScreen({0, 0, 1920, 1080, true});
+    const auto maskBefore = link::tables().with([](const link::Tables& t) { return t.maskTable; });
+    device.setUnanswered([](const HidReport& r) { return r[0] == 0x04 && r[1] == 0x01 && r[2] == 0x04; });
+
+    EXPECT_FALSE(linkObject.saveMasks(0, 1, 1));
+    EXPECT_EQ(uploads, 0);
+    EXPECT_EQ(controller.writeFailures.size(), 1u);
+    EXPECT_EQ(link::tables().with([](const link::Tables& t) { return t.maskTable; }), maskBefore);
+    EXPECT_NE(link::transport.linkInfoCode.load(), 201);
+
+    device.setUnanswered(nullptr);
+    link::transport.kitSilent = 0;
+    EXPECT_TRUE(linkObject.saveMasks(0, 1, 1));
+    EXPECT_EQ(uploads, 1);
 }
 
 class OlderGainTableUploadTest : public GainTableUploadTest {

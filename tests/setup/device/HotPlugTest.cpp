@@ -133,7 +133,7 @@ TEST_F(HotPlugTest, ADeviceOfAnotherEditionEndsTheProgramWithAFailure)
     auto& l = create();
     ASSERT_TRUE(exit.status());
     EXPECT_EQ(*exit.status(), 1);
-    EXPECT_TRUE(log.contains("does not belong to this edition"));
+    EXPECT_NE(exit.reason().find("does not belong to this edition"), std::string::npos);
     EXPECT_EQ(other.hid().openCount(), 0);
     EXPECT_EQ(l.pointsThreadStarts(), 0);
     // The observer loop stopped at the attached id: edition 0's id is the last registered.

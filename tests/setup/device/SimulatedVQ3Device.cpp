@@ -147,11 +147,13 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
             changed_.wait(l, [this] { return released_; });
         }
     }
+    std::function<bool(const HidReport&)> unanswered;
     {
         std::lock_guard l(mutex_);
-        if (unanswered_ && unanswered_(c))
-            return;
+        unanswered = unanswered_;
     }
+    if (unanswered && unanswered(c))
+        return;
     if ((c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x02) || (c[0] == 0x05 && c[2] == 0x02))
         return;   // these expect no reply
     if (c[0] == 0x04 && c[1] == 0x01 && c[2] == 0x02) {

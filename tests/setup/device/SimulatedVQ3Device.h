@@ -49,7 +49,8 @@ public:
     // byte followed by random bytes, in turn; every seventh reply a refusal (0x40).
     void setGarbageReplies(bool on);
     void setSilent(bool silent);   // nothing answers (the writes are still recorded)
-    // The commands for which `which` holds get no reply (null: every command is answered).
+    // The commands for which `which` holds get no reply (null: every command is answered);
+    // called on the writer's thread.
     void setUnanswered(std::function<bool(const platform::HidReport&)> which);
     void setTouchReportsBeforeReply(int count);   // 0x32 reports ahead of every reply
     // The next command's script waits until release() (on the writer's thread).
