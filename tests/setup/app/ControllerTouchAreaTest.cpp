@@ -329,15 +329,16 @@ TEST_F(ControllerTouchAreaTest, EveryOpeningShowsTheCamerasPictureOnEveryModel)
         ui::devicePid = c.pid;
         link::device.hardwareVariant = c.variant;
         ui::hardwareVariant = c.variant;
-        ui::with([&](ui::Tables& t) {
-            const std::uint32_t l = 120, r = 840, top = 68, b = 472, cx = 480, cy = 270;
-            if (c.fourCorners)
-                t.cameraMask = {{{l, top}, {r, top}, {r, b}, {l, b}, {}, {}, {}, {}}};
-            else
-                t.cameraMask = {{{l, top}, {cx, top}, {r, top}, {r, cy}, {r, b}, {cx, b}, {l, b}, {l, cy}}};
-        });
         for (int opening = 1; opening <= 2; ++opening) {
             SCOPED_TRACE(opening);
+            // The camera mask as the device's read-back leaves it.
+            ui::with([&](ui::Tables& t) {
+                const std::uint32_t l = 120, r = 840, top = 68, b = 472, cx = 480, cy = 270;
+                if (c.fourCorners)
+                    t.cameraMask = {{{l, top}, {r, top}, {r, b}, {l, b}, {}, {}, {}, {}}};
+                else
+                    t.cameraMask = {{{l, top}, {cx, top}, {r, top}, {r, cy}, {r, b}, {cx, b}, {l, b}, {l, cy}}};
+            });
             auto* view = controller().touchAreaWindows()->findChild<CameraImageView*>(c.view);
             ASSERT_TRUE(view);
             const int before = view->imagesShown();
