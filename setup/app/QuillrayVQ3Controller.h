@@ -266,6 +266,8 @@ public:
     CameraMaskThreads& maskThreads() { return *maskThreads_; }
     // The camera view of that outlet in any of the windows (null when none has it).
     CameraImageView* cameraView(PreviewView view) const;
+    // The touch-area window's image view of hardware variants 3 and 5 (null before the window).
+    CameraImageView* touchAreaImagePriver() const;
 
     // ---- Languages and the status menu (main thread) ---------------------------------------
     // Loads the string table of the language "Language Setting" selects and answers a new

@@ -36,6 +36,7 @@ CameraSettings QuillrayVQ3Controller::cameraSettings() const
     s.sensorHeight = ui::sensorHeight.load();
     s.hardwareVariant = ui::hardwareVariant.load();
     s.newerModel = newerModel();
+    s.fourCornerMask = !s.newerModel || (s.hardwareVariant >= 3 && s.hardwareVariant <= 5);
     const auto tables = ui::snapshot();
     for (std::size_t k = 0; k < s.cameraMask.size(); ++k)
         s.cameraMask[k] = {static_cast<double>(tables.cameraMask[k].x), static_cast<double>(tables.cameraMask[k].y)};

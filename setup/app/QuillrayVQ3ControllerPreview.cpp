@@ -85,6 +85,19 @@ void QuillrayVQ3Controller::attachPreview(PreviewChoice choice)
                 view->setPalette(p);
             }
         }
+    // Hardware variants 3 and 5 put each still, de-interleaved, into the touch-area window's
+    // `ImagePriver` as well: their preview goes to the main panel's view, which is not shown.
+    // The whole picture covers the image area, as the editor over it maps it.
+    if (CameraImageView* priver = touchAreaImagePriver()) {
+        const int variant = ui::hardwareVariant.load();
+        priver->follow(variant == 3 || variant == 5 ? &capture_->frameFeed() : nullptr);
+        priver->setGravity(PreviewGravity::Resize);
+    }
+}
+
+CameraImageView* QuillrayVQ3Controller::touchAreaImagePriver() const
+{
+    return TouchAreaWindows_ ? TouchAreaWindows_->findChild<CameraImageView*>("ImagePriver") : nullptr;
 }
 
 void QuillrayVQ3Controller::detachPreview()
@@ -92,6 +105,8 @@ void QuillrayVQ3Controller::detachPreview()
     for (PreviewView v : {PreviewView::CustomView, PreviewView::preview1View, PreviewView::preview2View})
         if (CameraImageView* view = cameraView(v))
             view->follow(nullptr);
+    if (CameraImageView* priver = touchAreaImagePriver())
+        priver->follow(nullptr);
 }
 
 // ---- The camera-side touch mask -----------------------------------------------------------
@@ -103,6 +118,7 @@ MaskInput QuillrayVQ3Controller::maskInput() const
     in.width = s.sensorWidth;
     in.height = s.sensorHeight;
     in.newerModel = s.newerModel;
+    in.fourCorners = s.fourCornerMask;
     in.mountingMode = link::device.mountingMode.load();
     in.cameraMask = s.cameraMask;
     return in;

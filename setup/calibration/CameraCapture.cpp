@@ -332,26 +332,30 @@ void CameraCapture::onContinuousStill(const StillResult& result)
         std::lock_guard lock(frameMutex_);
         if (working_.width != w || working_.height != h)
             working_ = GreyFrame(w, h);
+        // The preview's live map follows every model's stills while the capture runs.
+        const bool live = camera::captureState.load() == 2 &&
+                          liveView_.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         if (variantThreeOrFive(s)) {
             std::uint64_t sum = 0;
             for (int row = 0; row < h; ++row) {
                 const int source = interleavedSourceRow(row, h);
                 if (source >= h)
                     continue;
-                std::uint8_t* d = working_.pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
+                const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
+                std::uint8_t* d = working_.pixels.data() + at;
                 for (int column = 0; column < w; ++column) {
                     d[column] = grey(source, column);
                     sum += d[column];
+                    if (live)
+                        liveView_[at + static_cast<std::size_t>(column)] = liveValue(working_, s, column, row);
                 }
             }
             camera::sumImagedata_ += sum;
         } else {
-            const bool live = s.newerModel && camera::captureState.load() == 2 && liveView_.size() ==
-                              static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
             decodeMaskBox(rgb, s, working_, live ? &liveView_ : nullptr);
-            if (live)
-                liveView = std::make_shared<camera::GreyMap>(liveView_);
         }
+        if (live)
+            liveView = std::make_shared<camera::GreyMap>(liveView_);
         published = std::make_shared<GreyFrame>(working_);
     }
     if (liveView)
@@ -367,8 +371,9 @@ void CameraCapture::decodeMaskBox(const platform::RgbFrame& rgb, const CameraSet
                                   camera::GreyMap* liveView)
 {
     const int w = rgb.width, h = rgb.height;
-    // Only the mask's bounding box, which comes from the device: clamped to the image.
-    const auto& m = s.cameraMask;
+    // Only the mask's bounding box, which comes from the device: clamped to the image. A mask
+    // of four corners is boxed by its corners.
+    const auto m = s.fourCornerMask ? CameraMaskGeometry::cornersAsEightPoints(s.cameraMask) : s.cameraMask;
     auto clampTo = [](double v, int limit) {
         return static_cast<int>(std::clamp(std::trunc(v), 0.0, static_cast<double>(limit)));
     };
@@ -382,22 +387,32 @@ void CameraCapture::decodeMaskBox(const platform::RgbFrame& rgb, const CameraSet
                 static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column);
             const std::uint8_t* p = rgb.pixels.data() + k * 3;
             working.pixels[k] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
-            // The inside test gives the pixel's own grey or 0: a pixel darker than the
-            // threshold is 0 whether it is inside or not, and needs no test.
             if (liveView)
-                (*liveView)[k] = s.quantizerThreshold <= 0 ||
-                                         (working.pixels[k] >= s.quantizerThreshold &&
-                                          maskValue(working, s, column, row, static_cast<std::uint64_t>(w)) > 0)
-                                     ? 255
-                                     : 0;
+                (*liveView)[k] = liveValue(working, s, column, row);
         }
+}
+
+std::uint8_t CameraCapture::liveValue(const GreyFrame& working, const CameraSettings& s, int column, int row)
+{
+    // The inside test gives the pixel's own grey or 0: a pixel darker than the threshold is 0
+    // whether it is inside or not, and needs no test.
+    const std::size_t k =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(working.width) + static_cast<std::size_t>(column);
+    return s.quantizerThreshold <= 0 ||
+                   (working.pixels[k] >= s.quantizerThreshold &&
+                    maskValue(working, s, column, row, static_cast<std::uint64_t>(working.width)) > 0)
+               ? 255
+               : 0;
 }
 
 int CameraCapture::maskValue(const GreyFrame& frame, const CameraSettings& s, std::int64_t x, std::int64_t y,
                              std::uint64_t rowWidth)
 {
     const double px = static_cast<double>(x), py = static_cast<double>(y);
-    const bool inside = s.newerModel ? CameraMaskGeometry::insideEightPoints(s.cameraMask, px, py) : insideQuadrilateral(s.cameraMask, px, py);
+    const bool inside = !s.newerModel ? insideQuadrilateral(s.cameraMask, px, py)
+                        : s.fourCornerMask
+                            ? CameraMaskGeometry::insideEightPoints(CameraMaskGeometry::cornersAsEightPoints(s.cameraMask), px, py)
+                            : CameraMaskGeometry::insideEightPoints(s.cameraMask, px, py);
     if (!inside || x < 0 || y < 0)
         return 0;
     const std::uint64_t k = static_cast<std::uint64_t>(y) * rowWidth + static_cast<std::uint64_t>(x);

@@ -35,6 +35,9 @@ struct CameraSettings {
     int sensorHeight = 0;
     int hardwareVariant = 0;
     bool newerModel = true;
+    // The mask holds four corners, M1..M4 clockwise from the top left, M5..M8 unused (older
+    // models and hardware variants 3 to 5).
+    bool fourCornerMask = false;
     std::array<calib::CameraPx, 8> cameraMask{};   // M1..M8, clockwise from the top left
     int quantizerThreshold = 0;                    // the device settings block's integer 6
     std::vector<std::uint32_t> gainTable;          // 64 rows x 128 columns; empty: no gains
@@ -114,10 +117,13 @@ public:
     static void fillPreviewMaps(const platform::GreyFrame& frame, const CameraSettings& s, bool gainOffset,
                                 camera::GreyMap& gainView, camera::GreyMap& liveView);
     // A continuous still of variants other than 3 and 5: the mask's bounding box decoded to
-    // grey into the working frame (of the still's size), and with a live map, the map set to
-    // 255 where the inside test gives at least the quantizer threshold, else 0.
+    // grey into the working frame (of the still's size), and with a live map, the map set
+    // there by liveValue.
     static void decodeMaskBox(const platform::RgbFrame& rgb, const CameraSettings& s, platform::GreyFrame& working,
                               camera::GreyMap* liveView);
+    // The live map's value of a decoded pixel: 255 where the inside test gives at least the
+    // quantizer threshold, else 0.
+    static std::uint8_t liveValue(const platform::GreyFrame& working, const CameraSettings& s, int column, int row);
     // The gain of a pixel's cell (0 for a cell beyond the table).
     static std::uint32_t gainAt(const CameraSettings& s, int row, int column);
 

@@ -130,9 +130,12 @@ MaskGeometry CameraMaskGeometry::derive(const MaskInput& in, const MaskGeometry&
     const double w = in.width, h = in.height;
     auto clampX = [w](double v) { return std::min(w, std::max(0.0, v)); };
     auto clampY = [h](double v) { return std::max(0.0, std::min(h, v)); };
+    // A newer model that keeps four corners is outlined by its corners, as the older models
+    // are: its unused points 5 to 8 are no corners of the area.
+    const std::array<CameraPx, 8> mask = in.newerModel ? eightPointMask(in) : in.cameraMask;
     std::array<CameraPx, 8> v{};
     for (std::size_t k = 0; k < v.size(); ++k)
-        v[k] = {in.cameraMask[k].x, h - in.cameraMask[k].y};
+        v[k] = {mask[k].x, h - mask[k].y};
 
     MaskGeometry g = previous;
     auto& o = g.cameraMaskOutline;
@@ -177,6 +180,16 @@ MaskGeometry CameraMaskGeometry::aTmask_valueArrey(const MaskInput& input)
     return g;
 }
 
+std::array<CameraPx, 8> CameraMaskGeometry::cornersAsEightPoints(const std::array<CameraPx, 8>& c)
+{
+    return {c[0], mid(c[0], c[1]), c[1], mid(c[1], c[2]), c[2], mid(c[2], c[3]), c[3], mid(c[3], c[0])};
+}
+
+std::array<CameraPx, 8> CameraMaskGeometry::eightPointMask(const MaskInput& input)
+{
+    return input.fourCorners ? cornersAsEightPoints(input.cameraMask) : input.cameraMask;
+}
+
 bool CameraMaskGeometry::insideEightPoints(const std::array<CameraPx, 8>& m, double x, double y)
 {
     const auto &m1 = m[0], &m2 = m[1], &m3 = m[2], &m4 = m[3], &m5 = m[4], &m6 = m[5], &m7 = m[6], &m8 = m[7];
@@ -197,7 +210,7 @@ int CameraMaskGeometry::maskToallPoint(const MaskInput& input, unsigned x, unsig
 {
     if (!input.newerModel)
         return 0;
-    return insideEightPoints(input.cameraMask, x, y) ? 1 : 0;
+    return insideEightPoints(eightPointMask(input), x, y) ? 1 : 0;
 }
 
 std::array<int, 9> CameraMaskGeometry::standardScanPass(const camera::GreyMap& gainView, int width, int height,

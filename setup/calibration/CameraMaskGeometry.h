@@ -21,6 +21,9 @@ struct MaskInput {
     bool newerModel = true;
     int mountingMode = 3;
     std::array<calib::CameraPx, 8> cameraMask{};   // M1..M8, camera pixels, y down
+    // The device keeps four corners: M1..M4 top left, top right, bottom right, bottom left,
+    // M5..M8 unused (older models and hardware variants 3 to 5).
+    bool fourCorners = false;
 };
 
 // What the brightness factor needs.
@@ -38,6 +41,12 @@ public:
     static camera::MaskGeometry derive(const MaskInput& input, const camera::MaskGeometry& previous);
     // Derives the geometry from the mask and stores it.
     static camera::MaskGeometry aTmask_valueArrey(const MaskInput& input);
+
+    // Four corners M1..M4 (top left, top right, bottom right, bottom left) laid out as an
+    // eight-point mask: the corners at M1, M3, M5, M7, the edge midpoints between them.
+    static std::array<calib::CameraPx, 8> cornersAsEightPoints(const std::array<calib::CameraPx, 8>& corners);
+    // The mask as eight points, whichever layout the device keeps.
+    static std::array<calib::CameraPx, 8> eightPointMask(const MaskInput& input);
 
     // The eight-point inside test (camera pixels, y down): four quadrants split at M2.x and
     // M4.y, each bounded by the mask's edges, comparisons inclusive. A degenerate mask gives

@@ -5,7 +5,8 @@
 // sends the table to the device, the controller's monitor takes and clears its code 21, and
 // the tables it saved are in
 // the writable data folder ($XDG_DATA_HOME/Tessivane/), while the bundle's copies are as
-// shipped. Any failed check ends the program with a status other than 0.
+// shipped; the table reads back from the device as it was uploaded. Any failed check ends
+// the program with a status other than 0.
 #include "setup/calibration/AnalysisState.h"
 #include "setup/calibration/GainTableFiles.h"
 #include "setup/device/LinkState.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -103,6 +105,17 @@ int main(int argc, char** argv)
                 return;
             check(chunks.load() == 249 && commits.load() == 1, "249 chunks and one commit reached the device");
             check(badBytes.load() == 0, "the device got the measured table");
+            // The device keeps what was uploaded, and a read answers it chunk by chunk.
+            const auto kept = device.memory().gainTable();
+            check(std::all_of(kept.begin(), kept.begin() + 249 * 32, [](std::uint8_t c) { return c == 50; }),
+                  "the device keeps the table uploaded");
+            auto& link = tessivane::EventGeneratorVQ3::sharedEventGeneratorVQ3();
+            bool readBack = true;
+            for (int k = 0; k < 249 && readBack; ++k) {
+                const auto chunk = link.ReadGainTableOperationFeatures(k * 32);
+                readBack = std::all_of(chunk.begin(), chunk.end(), [](int c) { return c == 50; });
+            }
+            check(readBack, "the table reads back from the device as uploaded");
             const std::string base = tessivane::link::device.mountingMode.load() == 3 ? "Demo" : "agjgain-15";
             const auto result = tessivane::calib::readGainTableFile(writable + "result-15.csv");
             check(result[0] == 50 && result[8191] == 50, "result-15.csv is in the writable folder");

@@ -2,11 +2,14 @@
 // point buttons of four-point devices, the mounting choices with their read-back, the
 // commands around the opening and the exit, the exit that saves the dragged points while the
 // event loop keeps running and shows "Processing…" meanwhile, the bounded camera retries, and
-// the editor's keys handled once.
+// the editor's keys handled once, and the camera's picture at every opening on every kind of
+// model.
 #include "tests/setup/app/ControllerTestSupport.h"
 
 #include "setup/app/BusyIndicator.h"
+#include "setup/app/CameraImageView.h"
 #include "setup/app/CeilingFrontPanel.h"
+#include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/TouchAreaWindows.h"
@@ -387,6 +390,61 @@ TEST_F(ControllerTouchAreaTest, TheExitSavesTheDraggedPointsWhileTheEventLoopKee
     EXPECT_FALSE(controller().touchAreaContinuationPending());
     EXPECT_EQ(ui::processingPopupCount.load(), 0);
     EXPECT_EQ(link_->mouseEvents().mouseTest(), 0);
+}
+
+// Every opening shows the camera's picture: on an eight-point model, on an older model and on
+// a newer model of hardware variant 3, whose stills go to `ImagePriver`. The last two keep four
+// corners: the camera mask's points 5 to 8 are zero, as their saves leave them.
+TEST_F(ControllerTouchAreaTest, EveryOpeningShowsTheCamerasPictureOnEveryModel)
+{
+    addCamera();
+    link_->setGainTableUpload([](EventGeneratorVQ3&) {});
+    struct Case {
+        const char* name;
+        int pid, variant;
+        const char* view;
+        bool fourCorners;
+    };
+    const Case cases[] = {
+        {"eight points", 1280, 1, "preview2View", false},
+        {"older", 0x108, 1, "preview2View", true},
+        {"variant 3", 1283, 3, "ImagePriver", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link::device.devicePid = c.pid;
+        ui::devicePid = c.pid;
+        link::device.hardwareVariant = c.variant;
+        ui::hardwareVariant = c.variant;
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            // The camera mask as the device's read-back leaves it.
+            ui::with([&](ui::Tables& t) {
+                const std::uint32_t l = 120, r = 840, top = 68, b = 472, cx = 480, cy = 270;
+                if (c.fourCorners)
+                    t.cameraMask = {{{l, top}, {r, top}, {r, b}, {l, b}, {}, {}, {}, {}}};
+                else
+                    t.cameraMask = {{{l, top}, {cx, top}, {r, top}, {r, cy}, {r, b}, {cx, b}, {l, b}, {l, cy}}};
+            });
+            auto* view = controller().touchAreaWindows()->findChild<CameraImageView*>(c.view);
+            ASSERT_TRUE(view);
+            const int before = view->imagesShown();
+            controller().touchOpenImage(0, nullptr);
+            ASSERT_TRUE(view->isVisible());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (view->imagesShown() < before + 2 && std::chrono::steady_clock::now() < deadline) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                mainThread.runPending();
+            }
+            ASSERT_GE(view->imagesShown(), before + 2);
+            const QImage image = view->image();
+            EXPECT_EQ(qGray(image.pixel(image.width() / 2, image.height() / 2)), 90);
+            controller().TouchAreaExit();
+            controller().inTmInfo(0, 0, 0);
+            runUntilSettled();
+        }
+        controller().closePreview();
+    }
 }
 
 TEST_F(ControllerTouchAreaTest, TheOpeningTakesTheProfilesQuantizerAndLeavesPhotoModeOffAndTheIndicatorStill)

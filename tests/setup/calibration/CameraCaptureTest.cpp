@@ -487,13 +487,18 @@ TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTh
     struct Case {
         const char* name;
         std::array<calib::CameraPx, 8> mask;
-        int expected;   // every pixel's grey
+        bool fourCorners;
+        int left, top, right, bottom;   // the box converted (70), the rest stays 0
     };
     const Case cases[] = {
         // Device data far outside the image: the box is the whole image.
-        {"outside", {{{-50, -40}, {4, -40}, {900, -40}, {900, 2}, {900, 700}, {4, 700}, {-50, 700}, {-50, 2}}}, 70},
+        {"outside", {{{-50, -40}, {4, -40}, {900, -40}, {900, 2}, {900, 700}, {4, 700}, {-50, 700}, {-50, 2}}}, false,
+         0, 0, 8, 4},
         // Top not above bottom: nothing is converted.
-        {"empty", {{{0, 3}, {4, 3}, {8, 3}, {8, 3}, {8, 3}, {4, 3}, {0, 3}, {0, 3}}}, 0},
+        {"empty", {{{0, 3}, {4, 3}, {8, 3}, {8, 3}, {8, 3}, {4, 3}, {0, 3}, {0, 3}}}, false, 0, 0, 0, 0},
+        // Four corners with points 5 to 8 zero, as a four-corner model saves them: the box
+        // of the corners.
+        {"four corners", {{{1, 1}, {6, 1}, {7, 3}, {2, 3}, {}, {}, {}, {}}}, true, 1, 1, 7, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,6 +506,7 @@ TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTh
         camera::resetCameraState();
         camera::previewWindowMode = 1;
         settings.cameraMask = c.mask;
+        settings.fourCornerMask = c.fourCorners;
         const auto id = addCamera(solid(70, 70, 70));
         ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
         ASSERT_TRUE(eventually([&] { return camera::stillDone.load() == 1; }));
@@ -508,7 +514,67 @@ TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTh
         cap().closePreview();
         const auto frame = cap().GetimageBuffer();
         ASSERT_TRUE(frame);
-        EXPECT_TRUE(allPixels(*frame, c.expected));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inBox = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                EXPECT_EQ(frame->at(x, y), inBox ? 70 : 0) << x << "," << y;
+            }
+        cameras.remove(id);
+    }
+}
+
+// The preview's live map shows the camera's picture inside the mask on every model: white
+// where a pixel reaches the quantizer threshold, black elsewhere.
+TEST_F(CameraCaptureTest, TheLiveMapOfContinuousStillsShowsThePictureOnEveryModel)
+{
+    struct Case {
+        const char* name;
+        bool newer;
+        int variant;
+        bool fourCorners;
+    };
+    const Case cases[] = {
+        {"newer, eight points", true, 1, false},
+        {"older, four corners", false, 1, true},
+        {"variant 3, four corners", true, 3, true},
+    };
+    settings.sensorWidth = 16;
+    // Columns 8 to 13 inside the mask; the picture is bright on its left half and dark on its
+    // right.
+    const std::array<calib::CameraPx, 8> corners{{{8, 0}, {14, 0}, {14, 4}, {8, 4}, {}, {}, {}, {}}};
+    const std::array<calib::CameraPx, 8> eight{{{8, 0}, {11, 0}, {14, 0}, {14, 2}, {14, 4}, {11, 4}, {8, 4}, {8, 2}}};
+    auto picture = [](int w, int h) {
+        RgbFrame f = solidFrame(w, h, 20, 20, 20);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 11; ++x)
+                for (int k = 0; k < 3; ++k)
+                    f.pixels[static_cast<std::size_t>(y * w + x) * 3 + static_cast<std::size_t>(k)] = 200;
+        return f;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.reset();
+        camera::resetCameraState();
+        camera::previewWindowMode = 1;
+        {
+            std::lock_guard lock(settingsMutex);
+            settings.newerModel = c.newer;
+            settings.hardwareVariant = c.variant;
+            settings.fourCornerMask = c.fourCorners;
+            settings.cameraMask = c.fourCorners ? corners : eight;
+            settings.quantizerThreshold = 100;
+        }
+        const auto id = addCamera(picture);
+        ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
+        ASSERT_TRUE(eventually([&] {
+            const auto map = camera::liveViewMap();
+            return map && map->size() == 64 && (*map)[2 * 16 + 9] == 255;
+        }));
+        const auto map = camera::liveViewMap();
+        camera::previewWindowMode = 0;
+        cap().closePreview();
+        EXPECT_EQ((*map)[2 * 16 + 12], 0) << "dark inside the mask";
+        EXPECT_EQ((*map)[2 * 16 + 2], 0) << "bright outside the mask";
         cameras.remove(id);
     }
 }

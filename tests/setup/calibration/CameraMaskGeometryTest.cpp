@@ -116,6 +116,29 @@ TEST(CameraMaskGeometryTest, AnOlderModelInAnotherMountingSetsOnlyTheCorners)
     }
 }
 
+// A newer model that keeps four corners (hardware variants 3 to 5) saves P5..P8 as zeros: its
+// outline, windows and inside test are those of the rectangle the corners span, with no corner
+// at the image's origin.
+TEST(CameraMaskGeometryTest, ANewerFourCornerMaskIsOutlinedByItsCorners)
+{
+    std::array<CameraPx, 8> corners{{{100, 50}, {1180, 50}, {1180, 670}, {100, 670}}};
+    MaskInput four = input(corners);
+    four.fourCorners = true;
+    const auto g = CameraMaskGeometry::derive(four, {});
+    const auto same = CameraMaskGeometry::derive(input(rectangle(100, 50, 1180, 670)), {});
+    for (std::size_t k = 0; k < 8; ++k)
+        expectPoint(g.cameraMaskOutline[k], same.cameraMaskOutline[k].x, same.cameraMaskOutline[k].y, "outline");
+    for (std::size_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(g.roiWindows[k], same.roiWindows[k]) << k;
+        EXPECT_EQ(g.regionCells[k], same.regionCells[k]) << k;
+    }
+    for (const auto& p : g.cameraMaskOutline)
+        EXPECT_FALSE(p.x == 0 && p.y == kH) << "a corner at the image's top left";
+    EXPECT_EQ(CameraMaskGeometry::maskToallPoint(four, 640, 360), 1);
+    EXPECT_EQ(CameraMaskGeometry::maskToallPoint(four, 1179, 669), 1);
+    EXPECT_EQ(CameraMaskGeometry::maskToallPoint(four, 50, 360), 0);
+}
+
 TEST(CameraMaskGeometryTest, TheInsideTestAcceptsTheEdgesAndOlderModelsAnswerNothing)
 {
     const auto newer = input(rectangle(100, 50, 1180, 670));

@@ -457,7 +457,10 @@ TEST_F(CommandSetOnDevice, TheReplyToAMaskWriteLeavesTheTableAsWritten)
     EXPECT_EQ((std::vector<int>(written.begin(), written.begin() + 6)), (std::vector<int>{0x04, 0x01, 0x04, 0x01, 320 & 0xFF, 320 >> 8}));
     EXPECT_EQ(commands::readBack().registerCache[20], 20);   // 320 / 16, from the written table
     EXPECT_EQ(link::transport.maskValid.load(), 1);
-    // The next read takes the device's points again.
+    // The device keeps the table; a later read takes the device's bytes again, whatever the
+    // device holds by then.
+    EXPECT_EQ(device.memory().mask()[0], 320 & 0xFF);
+    device.setMaskCells(SimulatedVQ3Memory::eightPointMask(1280, 720));
     EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
     EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
 }
@@ -478,12 +481,71 @@ TEST_F(CommandSetOnDevice, AMaskWriteWithoutAnAcceptedReplyLeavesTheNextReadToTh
         c.fault(device);
         EXPECT_EQ(linkObject.ImageMask(1, 1, 0, nullptr), 0);
         // The device's plausible mask is read and checked as the device sent it.
+        device.setMaskCells(SimulatedVQ3Memory::eightPointMask(1280, 720));
         EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
         EXPECT_EQ(link::transport.maskValid.load(), 1);
         EXPECT_EQ(commands::readBack().registerCache[20], 1280 / 8);
         const auto m = link::tables().snapshot().maskTable;
         EXPECT_EQ(m[0] + 256 * m[1], 1280 / 8 * 16);
     }
+}
+
+// The device keeps what the program writes: a read of it, with the cache cleared before, fills
+// the cache from the device's answer.
+TEST_F(CommandSetOnDevice, WhatIsWrittenComesBackOnTheNextRead)
+{
+    link::transport.maskValid = 1;
+    struct Case {
+        const char* name;
+        Command write, read;
+        std::vector<std::pair<int, int>> cache;   // integer, value
+    };
+    const Case cases[] = {
+        {"exposure", commands::UpdateExposureTime(0x11, 0x1234), commands::UpdateExposureTime(0x10, 0), {{2, 0x1234}}},
+        {"photo mode", commands::UpdatePhotoMode(0xF1, 1, 2, 3), commands::UpdatePhotoMode(0xF0, 0, 0, 0),
+         {{9, 1}, {10, 2}, {11, 3}}},
+        {"mounting", commands::CeilingFrontProjection(0x41, 1, 0), commands::CeilingFrontProjection(0x40, 0, 0),
+         {{17, 1}, {18, 0}}},
+        {"quantizer", commands::QuantizerSetting(1, 1, 40, 30, 20), commands::QuantizerSetting(0, 0, 0, 0, 0),
+         {{5, 1}, {6, 40}, {7, 30}, {8, 20}}},
+        {"background", commands::BackgroundRenoval(1, 1, 0x0203), commands::BackgroundRenoval(0, 0, 0),
+         {{3, 1}, {4, 0x0203}}},
+        {"lens", commands::LensCalibrationDriverlessModeEnable(1, 1, 0, 6, 3),
+         commands::LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0), {{12, 1}, {13, 0}, {19, 6}, {41, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands::send(linkObject, c.write);
+        commands::resetReadBack();
+        commands::send(linkObject, c.read);
+        const auto cache = commands::readBack().registerCache;
+        for (const auto& [at, value] : c.cache)
+            EXPECT_EQ(cache[static_cast<std::size_t>(at)], value) << "integer " << at;
+    }
+    EXPECT_EQ(link::device.mountingMode.load(), 3);
+
+    // A gain-table chunk written comes back at its offset; the rest of the table is as before.
+    std::uint8_t data[32];
+    for (int i = 0; i < 32; ++i)
+        data[i] = static_cast<std::uint8_t>(100 + i);
+    commands::send(linkObject, commands::GainTableOperationFeatures(1, 0x140, data));
+    EXPECT_EQ(commands::readGainTableChunk(linkObject, 0x140)[31], 131);
+    EXPECT_EQ(commands::readGainTableChunk(linkObject, 0x120)[0], 0);
+
+    // A mask written is the table the next read takes (a four-corner model's).
+    link::device.hardwareVariant = 3;
+    link::tables().with([](link::Tables& t) {
+        t.maskTable = SimulatedVQ3Memory::fourCornerMask(1280, 720);
+        t.maskTable[40] = 9;
+    });
+    EXPECT_EQ(linkObject.ImageMask(1, 1, 0, nullptr), 1);
+    link::tables().with([](link::Tables& t) { t.maskTable.fill(0); });
+    EXPECT_EQ(linkObject.ImageMask(0, 1, 0, nullptr), 1);
+    const auto table = link::tables().snapshot().maskTable;
+    const auto expected = SimulatedVQ3Memory::fourCornerMask(1280, 720);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 32, table.begin()));
+    EXPECT_EQ(table[35], 0);
+    EXPECT_EQ(device.memory().mask()[40], 9);
 }
 
 TEST_F(CommandSetOnDevice, NinePointReadBackIsInGridOrder)

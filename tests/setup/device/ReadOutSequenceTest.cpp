@@ -94,13 +94,16 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
     EXPECT_EQ(ui::snapshot().firmwareVersionRecord[9], 4);
     EXPECT_EQ(readBack.registerCache[39], kCurtain);
     EXPECT_EQ(link::device.mountingMode.load(), 1);
-    // The simulated device lays its mask out for eight points: on this four-corner model its
-    // P2 sits on the top edge's middle, so the check fails and the default rectangle takes
-    // the table's place on the host.
-    EXPECT_EQ(link::transport.maskValid.load(), 0);
+    // The simulated device starts with its mask laid out for eight points: on this
+    // four-corner model its P2 sits on the top edge's middle, so the first check fails and the
+    // default rectangle takes the table's place. The rectangle is written back; the device
+    // keeps it, and the read after the save gives it back and passes the check.
+    EXPECT_EQ(link::transport.maskValid.load(), 1);
     std::array<std::uint8_t, 60> table;
     link::tables().with([&](link::Tables& t) { table = t.maskTable; });
     EXPECT_EQ((std::vector<int>(table.begin(), table.begin() + 4)), (std::vector<int>{1024 & 0xFF, 1024 >> 8, 576 & 0xFF, 576 >> 8}));
+    const auto kept = device.memory().mask();
+    EXPECT_TRUE(std::equal(kept.begin(), kept.begin() + 16, table.begin()));
 }
 
 TEST_F(ReadOutSequenceTest, ADeviceOfAnotherProductLineEndsTheProgramAtTheFirmwareVersion)

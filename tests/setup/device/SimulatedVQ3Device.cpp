@@ -50,7 +50,15 @@ void SimulatedVQ3Device::install()
 void SimulatedVQ3Device::setFpgaMain(int v) { std::lock_guard l(mutex_); fpgaMain_ = v; }
 void SimulatedVQ3Device::setRecordBytes(const std::array<std::uint8_t, 60>& b) { std::lock_guard l(mutex_); record_ = b; }
 std::array<std::uint8_t, 60> SimulatedVQ3Device::recordBytes() const { std::lock_guard l(mutex_); return record_; }
-void SimulatedVQ3Device::setSensorSize(int w, int h) { std::lock_guard l(mutex_); sensorWidth_ = w; sensorHeight_ = h; }
+void SimulatedVQ3Device::setSensorSize(int w, int h)
+{
+    std::lock_guard l(mutex_);
+    sensorWidth_ = w;
+    sensorHeight_ = h;
+    memory_.setSensorSize(w, h);
+}
+SimulatedVQ3Memory SimulatedVQ3Device::memory() const { std::lock_guard l(mutex_); return memory_; }
+void SimulatedVQ3Device::setMaskCells(const SimulatedVQ3Memory::MaskCells& c) { std::lock_guard l(mutex_); memory_.setMask(c); }
 void SimulatedVQ3Device::refuseNext(int n) { std::lock_guard l(mutex_); refuse_ = n; }
 void SimulatedVQ3Device::answerReadWithR1Next(int n) { std::lock_guard l(mutex_); readR1_ = n; }
 void SimulatedVQ3Device::wrongR2Next(int n) { std::lock_guard l(mutex_); wrongR2_ = n; }
@@ -107,18 +115,8 @@ HidReport SimulatedVQ3Device::answerFor(const HidReport& c) const
         r[9] = static_cast<std::uint8_t>(fpgaMain_);
     } else if (c[0] == 0xFE && c[1] == 0x00 && c[2] == 0x20 && c[3] == 0x09) {
         std::copy(record_.begin(), record_.end(), r.begin() + 4);
-    } else if (c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x04) {
-        // Eight points in sixteenths of a pixel: P1 top left, clockwise, inside the sensor.
-        const int w = sensorWidth_ * 16, h = sensorHeight_ * 16;
-        const int xs[8] = {w / 8, w / 2, w * 7 / 8, w * 7 / 8, w * 7 / 8, w / 2, w / 8, w / 8};
-        const int ys[8] = {h / 8, h / 8, h / 8, h / 2, h * 7 / 8, h * 7 / 8, h * 7 / 8, h / 2};
-        r[2] = 4;
-        for (int k = 0; k < 8; ++k) {
-            r[4 + 4 * k] = static_cast<std::uint8_t>(xs[k] & 0xFF);
-            r[5 + 4 * k] = static_cast<std::uint8_t>(xs[k] >> 8);
-            r[6 + 4 * k] = static_cast<std::uint8_t>(ys[k] & 0xFF);
-            r[7 + 4 * k] = static_cast<std::uint8_t>(ys[k] >> 8);
-        }
+    } else {
+        memory_.answer(c, r);
     }
     if (replyEdit_)
         replyEdit_(c, r);
@@ -172,7 +170,8 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
     int touches;
     {
         std::lock_guard l(mutex_);
-        if (refuse_ > 0) {
+        const bool refused = refuse_ > 0;
+        if (refused) {
             --refuse_;
             reply = HidReport{};
             reply[0] = 0x40;
@@ -183,6 +182,9 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
             --wrongR2_;
             reply[2] = static_cast<std::uint8_t>(c[2] + 1);
         }
+        // A refused command writes nothing.
+        if (!refused)
+            memory_.store(c);
         if (garbage_) {
             for (auto& b : reply) {
                 garbageState_ ^= garbageState_ << 13;

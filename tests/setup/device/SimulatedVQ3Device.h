@@ -6,12 +6,15 @@
 //   04 00 00 00  firmware read: r9 = the FPGA main version
 //   FE 00 20 09  nine-point read: FE 00 20 09 + the 60 record bytes
 //   FE 01 20 09  nine-point write (89: the automatic one): its 60 bytes become the record
-//   04 00 04 xx  mask read: r2 = 4, r4..r35 eight points in their quadrants
+//   04 00 04 xx  mask read: r2 = 4, r4..r63 the mask table (at first eight points in their
+//                quadrants)
+//   reads of what the program wrote (registers, settings, mask, gain table): SimulatedVQ3Memory
 //   04 00 02 / 05 ?? 02  no reply
 //   04 01 02     ROI tile: 69 reports whose bytes 4..63 carry the tile bytes
 // Faults: refusal, wrong r1/r2 echo, late replies, silence, garbage replies, touch reports
 // before the reply, and holding a reply until the test releases it.
 #include "platform/testing/SimulatedUsb.h"
+#include "tests/setup/device/SimulatedVQ3Memory.h"
 
 #include <array>
 #include <chrono>
@@ -41,6 +44,9 @@ public:
     void setRecordBytes(const std::array<std::uint8_t, 60>& bytes);
     std::array<std::uint8_t, 60> recordBytes() const;
     void setSensorSize(int width, int height);
+    // What the device keeps (a copy), and the mask table it starts with.
+    SimulatedVQ3Memory memory() const;
+    void setMaskCells(const SimulatedVQ3Memory::MaskCells& cells);
     void refuseNext(int count = 1);           // answer 0x40
     void answerReadWithR1Next(int count = 1); // a read's reply carries r1 = 1
     void wrongR2Next(int count = 1);          // a write's reply carries another r2
@@ -80,6 +86,7 @@ private:
     int sensorWidth_ = 1280;
     int sensorHeight_ = 720;
     std::array<std::uint8_t, 60> record_{};
+    SimulatedVQ3Memory memory_;
     int refuse_ = 0;
     int readR1_ = 0;
     int wrongR2_ = 0;
