@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -36,9 +37,11 @@ namespace {
 // Main-thread calls through the Qt application object's event queue.
 class QtMainThread final : public MainThread {
 public:
+    explicit QtMainThread(QCoreApplication* (*application)()) : application_(application) {}
+
     bool isMainThread() const override
     {
-        const auto* app = QCoreApplication::instance();
+        const auto* app = application_();
         return app && QThread::currentThread() == app->thread();
     }
 
@@ -47,6 +50,8 @@ public:
         if (!call)
             return;
         auto* app = application("post");
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
             app, [call = std::move(call)] { detail::runPostedCall(call); },
             Qt::QueuedConnection);
@@ -61,6 +66,8 @@ public:
             return;
         }
         auto* app = application("postAndWait");
+        if (!app)
+            return;
         std::exception_ptr failure;
         QMetaObject::invokeMethod(
             app,
@@ -77,20 +84,32 @@ public:
     }
 
 private:
-    static QCoreApplication* application(const char* operation)
+    // The application object, or null once it is gone: the program is ending and no main
+    // thread will run the call, so it is dropped (said once) rather than thrown at a thread
+    // that is winding down.
+    QCoreApplication* application(const char* operation)
     {
-        auto* app = QCoreApplication::instance();
-        PLATFORM_ASSERT(app, std::string("MainThread::") + operation +
-                                 " needs the application object");
+        auto* app = application_();
+        if (!app && !droppedSaid_.exchange(true))
+            log::info(std::string("MainThread::") + operation +
+                      ": the application has ended; calls posted from now on are dropped");
         return app;
     }
+
+    QCoreApplication* (*application_)();
+    std::atomic<bool> droppedSaid_{false};
 };
 
 } // namespace
 
 std::unique_ptr<MainThread> MainThread::makeDefault()
 {
-    return std::make_unique<QtMainThread>();
+    return detail::makeQtMainThread(&QCoreApplication::instance);
+}
+
+std::unique_ptr<MainThread> detail::makeQtMainThread(QCoreApplication* (*application)())
+{
+    return std::make_unique<QtMainThread>(application);
 }
 
 bool isMainThread()

@@ -5,9 +5,12 @@
 // and returns after it; called on the main thread it runs the call inline. An exception from
 // a postAndWait call reaches the waiting caller; one from a posted call is logged on the main
 // thread and never crosses the event loop. A posted call must own (shared_ptr or weak_ptr)
-// whatever it touches.
+// whatever it touches. Once the application object is gone the program is ending: a call
+// posted then (by a thread that is still winding down) is dropped, and the log says so once.
 #include <functional>
 #include <memory>
+
+class QCoreApplication;
 
 namespace platform {
 
@@ -31,6 +34,9 @@ namespace detail {
 // Runs a posted call at the main-thread boundary: logs a ProgrammingError or another
 // exception instead of letting it escape.
 void runPostedCall(const std::function<void()>& call);
+// The Qt backend over the given way to find the application object (makeDefault passes
+// QCoreApplication::instance).
+std::unique_ptr<MainThread> makeQtMainThread(QCoreApplication* (*application)());
 } // namespace detail
 
 } // namespace platform

@@ -167,4 +167,28 @@ TEST_F(QtMainThread, APostedCallThatFailsIsLoggedNotThrownIntoTheEventLoop)
     EXPECT_TRUE(log.contains("boom"));
 }
 
+// A thread still winding down after the application object went posts into nothing: the call
+// is dropped and said once, and the thread goes on (it used to end the program).
+TEST(QtMainThreadAfterTheApplication, CallsPostedOnceItIsGoneAreDroppedAndSaidOnce)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    const auto gone = platform::detail::makeQtMainThread([]() -> QCoreApplication* { return nullptr; });
+    std::atomic<int> ran{0};
+    std::atomic<bool> finished{false};
+    std::thread([&] {
+        gone->post([&] { ++ran; });
+        gone->postAndWait([&] { ++ran; });
+        gone->post([&] { ++ran; });
+        finished = true;
+    }).join();
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_FALSE(gone->isMainThread());
+    std::size_t said = 0;
+    for (const auto& line : log.lines())
+        said += line.text.find("calls posted from now on are dropped") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+}
+
 } // namespace
