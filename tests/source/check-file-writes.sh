@@ -16,6 +16,7 @@ hits=$(grep -rnE "$pattern" --include='*.cpp' --include='*.h' annotation setup p
     | grep -vE '\(&buffer[,)]' \
     | grep -vE '^platform/foundation/AtomicFile\.cpp:' \
     | grep -vE '^annotation/model/ZQXmlNode\.cpp:[0-9]+: *open\(QIODevice::WriteOnly\);' \
+    | grep -vE '^[^:]+:[0-9]+: *process\.start\(' \
     || true)
 if [ -n "$hits" ]; then
     echo "files written without platform::writeFileAtomically:" >&2

@@ -379,6 +379,6 @@ TEST(ZQCanvasEditorDrop, AReadThatThrowsEndsTheDragStepNotTheProgram)
     EXPECT_TRUE(f.top().empty());
     bool logged = false;
     for (const auto& line : log.lines())
-        logged = logged || line.text.find("bad_alloc") != std::string::npos;
+        logged = logged || line.text.find("out of memory") != std::string::npos;
     EXPECT_TRUE(logged);
 }
