@@ -7,6 +7,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Sleeper.h"
 #include "platform/foundation/UserDefaults.h"
@@ -131,10 +132,17 @@ void QuillrayVQ3Controller::ResetMaskandClib(int mode)
     EventGeneratorVQ3& link = deviceLink();
     if (mode == 0) {
         chackScreen();
-        link.startHIDMode();
         ui::uiReady = 0;
-        if (link.isDevicePlugIn())
-            deviceDidAddCallback(link);
+        // The restart of the link and the set-up wait for the device: on the device thread.
+        auto restart = [this, &link] {
+            link.startHIDMode();
+            if (link.isDevicePlugIn())
+                setUpAddedDevice(link);
+        };
+        if (platform::isMainThread())
+            runDeviceWork(restart);
+        else
+            restart();
     }
     if (mode != 1 && ui::popupCode.load() != 1)
         link.opmess1(0);

@@ -90,6 +90,8 @@ void QuillrayVQ3Controller::noiseDetectedCallback(EventGeneratorVQ3&) {}
 int QuillrayVQ3Controller::ReadDefValue()
 {
     auto& l = deviceLink();
+    // A start of the link under way on its own thread ends first: the read-out follows it.
+    l.waitForLinkStarts();
     // 1. Up to 50 waits of 100 ms for the HID link.
     for (int wait = 1; wait <= 50; ++wait) {
         sleepTwoTime(10);
@@ -273,8 +275,9 @@ void QuillrayVQ3Controller::stopDeviceWork()
 
 void QuillrayVQ3Controller::deviceDidAddCallback(EventGeneratorVQ3& sender)
 {
-    // The read-out waits for the device's replies: never on the main thread.
-    if (platform::isMainThread()) {
+    // The read-out waits for the device's replies: never on the main thread, and after the
+    // link's own start (the start thread hands it on).
+    if (platform::isMainThread() || sender.onLinkStartThread()) {
         runDeviceWork([this, &sender] { setUpAddedDevice(sender); });
         return;
     }

@@ -59,6 +59,8 @@ int runTessivane(int argc, char** argv, const std::function<void()>& started)
 
     int status = 0;
     {
+        // The link's own starts wait for the device's replies: never on the main thread.
+        EventGeneratorVQ3::setStartsOffMainThread(true);
         std::shared_ptr<QuillrayVQ3Controller> controller = QuillrayVQ3Controller::make();
         controller->awakeFromNib();
         if (started)

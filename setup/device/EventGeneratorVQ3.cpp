@@ -85,6 +85,8 @@ EventGeneratorVQ3::~EventGeneratorVQ3()
     joinAutoForms();
     joinFormThreads();
     joinGainTableUpload();
+    beginLinkEnd();
+    stopLinkStarts();
     stopLinkThreads();
     releaseHIDInterface();
 }
@@ -161,8 +163,14 @@ void EventGeneratorVQ3::init()
 
     // 8. Start the attached device; a device of another edition (or one without its HID
     // interface) ends the program.
-    if (attached && startDevice() == 1)
-        endOnMismatch("The attached device does not belong to this edition or has no HID interface 1.");
+    if (!attached)
+        return;
+    auto start = [this] {
+        if (startDevice() == 1)
+            endOnMismatch("The attached device does not belong to this edition or has no HID interface 1.");
+    };
+    if (!runStartOffMainThread(start))
+        start();
 }
 
 void EventGeneratorVQ3::readSystemVersion()
@@ -229,6 +237,13 @@ void EventGeneratorVQ3::deviceDidAdd(platform::ZQIOServiceIterator& iterator)
     if (link::device.deviceRemoved.load() == 0)
         return;
     link::device.deviceRemoved = 0;
+    // The pause and the start wait for the device: off the main thread when the program asks.
+    if (!runStartOffMainThread([this] { startAddedDevice(); }))
+        startAddedDevice();
+}
+
+void EventGeneratorVQ3::startAddedDevice()
+{
     sleepTime(89.9);
     link::setProductIdList(userProductIds());
     link::device.autoFormMode = 100;
@@ -254,8 +269,9 @@ void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
     iterator.drain();
     // A device that did not answer is gone; the next one is asked afresh.
     link::transport.kitSilent = 0;
-    // A gain-table upload in progress ends with the device.
+    // A gain-table upload in progress ends with the device, and so does a start under way.
     joinGainTableUpload();
+    waitForLinkStarts();
     if (link::device.deviceRemoved.load() != 0)
         return;
     stopThread_ = true;

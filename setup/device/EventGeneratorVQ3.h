@@ -36,6 +36,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,8 @@ public:
     bool isDevicePlugIn();
     signed char startDevice();
     void deviceDidAdd(platform::ZQIOServiceIterator& iterator);
+    // An arrival's pause, start and the delegate's set-up.
+    void startAddedDevice();
     void deviceDidRemove(platform::ZQIOServiceIterator& iterator);
     void addRunApp(const std::string& name);
     bool ShortFocalProject() const;
@@ -196,6 +199,15 @@ public:
     void setUpPointQueue();
     // The points and geometry threads: told to stop and joined.
     void stopLinkThreads();
+    // The program's own starts of the link (the attached device's at creation, an arrival's)
+    // wait for the device's replies. With this on, such a start asked for on the main thread
+    // runs on the link's start thread instead, one after the other and in the order asked;
+    // off (the default), every start runs where it is asked.
+    static void setStartsOffMainThread(bool on);
+    // Waits until every start handed to the start thread has run (at once on that thread
+    // itself, or once the program ends).
+    void waitForLinkStarts();
+    bool onLinkStartThread() const;
     // The program ends: from now on no start of the link starts a thread (a start answers 1,
     // an upload is not started) and no command is sent (work still under way ends soon);
     // endLinkThreads also stops and joins the link's threads.
@@ -571,6 +583,15 @@ private:
     std::atomic<bool> ending_{false};
     WorkerThread pointsThread_;
     WorkerThread geometryThread_;
+    // The start thread: runs the starts in linkStarts_ (under threadMutex_) until the end.
+    bool runStartOffMainThread(std::function<void()> start);
+    void linkStartLoop();
+    void stopLinkStarts();
+    std::condition_variable linkStartsChanged_;
+    std::deque<std::function<void()>> linkStarts_;
+    bool linkStartRunning_ = false;
+    WorkerThread linkStartThread_;
+    std::thread::id linkStartThreadId_;
     std::atomic<bool> geometryThreadRunning_{false};
     std::atomic<int> pointsThreadStarts_{0};
     std::atomic<bool> shortFocalProject_{false};

@@ -3,6 +3,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Services.h"
 #include "platform/usb/UsbRegistry.h"
 
@@ -10,7 +11,79 @@ namespace tessivane {
 
 namespace {
 signed char lowByte(std::uint32_t code) { return static_cast<signed char>(code & 0xFF); }
+std::atomic<bool> startsOffMainThread{false};
 } // namespace
+
+void EventGeneratorVQ3::setStartsOffMainThread(bool on) { startsOffMainThread = on; }
+
+// A start asked for on the main thread goes to the start thread: the answer is true when it
+// was handed over (or dropped because the program ends), false when the caller runs it.
+bool EventGeneratorVQ3::runStartOffMainThread(std::function<void()> start)
+{
+    if (!startsOffMainThread.load() || !platform::isMainThread())
+        return false;
+    std::lock_guard lock(threadMutex_);
+    if (ending_)
+        return true;
+    linkStarts_.push_back(std::move(start));
+    if (!linkStartThread_.joinable()) {
+        linkStartThread_ = WorkerThread([this] { linkStartLoop(); });
+        linkStartThreadId_ = linkStartThread_.get_id();
+    }
+    linkStartsChanged_.notify_all();
+    return true;
+}
+
+void EventGeneratorVQ3::linkStartLoop()
+{
+    std::unique_lock lock(threadMutex_);
+    for (;;) {
+        linkStartsChanged_.wait(lock, [this] { return ending_.load() || !linkStarts_.empty(); });
+        if (ending_) {
+            linkStarts_.clear();
+            linkStartsChanged_.notify_all();
+            return;
+        }
+        std::function<void()> start = std::move(linkStarts_.front());
+        linkStarts_.pop_front();
+        linkStartRunning_ = true;
+        lock.unlock();
+        try {
+            start();
+        } catch (const std::exception& e) {
+            platform::log::error(std::string("The start of the device link failed: ") + e.what());
+        }
+        lock.lock();
+        linkStartRunning_ = false;
+        linkStartsChanged_.notify_all();
+    }
+}
+
+void EventGeneratorVQ3::waitForLinkStarts()
+{
+    std::unique_lock lock(threadMutex_);
+    if (linkStartThreadId_ == std::this_thread::get_id())
+        return;
+    // Each start ends with its commands, each of which is bounded.
+    linkStartsChanged_.wait(lock, [this] { return ending_.load() || (linkStarts_.empty() && !linkStartRunning_); });
+}
+
+bool EventGeneratorVQ3::onLinkStartThread() const
+{
+    std::lock_guard lock(threadMutex_);
+    return linkStartThreadId_ == std::this_thread::get_id();
+}
+
+void EventGeneratorVQ3::stopLinkStarts()
+{
+    WorkerThread starts;
+    {
+        std::lock_guard lock(threadMutex_);
+        starts = std::move(linkStartThread_);
+        linkStartsChanged_.notify_all();
+    }
+    starts.joinWithin("link start thread");
+}
 
 signed char EventGeneratorVQ3::startHIDMode()
 {
@@ -250,11 +323,13 @@ void EventGeneratorVQ3::beginLinkEnd()
 {
     std::lock_guard lock(threadMutex_);
     ending_ = true;
+    linkStartsChanged_.notify_all();
 }
 
 void EventGeneratorVQ3::endLinkThreads()
 {
     beginLinkEnd();
+    stopLinkStarts();
     stopLinkThreads();
 }
 

@@ -4,6 +4,10 @@
 // again, each calibration entry and a re-plug must each hold it for less than 1 s: the device's
 // read-out and set-up wait for replies on threads of their own. Any failed check ends the
 // program with a status other than 0.
+//
+// With "garbage-from-start" or "silent-from-start" as its argument, the kit gives garbage (or
+// does not answer) from the very first command, the link's own start included, at start-up and
+// again at a re-plug.
 #include "setup/app/ControllerState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
@@ -107,8 +111,85 @@ std::shared_ptr<QuillrayVQ3Controller> controller()
 
 } // namespace
 
+// The kit is faulty from its first command: start-up and a re-plug each hold the main loop
+// for less than a second, and the kit is set up once it answers again.
+int runFaultyFromStart(int argc, char** argv, bool garbage)
+{
+    e2e::SetupRun kit;
+    tessivane::testing::SimulatedVQ3Device& device = kit.device;
+    TimedSystemVersion version;
+    platform::Services::Override<platform::SystemVersion> useVersion(version);
+    e2e::XTestKeyboard keyboard;
+    e2e::Script script(40000);
+    MainLoopWatch watch;
+    const auto setFault = [&device, garbage](bool on) {
+        if (garbage)
+            device.setGarbageReplies(on);
+        else
+            device.setSilent(on);
+    };
+    setFault(true);
+
+    script.add("start-up: the kit is found not answering, and the program is not ready", [] {
+        return link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0;
+    });
+    script.add("recovery: the kit answers again and is set up", [&, done = false]() mutable {
+        if (!done) {
+            watch.phase("recovery");
+            setFault(false);
+            done = true;
+        }
+        return e2e::deviceReady();
+    });
+    script.add("re-plug: the kit goes", [&, done = false]() mutable {
+        if (!done) {
+            watch.phase("re-plug");
+            device.unplug();
+            done = true;
+        }
+        return tessivane::ui::uiReady.load() == 0;
+    });
+    script.add("re-plug: the kit comes back faulty from its first command", [&, done = false]() mutable {
+        if (!done) {
+            setFault(true);
+            device.replug();
+            done = true;
+        }
+        return link().HidStart() != 0 && link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0;
+    });
+    script.add("re-plug: the kit answers again and is set up", [&, done = false]() mutable {
+        if (!done) {
+            watch.phase("recovery after the re-plug");
+            setFault(false);
+            done = true;
+        }
+        return e2e::deviceReady();
+    });
+    script.add("no phase held the main loop for a second", [&] {
+        if (watch.report())
+            QCoreApplication::exit(0);
+        return true;
+    });
+
+    QElapsedTimer run;
+    run.start();
+    return kit.run(argc, argv, [&] {
+        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed());
+        watch.start();
+        script.start();
+    }, keyboard.ok());
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const std::string mode = argv[1];
+        if (mode != "garbage-from-start" && mode != "silent-from-start") {
+            fail("unknown mode " + mode);
+            return 2;
+        }
+        return runFaultyFromStart(1, argv, mode == "garbage-from-start");
+    }
     e2e::SetupRun kit;
     tessivane::testing::SimulatedVQ3Device& device = kit.device;
     TimedSystemVersion version;

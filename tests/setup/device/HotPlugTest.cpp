@@ -3,7 +3,12 @@
 #include "tests/setup/device/SimulatedVQ3Device.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/MainThread.h"
+
 #include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tessivane::testing {
 namespace {
@@ -306,6 +311,59 @@ TEST_F(HotPlugTest, CreationLetsItsOwnThreadInAndMakesOtherThreadsWait)
     ASSERT_NE(creator.load(), nullptr);
     EXPECT_EQ(other.load(), creator.load());
     EXPECT_EQ(seenDuringStart.load(), creator.load());
+}
+
+// The program hands the link's own starts to the start thread: the main thread sends no
+// command and sleeps no pause, the read-out that waits for the starts sees a started link, and
+// once the end began an arrival starts nothing.
+TEST_F(HotPlugTest, StartsAskedOnTheMainThreadRunOnTheStartThreadUntilTheEnd)
+{
+    ASSERT_TRUE(platform::isMainThread());
+    struct OffMainThread {
+        OffMainThread() { EventGeneratorVQ3::setStartsOffMainThread(true); }
+        ~OffMainThread() { EventGeneratorVQ3::setStartsOffMainThread(false); }
+    } offMainThread;
+    SimulatedVQ3Device device(usb, 1280);
+    std::mutex mutex;
+    std::vector<std::thread::id> senders;
+    device.setOnCommand([&](const platform::HidReport&) {
+        std::lock_guard lock(mutex);
+        senders.push_back(std::this_thread::get_id());
+    });
+    const auto commandsFromMainThread = [&] {
+        std::lock_guard lock(mutex);
+        return std::count(senders.begin(), senders.end(), std::this_thread::get_id());
+    };
+
+    auto& l = create();
+    l.waitForLinkStarts();
+    EXPECT_FALSE(exit.status());
+    EXPECT_NE(l.HidStart(), 0);
+    EXPECT_EQ(l.pointsThreadStarts(), 1);
+    EXPECT_EQ(calib::calibrationSnapshot().calibrationPointCount, 9);
+
+    device.unplug();
+    device.replug();
+    l.waitForLinkStarts();
+    EXPECT_EQ(delegate.added.load(), 1);
+    EXPECT_EQ(l.pointsThreadStarts(), 2);
+    EXPECT_NE(l.HidStart(), 0);
+    const auto mainThreadSleeps = clock.sleepsOfThisThread();
+    EXPECT_EQ(std::count(mainThreadSleeps.begin(), mainThreadSleeps.end(), 449500us), 0);   // the arrival's pause
+    EXPECT_EQ(commandsFromMainThread(), 0);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(senders.empty());
+    }
+
+    l.beginLinkEnd();
+    device.unplug();
+    const auto opensBefore = device.hid().openCount();
+    device.replug();
+    l.waitForLinkStarts();
+    EXPECT_EQ(device.hid().openCount(), opensBefore);
+    EXPECT_EQ(delegate.added.load(), 1);
+    EXPECT_EQ(commandsFromMainThread(), 0);
 }
 
 } // namespace
