@@ -1,5 +1,6 @@
 #include "platform/desktop/MultimediaModule.h"
 
+#include "platform/foundation/ExecutablePlaces.h"
 #include "platform/foundation/Log.h"
 
 #include <QLibrary>
@@ -15,13 +16,6 @@ namespace {
 
 void logFromModule(const char* line) { log::info(line ? line : ""); }
 
-std::string executableFolder()
-{
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : exe.parent_path().string();
-}
-
 } // namespace
 
 MultimediaModuleLoader::MultimediaModuleLoader(std::vector<std::string> places)
@@ -31,15 +25,7 @@ MultimediaModuleLoader::MultimediaModuleLoader(std::vector<std::string> places)
 
 std::vector<std::string> MultimediaModuleLoader::defaultPlaces()
 {
-    std::vector<std::string> places;
-    const std::string folder = executableFolder();
-    // Only places relative to the program: a path of the build compiled in would load code
-    // from wherever the build lay, whoever may write there now.
-    if (!folder.empty()) {
-        places.push_back(folder + "/" + PLATFORM_MULTIMEDIA_FILE_NAME);
-        places.push_back(folder + "/" + PLATFORM_MULTIMEDIA_INSTALLED_PATH);
-    }
-    return places;
+    return placesBesideTheExecutable(PLATFORM_MULTIMEDIA_FILE_NAME, PLATFORM_MULTIMEDIA_INSTALLED_PATH);
 }
 
 MultimediaModuleLoader& MultimediaModuleLoader::shared()

@@ -1,5 +1,6 @@
 #include "platform/desktop/PdfPageRenderer.h"
 
+#include "platform/foundation/ExecutablePlaces.h"
 #include "platform/foundation/Log.h"
 
 #include <QElapsedTimer>
@@ -47,13 +48,6 @@ std::string budgetSpent()
 // The helper's own lines: "size <w> <h>\n", "image <w> <h>\n".
 constexpr qsizetype longestLine = 64;
 constexpr qsizetype longestError = 1024;
-
-std::string executableFolder()
-{
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : exe.parent_path().string();
-}
 
 std::string helperPath()
 {
@@ -209,13 +203,7 @@ PdfTimeBudget::~PdfTimeBudget()
 
 std::vector<std::string> pdfPageHelperPlaces()
 {
-    std::vector<std::string> places;
-    const std::string folder = executableFolder();
-    if (!folder.empty()) {
-        places.push_back(folder + "/" + PLATFORM_PDF_HELPER_FILE_NAME);
-        places.push_back(folder + "/" + PLATFORM_PDF_HELPER_INSTALLED_PATH);
-    }
-    return places;
+    return placesBesideTheExecutable(PLATFORM_PDF_HELPER_FILE_NAME, PLATFORM_PDF_HELPER_INSTALLED_PATH);
 }
 
 bool looksLikePdf(const QByteArray& head) { return head.left(1024).contains("%PDF"); }
