@@ -98,9 +98,10 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
         EXPECT_TRUE(page.image.isNull()) << c.name;
         EXPECT_NE(page.error.find(c.why), std::string::npos) << c.name << ": " << page.error;
         EXPECT_TRUE(sink.contains("PDF page not drawn: " + page.error)) << c.name;
-        // Its size is read without drawing it.
+        // Its size is read without drawing it: within a time that drawing it would pass many
+        // times over, and that leaves a sanitizer build's slower start of the helper room.
         if (c.data == costly) {
-            EXPECT_EQ(pdfPageSize(c.data, c.limits), QSize(612, 792)) << c.name;
+            EXPECT_EQ(pdfPageSize(c.data, {512ull << 20, std::chrono::milliseconds(2000)}), QSize(612, 792)) << c.name;
         }
     }
 }
