@@ -35,7 +35,13 @@ using importtest::ImportFiles;
 namespace {
 
 constexpr std::int64_t budgetBytes = 300LL * 1024 * 1024;
+#ifdef TESTSUPPORT_SANITIZED_BUILD
+// A sanitizer build runs the code several times slower: there the interface thread's 2 s are
+// left to the plain Debug and Release runs, and only a bound on the time is kept.
+constexpr qint64 budgetMilliseconds = 8000;
+#else
 constexpr qint64 budgetMilliseconds = 2000;
+#endif
 
 struct BudgetFixture {
     platform::testing::CapturingLogSink log;
