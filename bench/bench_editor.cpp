@@ -1,8 +1,8 @@
 // The pen's hot path: one more point on a stroke, with the repaint of what it marked, on pages
 // that already hold many strokes; and redraws of a large view of such a page: drawn whole with
 // drawRect, exposed again with nothing changed, after a zoom (in and out in turn) and after a
-// zoom to a scale not shown before. Repaints go through the view's paint event
-// (QWidget::render), as on screen.
+// zoom to a scale not shown before (stretched at first, and until drawn anew). Repaints go
+// through the view's paint event (QWidget::render), as on screen.
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQFreehandCreationTool.h"
@@ -215,6 +215,23 @@ void BM_RedrawAfterZoomToANewScale(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RedrawAfterZoomToANewScale)->Unit(benchmark::kMillisecond);
+
+// The same, painted until the page is drawn anew at the new scale (the paint that stretches,
+// then the whole view drawn anew and painted).
+void BM_ZoomToANewScaleUntilDrawnAnew(benchmark::State& state)
+{
+    application();
+    ShownPage shown;
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 50;
+        shown.editor.setScale(1.05f + 0.001f * float(step));
+        shown.paint();
+        shown.editor.drawStretchedPartsAnew();
+        shown.paint();
+    }
+}
+BENCHMARK(BM_ZoomToANewScaleUntilDrawnAnew)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/Services.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -477,8 +478,12 @@ void ZQCanvasView::recordMark(const Rect& viewRect)
 void ZQCanvasView::markBacking(const QRect& viewRect)
 {
     const QRect view(QPoint(0, 0), size());
-    if (!backingStale_)
-        backingDirty_ += viewRect & view;
+    if (!backingStale_) {
+        const QRect wider = backingInexact_.intersects(viewRect)
+            ? viewRect.adjusted(-stretchReach_, -stretchReach_, stretchReach_, stretchReach_)
+            : viewRect;
+        backingDirty_ += wider & view;
+    }
     if (hasKeptBacking_ && !viewRect.isEmpty())
         markKeptBacking(transformRectToCanvas(platform::makeRect(
             float(viewRect.x()), float(viewRect.y()), float(viewRect.width()), float(viewRect.height()))));
@@ -506,34 +511,47 @@ void ZQCanvasView::changeBackingScale(float scale)
 {
     const platform::AffineTransform leaving = transform();
     const bool leavingShown = !backingStale_;
+    const bool leavingExact = backingInexact_.isEmpty();
     scale_ = scale;
     const qreal ratio = devicePixelRatioF();
     if (hasKeptBacking_ && keptTransform_ == transform() && keptBacking_.matches(size(), ratio)) {
         std::swap(backing_, keptBacking_);
         std::swap(backingDirty_, keptDirty_);
+        std::swap(backingInexact_, keptInexact_);
         std::swap(backingOptions_, keptOptions_);
         backingStale_ = false;
+        stretchFromKept_ = false;
         keptTransform_ = leaving;
         if (!leavingShown)
             dropKeptBacking();
+        if (showsStretchedPage())
+            scheduleRefinement(zoomRestMilliseconds);
         return;
     }
-    if (leavingShown) {
+    // A zoom that goes on from a stretched picture stretches the last image drawn whole at its
+    // scale, which is also the one worth zooming back to.
+    const bool keepsOlder = !leavingExact && hasKeptBacking_ && keptInexact_.isEmpty();
+    if (leavingShown && !keepsOlder) {
         keptBacking_ = std::exchange(backing_, TiledImage());
         keptDirty_ = std::exchange(backingDirty_, QRegion());
+        keptInexact_ = std::exchange(backingInexact_, QRegion());
         keptOptions_ = backingOptions_;
         keptTransform_ = leaving;
         hasKeptBacking_ = true;
     }
     backing_.clear();
+    backingInexact_ = QRegion();
     backingStale_ = true;
+    stretchFromKept_ = hasKeptBacking_;
 }
 
 void ZQCanvasView::dropKeptBacking()
 {
     keptBacking_ = TiledImage();
     keptDirty_ = QRegion();
+    keptInexact_ = QRegion();
     hasKeptBacking_ = false;
+    stretchFromKept_ = false;
 }
 
 void ZQCanvasView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
@@ -626,7 +644,7 @@ void ZQCanvasView::paintEvent(QPaintEvent* event)
     });
 }
 
-void ZQCanvasView::updateBacking(const QRegion& area)
+void ZQCanvasView::updateBacking(const QRegion& area, bool exact)
 {
     const qreal ratio = devicePixelRatioF();
     if (backingStale_ || !backing_.matches(size(), ratio)) {
@@ -634,7 +652,14 @@ void ZQCanvasView::updateBacking(const QRegion& area)
         backing_.clear();
         backingStale_ = false;
         backingDirty_ = QRect(QPoint(0, 0), size());
+        backingInexact_ = QRegion();
         backingOptions_ = options_;
+        if (std::exchange(stretchFromKept_, false) && !exact)
+            stretchKeptBacking();
+    }
+    if (exact && backingInexact_.intersects(area)) {
+        backingDirty_ += backingInexact_ & area;
+        backingInexact_ -= area;
     }
     // Pending strokes go onto the image as they are; alone they leave the page as it is.
     const std::size_t pending = paintPendingPaths();
@@ -644,6 +669,7 @@ void ZQCanvasView::updateBacking(const QRegion& area)
     if (redraw.isEmpty())
         return;
     backingDirty_ -= redraw;
+    backingInexact_ -= redraw;
     // The tiles of one update are one redraw: their graphics' layers share one budget.
     const ZQLayerRedraw layers;
     // A tile not made yet is made only where the page draws something: the graphics near the
@@ -665,6 +691,97 @@ void ZQCanvasView::updateBacking(const QRegion& area)
                                              float(r.height())));
     });
     forceDrawCanvas_ = false;
+}
+
+void ZQCanvasView::stretchKeptBacking()
+{
+    if (!hasKeptBacking_ || !keptBacking_.matches(size(), devicePixelRatioF()) || !(keptOptions_ == options_)
+        || !optionsStack_.empty())
+        return;
+    const QTransform toNew = keptTransform_.toQTransform().inverted() * transform().toQTransform();
+    if (toNew.type() > QTransform::TxScale || !(toNew.m11() > 0) || !(toNew.m22() > 0))
+        return;
+    // The whole pixels of the new image that the up-to-date part of the kept one covers.
+    const QRect view(QPoint(0, 0), size());
+    QRegion covered;
+    for (const QRect& r : QRegion(view) - keptDirty_) {
+        const QRectF to = toNew.mapRect(QRectF(r));
+        const int x0 = int(std::ceil(to.left())), y0 = int(std::ceil(to.top()));
+        const int x1 = int(std::floor(to.right())), y1 = int(std::floor(to.bottom()));
+        if (x1 > x0 && y1 > y0)
+            covered += QRect(x0, y0, x1 - x0, y1 - y0) & view;
+    }
+    if (covered.isEmpty())
+        return;
+    const QTransform toKept = toNew.inverted();
+    const QRect keptView = view;
+    // A tile is made where the kept image holds one: where it had nothing the page drew
+    // nothing at that scale either.
+    const auto wanted = [&](const QRect& tileRect) {
+        const QRect from = toKept.mapRect(QRectF(tileRect)).toAlignedRect() & keptView;
+        const int side = keptBacking_.tileSide();
+        for (int row = from.top() / side; row <= from.bottom() / side; ++row)
+            for (int column = from.left() / side; column <= from.right() / side; ++column)
+                if (keptBacking_.hasTileAt(QPoint(column * side, row * side)))
+                    return true;
+        return false;
+    };
+    backing_.paint(covered, wanted, [&](QPainter& painter, const QRect& r) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(r, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setTransform(toNew, true);
+        keptBacking_.draw(painter, toKept.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1) & keptView);
+        painter.restore();
+    });
+    backingDirty_ -= covered;
+    backingInexact_ = covered;
+    stretchReach_ = int(std::ceil(std::max(toNew.m11(), toNew.m22()))) + 1;
+    scheduleRefinement(zoomRestMilliseconds);
+}
+
+void ZQCanvasView::scheduleRefinement(int delayMilliseconds)
+{
+    if (!refineTimer_) {
+        refineTimer_ = new QTimer(this);
+        refineTimer_->setSingleShot(true);
+        connect(refineTimer_, &QTimer::timeout, this, [this] {
+            platform::runGuarded("drawing the zoomed page anew", [this] { refineStretchedParts(); });
+        });
+    }
+    refineTimer_->start(delayMilliseconds);
+}
+
+void ZQCanvasView::refineStretchedParts()
+{
+    // Bands of a few rows of pixels, as many as fit in one turn of the event loop.
+    constexpr int band = 64;
+    QElapsedTimer clock;
+    clock.start();
+    while (showsStretchedPage() && clock.elapsed() < refineSliceMilliseconds) {
+        const QRect box = backingInexact_.boundingRect();
+        const QRegion part = backingInexact_ & QRect(box.left(), box.top(), box.width(), std::min(band, box.height()));
+        backingInexact_ -= part;
+        backingDirty_ += part;
+        updateBacking(part);
+        update(part.boundingRect());
+    }
+    if (showsStretchedPage())
+        scheduleRefinement(0);
+}
+
+void ZQCanvasView::drawStretchedPartsAnew()
+{
+    if (!showsStretchedPage())
+        return;
+    const QRect box = backingInexact_.boundingRect();
+    backingDirty_ += backingInexact_;
+    backingInexact_ = QRegion();
+    if (refineTimer_)
+        refineTimer_->stop();
+    update(box);
 }
 
 std::size_t ZQCanvasView::paintPendingPaths()
@@ -752,7 +869,7 @@ void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
     const QRect area = platform::toQRectF(dirtyRect).toAlignedRect();
     if (!platform::isEmpty(dirtyRect) && platform::toQRectF(dirtyRect) == QRectF(area)
         && drawsFromBacking(painter, area)) {
-        updateBacking(QRegion(area));
+        updateBacking(QRegion(area), true);
         backing_.draw(painter, area);
         drawGrowingStroke(painter, area);
         return;

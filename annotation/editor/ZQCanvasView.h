@@ -32,6 +32,7 @@
 class QPainter;
 class QPainterPath;
 class QScrollArea;
+class QTimer;
 
 namespace quillray {
 
@@ -164,6 +165,19 @@ public:
     std::size_t pageTileCount() const { return backing_.tileCount(); }
     std::size_t growingStrokeTileCount() const { return growingImage_.tileCount(); }
 
+    // ---- Zooming to a new scale ---------------------------------------------------------
+    // A zoom to a scale no image is kept at shows the image kept at another scale stretched
+    // at first (what it does not cover is drawn at once); once the zoom has rested for
+    // zoomRestMilliseconds the page is drawn anew there a band at a time from the event loop,
+    // each turn of the loop for about refineSliceMilliseconds. drawRect always gives the page
+    // as drawn anew.
+    static constexpr int zoomRestMilliseconds = 100;
+    static constexpr int refineSliceMilliseconds = 20;
+    // Whether part of what the view shows is still stretched.
+    bool showsStretchedPage() const { return !backingInexact_.isEmpty(); }
+    // Marks what is still stretched for drawing anew at the next paint.
+    void drawStretchedPartsAnew();
+
     // DrawView.
     bool isCanvasView() const override { return true; }
     bool needsToDrawRect(const platform::Rect& viewRect) const override;
@@ -216,8 +230,15 @@ private:
     // Marks the area (canvas coordinates) in the kept image.
     void markKeptBacking(const platform::Rect& canvasRect);
     void dropKeptBacking();
-    // Repaints the page's image where it is marked within the area.
-    void updateBacking(const QRegion& area);
+    // Repaints the page's image where it is marked within the area; exact: what is stretched
+    // there is drawn anew as well.
+    void updateBacking(const QRegion& area, bool exact = false);
+    // The new image at a new scale, from the kept one stretched where that is up to date; what
+    // it covers is left stretched rather than marked.
+    void stretchKeptBacking();
+    // One turn of drawing the stretched parts anew.
+    void refineStretchedParts();
+    void scheduleRefinement(int delayMilliseconds);
     // Pending strokes painted into the page's image and dropped; how many there were.
     std::size_t paintPendingPaths();
     // Hands each pending stroke's pen and outline to each, then drops them all; how many there
@@ -260,10 +281,19 @@ private:
     QRegion backingDirty_;
     // The rendering options the image was made under.
     RenderingOptions backingOptions_;
+    // What the image shows stretched from another scale: drawn anew band by band.
+    QRegion backingInexact_;
+    // The image made at the next paint starts from the kept one stretched.
+    bool stretchFromKept_ = false;
+    // How far the stretched picture of a pixel reaches beyond it, in view pixels: a mark in a
+    // stretched part is drawn that much wider.
+    int stretchReach_ = 0;
+    QTimer* refineTimer_ = nullptr;
     // The image of the page at the scale the view left last, with what has changed on the page
     // since (its own view coordinates): a zoom back shows it again and redraws only that.
     TiledImage keptBacking_;
     QRegion keptDirty_;
+    QRegion keptInexact_;
     platform::AffineTransform keptTransform_;
     RenderingOptions keptOptions_;
     bool hasKeptBacking_ = false;

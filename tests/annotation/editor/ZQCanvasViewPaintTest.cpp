@@ -12,6 +12,7 @@
 #include "platform/testing/FakePasteboard.h"
 
 #include "tests/support/ResidentPeak.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -81,6 +82,14 @@ QImage shown(ZQCanvasView& view, const QRegion& region = QRegion(), QColor under
     const QPoint at = region.isEmpty() ? QPoint() : region.boundingRect().topLeft();
     view.render(&image, at, region, QWidget::DrawChildren);
     return image;
+}
+
+// What the view shows once a zoom's stretched picture has been drawn anew from the event loop.
+QImage shownOnceDrawnAnew(ZQCanvasView& view)
+{
+    shown(view);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !view.showsStretchedPage(); }));
+    return shown(view);
 }
 
 // Views with the options a test chose.
@@ -168,7 +177,7 @@ TEST_F(PaintFixture, AnExposedViewShowsWhatAFreshDrawingShows)
 
     // A zoom, and a view of another size.
     editor->setScale(1.5f);
-    EXPECT_EQ(differingPixels(shown(*editor), fresh(p, editor->size(), 1.5f)), 0);
+    EXPECT_EQ(differingPixels(shownOnceDrawnAnew(*editor), fresh(p, editor->size(), 1.5f)), 0);
     editor->setScale(1);
     editor->resize(300, 200);
     EXPECT_EQ(differingPixels(shown(*editor), fresh(p, editor->size(), 1)), 0);
@@ -340,7 +349,7 @@ struct TiledPaintFixture : ::testing::Test {
     void expectShowsTheFreshPage(ZQCanvasEditor& view, const char* step, float scale = 1,
                                  qreal ratio = 1)
     {
-        EXPECT_EQ(differingPixels(shown(view), fresh(p, view.size(), scale, true, overlay, ratio),
+        EXPECT_EQ(differingPixels(shownOnceDrawnAnew(view), fresh(p, view.size(), scale, true, overlay, ratio),
                                   tileTolerance),
                   0)
             << step;
@@ -464,6 +473,88 @@ TEST_F(TiledPaintFixture, AZoomBackShowsTheImageKeptAtThatScaleWithWhatChangedMe
     editor->resize(500, 300);
     editor->setScale(1.5f);
     expectShowsTheFreshPage(*editor, "resized at 1.5", 1.5f);
+}
+
+namespace {
+
+// Of the pixels a reference shows, the share the picture shows too (both not transparent).
+double sharedInk(const QImage& picture, const QImage& reference)
+{
+    int ink = 0, shared = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x)
+            if (qAlpha(reference.pixel(x, y)) > 128) {
+                ++ink;
+                shared += qAlpha(picture.pixel(x, y)) > 0;
+            }
+    return ink == 0 ? 0 : double(shared) / ink;
+}
+
+} // namespace
+
+// A zoom to a scale no image is kept at shows the kept image stretched, drawing nothing the
+// stretched image covers; the page is then drawn anew from the event loop, and what changes
+// meanwhile is drawn exactly at once. A zoom that goes on before that stretches the last
+// whole image, which a zoom back shows as it was. drawRect gives the page drawn anew at once.
+TEST_F(TiledPaintFixture, AZoomToANewScaleShowsTheKeptImageStretchedUntilThePageIsDrawnAnew)
+{
+    overlay(*editor);
+    auto unchanged = countedWave(p, 40, 60);
+    auto counted = countedWave(p, 100, 120);
+    expectShowsTheFreshPage(*editor, "at 1");
+
+    // Zoomed in: the image at 1 covers the whole view.
+    int draws = counted->draws;
+    editor->setScale(1.5f);
+    const QImage stretched = shown(*editor);
+    EXPECT_TRUE(editor->showsStretchedPage());
+    EXPECT_EQ(counted->draws, draws) << "what the stretched image covers is not drawn";
+    ASSERT_TRUE(testsupport::waitFor([&] { return !editor->showsStretchedPage(); }));
+    EXPECT_GT(counted->draws, draws);
+    const QImage exact = fresh(p, editor->size(), 1.5f, true, overlay);
+    EXPECT_GT(sharedInk(stretched, exact), 0.9);
+    EXPECT_GT(differingPixels(stretched, exact, tileTolerance), 0) << "stretched, not drawn";
+    EXPECT_EQ(differingPixels(shown(*editor), exact, tileTolerance), 0) << "drawn anew at 1.5";
+
+    // On to 2 and 2.5 before the page is drawn anew: a change meanwhile shows at once, and
+    // a zoom back to 1.5 shows the image drawn there without drawing anything.
+    editor->setScale(2);
+    shown(*editor);
+    counted->setStrokeColor(platform::Color::cyan());
+    p.settle();
+    const QImage changed = shown(*editor);
+    const QImage changedExact = fresh(p, editor->size(), 2, true, overlay);
+    const QRect around = QRectF(platform::toQRectF(editor->transformRectFromCanvas(counted->drawingFrameInCanvas())))
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2)
+        & QRect(QPoint(), editor->size());
+    EXPECT_EQ(differingPixels(changed.copy(around), changedExact.copy(around), tileTolerance), 0)
+        << "the change is drawn exactly";
+    editor->setScale(2.5f);
+    shown(*editor);
+    EXPECT_TRUE(editor->showsStretchedPage());
+    draws = counted->draws;
+    const int unchangedDraws = unchanged->draws;
+    editor->setScale(1.5f);
+    const QImage back = shown(*editor);
+    EXPECT_FALSE(editor->showsStretchedPage());
+    EXPECT_GT(counted->draws, draws) << "the changed stroke is drawn at the zoom back";
+    EXPECT_EQ(unchanged->draws, unchangedDraws) << "and nothing else";
+    EXPECT_EQ(differingPixels(back, fresh(p, editor->size(), 1.5f, true, overlay), tileTolerance), 0) << "back at 1.5";
+
+    // Zoomed out: the stretched image covers the middle; the edges are drawn at once.
+    editor->setScale(0.5f);
+    shown(*editor);
+    EXPECT_TRUE(editor->showsStretchedPage());
+    QImage out(editor->size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter painter(&out);
+        editor->drawRect(painter, editor->bounds());
+    }
+    EXPECT_EQ(differingPixels(out, fresh(p, editor->size(), 0.5f, true, overlay), tileTolerance), 0)
+        << "drawRect draws the stretched parts anew";
+    expectShowsTheFreshPage(*editor, "drawn anew at 0.5", 0.5f);
 }
 
 // drawRect onto the view's own pixels copies from the page's image; onto pixels of another
