@@ -13,12 +13,15 @@
 #include "platform/foundation/UndoManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -202,8 +205,9 @@ void BM_RedrawAfterZoom(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawAfterZoom)->Unit(benchmark::kMillisecond);
 
-// The whole view painted after a zoom to a scale it has not shown (each step another).
-void BM_RedrawAfterZoomToANewScale(benchmark::State& state)
+// Zooms to a scale the view has not shown (each step another) and paints the whole view;
+// untilDrawnAnew: then paints it again once the page is drawn anew at that scale.
+void zoomToNewScales(benchmark::State& state, bool untilDrawnAnew)
 {
     application();
     ShownPage shown;
@@ -212,26 +216,46 @@ void BM_RedrawAfterZoomToANewScale(benchmark::State& state)
         step = (step + 1) % 50;
         shown.editor.setScale(1.05f + 0.001f * float(step));
         shown.paint();
+        if (untilDrawnAnew) {
+            shown.editor.drawStretchedPartsAnew();
+            shown.paint();
+        }
     }
 }
+
+// The whole view painted after a zoom to a scale it has not shown: the stretched picture.
+void BM_RedrawAfterZoomToANewScale(benchmark::State& state) { zoomToNewScales(state, false); }
 BENCHMARK(BM_RedrawAfterZoomToANewScale)->Unit(benchmark::kMillisecond);
 
-// The same, painted until the page is drawn anew at the new scale (the paint that stretches,
-// then the whole view drawn anew and painted).
-void BM_ZoomToANewScaleUntilDrawnAnew(benchmark::State& state)
+// The same, until the page is drawn anew at the new scale and painted.
+void BM_ZoomToANewScaleUntilDrawnAnew(benchmark::State& state) { zoomToNewScales(state, true); }
+BENCHMARK(BM_ZoomToANewScaleUntilDrawnAnew)->Unit(benchmark::kMillisecond);
+
+// A zoom to a new scale drawn anew from the event loop, as on screen: the time is the turns of
+// the loop that draw (the rest before them left out); longest_turn_ms the longest of them.
+void BM_ZoomToANewScaleDrawnAnewFromTheEventLoop(benchmark::State& state)
 {
     application();
     ShownPage shown;
     int step = 0;
+    double longest = 0;
     for (auto _ : state) {
         step = (step + 1) % 50;
         shown.editor.setScale(1.05f + 0.001f * float(step));
         shown.paint();
-        shown.editor.drawStretchedPartsAnew();
-        shown.paint();
+        state.PauseTiming();
+        QThread::msleep(ZQCanvasView::zoomRestMilliseconds + 5);
+        state.ResumeTiming();
+        while (shown.editor.showsStretchedPage()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        }
     }
+    state.counters["longest_turn_ms"] = longest;
 }
-BENCHMARK(BM_ZoomToANewScaleUntilDrawnAnew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomToANewScaleDrawnAnewFromTheEventLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

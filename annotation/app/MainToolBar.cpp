@@ -577,6 +577,9 @@ struct MainToolBar::Impl {
         chooser->setObjectName(QStringLiteral("exportFormat"));
         for (const char* format : kExportFormats)
             chooser->addItem(QString::fromUtf8(format));
+        // As wide as its longest format in the panel's own font, however the panel is laid out.
+        chooser->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        chooser->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         layout->addWidget(chooser);
         layout->addStretch();
         formatChooser = chooser;
