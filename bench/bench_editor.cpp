@@ -257,6 +257,19 @@ void BM_ZoomToANewScaleDrawnAnewFromTheEventLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomToANewScaleDrawnAnewFromTheEventLoop)->Unit(benchmark::kMillisecond);
 
+// A page of 30,000 strokes let go (a page closed, a paste refused at its end).
+void BM_FreeAPageOfManyStrokes(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = pageWithStrokes(30000);
+        state.ResumeTiming();
+        page.reset();
+    }
+}
+BENCHMARK(BM_FreeAPageOfManyStrokes)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

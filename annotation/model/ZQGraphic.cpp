@@ -96,11 +96,7 @@ ZQGraphic::~ZQGraphic()
     for (const auto& weak : earlierUndoManagers_)
         if (auto manager = weak.lock(); manager && manager != current)
             manager->removeAllActionsWithTarget(this);
-    const auto children = m_Subgraphics;
-    for (const auto& child : children) {
-        child->stopPlayAudio();
-        removeSubgraphicOnDealloc(child.get());
-    }
+    const auto children = removeSubgraphicsOnDealloc();
     if (AudioPlayer_) {
         if (AudioPlayer_->isPlaying())
             AudioPlayer_->stop();

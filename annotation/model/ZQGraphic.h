@@ -365,8 +365,9 @@ public:
     }
     std::vector<std::shared_ptr<ZQGraphic>>
     subgraphicsMatching(const std::function<bool(const ZQGraphic&)>& isKind, bool recursively) const;
-    // Detaches a child without undo, notification or lock (destruction only).
-    void removeSubgraphicOnDealloc(ZQGraphic* graphic);
+    // Detaches every child without undo, notification or lock (destruction only), all at once:
+    // a page of many thousands of graphics goes in one pass. The children are handed back.
+    std::vector<std::shared_ptr<ZQGraphic>> removeSubgraphicsOnDealloc();
     // "Change Order"; the index must lie inside the list.
     void moveSubgraphicToIndex(ZQGraphic* graphic, std::size_t index);
     void bringSubgraphicForward(ZQGraphic* graphic);

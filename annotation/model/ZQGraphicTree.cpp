@@ -284,17 +284,17 @@ ZQGraphic::subgraphicsMatching(const std::function<bool(const ZQGraphic&)>& isKi
     return result;
 }
 
-void ZQGraphic::removeSubgraphicOnDealloc(ZQGraphic* graphic)
+std::vector<std::shared_ptr<ZQGraphic>> ZQGraphic::removeSubgraphicsOnDealloc()
 {
-    auto it = std::find_if(m_Subgraphics.begin(), m_Subgraphics.end(),
-                           [graphic](const auto& g) { return g.get() == graphic; });
-    if (it == m_Subgraphics.end())
-        return;
-    std::shared_ptr<ZQGraphic> child = *it;
-    m_Subgraphics.erase(it);
-    child->m_Supergraphic = nullptr;
-    // A child kept alive elsewhere (an undo step) must not point at a page it left.
-    child->clearCanvasLinkOnDealloc();
+    std::vector<std::shared_ptr<ZQGraphic>> children;
+    children.swap(m_Subgraphics);
+    for (const auto& child : children) {
+        child->stopPlayAudio();
+        child->m_Supergraphic = nullptr;
+        // A child kept alive elsewhere (an undo step) must not point at a page it left.
+        child->clearCanvasLinkOnDealloc();
+    }
+    return children;
 }
 
 void ZQGraphic::clearCanvasLinkOnDealloc()

@@ -123,7 +123,9 @@ private:
             view->setFocus(Qt::MouseFocusReason);
     }
     QPointer<QWidget> window_;
-    QPointer<QLineEdit> field_;
+    // Held as a widget: the filter also hears the field's own destruction, when it is no longer
+    // a line edit.
+    QPointer<QWidget> field_;
 };
 
 } // namespace
