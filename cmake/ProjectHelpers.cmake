@@ -46,8 +46,14 @@ function(project_add_test_binary name)
       PROJECT_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   project_warnings(${name})
   # NO_DISCOVER: the folder's tests.cmake registers the binary itself (e.g. under a wrapper).
+  # Under the sanitizers a case runs up to tens of times slower (the image analysis most).
+  if(SANITIZE)
+    set(_case_timeout 600)
+  else()
+    set(_case_timeout 120)
+  endif()
   if(NOT ARG_NO_DISCOVER)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${_case_timeout})
   endif()
 endfunction()
 

@@ -20,14 +20,21 @@
 
 namespace platform {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int sanitizerSlowdown = 4;
+#else
+inline constexpr int sanitizerSlowdown = 1;
+#endif
+
 struct PdfPageLimits {
     // The helper's address space (RLIMIT_AS). Not applied in sanitizer builds, whose runtime
     // reserves terabytes of address space up front.
     std::uint64_t memoryBytes = 512ull * 1024 * 1024;
     // From the helper's start until its last pixel: past it, the helper is killed. It runs on
     // the calling thread (the interface thread for a paste or a drop), which it holds that
-    // long at most.
-    std::chrono::milliseconds time{1500};
+    // long at most. A sanitizer build's helper starts and draws several times slower and is
+    // given four times as long.
+    std::chrono::milliseconds time{1500 * sanitizerSlowdown};
 };
 
 struct PdfPageRequest {

@@ -17,6 +17,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/MainThread.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -121,7 +124,9 @@ TEST_F(ControllerMenuTest, WithoutADeviceTheMenuOffersSensitivityAndExitUnderThe
 }
 
 // The wait for the link may take seconds without a device: the status item shows the unplugged
-// picture from its first moment, not only after that wait.
+// picture from its first moment, not only after that wait. The waits run on the device and
+// monitor threads, so the picture is there when the start returns; a wait on the interface
+// thread finds it there too.
 TEST_F(ControllerMenuTest, TheStatusItemShowsTheUnpluggedPictureBeforeTheStartUpWait)
 {
     class LookingSleeper final : public platform::Sleeper {
@@ -129,14 +134,17 @@ TEST_F(ControllerMenuTest, TheStatusItemShowsTheUnpluggedPictureBeforeTheStartUp
         LookingSleeper(platform::Sleeper& next, platform::testing::FakeStatusBar& bar) : next_(next), bar_(bar) {}
         void sleepFor(std::chrono::microseconds d) override
         {
-            if (!looked_ && bar_.lastItem()) {
-                looked_ = true;
-                iconAtFirstWait_ = !bar_.lastItem()->icon().isNull();
+            waited_ = true;
+            // The status bar belongs to the interface thread: only there is it looked at.
+            if (platform::isMainThread() && !lookedOnMain_) {
+                lookedOnMain_ = true;
+                iconAtFirstMainWait_ = bar_.lastItem() && !bar_.lastItem()->icon().isNull();
             }
             next_.sleepFor(d);
         }
-        bool looked_ = false;
-        bool iconAtFirstWait_ = false;
+        std::atomic<bool> waited_{false};
+        bool lookedOnMain_ = false;
+        bool iconAtFirstMainWait_ = false;
 
     private:
         platform::Sleeper& next_;
@@ -145,10 +153,15 @@ TEST_F(ControllerMenuTest, TheStatusItemShowsTheUnpluggedPictureBeforeTheStartUp
     platform::Services::Override<platform::Sleeper> useLooking(looking);
 
     controller().awakeFromNib();
+    ASSERT_NE(statusBar.lastItem(), nullptr);
+    EXPECT_FALSE(statusBar.lastItem()->icon().isNull()) << "no picture when the start returns";
     settle();
 
-    ASSERT_TRUE(looking.looked_);
-    EXPECT_TRUE(looking.iconAtFirstWait_);
+    EXPECT_TRUE(looking.waited_);
+    if (looking.lookedOnMain_)
+        EXPECT_TRUE(looking.iconAtFirstMainWait_);
+    // The controller's threads use the sleeper: they end before it does.
+    shutDown();
 }
 
 TEST_F(ControllerMenuTest, TheLanguageSettingSelectsTheTableOfItsLanguage)
