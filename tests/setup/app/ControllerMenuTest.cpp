@@ -158,8 +158,9 @@ TEST_F(ControllerMenuTest, TheStatusItemShowsTheUnpluggedPictureBeforeTheStartUp
     settle();
 
     EXPECT_TRUE(looking.waited_);
-    if (looking.lookedOnMain_)
+    if (looking.lookedOnMain_) {
         EXPECT_TRUE(looking.iconAtFirstMainWait_);
+    }
     // The controller's threads use the sleeper: they end before it does.
     shutDown();
 }
