@@ -19,6 +19,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/testing/TestingBackends.h"
 #include "tests/support/ResidentPeak.h"
+#include "tests/support/TestSupport.h"
 #include "platform/testing/FakeLinkOpener.h"
 
 #include <QBuffer>
@@ -487,7 +488,7 @@ struct Cost {
 };
 
 constexpr std::int64_t kMemoryBudget = 300ll * 1024 * 1024;
-constexpr qint64 kStallBudgetMs = 2000;
+const qint64 kStallBudgetMs = 2000 * testsupport::timeFactor();
 
 } // namespace
 

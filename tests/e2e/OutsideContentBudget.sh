@@ -19,7 +19,7 @@ trap '[ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null; kill -KILL "$pid" 2>
 quillray3_wait_for_overlay
 
 budget_kb=$((300 * 1024))
-budget_ms=2000
+budget_ms=$((2000 * ${TEST_TIME_FACTOR:-1}))
 
 # The inputs.
 in="$scratch/in"

@@ -31,6 +31,7 @@
 
 // Last: they bring in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ using e2e::fail;
 using tessivane::EventGeneratorVQ3;
 using tessivane::QuillrayVQ3Controller;
 
-constexpr qint64 kLongestHold = 1000;   // ms
+const qint64 kLongestHold = 1000 * testsupport::timeFactor(); // ms
 
 // The longest time the main loop went without running its timers, by phase of the run.
 class MainLoopWatch {

@@ -27,4 +27,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the Qt event loop for the time.
 void settle(int ms);
 
+// By how much a time bound the test holds a program to is stretched: TEST_TIME_FACTOR (set for
+// the end-to-end tests of a sanitizer build), else 1.
+int timeFactor();
+
 } // namespace testsupport
