@@ -65,11 +65,4 @@ void settle(int ms)
     waitFor([] { return false; }, ms);
 }
 
-int timeFactor()
-{
-    bool ok = false;
-    const int factor = qEnvironmentVariableIntValue("TEST_TIME_FACTOR", &ok);
-    return ok && factor >= 1 ? factor : 1;
-}
-
 } // namespace testsupport

@@ -28,7 +28,13 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 void settle(int ms);
 
 // By how much a time bound the test holds a program to is stretched: TEST_TIME_FACTOR (set for
-// the end-to-end tests of a sanitizer build), else 1.
-int timeFactor();
+// the end-to-end tests of a sanitizer build), else 1. Inline: drivers without the support
+// library use it too.
+inline int timeFactor()
+{
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("TEST_TIME_FACTOR", &ok);
+    return ok && factor >= 1 ? factor : 1;
+}
 
 } // namespace testsupport
