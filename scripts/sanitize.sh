@@ -72,7 +72,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/support/tsan.supp:halt_on_error=1}
+# die_after_fork=0: helper programs (the PDF helper, rsvg-convert) are started from processes
+# with threads; the child only runs exec, which TSan cannot tell from a child that goes on.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/support/tsan.supp:halt_on_error=1:die_after_fork=0}
 exclude=(-LE 'e2e-kernel')
 if [ "$kind" = thread ]; then exclude=(-LE 'udev|e2e'); fi
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${exclude[@]}" "$@"

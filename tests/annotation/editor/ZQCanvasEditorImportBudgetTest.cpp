@@ -37,8 +37,9 @@ namespace {
 constexpr std::int64_t budgetBytes = 300LL * 1024 * 1024;
 #ifdef TESTSUPPORT_SANITIZED_BUILD
 // A sanitizer build runs the code several times slower: there the interface thread's 2 s are
-// left to the plain Debug and Release runs, and only a bound on the time is kept.
-constexpr qint64 budgetMilliseconds = 8000;
+// left to the plain Debug and Release runs, and only a bound on the time is kept: the PDF
+// helper's stretched time and as much again for the rest.
+constexpr qint64 budgetMilliseconds = 2 * 2000 * platform::sanitizerSlowdown;
 #else
 constexpr qint64 budgetMilliseconds = 2000;
 #endif
