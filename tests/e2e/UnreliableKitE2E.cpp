@@ -110,6 +110,53 @@ std::shared_ptr<QuillrayVQ3Controller> controller()
     return std::dynamic_pointer_cast<QuillrayVQ3Controller>(link().deviceDelegate());
 }
 
+// The kit answers again (answer) in the watched phase, and is set up.
+void addRecovery(e2e::Script& script, MainLoopWatch& watch, const std::string& step, const std::string& phase,
+                 std::function<void()> answer)
+{
+    script.add(step, [&watch, phase, answer = std::move(answer)] {
+        watch.phase(phase);
+        answer();
+    }, [] { return e2e::deviceReady(); });
+}
+
+// The kit goes; it comes back faulty (makeFaulty before the re-plug) until back holds; then it
+// answers again and is set up.
+void addReplug(e2e::Script& script, MainLoopWatch& watch, tessivane::testing::SimulatedVQ3Device& device,
+               const std::string& comesBack, std::function<void()> makeFaulty, e2e::Script::Step back,
+               std::function<void()> answer)
+{
+    script.add("re-plug: the kit goes", [&watch, &device] {
+        watch.phase("re-plug");
+        device.unplug();
+    }, [] { return tessivane::ui::uiReady.load() == 0; });
+    script.add("re-plug: the kit comes back " + comesBack, [&device, makeFaulty = std::move(makeFaulty)] {
+        makeFaulty();
+        device.replug();
+    }, std::move(back));
+    addRecovery(script, watch, "re-plug: the kit answers again and is set up", "recovery after the re-plug",
+                std::move(answer));
+}
+
+// Ends the script with the main-loop report and runs the program; start-up is counted from the
+// system-version read (awakeFromNib's first step) to the loop's start.
+int runWatched(e2e::SetupRun& kit, int argc, char** argv, e2e::Script& script, MainLoopWatch& watch,
+               const TimedSystemVersion& version, const e2e::XTestKeyboard& keyboard)
+{
+    script.add("no phase held the main loop for a second", [&watch] {
+        if (watch.report())
+            QCoreApplication::exit(0);
+        return true;
+    });
+    QElapsedTimer run;
+    run.start();
+    return kit.run(argc, argv, [&] {
+        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed());
+        watch.start();
+        script.start();
+    }, keyboard.ok());
+}
+
 } // namespace
 
 // The kit is faulty from its first command: start-up and a re-plug each hold the main loop
@@ -134,51 +181,11 @@ int runFaultyFromStart(int argc, char** argv, bool garbage)
     script.add("start-up: the kit is found not answering, and the program is not ready", [] {
         return link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0;
     });
-    script.add("recovery: the kit answers again and is set up", [&, done = false]() mutable {
-        if (!done) {
-            watch.phase("recovery");
-            setFault(false);
-            done = true;
-        }
-        return e2e::deviceReady();
-    });
-    script.add("re-plug: the kit goes", [&, done = false]() mutable {
-        if (!done) {
-            watch.phase("re-plug");
-            device.unplug();
-            done = true;
-        }
-        return tessivane::ui::uiReady.load() == 0;
-    });
-    script.add("re-plug: the kit comes back faulty from its first command", [&, done = false]() mutable {
-        if (!done) {
-            setFault(true);
-            device.replug();
-            done = true;
-        }
-        return link().HidStart() != 0 && link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0;
-    });
-    script.add("re-plug: the kit answers again and is set up", [&, done = false]() mutable {
-        if (!done) {
-            watch.phase("recovery after the re-plug");
-            setFault(false);
-            done = true;
-        }
-        return e2e::deviceReady();
-    });
-    script.add("no phase held the main loop for a second", [&] {
-        if (watch.report())
-            QCoreApplication::exit(0);
-        return true;
-    });
-
-    QElapsedTimer run;
-    run.start();
-    return kit.run(argc, argv, [&] {
-        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed());
-        watch.start();
-        script.start();
-    }, keyboard.ok());
+    addRecovery(script, watch, "recovery: the kit answers again and is set up", "recovery", [&] { setFault(false); });
+    addReplug(script, watch, device, "faulty from its first command", [&] { setFault(true); },
+              [] { return link().HidStart() != 0 && link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0; },
+              [&] { setFault(false); });
+    return runWatched(kit, argc, argv, script, watch, version, keyboard);
 }
 
 int main(int argc, char** argv)
@@ -212,14 +219,8 @@ int main(int argc, char** argv)
     script.add("start-up: the kit is found answering garbage, and the program is not ready", [] {
         return link().kitNotAnswering() && tessivane::ui::uiReady.load() == 0;
     });
-    script.add("recovery: the kit answers again and is set up", [&, done = false]() mutable {
-        if (!done) {
-            watch.phase("recovery");
-            device.setGarbageReplies(false);
-            done = true;
-        }
-        return e2e::deviceReady();
-    });
+    addRecovery(script, watch, "recovery: the kit answers again and is set up", "recovery",
+                [&] { device.setGarbageReplies(false); });
 
     enum class Fault { Garbage, Silent, Slow };
     const auto setFault = [&device](Fault f, bool on) {
@@ -278,43 +279,8 @@ int main(int argc, char** argv)
         });
     }
 
-    script.add("re-plug: the kit goes", [&, done = false]() mutable {
-        if (!done) {
-            watch.phase("re-plug");
-            device.unplug();
-            done = true;
-        }
-        return tessivane::ui::uiReady.load() == 0;
-    });
-    script.add("re-plug: the kit comes back answering garbage", [&, done = false]() mutable {
-        if (!done) {
-            garbageAtFirmwareRead = true;
-            device.replug();
-            done = true;
-        }
-        return link().HidStart() != 0 && link().kitNotAnswering();
-    });
-    script.add("re-plug: the kit answers again and is set up", [&, done = false]() mutable {
-        if (!done) {
-            watch.phase("recovery after the re-plug");
-            device.setGarbageReplies(false);
-            done = true;
-        }
-        return e2e::deviceReady();
-    });
-    script.add("no phase held the main loop for a second", [&] {
-        if (watch.report())
-            QCoreApplication::exit(0);
-        return true;
-    });
-
-    QElapsedTimer run;
-    run.start();
-    const int status = kit.run(argc, argv, [&] {
-        // awakeFromNib ran from the system-version read to here, before the loop ran.
-        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed());
-        watch.start();
-        script.start();
-    }, keyboard.ok());
-    return status;
+    addReplug(script, watch, device, "answering garbage", [&] { garbageAtFirmwareRead = true; },
+              [] { return link().HidStart() != 0 && link().kitNotAnswering(); },
+              [&] { device.setGarbageReplies(false); });
+    return runWatched(kit, argc, argv, script, watch, version, keyboard);
 }

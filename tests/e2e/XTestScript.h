@@ -127,6 +127,17 @@ public:
     using Step = std::function<bool()>;
     explicit Script(int stepTimeoutMs = 15000) : timeoutMs_(stepTimeoutMs) {}
     void add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+    // A step that does something once, at its first poll, then waits until the condition holds.
+    void add(std::string name, std::function<void()> first, Step until)
+    {
+        add(std::move(name), [first = std::move(first), until = std::move(until), done = false]() mutable {
+            if (!done) {
+                first();
+                done = true;
+            }
+            return until();
+        });
+    }
     void start()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
