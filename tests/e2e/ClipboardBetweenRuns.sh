@@ -40,20 +40,7 @@ start() {
     pid=$!
     echo "run $run"
     quillray3_wait_for_overlay
-    bar_x=""
-    for _ in $(seq 50); do
-        local best=0
-        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            [ "$w" = "$overlay" ] && continue
-            eval "$(xdotool getwindowgeometry --shell "$w")"
-            if [ "$HEIGHT" -gt 300 ] && [ "$HEIGHT" -gt "$best" ] && [ "$WIDTH" -lt 200 ]; then
-                best=$HEIGHT bar_x=$X bar_y=$Y
-            fi
-        done
-        [ -n "$bar_x" ] && break
-        sleep 0.1
-    done
-    [ -n "$bar_x" ] || fail "run $run: no main tool bar"
+    quillray3_find_tool_bar || fail "run $run: no main tool bar"
     echo "run $run: tool bar at $bar_x,$bar_y"
     sleep 1
 }

@@ -37,22 +37,9 @@ echo "inputs: PDF $(stat -c %s "$in/lines.pdf") bytes, archive $zqg_bytes bytes"
 
 status_kb() { awk -v f="$1:" '$1 == f { print $2 }' "/proc/$pid/status"; }
 
-# The main tool bar: the program's tallest small window; its select tool is the cell at
-# column 1, row 3 of its two-column matrix (4 margin, 36 cells 2 apart).
-bar_x=""
-for _ in $(seq 50); do
-    best=0
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$w" = "$overlay" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        if [ "$HEIGHT" -gt 300 ] && [ "$HEIGHT" -gt "$best" ] && [ "$WIDTH" -lt 200 ]; then
-            best=$HEIGHT bar_x=$X bar_y=$Y
-        fi
-    done
-    [ -n "$bar_x" ] && break
-    sleep 0.1
-done
-[ -n "$bar_x" ] || fail "no main tool bar"
+# The main tool bar's select tool is the cell at column 1, row 3 of its two-column matrix
+# (4 margin, 36 cells 2 apart).
+quillray3_find_tool_bar || fail "no main tool bar"
 sleep 1
 xdotool mousemove $((bar_x + 4 + 38 + 18)) $((bar_y + 4 + 3 * 38 + 18)) click 1
 sleep 0.5

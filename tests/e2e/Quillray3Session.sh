@@ -13,3 +13,23 @@ quillray3_wait_for_overlay() {
     done
     fail "no overlay window within 10 s"
 }
+
+# Waits up to 5 s for the main tool bar (the program's tallest small window); its top-left
+# corner goes to $bar_x, $bar_y. Answers 1 when there is none.
+quillray3_find_tool_bar() {
+    bar_x=""
+    local best w
+    for _ in $(seq 50); do
+        best=0
+        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            [ "$w" = "$overlay" ] && continue
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+            if [ "$HEIGHT" -gt 300 ] && [ "$HEIGHT" -gt "$best" ] && [ "$WIDTH" -lt 200 ]; then
+                best=$HEIGHT bar_x=$X bar_y=$Y
+            fi
+        done
+        [ -n "$bar_x" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
