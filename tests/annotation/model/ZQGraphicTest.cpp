@@ -463,6 +463,23 @@ TEST(ZQGraphicDrawing, LayerIsMadeOnceAndDrawnToTheScreen)
     EXPECT_FALSE(g->hasLayer());
 }
 
+namespace {
+
+// A rectangle filled red and stroked blue 10 wide, at half opacity.
+std::shared_ptr<quillray::ZQRectGraphic> fadedFilledAndStrokedRect(const Rect& frame)
+{
+    auto g = ZQGraphic::create<quillray::ZQRectGraphic>(frame);
+    g->setStrokeWidth(10);
+    g->setFillColor(Color::red());
+    g->setDrawsFill(true);
+    g->setStrokeColor(Color::blue());
+    g->setDrawsStroke(true);
+    g->setOpacity(0.5f);
+    return g;
+}
+
+} // namespace
+
 // A faded graphic is faded once as a whole: where its stroke covers its fill only the stroke
 // shows, at the opacity, whichever way the graphic is drawn.
 TEST(ZQGraphicDrawing, AFadedFilledAndStrokedPathLooksTheSameOnAndOffTheScreen)
@@ -477,13 +494,7 @@ TEST(ZQGraphicDrawing, AFadedFilledAndStrokedPathLooksTheSameOnAndOffTheScreen)
                           Case{"off the screen", true, true, false}, Case{"without a view", true, false, false}}) {
         auto page = quillray::ZQCanvas::create(Size{60, 60});
         // The outline is the bounds inset by the stroke width: (20, 20)-(40, 40), stroked 15..25.
-        auto g = ZQGraphic::create<quillray::ZQRectGraphic>(makeRect(10, 10, 40, 40));
-        g->setStrokeWidth(10);
-        g->setFillColor(Color::red());
-        g->setDrawsFill(true);
-        g->setStrokeColor(Color::blue());
-        g->setDrawsStroke(true);
-        g->setOpacity(0.5f);
+        auto g = fadedFilledAndStrokedRect(makeRect(10, 10, 40, 40));
         g->setWantsLayer(c.layer);
         page->contentGraphic()->addSubgraphic(g);
         ViewStub view;
@@ -512,13 +523,7 @@ TEST(ZQGraphicDrawing, AFadedGraphicLargerThanOnePictureIsFadedOnce)
 {
     auto page = quillray::ZQCanvas::create(Size{60, 60});
     // The outline is (10, 10)-(50, 50), stroked 5..15 over the fill.
-    auto g = ZQGraphic::create<quillray::ZQRectGraphic>(makeRect(0, 0, 60, 60));
-    g->setStrokeWidth(10);
-    g->setFillColor(Color::red());
-    g->setDrawsFill(true);
-    g->setStrokeColor(Color::blue());
-    g->setDrawsStroke(true);
-    g->setOpacity(0.5f);
+    auto g = fadedFilledAndStrokedRect(makeRect(0, 0, 60, 60));
     page->contentGraphic()->addSubgraphic(g);
     // One byte a pixel keeps the 36 million pixels of the large drawing small.
     const auto drawn = [&](int scale) {

@@ -25,6 +25,13 @@ const std::vector<int> kMask{0x04, 0x01, 0x04}, kBackground{0x04, 0x01, 0x1C}, k
 
 class ControllerCalibrationTest : public ControllerEnvironment {
 protected:
+    // The panel's "Start", with its entry's device work over and its window work done.
+    void selectCalibration()
+    {
+        controller().CalibrationSelect();
+        controller().joinCalibrationEntry();
+        mainThread.runPending();
+    }
     ControllerCalibrationTest()
     {
         for (const char* picture : {"ins-ico-calibrate-p", "ins-ico-calibrate-4", "ins-stp-6", "ins-stp-6-1"})
@@ -172,9 +179,7 @@ TEST_F(ControllerCalibrationTest, SelectingWithoutAutomaticCalibrationStartsTheM
     variant(0);
     defaults.set("Operation Mode", platform::PropertyList(0));
     ui::popupCode = 0;
-    controller().CalibrationSelect();
-    controller().joinCalibrationEntry();
-    mainThread.runPending();
+    selectCalibration();
     EXPECT_NE(ui::popupCode.load(), 10);
     EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens}));
 }
@@ -226,9 +231,7 @@ TEST_F(ControllerCalibrationTest, AClickWhileAnEntryRunsIsIgnored)
     ASSERT_NE(controller().calibrationCenter(), nullptr);
     controller().calibrationCenter()->calibrationWindow()->close();
 
-    controller().CalibrationSelect();
-    controller().joinCalibrationEntry();
-    mainThread.runPending();
+    selectCalibration();
     EXPECT_EQ(trace(), (Trace{kDeviceMode, kLens, kDeviceMode, kLens}));
     controller().calibrationCenter()->calibrationWindow()->close();
 }
@@ -243,18 +246,14 @@ TEST_F(ControllerCalibrationTest, WhereAutomaticCalibrationIsOfferedThePanelsCho
     ASSERT_NE(choice, nullptr);
     choice->selectCellAtRow(1);
     ui::popupCode = 0;
-    controller().CalibrationSelect();
-    controller().joinCalibrationEntry();
-    mainThread.runPending();
+    selectCalibration();
     EXPECT_NE(ui::popupCode.load(), 10);
     ASSERT_NE(controller().calibrationCenter(), nullptr);
     EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
     controller().calibrationCenter()->calibrationWindow()->close();
 
     choice->selectCellAtRow(0);
-    controller().CalibrationSelect();
-    controller().joinCalibrationEntry();
-    mainThread.runPending();
+    selectCalibration();
     // The automatic calibration's hint (popup 10) instead of the manual calibration.
     EXPECT_EQ(ui::popupCode.load(), 10);
     EXPECT_EQ(ui::instructionMode.load(), 2);
@@ -271,9 +270,7 @@ TEST_F(ControllerCalibrationTest, ThePanelsChoiceShowsTheWayStartRunsBeforeAnyCh
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->selectedRow(), 1) << "\"Manual\" shows chosen";
     ui::popupCode = 0;
-    controller().CalibrationSelect();
-    controller().joinCalibrationEntry();
-    mainThread.runPending();
+    selectCalibration();
     EXPECT_NE(ui::popupCode.load(), 10);
     ASSERT_NE(controller().calibrationCenter(), nullptr);
     EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
