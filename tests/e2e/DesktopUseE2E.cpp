@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -31,8 +32,8 @@ namespace {
 
 using namespace e2e;
 
-// Keys and the cursor image through a connection of the test's own, as another client
-// (a keyboard) would press them.
+// Keys, the cursor image and where windows stand, through a connection of the test's own, as
+// another client (a keyboard) would press them.
 class X11Keyboard {
 public:
     X11Keyboard() : display_(XOpenDisplay(nullptr)) {}
@@ -76,6 +77,41 @@ public:
             *hotSpot = QPoint(cursor->xhot, cursor->yhot);
         XFree(cursor);
         return image;
+    }
+
+    // Where a window is on the root window, as the X server and the window manager have it:
+    // its client area, and its frame (the client area grown by the window's
+    // _NET_FRAME_EXTENTS; the client area alone while it has none). Qt's own frame geometry
+    // is learnt from configure events and can stay without the frame when the window manager
+    // frames the window after its last move.
+    struct Placement {
+        QRect client, frame;
+        int titleBar() const { return client.top() - frame.top(); }
+    };
+    Placement placementOf(const QWidget& window)
+    {
+        const Window id = static_cast<Window>(window.winId());
+        Window child = 0;
+        int x = 0, y = 0;
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, id, &attributes) ||
+            !XTranslateCoordinates(display_, id, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
+            return {};
+        const QRect client(x, y, attributes.width, attributes.height);
+        QRect frame = client;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, id, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            format == 32 && count == 4) {
+            const long* extents = reinterpret_cast<const long*>(data); // left, right, top, bottom
+            frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        }
+        if (data)
+            XFree(data);
+        return {client, frame};
     }
 
 private:
@@ -468,10 +504,10 @@ TEST_F(DesktopUseE2E, TheEraserCutsAsWideAsItsCursorsRing)
 
 // The columns of a window's title bar that carry the title's letters: pixels of the bar's
 // rows, left of the buttons and right of the icon, that stand out from their row's colour.
-int titleInk(const QImage& shot, const QWidget& window)
+int titleInk(const QImage& shot, const X11Keyboard::Placement& place)
 {
-    const QRect frame = window.frameGeometry();
-    const int top = frame.top() + 2, bottom = window.geometry().top() - 3;
+    const QRect& frame = place.frame;
+    const int top = frame.top() + 2, bottom = place.client.top() - 3;
     int ink = 0;
     for (int y = top; y <= bottom; ++y) {
         const QColor rowColour = shot.pixelColor(frame.left() + 24, y);
@@ -501,14 +537,15 @@ TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
     EXPECT_EQ(box->windowTitle(), "About Quillray3");
     EXPECT_TRUE(box->informativeText().contains(QString("Version ") + QUILLRAY3_VERSION)) << box->informativeText().toStdString();
     // Framed by the window manager: a title bar above the panel.
-    const auto framed = [](const QWidget* w) { return w->geometry().top() - w->frameGeometry().top() >= 12; };
+    const auto framed = [&](const QWidget* w) { return keys.placementOf(*w).titleBar() >= 12; };
     ASSERT_TRUE(waitFor([&] { return framed(box); }, 10000)) << "the About panel has no title bar";
     box->activateWindow();
     settle(800);
     const QImage shot = capture();
     keepForReview(shot, "about");
-    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(box->frameGeometry()));
-    const int aboutInk = titleInk(shot, *box);
+    const X11Keyboard::Placement boxPlace = keys.placementOf(*box);
+    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(boxPlace.frame));
+    const int aboutInk = titleInk(shot, boxPlace);
     box->close();
 
     // The same title in a window wide enough for any title: the ink of the whole title.
@@ -520,7 +557,7 @@ TEST_F(DesktopUseE2E, AboutShowsItsWholeTitleAndTheVersion)
     wide.activateWindow();
     ASSERT_TRUE(waitFor([&] { return wide.isActiveWindow() && framed(&wide); }, 10000));
     settle(500);
-    const int wholeInk = titleInk(capture(), wide);
+    const int wholeInk = titleInk(capture(), keys.placementOf(wide));
     ASSERT_GT(wholeInk, 50) << "no title letters found";
     EXPECT_NEAR(aboutInk, wholeInk, wholeInk / 10) << "the title bar shows part of the title";
 }
