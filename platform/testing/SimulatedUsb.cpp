@@ -123,6 +123,7 @@ std::size_t SimulatedHidInterface::pendingInputCount() const
 
 void SimulatedHidInterface::deliverDue()
 {
+    std::lock_guard delivering(deliveryMutex_);
     const std::int64_t now = usb_.nowMicros();
     std::vector<Pending> due;
     {

@@ -102,6 +102,9 @@ private:
     HidInterfaceInfo info_;
 
     mutable std::mutex mutex_;
+    // Held while due reports are taken and handed to the queues: a poll on one thread then
+    // finds what came due, in order, even while another thread delivers it.
+    std::mutex deliveryMutex_;
     Script script_;
     bool silent_ = false;
     IoReturn writeFault_ = IoReturn::Success;

@@ -36,6 +36,10 @@ protected:
         return linkObject.command_dataBytes(r.data(), static_cast<int>(bytes.size()));
     }
     std::size_t writes() { return device.hid().writeCount(); }
+    // A reply due after a time needs a clock that only the command's own waiting moves: the
+    // points and geometry threads wait on the same virtual clock, and a wait of theirs during
+    // a poll window would bring the reply in early. They are ended (the device stays open).
+    void onlyTheCommandsWaitingMovesTheClock() { linkObject.stopLinkThreads(); }
 
     SimulatedVQ3Device device;
     CountingDeviceDelegate delegate;
@@ -243,6 +247,7 @@ TEST_F(TransportTest, OnlyAValidReplyToTheCommandAskedTellsThatTheDeviceAnswersA
 
 TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
 {
+    onlyTheCommandsWaitingMovesTheClock();
     device.setReplyDelay(5ms);   // after the 2 ms poll window
     EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
     EXPECT_EQ(writes(), 2u);
@@ -250,6 +255,7 @@ TEST_F(TransportTest, ALateReplyIsPickedUpByTheNextAttempt)
 
 TEST_F(TransportTest, ALateNinePointReplyIsReadThoughTheReadIsNotSentAgain)
 {
+    onlyTheCommandsWaitingMovesTheClock();
     link::transport.calibrationReadRepeat = 0;   // the last command sent was another one
     device.setReplyDelay(5ms);         // after the 2 ms poll window
     EXPECT_EQ(send({0xFE, 0x00, 0x20, 0x09}), 1);
