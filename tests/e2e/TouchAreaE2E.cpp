@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 
@@ -250,8 +251,11 @@ int main(int argc, char** argv)
             QTimer::singleShot(1000, [&] { served = true; });
             return false;
         }
+        // Popup 301 counts as a processing popup: the monitor's time-out clears its code (and
+        // may do so right after the last try) while the popup stays up. It is told by its text.
         auto* popup = controller->infoWindow();
-        if (tessivane::ui::popupCode.load() != 301 || !popup || !popup->isVisible())
+        const auto* text = popup ? popup->findChild<QLabel*>("Info1TextField") : nullptr;
+        if (!popup || !popup->isVisible() || !text || text->text() != "Capture Device is not set..")
             return false;
         if (controller->touchAreaContinuationPending())
             return false;

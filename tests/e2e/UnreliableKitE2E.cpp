@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <X11/keysym.h>
@@ -42,7 +43,23 @@ using tessivane::QuillrayVQ3Controller;
 
 const qint64 kLongestHold = 1000 * testsupport::timeFactor(); // ms
 
-// The longest time the main loop went without running its timers, by phase of the run.
+// How long the calling thread has waited for a processor since it started, in ms, from the
+// kernel's scheduler statistics (/proc/thread-self/schedstat: time on a processor, time
+// waiting for one, in ns); 0 where the kernel keeps none.
+qint64 runQueueWaitMs()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long running = 0, waiting = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &running, &waiting) == 2;
+    std::fclose(file);
+    return read ? static_cast<qint64>(waiting / 1000000) : 0;
+}
+
+// The longest time the main loop went without running its timers, by phase of the run. What
+// the program holds it for is counted: the time the main thread only waited for a processor,
+// which other programs on a busy machine took, is left out (and said).
 class MainLoopWatch {
 public:
     void start()
@@ -50,6 +67,7 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
         timer_.start(10);
         sinceTick_.start();
+        waitedAtTick_ = runQueueWaitMs();
     }
     void phase(const std::string& name)
     {
@@ -58,15 +76,24 @@ public:
         std::printf("phase: %s\n", name.c_str());
         std::fflush(stdout);
     }
-    // Counts a hold that ended before the loop ran (start-up, before the timer exists).
-    void hold(const std::string& name, qint64 ms) { worst_[name] = std::max(worst_[name], ms); }
+    // Counts a hold that ended before the loop ran (start-up, before the timer exists): ms in
+    // all, of which waitedMs for a processor.
+    void hold(const std::string& name, qint64 ms, qint64 waitedMs)
+    {
+        Hold& worst = worst_[name];
+        if (ms - waitedMs > worst.ms - worst.waitedMs)
+            worst = {ms, waitedMs};
+    }
     bool report() const
     {
         bool ok = true;
-        for (const auto& [name, ms] : worst_) {
-            std::printf("longest main-loop hold, %s: %lld ms\n", name.c_str(), static_cast<long long>(ms));
-            if (ms >= kLongestHold) {
-                fail("the main loop was held " + std::to_string(ms) + " ms in " + name);
+        for (const auto& [name, worst] : worst_) {
+            const qint64 held = worst.ms - worst.waitedMs;
+            std::printf("longest main-loop hold, %s: %lld ms (%lld ms in all, less %lld ms waiting for a processor)\n",
+                        name.c_str(), static_cast<long long>(held), static_cast<long long>(worst.ms),
+                        static_cast<long long>(worst.waitedMs));
+            if (held >= kLongestHold) {
+                fail("the main loop was held " + std::to_string(held) + " ms in " + name);
                 ok = false;
             }
         }
@@ -75,17 +102,23 @@ public:
     }
 
 private:
+    struct Hold {
+        qint64 ms = 0, waitedMs = 0;
+    };
     void tick()
     {
         if (!sinceTick_.isValid())
             return;
-        hold(phase_, sinceTick_.restart());
+        const qint64 waited = runQueueWaitMs();
+        hold(phase_, sinceTick_.restart(), waited - waitedAtTick_);
+        waitedAtTick_ = waited;
     }
 
     QTimer timer_;
     QElapsedTimer sinceTick_;
+    qint64 waitedAtTick_ = 0;
     std::string phase_ = "start-up";
-    std::map<std::string, qint64> worst_;
+    std::map<std::string, Hold> worst_;
 };
 
 // The system's version, and the moment start-up asked for it (its first step).
@@ -93,11 +126,15 @@ class TimedSystemVersion : public platform::SystemVersion {
 public:
     std::string productVersion() const override
     {
-        if (!asked.isValid())
+        // Start-up's own read, on the main thread (the link reads it on its threads too).
+        if (!asked.isValid() && QThread::currentThread() == qApp->thread()) {
             asked.start();
+            waitedWhenAsked = runQueueWaitMs();
+        }
         return real_->productVersion();
     }
     mutable QElapsedTimer asked;
+    mutable qint64 waitedWhenAsked = 0;
 
 private:
     std::unique_ptr<platform::SystemVersion> real_ = platform::SystemVersion::makeDefault();
@@ -150,8 +187,10 @@ int runWatched(e2e::SetupRun& kit, int argc, char** argv, e2e::Script& script, M
     });
     QElapsedTimer run;
     run.start();
+    const qint64 waitedAtRun = runQueueWaitMs();
     return kit.run(argc, argv, [&] {
-        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed());
+        watch.hold("start-up", version.asked.isValid() ? version.asked.elapsed() : run.elapsed(),
+                   runQueueWaitMs() - (version.asked.isValid() ? version.waitedWhenAsked : waitedAtRun));
         watch.start();
         script.start();
     }, keyboard.ok());
