@@ -127,7 +127,8 @@ public:
     std::string productVersion() const override
     {
         // Start-up's own read, on the main thread (the link reads it on its threads too).
-        if (!asked.isValid() && QThread::currentThread() == qApp->thread()) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!asked.isValid() && app && QThread::currentThread() == app->thread()) {
             asked.start();
             waitedWhenAsked = runQueueWaitMs();
         }
