@@ -1,8 +1,8 @@
 // The pen's hot path: one more point on a stroke, with the repaint of what it marked, on pages
-// that already hold many strokes; and redraws of a large view of such a page: drawn whole with
-// drawRect, exposed again with nothing changed, after a zoom (in and out in turn) and after a
-// zoom to a scale not shown before (stretched at first, and until drawn anew). Repaints go
-// through the view's paint event (QWidget::render), as on screen.
+// that already hold many strokes; and redraws of a large view of such a page: exposed again
+// with nothing changed, drawn whole after the whole view was marked, at once and after a zoom
+// (in and out in turn), and after a zoom to a scale not shown before (stretched at first, and
+// until drawn anew). Repaints go through the view's paint event (QWidget::render), as on screen.
 #include "annotation/editor/ZQCanvasEditor.h"
 #include "annotation/editor/ZQCanvasEditorTool.h"
 #include "annotation/editor/ZQFreehandCreationTool.h"
@@ -152,21 +152,6 @@ void BM_AddPointToStroke(benchmark::State& state)
 }
 BENCHMARK(BM_AddPointToStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_RedrawFullView(benchmark::State& state)
-{
-    application();
-    const auto page = pageWithStrokes(10000);
-    ZQCanvasEditor editor;
-    editor.resize(1920, 1080);
-    editor.setCanvas(page);
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        editor.drawRect(painter, editor.bounds());
-    }
-}
-BENCHMARK(BM_RedrawFullView)->Unit(benchmark::kMillisecond);
-
 // An editor of 1920 x 1080 showing a page of 10,000 strokes, painted once.
 struct ShownPage {
     std::shared_ptr<ZQCanvas> page = pageWithStrokes(10000);
@@ -191,7 +176,21 @@ void BM_ExposeUnchangedView(benchmark::State& state)
 }
 BENCHMARK(BM_ExposeUnchangedView)->Unit(benchmark::kMillisecond);
 
-// The whole view painted after a zoom step (in and out in turn).
+// The whole view marked (another page shown, the undo of a Clear) and painted: every stroke is
+// drawn, through the layers the last redraw left.
+void BM_RedrawFullView(benchmark::State& state)
+{
+    application();
+    ShownPage shown;
+    for (auto _ : state) {
+        shown.editor.setNeedsDisplay();
+        shown.paint();
+    }
+}
+BENCHMARK(BM_RedrawFullView)->Unit(benchmark::kMillisecond);
+
+// A zoom step (in and out in turn) after which the whole view is marked, so that nothing kept
+// at either scale is shown again: every stroke is drawn at the new scale.
 void BM_RedrawAfterZoom(benchmark::State& state)
 {
     application();
@@ -200,6 +199,7 @@ void BM_RedrawAfterZoom(benchmark::State& state)
     for (auto _ : state) {
         in = !in;
         shown.editor.setScale(in ? 1.1f : 1.0f);
+        shown.editor.setNeedsDisplay();
         shown.paint();
     }
 }
@@ -269,6 +269,62 @@ void BM_FreeAPageOfManyStrokes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FreeAPageOfManyStrokes)->Unit(benchmark::kMillisecond);
+
+// The pen whose strokes are recorded with the given manager, as the program's delegate does.
+class RecordedPen : public PenPrototype {
+public:
+    bool answers(Operation op) const override
+    {
+        return op == Operation::FreehandGraphicPrototypeForEvent || op == Operation::UndoManagerForCreationTool;
+    }
+    platform::UndoManager* undoManagerForCreationTool(ZQCanvasEditorTool&) override { return undo; }
+    platform::UndoManager* undo = nullptr;
+};
+
+// A page drawn stroke by stroke with the pen tool, each stroke its own undo step in a manager
+// that outlives the page, let go (the page closed while its steps are still recorded): every
+// stroke takes its calls out of the manager as it goes.
+void BM_FreeAPageDrawnStrokeByStroke(benchmark::State& state)
+{
+    application();
+    const int count = int(state.range(0));
+    const auto undo = std::make_shared<platform::UndoManager>();
+    RecordedPen delegate;
+    delegate.undo = undo.get();
+    ZQFreehandCreationTool tool;
+    tool.setDelegate(&delegate);
+    const std::shared_ptr<ZQCanvasEditorTool> toolHandle(&tool, [](ZQCanvasEditorTool*) {});
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = ZQCanvas::create({1920, 1080});
+        page->setUndoManager(undo);
+        {
+            ZQCanvasEditor editor;
+            editor.resize(1920, 1080);
+            editor.setCanvas(page);
+            for (int i = 0; i < count; ++i) {
+                const double x = (i * 37) % 1880, y = 10 + (i * 53) % 1040;
+                auto source = std::make_shared<ZQScriptedEventSource>();
+                for (int k = 1; k <= 8; ++k)
+                    source->drag(x + 5.0 * k, y + 4.0 * std::sin(double(k)));
+                source->up(x + 40.0, y);
+                tool.setEventSource(source);
+                editor.mouseDownEventSourceTool(ZQEvent::make(ZQEventType::LeftMouseDown, QPointF(x, y)),
+                                                source.get(), toolHandle);
+                undo->runLoopWillBlock(); // the event is over: the stroke is one step
+            }
+            editor.setCanvas(ZQCanvas::create({1920, 1080}));
+        }
+        if (undo->undoStepCount() != std::size_t(count))
+            state.SkipWithError("the strokes were not recorded one step each");
+        state.ResumeTiming();
+        page.reset();
+        state.PauseTiming();
+        undo->removeAllActions();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FreeAPageDrawnStrokeByStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -27,7 +27,7 @@ endfunction()
 
 # Adds a GoogleTest binary built from the given folders (recursively) and registers its tests.
 function(project_add_test_binary name)
-  cmake_parse_arguments(ARG "NO_DISCOVER" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DISCOVER" "DISCOVER_FILTER" "DIRS;LIBS;EXCLUDE" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -52,8 +52,15 @@ function(project_add_test_binary name)
   else()
     set(_case_timeout 120)
   endif()
+  # DISCOVER_FILTER: a GoogleTest filter of the cases registered one by one (others run
+  # under a wrapper of the folder's tests.cmake).
   if(NOT ARG_NO_DISCOVER)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${_case_timeout})
+    if(ARG_DISCOVER_FILTER)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${ARG_DISCOVER_FILTER}
+                           PROPERTIES TIMEOUT ${_case_timeout})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${_case_timeout})
+    endif()
   endif()
 endfunction()
 

@@ -6,7 +6,10 @@
 # seconds a target may take (default 6 x its CPU time, for a busy machine); FUZZ_TARGETS a
 # space-separated list of target names to run instead of all, in that order; FUZZ_WAIT the
 # seconds to wait for a listed target's binary to appear (default 0), so that fuzzing can start
-# while later targets are still being built; FUZZ_NICE the niceness of each target (default 19).
+# while later targets are still being built; FUZZ_NICE the niceness of each target (default 19);
+# FUZZ_RSS_MB the resident memory an input may take (default 300, what one piece of outside
+# content may cost the program: a decoding cost bomb is reported as oom-*); FUZZ_TIMEOUT the
+# seconds an input may take (default 30).
 # Each target runs niced, on a copy of its seeds in <build>/fuzz-work/<target>/corpus (libFuzzer
 # adds what it finds to that folder), with its dictionary when it has one. A crash, leak,
 # time-out or out-of-memory input lands in <build>/fuzz-work/<target>/ as crash-*, leak-*,
@@ -24,6 +27,10 @@ work="$build/fuzz-work"
 mkdir -p "$work"
 # Leaks inside the libraries the readers call are suppressed as in the sanitizer runs.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp}
+# AddressSanitizer holds freed memory back (256 MB by default) to catch uses after free; that
+# would count towards the memory limit as if a reader had kept it, so that a picture of a usual
+# cost decoded a few times over looked like a cost bomb. It holds back 16 MB here.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 
 seeds_of() {
     case "$1" in
@@ -57,7 +64,8 @@ run_one() {
     cp -n "$seeds"/* "$dir/corpus/" 2>/dev/null || true
     dict=$(dict_of "$name")
     if [ -f "$dict" ]; then args+=(-dict="$dict"); fi
-    (cd "$dir" && exec nice -n "${FUZZ_NICE:-19}" "$binary" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+    (cd "$dir" && exec nice -n "${FUZZ_NICE:-19}" "$binary" -timeout="${FUZZ_TIMEOUT:-30}" \
+        -rss_limit_mb="${FUZZ_RSS_MB:-300}" -malloc_limit_mb="${FUZZ_RSS_MB:-300}" -print_final_stats=1 \
         -artifact_prefix="$dir/" "${args[@]}" "$dir/corpus" >"$dir/log.txt" 2>&1) &
     # The subshell execs the fuzzer: its pid is the fuzzer's.
     local pid=$! used=0 started=$SECONDS

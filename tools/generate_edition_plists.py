@@ -54,6 +54,15 @@ def is_new(e):
     return 1280 <= PRODUCT_IDS[e] <= PID_RANGE
 
 
+def sensor_size(e):
+    """The camera's still size. Hardware variants 3 and 5 send two half-frames of 240 rows one
+    above the other, which the program de-interleaves into 640 x 480 on every model of theirs;
+    the other newer models send 1280 x 720."""
+    if HARDWARE_VARIANT[e] in (3, 5):
+        return 640, 480
+    return (1280, 720) if is_new(e) else (640, 480)
+
+
 def text_table(values):
     """Data holding UTF-8 text whose UTF-16 code units are the given values."""
     for v in values:
@@ -104,11 +113,11 @@ def vq_plist():
         "ThisIsLcdProjector?": per_edition(lambda e: e in (4, 14)),
         "ThisIsShortFocalProject?": per_edition(lambda e: e in (3, 13)),
         "DeviceModeOS10": per_edition(True),
-        "ImageSize": {"IMAGE_WIDTH": per_edition(lambda e: 1280 if is_new(e) else 640),
-                      "IMAGE_HEIGHT": per_edition(lambda e: 720 if is_new(e) else 480)},
+        "ImageSize": {"IMAGE_WIDTH": per_edition(lambda e: sensor_size(e)[0]),
+                      "IMAGE_HEIGHT": per_edition(lambda e: sensor_size(e)[1])},
         "Calibration_Number": list(CALIBRATION_NUMBER),
-        "manuPatternXY": per_edition(10),
-        "autoPatternXY": per_edition(10),
+        "manuPatternXY": per_edition(MANUAL_PATTERN_INSET),
+        "autoPatternXY": per_edition(AUTO_PATTERN_INSET),
         "manucalibrationOffset": per_edition([dict(offsets), dict(offsets)]),
         "MaskManucalOffset": per_edition({"x": 20.0, "y": 20.0}),
         "calibrationToMask": per_edition({"x": [0.0] * 8, "y": [0.0] * 8}),
@@ -198,8 +207,11 @@ def system_setting_plist():
     def languages(e):
         return list(LANGUAGES) if e not in (17, 18) else ["en"]
 
+    # Two columns read top-down, the first language at the top left (y counts up from the
+    # window's bottom edge).
     def buttons(e):
-        return [{"x": 20.0 + 180.0 * (i % 2), "y": 20.0 + 36.0 * (i // 2),
+        rows = (len(languages(e)) + 1) // 2
+        return [{"x": 20.0 + 180.0 * (i % 2), "y": 20.0 + 36.0 * (rows - 1 - i // 2),
                  "width": 160.0, "Heigth": 30.0} for i in range(len(languages(e)))]
 
     return {
@@ -233,12 +245,42 @@ def per_target(value):
     return per_edition([[value for _ in range(TARGETS)] for _ in range(2)])
 
 
+# The automatic pattern's dots and the manual targets lie this many percent of the screen in
+# from its edges, in x and in y ("autoPatternXY", "manuPatternXY" of VQ.plist).
+AUTO_PATTERN_INSET = 10
+MANUAL_PATTERN_INSET = 10
+
+
+def edge_factor(e):
+    """The factor that carries the automatic touch area from an outer dot to the screen's edge.
+
+    The newer models push each measured dot P away from the centre dot C by
+    K x (P - C) x s, where s = T0.x / (T4.x - T0.x) comes from the manual targets (inset m):
+    s = m / (50 - m). A dot at inset a lies (50 - a) percent from the centre and a percent
+    from the edge, so it reaches the edge when K x s = a / (50 - a). The dots are drawn at
+    their targets (no "Irsffall" offset)."""
+    a, m = AUTO_PATTERN_INSET, MANUAL_PATTERN_INSET
+    return (a / (50.0 - a)) / (m / (50.0 - m))
+
+
+def edge_factors(axis):
+    """[edition][mounting][target] factors of one axis: the outer dots in the grid order 0 1 2 /
+    3 4 5 / 6 7 8 go out across the edge they face; the middles of the top and bottom edges keep
+    their x, those of the left and right edges their y, and the centre stays."""
+    def for_edition(e):
+        k = edge_factor(e)
+        across = {"x": (0, 2, 3, 5, 6, 8), "y": (0, 1, 2, 6, 7, 8)}[axis]
+        row = [k if i in across else 0.0 for i in range(9)] + [0.0] * (TARGETS - 9)
+        return [list(row), list(row)]
+    return per_edition(for_edition)
+
+
 def auto_calib_view_plist():
     return {
         "CalibrationCDSize": per_target(1.0),
         "Irsffall": per_target({"x": 0.0, "y": 0.0}),
-        "OffsetCalibrationX": per_target(0.0),
-        "OffsetCalibrationY": per_target(0.0),
+        "OffsetCalibrationX": edge_factors("x"),
+        "OffsetCalibrationY": edge_factors("y"),
     }
 
 

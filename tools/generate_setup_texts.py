@@ -317,6 +317,77 @@ TEXTS = [
                      "Przetwarzanie…", "Bearbetar…", "Bezig met verwerken…", "A processar…", "処理中…",
                      "處理中…", "处理中…", "처리 중…", "Обработка…", "جارٍ المعالجة…", "Behandler…",
                      "İşleniyor…", "กำลังประมวลผล…"]),
+    # ---- Messages of writes the device did not take
+    ("Gain table not uploaded: its table file is missing, unreadable or empty. The device keeps its table.", [
+        "Verstärkungstabelle nicht übertragen: Die Tabellendatei fehlt, ist unlesbar oder leer. Das Gerät behält "
+        "seine Tabelle.",
+        "Table de gain non transférée : son fichier est absent, illisible ou vide. L’appareil conserve sa table.",
+        "Tabella di guadagno non caricata: il file della tabella manca, è illeggibile o vuoto. Il dispositivo "
+        "mantiene la sua tabella.",
+        "Tabla de ganancia no cargada: su archivo falta, no se puede leer o está vacío. El dispositivo conserva "
+        "su tabla.",
+        "Tabela wzmocnienia nie została przesłana: brak pliku tabeli, jest nieczytelny lub pusty. Urządzenie "
+        "zachowuje swoją tabelę.",
+        "Förstärkningstabellen har inte överförts: tabellfilen saknas, är oläslig eller tom. Enheten behåller sin "
+        "tabell.",
+        "Versterkingstabel niet geüpload: het tabelbestand ontbreekt, is onleesbaar of leeg. Het apparaat houdt "
+        "zijn tabel.",
+        "Tabela de ganho não carregada: o ficheiro da tabela falta, está ilegível ou vazio. O dispositivo mantém a "
+        "sua tabela.",
+        "ゲインテーブルは転送されませんでした。テーブルファイルがないか、読み取れないか、空です。デバイスは現在のテーブルを保持します。",
+        "增益表未上傳：表格檔案遺失、無法讀取或為空。裝置保留其原有的表格。",
+        "增益表未上传：表格文件丢失、无法读取或为空。设备保留其原有的表格。",
+        "게인 테이블이 전송되지 않았습니다. 테이블 파일이 없거나 읽을 수 없거나 비어 있습니다. 장치는 기존 테이블을 유지합니다.",
+        "Таблица усиления не загружена: файл таблицы отсутствует, не читается или пуст. Устройство сохраняет свою "
+        "таблицу.",
+        "لم يتم تحميل جدول الكسب: ملف الجدول مفقود أو غير قابل للقراءة أو فارغ. يحتفظ الجهاز بجدوله.",
+        "Forsterkningstabellen ble ikke overført: tabellfilen mangler, kan ikke leses eller er tom. Enheten "
+        "beholder tabellen sin.",
+        "Kazanç tablosu yüklenmedi: tablo dosyası eksik, okunamıyor veya boş. Cihaz kendi tablosunu korur.",
+        "ไม่ได้อัปโหลดตารางเกน: ไฟล์ตารางหายไป อ่านไม่ได้ หรือว่างเปล่า อุปกรณ์ยังคงใช้ตารางเดิม"]),
+    ("Not written: the device did not answer while it was written to. It keeps its last settings; please try "
+     "again.", [
+        "Nicht geschrieben: Das Gerät hat beim Schreiben nicht geantwortet. Es behält seine letzten Einstellungen; "
+        "bitte erneut versuchen.",
+        "Non écrit : l’appareil n’a pas répondu pendant l’écriture. Il conserve ses derniers réglages ; veuillez "
+        "réessayer.",
+        "Non scritto: il dispositivo non ha risposto durante la scrittura. Mantiene le ultime impostazioni; "
+        "riprovare.",
+        "No escrito: el dispositivo no respondió durante la escritura. Conserva sus últimos ajustes; inténtelo de "
+        "nuevo.",
+        "Nie zapisano: urządzenie nie odpowiadało podczas zapisu. Zachowuje ostatnie ustawienia; spróbuj ponownie.",
+        "Inte skrivet: enheten svarade inte under skrivningen. Den behåller sina senaste inställningar; försök igen.",
+        "Niet geschreven: het apparaat antwoordde niet tijdens het schrijven. Het houdt zijn laatste instellingen; "
+        "probeer het opnieuw.",
+        "Não escrito: o dispositivo não respondeu durante a escrita. Mantém as últimas definições; tente novamente.",
+        "書き込まれませんでした。書き込み中にデバイスが応答しませんでした。デバイスは前回の設定を保持します。もう一度お試しください。",
+        "未寫入：寫入期間裝置沒有回應。裝置保留上次的設定；請再試一次。",
+        "未写入：写入期间设备没有响应。设备保留上次的设置；请重试。",
+        "기록되지 않음: 기록하는 동안 장치가 응답하지 않았습니다. 장치는 마지막 설정을 유지합니다. 다시 시도하십시오.",
+        "Не записано: устройство не отвечало во время записи. Оно сохраняет последние настройки; повторите попытку.",
+        "لم تتم الكتابة: لم يستجب الجهاز أثناء الكتابة إليه. يحتفظ بآخر إعداداته؛ يرجى المحاولة مرة أخرى.",
+        "Ikke skrevet: enheten svarte ikke under skrivingen. Den beholder de siste innstillingene; prøv igjen.",
+        "Yazılmadı: yazma sırasında cihaz yanıt vermedi. Son ayarlarını korur; lütfen yeniden deneyin.",
+        "ไม่ได้เขียน: อุปกรณ์ไม่ตอบสนองระหว่างการเขียน อุปกรณ์ยังคงใช้การตั้งค่าล่าสุด โปรดลองอีกครั้ง"]),
+    # ---- The manual calibration on the models whose calibration takes the whole camera picture
+    ("On this model a calibration resets the touch area: set the touch area again afterwards.", [
+        "Bei diesem Modell setzt eine Kalibrierung den Berührungsbereich zurück: Stellen Sie ihn danach erneut ein.",
+        "Sur ce modèle, un calibrage réinitialise la zone tactile : réglez-la de nouveau ensuite.",
+        "Su questo modello la calibrazione reimposta l’area di tocco: impostarla di nuovo in seguito.",
+        "En este modelo, una calibración restablece el área táctil: vuelva a ajustarla después.",
+        "W tym modelu kalibracja resetuje obszar dotyku: ustaw go potem ponownie.",
+        "På den här modellen återställer en kalibrering beröringsområdet: ställ in det igen efteråt.",
+        "Bij dit model zet een kalibratie het aanraakgebied terug: stel het daarna opnieuw in.",
+        "Neste modelo, uma calibração repõe a área de toque: volte a defini-la depois.",
+        "このモデルではキャリブレーションによりタッチエリアがリセットされます。後でタッチエリアを設定し直してください。",
+        "此機型的校正會重設觸控區域：之後請重新設定觸控區域。",
+        "此机型的校准会重置触控区域：之后请重新设置触控区域。",
+        "이 모델에서는 보정하면 터치 영역이 초기화됩니다. 보정 후 터치 영역을 다시 설정하십시오.",
+        "На этой модели калибровка сбрасывает область касания: затем настройте её снова.",
+        "في هذا الطراز تعيد المعايرة ضبط منطقة اللمس: اضبط منطقة اللمس مرة أخرى بعد ذلك.",
+        "På denne modellen tilbakestiller en kalibrering berøringsområdet: still det inn på nytt etterpå.",
+        "Bu modelde kalibrasyon dokunma alanını sıfırlar: ardından dokunma alanını yeniden ayarlayın.",
+        "ในรุ่นนี้ การปรับเทียบจะรีเซ็ตพื้นที่สัมผัส โปรดตั้งค่าพื้นที่สัมผัสอีกครั้งหลังจากนั้น"]),
     # ---- The touch-area window
     ("Mounting", ["Montage", "Montage", "Montaggio", "Montaje", "Montaż", "Montering", "Montage", "Montagem",
                   "取り付け", "安裝方式", "安装方式", "설치 방식", "Монтаж", "التركيب", "Montering", "Montaj",
@@ -426,6 +497,8 @@ Preview|Vorschau|Aperçu|Anteprima|Vista previa|Podgląd|Förhandsvisning|Voorbe
 Regular|Normal|Normal|Normale|Normal|Zwykły|Normal|Normaal|Normal|通常|一般|常规|일반|Обычный|عادي|Normal|Normal|ปกติ
 Camera|Kamera|Caméra|Fotocamera|Cámara|Kamera|Kamera|Camera|Câmara|カメラ|相機|相机|카메라|Камера|الكاميرا|Kamera|Kamera|กล้อง
 Read Gain Table|Verstärkungstabelle lesen|Lire la table de gain|Leggi tabella guadagni|Leer tabla de ganancia|Odczytaj tabelę wzmocnień|Läs förstärkningstabell|Versterkingstabel lezen|Ler tabela de ganho|ゲイン表を読む|讀取增益表|读取增益表|게인 표 읽기|Прочитать таблицу усиления|قراءة جدول الكسب|Les forsterkningstabell|Kazanç tablosunu oku|อ่านตารางเกน
+Gain table read into:|Verstärkungstabelle gelesen nach:|Table de gain lue dans :|Tabella guadagni letta in:|Tabla de ganancia leída en:|Tabela wzmocnień odczytana do:|Förstärkningstabellen läst till:|Versterkingstabel gelezen naar:|Tabela de ganho lida para:|ゲイン表の読み取り先:|增益表已讀取至：|增益表已读取至：|게인 표 읽기 완료:|Таблица усиления прочитана в:|تمت قراءة جدول الكسب إلى:|Forsterkningstabellen lest til:|Kazanç tablosu okundu:|อ่านตารางเกนไปยัง:
+Gain table not read; no file was written.|Verstärkungstabelle nicht gelesen; keine Datei geschrieben.|Table de gain non lue ; aucun fichier n’a été écrit.|Tabella guadagni non letta; nessun file scritto.|Tabla de ganancia no leída; no se escribió ningún archivo.|Tabela wzmocnień nie została odczytana; nie zapisano pliku.|Förstärkningstabellen lästes inte; ingen fil skrevs.|Versterkingstabel niet gelezen; er is geen bestand geschreven.|Tabela de ganho não lida; nenhum ficheiro foi escrito.|ゲイン表を読み取れませんでした。ファイルは書き込まれていません。|未讀取增益表；未寫入任何檔案。|未读取增益表；未写入任何文件。|게인 표를 읽지 못했습니다. 파일이 기록되지 않았습니다.|Таблица усиления не прочитана; файл не записан.|لم تتم قراءة جدول الكسب؛ لم تتم كتابة أي ملف.|Forsterkningstabellen ble ikke lest; ingen fil ble skrevet.|Kazanç tablosu okunamadı; dosya yazılmadı.|ไม่ได้อ่านตารางเกน ไม่มีการเขียนไฟล์
 Write Region Gain|Bereichsverstärkung schreiben|Écrire le gain par zone|Scrivi guadagno per zona|Escribir ganancia por zona|Zapisz wzmocnienie stref|Skriv områdesförstärkning|Gebiedsversterking schrijven|Escrever ganho por zona|領域ゲインを書き込む|寫入區域增益|写入区域增益|영역 게인 쓰기|Записать усиление зон|كتابة كسب المنطقة|Skriv områdeforsterkning|Bölge kazancını yaz|เขียนเกนพื้นที่
 Write Gain Table|Verstärkungstabelle schreiben|Écrire la table de gain|Scrivi tabella guadagni|Escribir tabla de ganancia|Zapisz tabelę wzmocnień|Skriv förstärkningstabell|Versterkingstabel schrijven|Escrever tabela de ganho|ゲイン表を書き込む|寫入增益表|写入增益表|게인 표 쓰기|Записать таблицу усиления|كتابة جدول الكسب|Skriv forsterkningstabell|Kazanç tablosunu yaz|เขียนตารางเกน
 Log Label|Protokollbeschriftung|Libellé du journal|Etichetta registro|Etiqueta del registro|Etykieta dziennika|Loggetikett|Logboeklabel|Etiqueta do registo|ログのラベル|記錄標籤|日志标签|로그 레이블|Метка журнала|تسمية السجل|Loggetikett|Günlük etiketi|ป้ายกำกับบันทึก
@@ -434,6 +507,7 @@ Curtain Test|Vorhangtest|Test du rideau|Test barriera|Prueba de cortina|Test kur
 Send|Senden|Envoyer|Invia|Enviar|Wyślij|Skicka|Verzenden|Enviar|送信|傳送|发送|보내기|Отправить|إرسال|Send|Gönder|ส่ง
 Stop|Stopp|Arrêter|Interrompi|Detener|Zatrzymaj|Stoppa|Stoppen|Parar|停止|停止|停止|중지|Стоп|إيقاف|Stopp|Durdur|หยุด
 Label of the next calibration-log rows|Beschriftung der nächsten Zeilen des Kalibrierprotokolls|Libellé des prochaines lignes du journal de calibrage|Etichetta delle prossime righe del registro di calibrazione|Etiqueta de las próximas filas del registro de calibración|Etykieta kolejnych wierszy dziennika kalibracji|Etikett för nästa rader i kalibreringsloggen|Label van de volgende regels van het kalibratielogboek|Etiqueta das próximas linhas do registo de calibração|次のキャリブレーションログ行のラベル|下一筆校正記錄的標籤|下一条校准日志的标签|다음 보정 로그 행의 레이블|Метка следующих строк журнала калибровки|تسمية الصفوف التالية في سجل المعايرة|Etikett for de neste radene i kalibreringsloggen|Sonraki kalibrasyon günlüğü satırlarının etiketi|ป้ายกำกับของแถวถัดไปในบันทึกการปรับเทียบ
+Outcome unknown: the device's replies could not be read while it was written to, so whether it took the new settings is not known. Please check them and try again.|Ergebnis unbekannt: Die Antworten des Geräts waren beim Schreiben nicht lesbar, daher ist nicht bekannt, ob es die neuen Einstellungen übernommen hat. Bitte prüfen Sie sie und versuchen Sie es erneut.|Résultat inconnu : les réponses de l'appareil étaient illisibles pendant l'écriture ; on ne sait donc pas s'il a pris les nouveaux réglages. Veuillez les vérifier et réessayer.|Esito sconosciuto: le risposte del dispositivo non erano leggibili durante la scrittura, quindi non si sa se abbia accettato le nuove impostazioni. Verificarle e riprovare.|Resultado desconocido: no se pudieron leer las respuestas del dispositivo mientras se escribía en él, por lo que no se sabe si aceptó los nuevos ajustes. Compruébelos e inténtelo de nuevo.|Wynik nieznany: podczas zapisu nie udało się odczytać odpowiedzi urządzenia, więc nie wiadomo, czy przyjęło nowe ustawienia. Sprawdź je i spróbuj ponownie.|Okänt resultat: enhetens svar kunde inte läsas medan den skrevs till, så det är inte känt om den tog de nya inställningarna. Kontrollera dem och försök igen.|Resultaat onbekend: de antwoorden van het apparaat waren tijdens het schrijven onleesbaar, dus het is niet bekend of het de nieuwe instellingen heeft overgenomen. Controleer ze en probeer het opnieuw.|Resultado desconhecido: não foi possível ler as respostas do dispositivo durante a escrita, pelo que não se sabe se aceitou as novas definições. Verifique-as e tente novamente.|結果不明：書き込み中にデバイスの応答を読み取れなかったため、新しい設定が反映されたかどうかは分かりません。設定を確認して、もう一度お試しください。|結果未知：寫入時無法讀取裝置的回覆，因此不知道裝置是否已接受新設定。請檢查後再試一次。|结果未知：写入时无法读取设备的回复，因此不知道设备是否已接受新设置。请检查后重试。|결과를 알 수 없음: 기록하는 동안 장치의 응답을 읽을 수 없어 새 설정이 적용되었는지 알 수 없습니다. 설정을 확인하고 다시 시도하십시오.|Результат неизвестен: ответы устройства во время записи не удалось прочитать, поэтому неизвестно, приняло ли оно новые настройки. Проверьте их и повторите попытку.|النتيجة غير معروفة: تعذرت قراءة ردود الجهاز أثناء الكتابة إليه، لذا لا يُعرف ما إذا كان قد أخذ الإعدادات الجديدة. يرجى التحقق منها والمحاولة مرة أخرى.|Ukjent resultat: enhetens svar kunne ikke leses mens det ble skrevet til den, så det er ikke kjent om den tok de nye innstillingene. Kontroller dem og prøv igjen.|Sonuç bilinmiyor: yazma sırasında cihazın yanıtları okunamadı, bu nedenle yeni ayarları alıp almadığı bilinmiyor. Lütfen ayarları denetleyip yeniden deneyin.|ไม่ทราบผลลัพธ์: ไม่สามารถอ่านการตอบกลับของอุปกรณ์ระหว่างการเขียนได้ จึงไม่ทราบว่าอุปกรณ์รับการตั้งค่าใหม่หรือไม่ โปรดตรวจสอบแล้วลองอีกครั้ง
 """
 LENS_MODE = ["Objektivmodus", "Mode objectif", "Modalità obiettivo", "Modo de lente", "Tryb obiektywu",
              "Objektivläge", "Lensmodus", "Modo da lente", "レンズモード", "鏡頭模式", "镜头模式", "렌즈 모드",

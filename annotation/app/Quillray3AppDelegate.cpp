@@ -244,11 +244,13 @@ void Quillray3AppDelegate::runEditKeyCommand(EditKeyCommand command)
     case EditKeyCommand::Undo:
         undoClicked(nullptr);
         break;
-    case EditKeyCommand::Redo:
+    case EditKeyCommand::Redo: {
+        const ZQCanvasEditor::SelectionChanges changes(*canvasEditor);
         canvasEditor->unselectAllGraphics();
         if (platform::UndoManager* manager = undoManager(); manager && manager->canRedo())
             manager->redo();
         break;
+    }
     case EditKeyCommand::Delete:
         canvasEditor->keyDown(127);
         break;
@@ -372,12 +374,7 @@ bool Quillray3AppDelegate::canvasEditorShouldDrawFocusRingOnGraphic(ZQCanvasEdit
 std::vector<std::shared_ptr<ZQGraphicHandle>>
 Quillray3AppDelegate::graphicHandlesInCanvasEditorForGraphic(ZQCanvasEditor&, ZQGraphic*)
 {
-    return {
-        ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle(),     ZQCenterLeftGraphicHandle::sharedCenterLeftGraphicHandle(),
-        ZQTopRightGraphicHandle::sharedTopRightGraphicHandle(),    ZQBottomLeftGraphicHandle::sharedBottomLeftGraphicHandle(),
-        ZQCenterTopGraphicHandle::sharedCenterTopGraphicHandle(),   ZQCenterBottomGraphicHandle::sharedCenterBottomGraphicHandle(),
-        ZQCenterRightGraphicHandle::sharedCenterRightGraphicHandle(), ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle(),
-    };
+    return allBoxGraphicHandles();
 }
 
 std::shared_ptr<ZQCanvasEditorTool>

@@ -562,6 +562,8 @@ void Quillray3AppDelegate::pageDown(QObject*) { postPageKey(*this, platform::Pos
 
 void Quillray3AppDelegate::undoClicked(QObject*)
 {
+    // However many graphics the step changes, the editor follows once.
+    const ZQCanvasEditor::SelectionChanges changes(*canvasEditor);
     canvasEditor->unselectAllGraphics();
     if (platform::UndoManager* manager = undoManager(); manager && manager->canUndo())
         manager->undo();

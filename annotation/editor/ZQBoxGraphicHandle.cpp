@@ -5,6 +5,9 @@
 #include "annotation/editor/ZQPushedCursor.h"
 #include "annotation/model/ZQGraphic.h"
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -12,6 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace quillray {
@@ -86,20 +93,122 @@ bool ZQStandardGraphicHandle::hitTestInViewForGraphic(Point viewPoint, ZQCanvasE
     return squareContainsPoint(handleRectInViewForGraphic(view, graphic), viewPoint);
 }
 
+namespace {
+
+const QColor& ovalFill()
+{
+    static const QColor color = QColor::fromRgbF(0.56f, 0.78f, 1.0f, 1.0f);
+    return color;
+}
+const QColor& ovalStroke()
+{
+    static const QColor color = QColor::fromRgbF(0.02f, 0.26f, 1.0f, 1.0f);
+    return color;
+}
+
+void drawOval(QPainter& painter, const QRectF& square)
+{
+    painter.setBrush(ovalFill());
+    painter.setPen(QPen(ovalStroke(), 1.0));
+    painter.drawEllipse(square);
+}
+
+// Where a copied picture lands on the device: whole device pixels only, nothing turned,
+// scaled, faded or composed otherwise.
+bool copiesInWholePixels(const QPainter& painter)
+{
+    const QTransform m = painter.deviceTransform();
+    return m.type() <= QTransform::TxTranslate && m.dx() == std::round(m.dx()) && m.dy() == std::round(m.dy())
+        && painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+// The oval drawn once for each size, smoothing and place within a device pixel (to 1/16 of a
+// pixel, left and up) and copied from then on: a large selection shows thousands of them on
+// every paint.
+class OvalStamps {
+public:
+    static constexpr int steps = 16;
+
+    // The stamp and where its top-left pixel goes, for the square in device coordinates.
+    const QImage& stamp(const QRectF& square, bool smooth, QPoint& at)
+    {
+        const double fx = std::floor(square.x() * steps + 1e-6) / steps;
+        const double fy = std::floor(square.y() * steps + 1e-6) / steps;
+        const double ox = std::floor(fx), oy = std::floor(fy);
+        const int px = int((fx - ox) * steps), py = int((fy - oy) * steps);
+        Key key{float(square.width()), float(square.height()), px, py, smooth};
+        at = QPoint(int(ox) - margin, int(oy) - margin);
+        if (const auto it = stamps_.find(key); it != stamps_.end())
+            return it->second;
+        if (stamps_.size() >= maximumKept)
+            stamps_.clear();
+        QImage image(int(std::ceil(square.width())) + 2 * margin + 1, int(std::ceil(square.height())) + 2 * margin + 1,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, smooth);
+        drawOval(p, QRectF(margin + (fx - ox), margin + (fy - oy), square.width(), square.height()));
+        p.end();
+        return stamps_.emplace(key, std::move(image)).first->second;
+    }
+
+private:
+    // Room for the pen's half width and smoothing around the square.
+    static constexpr int margin = 2;
+    static constexpr std::size_t maximumKept = 1024;
+    using Key = std::tuple<float, float, int, int, bool>;
+    std::map<Key, QImage> stamps_;
+};
+
+} // namespace
+
 void ZQStandardGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
 {
     const Rect square = platform::insetBy(handleRectInViewForGraphic(view, graphic), 0.5f, 0.5f);
+    drawOvalInSquare(painter, platform::toQRectF(square));
+}
+
+void ZQStandardGraphicHandle::drawOvalInSquare(QPainter& painter, const QRectF& square)
+{
+    if (square.isEmpty() || !std::isfinite(square.x()) || !std::isfinite(square.y()))
+        return;
+    // A device the copy would not match, or an oval too large to keep, is drawn as it is.
+    if (!copiesInWholePixels(painter) || square.width() > 64 || square.height() > 64) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        drawOval(painter, square);
+        painter.restore();
+        return;
+    }
+    static std::mutex mutex;
+    static OvalStamps stamps;
+    std::lock_guard lock(mutex);
+    const QTransform m = painter.deviceTransform();
+    QPoint at;
+    const QImage& stamp =
+        stamps.stamp(square.translated(m.dx(), m.dy()), painter.testRenderHint(QPainter::Antialiasing), at);
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setBrush(QColor::fromRgbF(0.56f, 0.78f, 1.0f, 1.0f));
-    painter.setPen(QPen(QColor::fromRgbF(0.02f, 0.26f, 1.0f, 1.0f), 1.0));
-    painter.drawEllipse(platform::toQRectF(square));
+    painter.resetTransform();
+    painter.drawImage(at, stamp);
     painter.restore();
 }
 
 void ZQStandardGraphicHandle::drawPicture(QPainter& painter, const char* name, const Rect& square)
 {
-    const QImage image = ZQGraphic::cornerIconImage(name);
+    // Each name is looked up once in each resource folder, found or not: a selection draws the
+    // picture on every one of its graphics, and a missing file would be looked for on the disk
+    // each time.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, QImage> pictures;
+    QImage image;
+    {
+        std::lock_guard lock(mutex);
+        auto key = std::make_pair(platform::Services::get<platform::Bundle>().resourcePath(), std::string(name));
+        auto it = pictures.find(key);
+        if (it == pictures.end())
+            it = pictures.emplace(std::move(key), ZQGraphic::cornerIconImage(name)).first;
+        image = it->second;
+    }
     if (image.isNull())
         return;
     painter.save();
@@ -112,7 +221,7 @@ void ZQStandardGraphicHandle::drawPicture(QPainter& painter, const char* name, c
 
 void ZQStandardGraphicHandle::setNeedsDisplayInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic)
 {
-    view.setNeedsDisplayInRect(handleRectInViewForGraphic(view, graphic));
+    view.setNeedsDisplayOverPageInRect(handleRectInViewForGraphic(view, graphic));
 }
 
 void ZQStandardGraphicHandle::resetCursorRectsInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic)
@@ -135,10 +244,26 @@ QImage ZQStandardGraphicHandle::turnedCursorImage(const QImage& image, float ang
     return turned;
 }
 
+QCursor ZQStandardGraphicHandle::turnedCursor(float angle, int quarterTurns) const
+{
+    std::uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof angle);
+    std::memcpy(&bits, &angle, sizeof bits);
+    const auto key = std::make_pair(bits, quarterTurns);
+    if (const auto it = turned_.find(key); it != turned_.end())
+        return it->second;
+    // Graphics turned by many different angles: the oldest turns are let go together.
+    if (turned_.size() >= maximumKeptTurns)
+        turned_.clear();
+    const QImage image = turnedCursorImage(Cursor_.pixmap().toImage(), angle, quarterTurns);
+    const QCursor cursor(QPixmap::fromImage(image), Cursor_.hotSpot().x(), Cursor_.hotSpot().y());
+    turned_.emplace(key, cursor);
+    return cursor;
+}
+
 QCursor ZQStandardGraphicHandle::rotateCursorForGraphic(const ZQGraphic& graphic) const
 {
-    const QImage image = turnedCursorImage(Cursor_.pixmap().toImage(), graphic.angle(), 0);
-    return QCursor(QPixmap::fromImage(image), Cursor_.hotSpot().x(), Cursor_.hotSpot().y());
+    return turnedCursor(graphic.angle(), 0);
 }
 
 void ZQStandardGraphicHandle::setCursor(const QCursor& cursor)
@@ -147,6 +272,7 @@ void ZQStandardGraphicHandle::setCursor(const QCursor& cursor)
         cursor.pixmap().cacheKey() == Cursor_.pixmap().cacheKey())
         return;
     Cursor_ = cursor;
+    turned_.clear();
 }
 
 std::optional<float> ZQStandardGraphicHandle::rotationAngleOfOffset(double dx, double dyUp)
@@ -226,8 +352,7 @@ QCursor ZQBoxGraphicHandle::rotateCursorForGraphic(const ZQGraphic& graphic) con
         turns += graphic.flippedVertically() ? 1 : 0;
         turns += graphic.flippedHorizontally() ? 1 : 0;
     }
-    const QImage image = turnedCursorImage(cursor().pixmap().toImage(), graphic.angle(), turns);
-    return QCursor(QPixmap::fromImage(image), cursor().hotSpot().x(), cursor().hotSpot().y());
+    return turnedCursor(graphic.angle(), turns);
 }
 
 namespace {
@@ -290,6 +415,20 @@ void ZQTopRightGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQ
 {
     // The press alone deletes; nothing waits for the button to go up.
     view.delete_();
+}
+
+std::vector<std::shared_ptr<ZQGraphicHandle>> allBoxGraphicHandles()
+{
+    return {
+        ZQTopLeftGraphicHandle::sharedTopLeftGraphicHandle(),
+        ZQCenterLeftGraphicHandle::sharedCenterLeftGraphicHandle(),
+        ZQTopRightGraphicHandle::sharedTopRightGraphicHandle(),
+        ZQBottomLeftGraphicHandle::sharedBottomLeftGraphicHandle(),
+        ZQCenterTopGraphicHandle::sharedCenterTopGraphicHandle(),
+        ZQCenterBottomGraphicHandle::sharedCenterBottomGraphicHandle(),
+        ZQCenterRightGraphicHandle::sharedCenterRightGraphicHandle(),
+        ZQBottomRightGraphicHandle::sharedBottomRightGraphicHandle(),
+    };
 }
 
 } // namespace quillray

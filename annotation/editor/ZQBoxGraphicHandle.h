@@ -17,8 +17,13 @@
 #include <QImage>
 #include <QPointF>
 
+#include <cstdint>
+#include <map>
+#include <utility>
+
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillray {
 
@@ -51,8 +56,11 @@ public:
     void setNeedsDisplayInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic) override;
     void resetCursorRectsInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic) override;
 
-    // A new cursor turned with the graphic's angle; the hot spot stays where it was.
+    // The cursor turned with the graphic's angle; the hot spot stays where it was. Each turn's
+    // image is made once and kept while the cursor stays the same.
     virtual QCursor rotateCursorForGraphic(const ZQGraphic& graphic) const;
+    // The cursor turned by the angle and back by the quarter turns, from the kept turns.
+    QCursor turnedCursor(float angle, int quarterTurns) const;
     const QCursor& cursor() const { return Cursor_; }
     void setCursor(const QCursor& cursor);
 
@@ -72,8 +80,16 @@ protected:
     // Draws the named picture scaled into the square.
     static void drawPicture(QPainter& painter, const char* name, const platform::Rect& square);
 
+public:
+    // The oval in the square (view coordinates); whole-pixel raster devices get a kept copy of
+    // it, the same pixels as drawing it there.
+    static void drawOvalInSquare(QPainter& painter, const QRectF& square);
+
 private:
     QCursor Cursor_;
+    static constexpr std::size_t maximumKeptTurns = 256;
+    // The turned cursors made so far, by the angle's bits and the quarter turns.
+    mutable std::map<std::pair<std::uint32_t, int>, QCursor> turned_;
 };
 
 // Turns every selected graphic about its own centre by the change of the pointer's angle about
@@ -138,5 +154,8 @@ ZQ_BOX_HANDLE(ZQTopRightGraphicHandle, sharedTopRightGraphicHandle, true)
 };
 
 #undef ZQ_BOX_HANDLE
+
+// The eight box handles of a selected graphic, in the order the shell draws and tests them.
+std::vector<std::shared_ptr<ZQGraphicHandle>> allBoxGraphicHandles();
 
 } // namespace quillray

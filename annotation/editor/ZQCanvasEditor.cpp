@@ -6,6 +6,7 @@
 #include "annotation/model/ZQGraphic.h"
 #include "annotation/model/ZQPathGraphic.h"
 
+#include "platform/desktop/Pasteboard.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UndoManager.h"
@@ -61,6 +62,8 @@ ZQCanvasEditor::ZQCanvasEditor(QWidget* parent)
 
 ZQCanvasEditor::~ZQCanvasEditor()
 {
+    dragged_.reset();
+    pasteRead_.reset(); // a paste still waiting for the clipboard does not happen
     endEditing();
     if (platform::UndoManager* undo = undoManager())
         undo->removeAllActionsWithTarget(this);
@@ -156,31 +159,34 @@ std::vector<std::shared_ptr<ZQGraphicHandle>> ZQCanvasEditor::handlesForGraphic(
 
 ZQGraphic* ZQCanvasEditor::selectedGraphic() const
 {
-    return m_SelectedGraphics.empty() ? nullptr : m_SelectedGraphics.front().get();
+    const auto& selection = selectedGraphics();
+    return selection.empty() ? nullptr : selection.front().get();
 }
 
 bool ZQCanvasEditor::isGraphicSelected(const ZQGraphic* graphic) const
 {
-    return std::any_of(m_SelectedGraphics.begin(), m_SelectedGraphics.end(),
-                       [graphic](const auto& g) { return g.get() == graphic; });
+    return graphic && selectedSet_.count(graphic) != 0;
 }
 
 std::vector<std::shared_ptr<ZQGraphic>> ZQCanvasEditor::orderedSelectedGraphics() const
 {
-    std::vector<std::pair<std::size_t, std::shared_ptr<ZQGraphic>>> keyed;
+    const auto& selection = selectedGraphics();
     ZQGraphic* root = canvas() ? canvas()->contentGraphic() : nullptr;
-    const std::size_t last = std::numeric_limits<std::size_t>::max();
-    for (const auto& g : m_SelectedGraphics) {
-        std::size_t index = last;
-        if (root && g->supergraphic() == root)
-            index = root->indexOfSubgraphic(g.get()).value_or(last);
-        keyed.emplace_back(index, g);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<ZQGraphic>> out;
-    for (auto& k : keyed)
-        out.push_back(std::move(k.second));
+    out.reserve(selection.size());
+    // The top-level ones in the page's order, found in one pass over the page's children.
+    std::size_t topLevel = 0;
+    if (root) {
+        for (const auto& g : selection)
+            topLevel += g->supergraphic() == root ? 1 : 0;
+        if (topLevel > 0)
+            for (const auto& child : root->subgraphics())
+                if (isGraphicSelected(child.get()))
+                    out.push_back(child);
+    }
+    for (const auto& g : selection)
+        if (!root || g->supergraphic() != root)
+            out.push_back(g);
     return out;
 }
 
@@ -215,12 +221,116 @@ std::shared_ptr<ZQGraphic> ZQCanvasEditor::sharedGraphic(ZQGraphic* graphic) con
 
 // ---- Selection operations -------------------------------------------------------------------
 
+void ZQCanvasEditor::closeSelectionGaps() const
+{
+    std::erase_if(m_SelectedGraphics, [this](const auto& g) { return selectedSet_.count(g.get()) == 0; });
+    selectionHasGaps_ = false;
+    if (overlayReach_.size() > m_SelectedGraphics.size())
+        const_cast<ZQCanvasEditor*>(this)->overlayReach_.clear();
+}
+
+void ZQCanvasEditor::addToSelection(const std::shared_ptr<ZQGraphic>& graphic)
+{
+    if (isGraphicSelected(graphic.get()))
+        return;
+    // A graphic let go and selected again must not keep its old entry too.
+    if (selectionHasGaps_)
+        closeSelectionGaps();
+    selectedSet_.insert(graphic.get());
+    m_SelectedGraphics.push_back(graphic);
+    if (selectionChangesDepth_ > 0) {
+        const Rect frame = graphic->drawingFrame();
+        selectedInScope_ = platform::unionRect(selectedInScope_, frame);
+        if (!selectionShrankInScope_)
+            framesSelectedInScope_.push_back(frame);
+    }
+}
+
+void ZQCanvasEditor::markSelectionBeforeLettingGo()
+{
+    if (selectionChangesDepth_ == 0 || selectionShrankInScope_ || selectedSet_.empty())
+        return;
+    selectionShrankInScope_ = true;
+    framesSelectedInScope_.clear();
+    // What was selected before the scope, with what it has added so far.
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics())));
+}
+
+void ZQCanvasEditor::removeFromSelection(const ZQGraphic* graphic)
+{
+    if (!isGraphicSelected(graphic))
+        return;
+    markSelectionBeforeLettingGo();
+    selectedSet_.erase(graphic);
+    selectionHasGaps_ = true;
+    overlayReach_.clear();
+}
+
+void ZQCanvasEditor::clearSelection()
+{
+    markSelectionBeforeLettingGo();
+    m_SelectedGraphics.clear();
+    overlayReach_.clear();
+    selectedSet_.clear();
+    selectionHasGaps_ = false;
+}
+
+ZQCanvasEditor::SelectionChanges::SelectionChanges(ZQCanvasEditor& editor)
+    : marks_(editor)
+    , editor_(editor)
+{
+    ++editor_.selectionChangesDepth_;
+}
+
+ZQCanvasEditor::SelectionChanges::~SelectionChanges()
+{
+    if (--editor_.selectionChangesDepth_ == 0)
+        editor_.endSelectionChanges();
+}
+
+void ZQCanvasEditor::endSelectionChanges()
+{
+    if (selectionHasGaps_)
+        closeSelectionGaps();
+    if (!selectionChangedInScope_)
+        return;
+    selectionChangedInScope_ = false;
+    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics()));
+    if (selectionShrankInScope_) {
+        setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
+        // Graphics selected and let go again within the scope are drawn without their highlight.
+        if (!platform::isEmpty(selectedInScope_)
+            && !platform::containsRect(unionRectOfSelectedGraphics_, selectedInScope_))
+            setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(platform::insetBy(selectedInScope_, -2, -2)));
+    } else {
+        // Only added to: what was selected before looks as it did, and each graphic added gets
+        // its outline and handles (within the same reach as the selection's area).
+        for (const Rect& frame : framesSelectedInScope_)
+            setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(platform::insetBy(frame, -2, -2)));
+    }
+    selectionShrankInScope_ = false;
+    framesSelectedInScope_.clear();
+    selectedInScope_ = Rect{};
+    cursorRectsChanged();
+}
+
 void ZQCanvasEditor::selectionWillChange()
 {
+    endDraggedPicture();
     endEditing();
     platform::postNotification(SelectionWillChangeNotification, this);
-    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(m_SelectedGraphics));
-    setNeedsDisplayInRect(unionRectOfSelectedGraphics_);
+    if (selectionChangesDepth_ > 0) {
+        // The old area is marked when the first graphic goes (markSelectionBeforeLettingGo).
+        if (!selectionChangedInScope_) {
+            selectionChangedInScope_ = true;
+            selectionShrankInScope_ = false;
+            framesSelectedInScope_.clear();
+            selectedInScope_ = Rect{};
+        }
+        return;
+    }
+    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics()));
+    setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
 }
 
 void ZQCanvasEditor::selectionDidChange()
@@ -230,9 +340,11 @@ void ZQCanvasEditor::selectionDidChange()
     kvo_.didChange(SelectedGraphicKey);
     kvo_.willChange(SelectedGraphicsKey);
     kvo_.didChange(SelectedGraphicsKey);
-    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(m_SelectedGraphics));
-    setNeedsDisplayInRect(unionRectOfSelectedGraphics_);
-    resetCursorRects();
+    if (selectionChangesDepth_ > 0)
+        return; // the scope's end redraws and resets once
+    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics()));
+    setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
+    cursorRectsChanged();
 }
 
 bool ZQCanvasEditor::stillOnPage(const ZQGraphic& graphic) const
@@ -243,8 +355,13 @@ bool ZQCanvasEditor::stillOnPage(const ZQGraphic& graphic) const
 
 void ZQCanvasEditor::setHighlight(ZQGraphic* graphic, bool on)
 {
-    if (auto* path = dynamic_cast<ZQPathGraphic*>(graphic))
-        path->setDrawHighlightPath(on);
+    auto* path = dynamic_cast<ZQPathGraphic*>(graphic);
+    if (!path || path->drawHighlightPath() == on)
+        return;
+    path->setDrawHighlightPath(on);
+    // The highlight is drawn with the stroke, in the page: the editor redraws it there.
+    if (path->canvas() == canvas())
+        markCanvasRect(path->invalidRectInCanvas());
 }
 
 void ZQCanvasEditor::selectGraphicByExtendingSelection(ZQGraphic* graphic, bool extend)
@@ -263,6 +380,7 @@ void ZQCanvasEditor::selectGraphicByExtendingSelection(ZQGraphic* graphic, bool 
     if (extend) {
         selectGraphicExtend(graphic);
     } else {
+        SelectionChanges changes(*this);
         unselectAllGraphics();
         selectGraphicNoExtend(graphic);
     }
@@ -274,10 +392,10 @@ void ZQCanvasEditor::selectGraphicNoExtend(ZQGraphic* graphic)
     if (!keep)
         return;
     selectionWillChange();
-    m_SelectedGraphics.clear();
+    clearSelection();
     // The edit that the change ended may have taken the graphic off the page.
     if (stillOnPage(*keep)) {
-        m_SelectedGraphics.push_back(keep);
+        addToSelection(keep);
         updateSelectFontWithGraphic(graphic);
         setHighlight(graphic, true);
     }
@@ -291,7 +409,7 @@ void ZQCanvasEditor::selectGraphicExtend(ZQGraphic* graphic)
         return;
     selectionWillChange();
     if (stillOnPage(*keep) && !isGraphicSelected(graphic)) {
-        m_SelectedGraphics.push_back(keep);
+        addToSelection(keep);
         updateSelectFontWithGraphic(graphic);
         setHighlight(graphic, true);
     }
@@ -307,16 +425,16 @@ void ZQCanvasEditor::unselectGraphic(ZQGraphic* graphic)
     }
     if (!isGraphicSelected(graphic))
         return;
+    const std::shared_ptr<ZQGraphic> keep = sharedGraphic(graphic);
     selectionWillChange();
     // Ending the edit on the way may have unselected the graphic already (an edit that ends
     // empty takes its graphic off the page, and that unselects it): a graphic no longer in
     // the selection is left alone.
-    const auto it = std::find_if(m_SelectedGraphics.begin(), m_SelectedGraphics.end(),
-                                 [graphic](const auto& g) { return g.get() == graphic; });
-    if (it != m_SelectedGraphics.end()) {
-        const std::shared_ptr<ZQGraphic> keep = *it;
-        m_SelectedGraphics.erase(it);
-        setHighlight(keep.get(), false);
+    if (isGraphicSelected(graphic)) {
+        removeFromSelection(graphic);
+        if (selectionChangesDepth_ == 0)
+            closeSelectionGaps();
+        setHighlight(graphic, false);
     }
     selectionDidChange();
 }
@@ -327,12 +445,14 @@ void ZQCanvasEditor::unselectAllGraphics()
         rerunOnMainThread(this, [](ZQCanvasEditor* e) { e->unselectAllGraphics(); });
         return;
     }
-    if (m_SelectedGraphics.empty())
+    if (selectedSet_.empty())
         return;
+    SelectionChanges changes(*this);
     selectionWillChange();
-    for (const auto& g : m_SelectedGraphics)
+    const auto selection = selectedGraphics();
+    for (const auto& g : selection)
         setHighlight(g.get(), false);
-    m_SelectedGraphics.clear();
+    clearSelection();
     selectionDidChange();
 }
 
@@ -342,16 +462,18 @@ void ZQCanvasEditor::setSelectedGraphics(const std::vector<std::shared_ptr<ZQGra
         rerunOnMainThread(this, [graphics](ZQCanvasEditor* e) { e->setSelectedGraphics(graphics); });
         return;
     }
+    SelectionChanges changes(*this);
     std::vector<bool> wasOnPage;
+    wasOnPage.reserve(graphics.size());
     for (const auto& g : graphics)
         wasOnPage.push_back(g && stillOnPage(*g));
     selectionWillChange();
-    m_SelectedGraphics.clear();
+    clearSelection();
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         const auto& g = graphics[i];
         // No graphic twice, and none that the ended edit took off the page.
-        if (g && !isGraphicSelected(g.get()) && (!wasOnPage[i] || stillOnPage(*g)))
-            m_SelectedGraphics.push_back(g);
+        if (g && (!wasOnPage[i] || stillOnPage(*g)))
+            addToSelection(g);
     }
     updateSelectFontWithGraphic(nullptr);
     selectionDidChange();
@@ -370,6 +492,7 @@ void ZQCanvasEditor::selectAllGraphics()
 
 void ZQCanvasEditor::selectGraphicInsideRectByExtendingSelection(const Rect& viewRect, bool extend)
 {
+    SelectionChanges changes(*this);
     if (!extend)
         unselectAllGraphics();
     if (!canvas())
@@ -380,6 +503,7 @@ void ZQCanvasEditor::selectGraphicInsideRectByExtendingSelection(const Rect& vie
 
 void ZQCanvasEditor::selectGraphicInRectByExtendingSelection(const Rect& viewRect, bool extend)
 {
+    SelectionChanges changes(*this);
     if (!extend)
         unselectAllGraphics();
     if (!canvas())
@@ -399,7 +523,7 @@ void ZQCanvasEditor::updateSelectFontWithGraphic(ZQGraphic* graphic)
     if (graphic) {
         storage = graphic->textStorage();
     } else {
-        for (const auto& g : m_SelectedGraphics)
+        for (const auto& g : selectedGraphics())
             if ((storage = g->textStorage()))
                 break;
     }
@@ -446,6 +570,7 @@ void ZQCanvasEditor::sendSelectedGraphicsBackward()
 
 void ZQCanvasEditor::delete_()
 {
+    SelectionChanges changes(*this);
     const auto ordered = orderedSelectedGraphics();
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
         if (!shouldDeleteGraphic(it->get()))
@@ -459,6 +584,7 @@ void ZQCanvasEditor::deleteAll()
 {
     if (!canvas())
         return;
+    SelectionChanges changes(*this);
     auto page = sharedCanvas();
     page->disableUpdate();
     struct Resume {
@@ -472,7 +598,7 @@ void ZQCanvasEditor::deleteAll()
 
 bool ZQCanvasEditor::keyDown(int character)
 {
-    if (character == 127 && !m_SelectedGraphics.empty()) {
+    if (character == 127 && !selectedSet_.empty()) {
         delete_();
         return true;
     }

@@ -14,7 +14,8 @@
 // (grouping, anchor marker), ZQCanvasEditorClipboard.cpp (paste point, copy, cut, paste,
 // duplicate, the import of foreign content, the selection commands and their keys),
 // ZQCanvasEditorDrop.cpp (the drop destination), ZQCanvasEditorTextEditing.cpp (in-place text
-// editing and the text commands on the selection).
+// editing and the text commands on the selection), ZQCanvasEditorDragging.cpp (the picture a
+// drag of a large selection moves).
 #include "annotation/editor/ZQCanvasView.h"
 #include "annotation/editor/ZQEvent.h"
 #include "annotation/model/KeyValueAnnouncer.h"
@@ -22,17 +23,22 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCursor>
+#include <QPainterPath>
+#include <QRect>
 #include <QImage>
 
 class QTextDocument;
 class QUrl;
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
 class Pasteboard;
+class PasteboardRead;
 class UndoManager;
 }
 
@@ -99,6 +105,8 @@ public:
     // ---- Selection queries ---------------------------------------------------------------
     const std::vector<std::shared_ptr<ZQGraphic>>& selectedGraphics() const
     {
+        if (selectionHasGaps_)
+            closeSelectionGaps();
         return m_SelectedGraphics;
     }
     ZQGraphic* selectedGraphic() const;
@@ -108,7 +116,7 @@ public:
     template <class T>
     bool selectedGraphicsContainsClass() const
     {
-        for (const auto& g : m_SelectedGraphics)
+        for (const auto& g : selectedGraphics())
             if (dynamic_cast<const T*>(g.get()))
                 return true;
         return false;
@@ -137,6 +145,22 @@ public:
     void updateSelectFontWithGraphic(ZQGraphic* graphic);
     void selectionWillChange();
     void selectionDidChange();
+    // One user operation that may select or let go of many graphics: while one is open each
+    // change still ends editing and posts its notifications, but the redraw round the
+    // selection and the cursor rectangles follow once, when the outermost one ends (the old
+    // selection's area at the first change, the new one's and that of every graphic selected
+    // meanwhile at the end). Nested scopes join the outermost.
+    class SelectionChanges {
+    public:
+        explicit SelectionChanges(ZQCanvasEditor& editor);
+        ~SelectionChanges();
+        SelectionChanges(const SelectionChanges&) = delete;
+        SelectionChanges& operator=(const SelectionChanges&) = delete;
+
+    private:
+        CoalescedMarks marks_;
+        ZQCanvasEditor& editor_;
+    };
 
     // Gates with the delegate's answers and their defaults.
     bool shouldSelectGraphic(ZQGraphic* graphic);
@@ -223,11 +247,30 @@ public:
     const std::optional<platform::BezierPath>& lassoPath() const { return lassoPath_; }
     platform::Rect marqueeRect() const { return MarqueeRect_; }
 
+    // ---- Dragging a large selection (ZQCanvasEditorDragging.cpp) ---------------------------
+    // While the selection tool drags a selection of at least draggedPictureMinimum graphics
+    // that all lie on the page's top level above every graphic not selected, the selection
+    // (graphics, outlines and handles) is drawn once into a picture that follows the tracking
+    // graphic over the page drawn without them; ending it marks their area for an exact redraw.
+    // beginDraggedPicture refuses (false) a selection it cannot show so.
+    static constexpr std::size_t draggedPictureMinimum = 16;
+    bool beginDraggedPicture(ZQGraphic& tracking);
+    void endDraggedPicture();
+    bool showsDraggedPicture() const { return dragged_ != nullptr; }
+    bool drawsGraphic(const ZQGraphic* graphic) const override;
+
     // ---- Drawing, invalidation, commands -------------------------------------------------
     void drawRect(QPainter& painter, const platform::Rect& dirtyRect) override;
     // Selection highlights, handles, the marquee, the lasso and the anchor marker.
     void drawOverPage(QPainter& painter, const platform::Rect& dirtyRect) override;
     void drawSelectionHighlightForGraphic(QPainter& painter, ZQGraphic* graphic);
+    // The clip of the last parent a highlight was drawn in, for the next graphic of the same.
+    struct HighlightClip {
+        const ZQGraphic* parent = nullptr;
+        QPainterPath path;
+        std::optional<QRect> rect;
+    };
+    void drawSelectionHighlightForGraphic(QPainter& painter, ZQGraphic* graphic, HighlightClip& clip);
     void drawSelectionHighlightForAllSelectedGraphics(QPainter& painter);
     bool drawFocusRingOnSelectedGraphic() const { return m_DrawFocusRingOnSelectedGraphic; }
     void setDrawFocusRingOnSelectedGraphic(bool draw) { m_DrawFocusRingOnSelectedGraphic = draw; }
@@ -237,13 +280,15 @@ public:
     void invalidateHighlight(ZQGraphic* graphic);
     void setScale(float scale) override;
     void setFrameSize(platform::Size size) override;
+    // Discards the cursor rectangles; the handles give them again when they are next asked for
+    // (cursorRects), as a window re-reads a view's cursor rectangles only when it needs them.
     void resetCursorRects();
     void addCursorRect(const platform::Rect& viewRect, const QCursor& cursor);
     struct CursorRect {
         platform::Rect rect;
         QCursor cursor;
     };
-    const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
+    const std::vector<CursorRect>& cursorRects() const;
     bool validateUserInterfaceItem(ZQUserInterfaceAction action) const override;
     // Whether the clipboard offers one of the editor's pasteboard types.
     virtual bool pasteboardHasGraphic() const;
@@ -255,7 +300,10 @@ public:
     // Copy, then delete.
     void cut();
     // At the paste point, which then advances; graphics keep their layout with their union's
-    // top-left corner on the point and are selected. The step is named "Paste".
+    // top-left corner on the point and are selected. The step is named "Paste". Another
+    // program's clipboard is read without holding the interface on it: the paste happens when
+    // its content has arrived (within the clipboard's deadline), and a paste asked meanwhile
+    // replaces the one still waiting.
     void paste();
     // A copy of each copyable selected graphic 20 right and 20 down in its source's parent;
     // the copies become the selection.
@@ -350,6 +398,8 @@ private:
     friend class ZQCanvasEditorGesture;
     std::shared_ptr<ZQGraphic> sharedGraphic(ZQGraphic* graphic) const;
     void pasteGraphics(const QByteArray& bytes, platform::Point point);
+    // The paste of what the read gave; `refusedForSize` when a format was dropped for its size.
+    void pasteFrom(const platform::Pasteboard& board, bool refusedForSize);
     void addGraphicOnTopSelectedAlone(const std::shared_ptr<ZQGraphic>& graphic);
     // Dropped graphics with their union's bottom-left corner on the page point; NO when none
     // reads.
@@ -373,7 +423,31 @@ private:
     platform::Rect editingFrameInView(const ZQGraphic& graphic) const;
     std::shared_ptr<ZQCanvasEditorTool> toolForEvent(const ZQEvent& event);
 
-    std::vector<std::shared_ptr<ZQGraphic>> m_SelectedGraphics;
+    // Drops the entries of graphics let go since the list was last read.
+    void closeSelectionGaps() const;
+    void addToSelection(const std::shared_ptr<ZQGraphic>& graphic);
+    // Takes the graphic out of the selection; its entry in the list goes at the next read.
+    void removeFromSelection(const ZQGraphic* graphic);
+    void clearSelection();
+    // Within a scope, before the first graphic is let go: the selection's area as it was.
+    void markSelectionBeforeLettingGo();
+    void endSelectionChanges();
+
+    // The selection in selection order; selectedSet_ holds the same graphics for membership.
+    // Graphics let go within a SelectionChanges scope leave gaps (entries no longer in the set)
+    // that the next read or the scope's end closes, so that letting go of many graphics costs
+    // one pass over the list; outside a scope the list has none.
+    mutable std::vector<std::shared_ptr<ZQGraphic>> m_SelectedGraphics;
+    std::unordered_set<const ZQGraphic*> selectedSet_;
+    mutable bool selectionHasGaps_ = false;
+    int selectionChangesDepth_ = 0;
+    bool selectionChangedInScope_ = false;
+    // Within a scope: whether a graphic was let go (the selection's old area is then marked
+    // once, before the first goes), the area of the graphics selected meanwhile, and each of
+    // their drawing frames (a scope that only adds marks just those).
+    bool selectionShrankInScope_ = false;
+    platform::Rect selectedInScope_;
+    std::vector<platform::Rect> framesSelectedInScope_;
     std::weak_ptr<ZQGraphic> m_TrackingGraphic;
     platform::Point m_TrackingOffset;
     bool m_Tracking = false;
@@ -396,10 +470,47 @@ private:
     KeyValueAnnouncer::Token angleObserver_;
     platform::Rect MarqueeRect_;
     platform::Point CurrentPointForPaste_{5, 5};
+    // The clipboard read of a paste that waits for another program; a later paste replaces it.
+    std::unique_ptr<platform::PasteboardRead> pasteRead_;
     platform::Rect unionRectOfSelectedGraphics_;
     std::optional<platform::BezierPath> lassoPath_;
     platform::Point anchorPoint_{-1, -1};
     std::vector<CursorRect> cursorRects_;
+    bool cursorRectsStale_ = false;
+    // The cursor rectangles are given again when next asked for; what the handles reach is kept.
+    void cursorRectsChanged();
+    // For the first selected graphics, in selection order, the view area their outline and
+    // box handles draw in (anywhere: a handle that may draw where it likes), so that a paint
+    // passes over the graphics it does not meet without asking for their handles. Added to as
+    // the selection grows; given again when a graphic is let go, a selected graphic or a group
+    // changes, the transform changes or the cursor rectangles are reset from outside.
+    struct OverlayReach {
+        platform::Rect rect;
+        bool anywhere = false;
+    };
+    std::vector<OverlayReach> overlayReach_;
+    platform::AffineTransform overlayReachTransform_;
+    OverlayReach overlayReachOfGraphic(ZQGraphic& graphic);
+    // One selected graphic's outline and handles, as a paint of the area draws them.
+    void drawOverlayOfGraphic(QPainter& painter, ZQGraphic& graphic, HighlightClip& clip,
+                              const std::function<bool(const platform::Rect&)>& shows);
+    struct DraggedPicture {
+        std::unordered_set<const ZQGraphic*> graphics;
+        std::weak_ptr<ZQGraphic> tracking;
+        // The tracking graphic's drawing frame origin in view coordinates when it was drawn.
+        platform::Point start;
+        QImage image;
+        // What the picture covers (view coordinates) where it was drawn.
+        platform::Rect reach;
+        // Moved without telling the page's other observers: each graphic and its area (canvas
+        // coordinates) before, told with the area it ends in when the picture ends.
+        std::vector<std::pair<std::shared_ptr<ZQGraphic>, platform::Rect>> movedQuietly;
+        bool movesQuietly = false;
+    };
+    std::unique_ptr<DraggedPicture> dragged_;
+    // The view area the dragged picture covers where it is now.
+    platform::Rect draggedPictureArea() const;
+    void drawDraggedPicture(QPainter& painter, const platform::Rect& dirtyRect);
     std::vector<platform::ObserverToken> delegateObservers_;
     int gestureDepth_ = 0;
     // The file-list answer of the drag over the editor now.

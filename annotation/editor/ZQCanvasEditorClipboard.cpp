@@ -103,19 +103,41 @@ void ZQCanvasEditor::cut()
 
 void ZQCanvasEditor::paste()
 {
-    if (!pasteboardHasGraphic())
+    // What the paste reads is read first, each format once, without waiting on the clipboard's
+    // owner when it is another program; the paste itself runs once all of it is there.
+    auto pastBound = std::make_shared<bool>(false);
+    platform::PasteboardReadLimits limits = pastedFormatLimits();
+    limits.pastBound = [pastBound](const std::string& format, std::size_t bound) {
+        *pastBound = true;
+        logPastedFormatPastBound(format, bound);
+    };
+    pasteRead_ = generalPasteboard().read(
+        [](const platform::Pasteboard& board) { readPastedFormats(board); },
+        [this, pastBound](const platform::Pasteboard& board) {
+            platform::runGuarded("paste", [&] { pasteFrom(board, *pastBound); });
+        },
+        std::move(limits));
+}
+
+void ZQCanvasEditor::pasteFrom(const platform::Pasteboard& board, bool refusedForSize)
+{
+    const std::string type = firstOfferedPboardType(board);
+    if (type.empty()) // pasteboardHasGraphic
         return;
-    // However many PDF pages the clipboard brings (a file list, archived pictures), they share
-    // one helper time.
-    const platform::PdfTimeBudget pdfTime;
+    // However many pictures the clipboard brings (a file list, archived pictures), they share
+    // one helper time and one count of pixels.
+    const platform::OutsideContentBudget budget;
     const Point point = CurrentPointForPaste_;
     advanceCurrentPointForPaste();
-    platform::Pasteboard& board = generalPasteboard();
-    const std::string type = firstOfferedPboardType(board);
     if (type == ZQCanvasEditor::pasteboardTypes().front()) {
         if (std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType))
             pasteGraphics(*bytes, point);
-    } else if (!type.empty()) {
+    } else {
+        // Content offered but not given (an owner in another program that does not answer in
+        // time) places nothing, and the log says so (content too large has said why).
+        const std::optional<QByteArray> offered = dataForPboardType(board, type);
+        if (!refusedForSize && (!offered || offered->isEmpty()) && !(type == "NSTIFFPboardType" && !board.image().isNull()))
+            platform::log::warning("Paste: the clipboard's content (" + type + ") did not read from its owner");
         readDataFromPasteboardWithPboardTypeToPoint(board, type, point);
     }
     if (platform::UndoManager* undo = undoManager())
@@ -132,6 +154,7 @@ void ZQCanvasEditor::pasteGraphics(const QByteArray& bytes, Point point)
     ZQGraphic* root = canvas() ? canvas()->contentGraphic() : nullptr;
     if (!root)
         return;
+    const SelectionChanges changes(*this);
     unselectAllGraphics();
     const Rect u = unionOfFrames(read.graphics);
     std::vector<std::shared_ptr<ZQGraphic>> selected;
@@ -155,7 +178,7 @@ bool ZQCanvasEditor::readDataFromPasteboardWithPboardTypeToPoint(const platform:
                                                                   const std::string& type, Point p)
 {
     // The clipboard is the general case; any other pasteboard is a drag's.
-    const bool general = &pasteboard == &generalPasteboard();
+    const bool general = &pasteboard.source() == &generalPasteboard();
     const platform::Size page = canvas() ? canvas()->size() : platform::Size{};
     // An origin past the page comes back by one page width or height (once, no more).
     const auto wrapped = [&page](Point origin) {
@@ -410,7 +433,9 @@ bool ZQCanvasEditor::runClipboardCommand(ZQUserInterfaceAction action)
     default:
         return false;
     }
-    if (!validateUserInterfaceItem(action))
+    // Whether the clipboard offers something to paste is told by the paste's own read, which
+    // does not wait for the clipboard's owner; asking here would.
+    if (action != A::Paste && !validateUserInterfaceItem(action))
         return false;
     platform::runGuarded(name, [&] { (this->*run)(); });
     return true;

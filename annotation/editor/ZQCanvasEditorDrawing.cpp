@@ -1,6 +1,7 @@
 // Drawing over the page, the editor's invalidation, cursor rectangles and command validation.
 #include "annotation/editor/ZQCanvasEditor.h"
 
+#include "annotation/editor/ZQBoxGraphicHandle.h"
 #include "annotation/editor/ZQCanvasEditorDelegate.h"
 #include "annotation/editor/ZQGraphicHandle.h"
 #include "annotation/model/ZQCanvas.h"
@@ -12,6 +13,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+
+#include <cmath>
+#include <optional>
 
 namespace quillray {
 
@@ -29,17 +33,57 @@ void ZQCanvasEditor::drawRect(QPainter& painter, const Rect& dirtyRect)
     drawOverPage(painter, dirtyRect);
 }
 
+void ZQCanvasEditor::drawOverlayOfGraphic(QPainter& painter, ZQGraphic& g, HighlightClip& clip,
+                                          const std::function<bool(const Rect&)>& shows)
+{
+    if (m_DrawFocusRingOnSelectedGraphic && shows(transformRectFromCanvas(g.drawingFrameInCanvas()))
+        && shouldDrawFocusRingOnGraphic(&g))
+        drawSelectionHighlightForGraphic(painter, &g, clip);
+    for (const auto& handle : handlesForGraphic(&g)) {
+        if (!handle)
+            continue;
+        // A box handle draws in its square; any other may draw where it likes.
+        if (const auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get());
+            box && !shows(handle->handleRectInViewForGraphic(*this, g)))
+            continue;
+        handle->drawInViewForGraphic(painter, *this, g);
+    }
+}
+
 void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
 {
+    if (dragged_)
+        drawDraggedPicture(painter, dirtyRect);
     painter.save();
     painter.setClipRect(platform::toQRectF(canvasFrame()), Qt::IntersectClip);
-    const auto selection = m_SelectedGraphics;
-    for (const auto& g : selection) {
-        if (m_DrawFocusRingOnSelectedGraphic && shouldDrawFocusRingOnGraphic(g.get()))
-            drawSelectionHighlightForGraphic(painter, g.get());
-        for (const auto& handle : handlesForGraphic(g.get()))
-            if (handle)
-                handle->drawInViewForGraphic(painter, *this, *g);
+    const auto& selection = selectedGraphics();
+    // What lies outside the area painted is passed over: a large selection costs the outlines
+    // and handles that are painted, not all of them. A paint of scattered parts (a change to
+    // some graphics of a large selection) is told apart from one of their bounding box.
+    const Rect area = platform::insetBy(dirtyRect, -2, -2);
+    const QRegion* parts = paintedRegion();
+    if (parts && parts->rectCount() <= 1)
+        parts = nullptr;
+    const auto shows = [&](const Rect& r) {
+        if (!platform::intersects(r, area))
+            return false;
+        return !parts || parts->intersects(platform::toQRectF(platform::insetBy(r, -2, -2)).toAlignedRect());
+    };
+    const platform::AffineTransform t = transform();
+    if (!(overlayReachTransform_ == t) || overlayReach_.size() > selection.size()) {
+        overlayReach_.clear();
+        overlayReachTransform_ = t;
+    }
+    // A dragged picture holds the selection's outlines and handles.
+    const std::size_t drawn = dragged_ ? 0 : selection.size();
+    for (std::size_t i = overlayReach_.size(); i < drawn; ++i)
+        overlayReach_.push_back(overlayReachOfGraphic(*selection[i]));
+    HighlightClip clip;
+    const std::function<bool(const Rect&)> showsHere = shows;
+    for (std::size_t i = 0; i < drawn; ++i) {
+        if (!overlayReach_[i].anywhere && !shows(overlayReach_[i].rect))
+            continue;
+        drawOverlayOfGraphic(painter, *selection[i], clip, showsHere);
     }
     painter.restore();
 
@@ -67,7 +111,59 @@ void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
     drawAnchorMarker(painter);
 }
 
+ZQCanvasEditor::OverlayReach ZQCanvasEditor::overlayReachOfGraphic(ZQGraphic& graphic)
+{
+    // As the paint asks: the outline's drawing frame and each box handle's square.
+    OverlayReach reach{transformRectFromCanvas(graphic.drawingFrameInCanvas()), false};
+    for (const auto& handle : handlesForGraphic(&graphic)) {
+        if (!handle)
+            continue;
+        if (!dynamic_cast<ZQBoxGraphicHandle*>(handle.get())) {
+            reach.anywhere = true;
+            break;
+        }
+        reach.rect = platform::unionRect(reach.rect, handle->handleRectInViewForGraphic(*this, graphic));
+    }
+    return reach;
+}
+
 void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraphic* graphic)
+{
+    HighlightClip clip;
+    drawSelectionHighlightForGraphic(painter, graphic, clip);
+}
+
+namespace {
+
+// The rectangle a closed path of straight lines traces when it is one in whole device pixels
+// of the painter (clipping to it then leaves the same pixels as clipping to the path).
+std::optional<QRect> wholePixelRect(const QPainter& painter, const QPainterPath& path)
+{
+    const QTransform m = painter.deviceTransform();
+    if (m.type() > QTransform::TxTranslate || path.elementCount() < 4 || path.elementCount() > 5)
+        return std::nullopt;
+    const QRectF box = path.boundingRect();
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo() || (e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom()))
+            return std::nullopt;
+    }
+    // Four corners in turn: every side runs along one axis.
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const QPainterPath::Element a = path.elementAt(i - 1), b = path.elementAt(i);
+        if (a.x != b.x && a.y != b.y)
+            return std::nullopt;
+    }
+    const QRectF device = box.translated(m.dx(), m.dy());
+    if (device.left() != std::round(device.left()) || device.top() != std::round(device.top())
+        || device.width() != std::round(device.width()) || device.height() != std::round(device.height()))
+        return std::nullopt;
+    return box.toRect();
+}
+
+} // namespace
+
+void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraphic* graphic, HighlightClip& clip)
 {
     if (!graphic)
         return;
@@ -75,8 +171,18 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
     outline.setLineWidth(1);
     outline.setLineDash({5, 5}, 0);
     painter.save();
-    if (ZQGraphic* parent = graphic->supergraphic())
-        painter.setClipPath(drawingBoundsOfGraphicInView(parent).toQPainterPath(), Qt::IntersectClip);
+    if (ZQGraphic* parent = graphic->supergraphic()) {
+        // The graphics of one parent share its clip, worked out once.
+        if (clip.parent != parent) {
+            clip.parent = parent;
+            clip.path = drawingBoundsOfGraphicInView(parent).toQPainterPath();
+            clip.rect = wholePixelRect(painter, clip.path);
+        }
+        if (clip.rect)
+            painter.setClipRect(*clip.rect, Qt::IntersectClip);
+        else
+            painter.setClipPath(clip.path, Qt::IntersectClip);
+    }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(outline.strokePen(Qt::black));
     painter.drawPath(outline.toQPainterPath());
@@ -85,7 +191,7 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
 
 void ZQCanvasEditor::drawSelectionHighlightForAllSelectedGraphics(QPainter& painter)
 {
-    BezierPath outline = BezierPath::withRect(unionRectForGraphics(m_SelectedGraphics));
+    BezierPath outline = BezierPath::withRect(unionRectForGraphics(selectedGraphics()));
     outline.setLineWidth(2);
     outline.setLineDash({5, 5}, 0);
     painter.save();
@@ -121,6 +227,10 @@ void ZQCanvasEditor::invalidateGraphic(ZQGraphic* graphic)
         });
         return;
     }
+    // A graphic the dragged picture shows is not in the page's image; the picture's moves
+    // are marked as a whole.
+    if (dragged_ && graphic && dragged_->graphics.count(graphic))
+        return;
     if (m_DrawFocusRingOnSelectedGraphic) {
         Rect r = transformRectFromCanvas(graphic ? graphic->invalidRectInCanvas() : Rect{});
         r = platform::intersection(r, canvasFrame());
@@ -137,15 +247,19 @@ void ZQCanvasEditor::invalidateGraphic(ZQGraphic* graphic)
         for (const auto& handle : handlesForGraphic(graphic))
             if (handle)
                 handle->setNeedsDisplayInViewForGraphic(*this, *graphic);
-        resetCursorRects();
+        cursorRectsChanged();
     }
+    // A selected graphic, or a group that may hold one, may have moved or changed its shape.
+    if (graphic && (isGraphicSelected(graphic) || graphic->subgraphicCount() > 0))
+        overlayReach_.clear();
 }
 
 void ZQCanvasEditor::invalidateSelectedGraphicsHighlight()
 {
     if (!m_DrawFocusRingOnSelectedGraphic)
         return;
-    const auto selection = m_SelectedGraphics;
+    const CoalescedMarks marks(*this);
+    const auto selection = selectedGraphics();
     for (const auto& g : selection)
         invalidateGraphic(g.get());
 }
@@ -174,12 +288,30 @@ void ZQCanvasEditor::setFrameSize(platform::Size size)
 
 void ZQCanvasEditor::resetCursorRects()
 {
+    // Told from outside (a new tool, a new colour): the handles may be others now.
+    overlayReach_.clear();
+    cursorRectsChanged();
+}
+
+void ZQCanvasEditor::cursorRectsChanged()
+{
     cursorRects_.clear();
-    const auto selection = m_SelectedGraphics;
+    cursorRectsStale_ = true;
+}
+
+const std::vector<ZQCanvasEditor::CursorRect>& ZQCanvasEditor::cursorRects() const
+{
+    if (!cursorRectsStale_)
+        return cursorRects_;
+    auto* self = const_cast<ZQCanvasEditor*>(this);
+    self->cursorRectsStale_ = false;
+    self->cursorRects_.clear();
+    const auto selection = selectedGraphics();
     for (const auto& g : selection)
-        for (const auto& handle : handlesForGraphic(g.get()))
+        for (const auto& handle : self->handlesForGraphic(g.get()))
             if (handle)
-                handle->resetCursorRectsInViewForGraphic(*this, *g);
+                handle->resetCursorRectsInViewForGraphic(*self, *g);
+    return cursorRects_;
 }
 
 void ZQCanvasEditor::addCursorRect(const Rect& viewRect, const QCursor& cursor)
@@ -203,16 +335,18 @@ void ZQCanvasEditor::focusOutEvent(QFocusEvent* event)
 bool ZQCanvasEditor::validateUserInterfaceItem(ZQUserInterfaceAction action) const
 {
     using A = ZQUserInterfaceAction;
-    const std::size_t selected = m_SelectedGraphics.size();
+    const std::size_t selected = selectedGraphics().size();
     ZQGraphic* root = canvas() ? canvas()->contentGraphic() : nullptr;
     const std::size_t topLevel = root ? root->subgraphicCount() : 0;
+    // Whether a selected top-level graphic stands at an index that passes the test: one pass
+    // over the page's children.
     auto anyIndex = [&](auto test) {
-        if (!root)
+        if (!root || selected == 0)
             return false;
-        for (const auto& g : m_SelectedGraphics)
-            if (g->supergraphic() == root)
-                if (auto index = root->indexOfSubgraphic(g.get()); index && test(*index))
-                    return true;
+        const auto children = root->subgraphics();
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (isGraphicSelected(children[i].get()) && test(i))
+                return true;
         return false;
     };
     switch (action) {
@@ -234,13 +368,13 @@ bool ZQCanvasEditor::validateUserInterfaceItem(ZQUserInterfaceAction action) con
     case A::GroupSelection:
         return selected > 1;
     case A::UngroupSelection:
-        for (const auto& g : m_SelectedGraphics)
+        for (const auto& g : selectedGraphics())
             if (dynamic_cast<const ZQGroupGraphic*>(g.get()) && !g->clonerState()
                 && g->subgraphicCount() >= 2)
                 return true;
         return false;
     case A::StartEditingTextGraphic:
-        return selected == 1 && m_SelectedGraphics.front()->isEditable();
+        return selected == 1 && selectedGraphics().front()->isEditable();
     case A::BringSelectedGraphicsToFront:
     case A::BringSelectedGraphicsForward:
         return topLevel >= selected

@@ -136,7 +136,7 @@ bool ZQCanvasEditor::performDragOperation(const ZQDraggingInfo& sender)
         return false; // off the visible page: nothing is read
     const Point i = sender.draggedImageLocation;
     const Point c = convertPointToCanvas(l);
-    const platform::PdfTimeBudget pdfTime; // all the drop's PDF pages together
+    const platform::OutsideContentBudget budget; // all the drop's pictures together
     if (type == "ZQGraphicPboardType") {
         const std::optional<QByteArray> bytes = board.dataForType(ZQGraphicPboardType);
         return bytes && dropGraphics(*bytes, Point{c.x + (i.x - l.x), c.y + (i.y - l.y)});
@@ -169,6 +169,7 @@ bool ZQCanvasEditor::dropGraphics(const QByteArray& bytes, Point imageCorner)
     // image's does.
     const float dx = imageCorner.x - u.origin.x;
     const float dy = imageCorner.y - u.size.height - u.origin.y;
+    const SelectionChanges changes(*this);
     for (const auto& g : read.graphics) {
         const Point o = g->frame().origin;
         g->setFrameOrigin(Point{o.x + dx, o.y + dy});

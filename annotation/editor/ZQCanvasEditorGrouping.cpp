@@ -19,7 +19,7 @@ using platform::Rect;
 
 void ZQCanvasEditor::groupSelection()
 {
-    if (m_SelectedGraphics.size() < 2)
+    if (selectedGraphics().size() < 2)
         return;
     const auto ordered = orderedSelectedGraphics();
     for (const auto& g : ordered)

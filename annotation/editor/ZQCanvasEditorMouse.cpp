@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace quillray {
 
@@ -96,7 +97,7 @@ void ZQCanvasEditor::mouseDownEventSourceTool(const ZQEvent& event, ZQEventSourc
 bool ZQCanvasEditor::trackMouseDownWithHandleEventSource(const ZQEvent& event, ZQEventSource* source)
 {
     const Point p = convertPointFromWindow(event.locationInWindow);
-    const auto selection = m_SelectedGraphics; // handles may change the selection
+    const auto selection = selectedGraphics(); // handles may change the selection
     for (const auto& graphic : selection) {
         for (const auto& handle : handlesForGraphic(graphic.get())) {
             if (!handle || !handle->hitTestInViewForGraphic(p, *this, *graphic))
@@ -148,7 +149,7 @@ void ZQCanvasEditor::mouseDragged(const ZQEvent& event)
         return;
     }
     auto tracking = m_TrackingGraphic.lock();
-    if (m_SelectedGraphics.empty() || !tracking)
+    if (selectedGraphics().empty() || !tracking)
         return;
     if (!m_Tracking) {
         m_Tracking = true;
@@ -161,7 +162,7 @@ void ZQCanvasEditor::mouseDragged(const ZQEvent& event)
     if (snapsToGrid())
         target = snapsPointToGrid(target);
     const Point origin = tracking->drawingFrameInCanvas().origin;
-    moveGraphicsBy(m_SelectedGraphics, platform::Size{target.x - origin.x, target.y - origin.y});
+    moveGraphicsBy(selectedGraphics(), platform::Size{target.x - origin.x, target.y - origin.y});
 }
 
 void ZQCanvasEditor::mouseUp(const ZQEvent& event)
@@ -184,7 +185,27 @@ void ZQCanvasEditor::moveGraphicsBy(const std::vector<std::shared_ptr<ZQGraphic>
                                     platform::Size delta)
 {
     const auto graphicsCopy = graphics; // the selection may be what was passed
-    setNeedsDisplayInRect(unionRectForGraphics(m_SelectedGraphics));
+    const CoalescedMarks marks(*this);
+    setNeedsDisplayOverPageInRect(unionRectForGraphics(selectedGraphics()));
+    setNeedsDisplayOverPageInRect(draggedPictureArea());
+    // The graphics of a dragged picture are drawn from it: the page's observers hear of their
+    // moves once, when it ends (the first move is told as any other).
+    ZQCanvas* page = canvas();
+    const bool quiet = dragged_ && page && page->isUpdateEnabled() && std::exchange(dragged_->movesQuietly, true);
+    if (quiet && dragged_->movedQuietly.empty())
+        for (const auto& g : graphicsCopy)
+            if (dragged_->graphics.count(g.get()))
+                dragged_->movedQuietly.emplace_back(g, g->invalidRectInCanvas());
+    if (quiet)
+        page->disableUpdate();
+    struct Resume {
+        ZQCanvas* page;
+        ~Resume()
+        {
+            if (page)
+                page->enableUpdate();
+        }
+    } resume{quiet ? page : nullptr};
     for (const auto& g : graphicsCopy) {
         if (!shouldMoveGraphic(g.get()))
             continue;
@@ -194,7 +215,8 @@ void ZQCanvasEditor::moveGraphicsBy(const std::vector<std::shared_ptr<ZQGraphic>
         const Point o = g->frame().origin;
         g->setFrameOrigin(Point{o.x + d.width, o.y + d.height});
     }
-    setNeedsDisplayInRect(drawingFrameOfUnionrect(unionRectForGraphics(m_SelectedGraphics)));
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics())));
+    setNeedsDisplayOverPageInRect(draggedPictureArea());
 }
 
 Point ZQCanvasEditor::calculatePointFromEventOffset(const ZQEvent& event, platform::Size offset) const
@@ -219,7 +241,7 @@ void ZQCanvasEditor::markLassoSegment(Point L, Point m)
     else
         r = platform::makeRect(std::min(L.x, m.x), std::min(L.y, m.y), std::fabs(m.x - L.x),
                                std::fabs(m.y - L.y));
-    setNeedsDisplayInRect(platform::insetBy(r, -w, -w));
+    setNeedsDisplayOverPageInRect(platform::insetBy(r, -w, -w));
 }
 
 void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& event,
@@ -273,7 +295,9 @@ void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& ev
     ZQToolDrag::setFunctionEventGate(true);
     lassoPath_.reset();
     ZQSetMouseCoalescingEnabled(true);
-    setNeedsDisplay();
+    // The whole view is painted again; of the page only the highlights changed, and each
+    // graphic selected marked its own already.
+    setNeedsDisplayOverPageInRect(bounds());
 }
 
 // ---- Rubber band ----------------------------------------------------------------------------
@@ -307,9 +331,9 @@ void ZQCanvasEditor::beginSelectByRectWithEventEventSource(const ZQEvent& event,
             if (lastDrag) {
                 const Rect r = rectFrom(convertPointFromWindow(lastDrag->locationInWindow));
                 if (r != MarqueeRect_) {
-                    setNeedsDisplayInRect(platform::insetBy(MarqueeRect_, -2, -2));
+                    setNeedsDisplayOverPageInRect(platform::insetBy(MarqueeRect_, -2, -2));
                     MarqueeRect_ = r;
-                    setNeedsDisplayInRect(platform::insetBy(MarqueeRect_, -2, -2));
+                    setNeedsDisplayOverPageInRect(platform::insetBy(MarqueeRect_, -2, -2));
                     selectGraphicInRectByExtendingSelection(
                         MarqueeRect_, lastDrag->hasShift() || lastDrag->hasCommand());
                 }
@@ -319,14 +343,14 @@ void ZQCanvasEditor::beginSelectByRectWithEventEventSource(const ZQEvent& event,
         if (e->type == ZQEventType::LeftMouseUp)
             break;
         if (e->type == ZQEventType::LeftMouseDragged) {
-            setNeedsDisplayInRect(platform::insetBy(MarqueeRect_, -2, -2));
+            setNeedsDisplayOverPageInRect(platform::insetBy(MarqueeRect_, -2, -2));
             MarqueeRect_ = rectFrom(convertPointFromWindow(e->locationInWindow));
-            setNeedsDisplayInRect(platform::insetBy(MarqueeRect_, -2, -2));
+            setNeedsDisplayOverPageInRect(platform::insetBy(MarqueeRect_, -2, -2));
             selectGraphicInRectByExtendingSelection(MarqueeRect_, e->hasShift() || e->hasCommand());
             lastDrag = e;
         }
     }
-    setNeedsDisplayInRect(platform::insetBy(MarqueeRect_, -2, -2));
+    setNeedsDisplayOverPageInRect(platform::insetBy(MarqueeRect_, -2, -2));
     MarqueeRect_ = Rect{};
     if (onMain)
         ZQSetMouseCoalescingEnabled(previousCoalescing);
@@ -383,7 +407,8 @@ void ZQCanvasEditor::mouseMoveEvent(QMouseEvent* event)
     }
     // Hover: the cursor of the cursor rectangle under the pointer.
     const Point p = platform::fromQPointF(event->position());
-    for (auto it = cursorRects_.rbegin(); it != cursorRects_.rend(); ++it) {
+    const auto& rects = cursorRects();
+    for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         if (platform::containsPoint(it->rect, p)) {
             setCursor(it->cursor);
             return;

@@ -135,9 +135,9 @@ void ZQCanvasEditor::startEditingGraphicWithEventTrackingWidth(ZQGraphic* graphi
 
 void ZQCanvasEditor::startEditingTextGraphic()
 {
-    if (m_SelectedGraphics.empty())
+    if (selectedGraphics().empty())
         return;
-    startEditingGraphicWithEvent(m_SelectedGraphics.front().get(), nullptr);
+    startEditingGraphicWithEvent(selectedGraphics().front().get(), nullptr);
 }
 
 void ZQCanvasEditor::endEditing()
@@ -271,7 +271,7 @@ bool ZQCanvasEditor::acceptsFirstResponder(const ZQEvent* currentEvent)
     if (!m_EditingGraphic || !currentEvent || currentEvent->type != ZQEventType::LeftMouseDown)
         return true;
     const platform::Point p = convertPointFromWindow(currentEvent->locationInWindow);
-    const auto selection = m_SelectedGraphics;
+    const auto selection = selectedGraphics();
     for (const auto& graphic : selection)
         for (const auto& handle : handlesForGraphic(graphic.get()))
             if (handle && handle->hitTestInViewForGraphic(p, *this, *graphic))
@@ -292,7 +292,7 @@ void ZQCanvasEditor::underline(ZQCommandSender& sender)
         value = sender.selectedCellState();
     }
     const bool on = value != State::Off;
-    const auto selection = m_SelectedGraphics;
+    const auto selection = selectedGraphics();
     for (const auto& g : selection)
         g->toggleTextStorageUnderline(on);
     platform::postNotification(UpdatePropertyPanelTextTabNotification, nullptr);
@@ -300,21 +300,21 @@ void ZQCanvasEditor::underline(ZQCommandSender& sender)
 
 void ZQCanvasEditor::changeAttributes(const ZQAttributeConverter& sender)
 {
-    const auto selection = m_SelectedGraphics;
+    const auto selection = selectedGraphics();
     for (const auto& g : selection)
         g->changeAttributes(sender);
 }
 
 void ZQCanvasEditor::changeFont(const ZQFontConverter& sender)
 {
-    const auto selection = m_SelectedGraphics;
+    const auto selection = selectedGraphics();
     for (const auto& g : selection)
         g->changeFont(sender);
 }
 
 void ZQCanvasEditor::changeColor(const std::optional<platform::Color>& color)
 {
-    const auto selection = m_SelectedGraphics;
+    const auto selection = selectedGraphics();
     for (const auto& g : selection)
         g->setStrokeColor(color);
     for (const auto& g : selection)

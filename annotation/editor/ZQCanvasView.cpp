@@ -2,7 +2,6 @@
 
 #include "annotation/model/ZQCanvas.h"
 #include "annotation/model/ZQGraphic.h"
-#include "annotation/model/ZQPathGraphic.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -10,9 +9,9 @@
 #include "platform/foundation/Services.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPainterPathStroker>
 #include <QPdfWriter>
 #include <QScrollArea>
@@ -139,21 +138,9 @@ Size ZQCanvasView::convertSizeToCanvas(Size s) const
     return t.transformSize(s);
 }
 
-namespace {
-
-// The transform is a positive scale and a move: the mapped outline's box is the mapped
-// corners (computed directly; this runs for every graphic of every redraw).
-Rect mapRect(const platform::AffineTransform& t, const Rect& r)
-{
-    return platform::makeRect(float(r.origin.x * t.m11 + t.tx), float(r.origin.y * t.m22 + t.ty),
-                              float(r.size.width * t.m11), float(r.size.height * t.m22));
-}
-
-} // namespace
-
 Rect ZQCanvasView::transformRectFromCanvas(const Rect& r) const
 {
-    return mapRect(transform(), r);
+    return mapRectByScale(transform(), r);
 }
 
 Rect ZQCanvasView::transformRectToCanvas(const Rect& r) const
@@ -235,9 +222,7 @@ void ZQCanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The centring offset moves with the size: the page's image is made again.
-    backing_.clear();
-    backingStale_ = true;
-    dropKeptBacking();
+    pageImage_.remake();
     emit canvasFrameChanged();
 }
 
@@ -410,177 +395,6 @@ void ZQCanvasView::restoreRenderingOptions()
     optionsStack_.pop_back();
 }
 
-// ---- Invalidation ---------------------------------------------------------------------------
-
-void ZQCanvasView::markCanvasRect(const Rect& canvasRect)
-{
-    markKeptBacking(canvasRect); // the kept image may show what this view does not
-    Rect r = transformRectFromCanvas(canvasRect);
-    r = platform::intersection(r, canvasFrame());
-    r = platform::intersection(r, bounds());
-    if (platform::isEmpty(r))
-        return;
-    forceDrawCanvas_ = true;
-    setNeedsDisplayInRect(r);
-}
-
-void ZQCanvasView::invalidateGraphicNotification(const platform::Notification& n)
-{
-    ZQGraphic* const* graphic = n.get<ZQGraphic*>(ZQCanvas::GraphicKey);
-    const Rect* rect = n.get<Rect>(ZQCanvas::InvalidRectKey);
-    if (!rect) {
-        invalidateGraphic(graphic ? *graphic : nullptr);
-        return;
-    }
-    markCanvasRect(*rect);
-}
-
-void ZQCanvasView::invalidateRectNotification(const platform::Notification& n)
-{
-    const Rect* rect = n.get<Rect>(ZQCanvas::InvalidRectKey);
-    markCanvasRect(rect ? *rect : Rect{});
-}
-
-void ZQCanvasView::invalidateGraphic(ZQGraphic* graphic)
-{
-    markCanvasRect(graphic ? graphic->invalidRectInCanvas() : Rect{});
-}
-
-void ZQCanvasView::canvasSizeDidChange(const platform::Notification&)
-{
-    updateScrollViewIfNeeded();
-    emit canvasFrameChanged();
-}
-
-void ZQCanvasView::setNeedsDisplayInRect(const Rect& viewRect)
-{
-    if (!platform::isMainThread()) {
-        platform::postToMainThreadAndWait([this, viewRect] { setNeedsDisplayInRect(viewRect); });
-        return;
-    }
-    recordMark(viewRect);
-    if (platform::isEmpty(viewRect))
-        return;
-    const QRect area = platform::toQRectF(viewRect).toAlignedRect();
-    // The whole view marked (another page, other options): the kept image is no use either.
-    if (area.contains(QRect(QPoint(0, 0), size())))
-        dropKeptBacking();
-    markBacking(area);
-    update(area);
-}
-
-void ZQCanvasView::recordMark(const Rect& viewRect)
-{
-    if (recordsMarkedRects_)
-        markedRects_.push_back(viewRect);
-}
-
-void ZQCanvasView::markBacking(const QRect& viewRect)
-{
-    const QRect view(QPoint(0, 0), size());
-    if (!backingStale_) {
-        const QRect wider = backingInexact_.intersects(viewRect)
-            ? viewRect.adjusted(-stretchReach_, -stretchReach_, stretchReach_, stretchReach_)
-            : viewRect;
-        backingDirty_ += wider & view;
-    }
-    if (hasKeptBacking_ && !viewRect.isEmpty())
-        markKeptBacking(transformRectToCanvas(platform::makeRect(
-            float(viewRect.x()), float(viewRect.y()), float(viewRect.width()), float(viewRect.height()))));
-}
-
-void ZQCanvasView::markKeptBacking(const Rect& canvasRect)
-{
-    if (!hasKeptBacking_ || platform::isEmpty(canvasRect))
-        return;
-    // The area in the kept image's coordinates, a pixel wider for rounding.
-    const QRect view(QPoint(0, 0), size());
-    const QRect kept =
-        platform::toQRectF(mapRect(keptTransform_, canvasRect)).toAlignedRect().adjusted(-1, -1, 1, 1) & view;
-    if (kept.isEmpty())
-        return;
-    keptDirty_ += kept;
-    // Marks add up while the image waits: past a few rectangles their box stands for them.
-    if (keptDirty_.rectCount() > 32)
-        keptDirty_ = keptDirty_.boundingRect();
-    if ((QRegion(view) - keptDirty_).isEmpty())
-        dropKeptBacking(); // nothing of it is left to show
-}
-
-void ZQCanvasView::changeBackingScale(float scale)
-{
-    const platform::AffineTransform leaving = transform();
-    const bool leavingShown = !backingStale_;
-    const bool leavingExact = backingInexact_.isEmpty();
-    scale_ = scale;
-    const qreal ratio = devicePixelRatioF();
-    if (hasKeptBacking_ && keptTransform_ == transform() && keptBacking_.matches(size(), ratio)) {
-        std::swap(backing_, keptBacking_);
-        std::swap(backingDirty_, keptDirty_);
-        std::swap(backingInexact_, keptInexact_);
-        std::swap(backingOptions_, keptOptions_);
-        backingStale_ = false;
-        stretchFromKept_ = false;
-        keptTransform_ = leaving;
-        if (!leavingShown)
-            dropKeptBacking();
-        if (showsStretchedPage())
-            scheduleRefinement(zoomRestMilliseconds);
-        return;
-    }
-    // A zoom that goes on from a stretched picture stretches the last image drawn whole at its
-    // scale, which is also the one worth zooming back to.
-    const bool keepsOlder = !leavingExact && hasKeptBacking_ && keptInexact_.isEmpty();
-    if (leavingShown && !keepsOlder) {
-        keptBacking_ = std::exchange(backing_, TiledImage());
-        keptDirty_ = std::exchange(backingDirty_, QRegion());
-        keptInexact_ = std::exchange(backingInexact_, QRegion());
-        keptOptions_ = backingOptions_;
-        keptTransform_ = leaving;
-        hasKeptBacking_ = true;
-    }
-    backing_.clear();
-    backingInexact_ = QRegion();
-    backingStale_ = true;
-    stretchFromKept_ = hasKeptBacking_;
-}
-
-void ZQCanvasView::dropKeptBacking()
-{
-    keptBacking_ = TiledImage();
-    keptDirty_ = QRegion();
-    keptInexact_ = QRegion();
-    hasKeptBacking_ = false;
-    stretchFromKept_ = false;
-}
-
-void ZQCanvasView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
-
-void ZQCanvasView::setNeedsDisplayInManyRects()
-{
-    const Rect visible = platform::fromQRectF(QRectF(visibleRegion().boundingRect()));
-    Rect square = platform::makeRect(0, 0, 50, 50);
-    do {
-        setNeedsDisplayInRect(square);
-        square.origin = Point{square.origin.x + 60, square.origin.y + 60};
-    } while (platform::intersects(square, visible));
-}
-
-void ZQCanvasView::setNeedsDisplayInManyRectsWithTimer()
-{
-    auto* timer = new QTimer(this);
-    timer->setInterval(100);
-    connect(timer, &QTimer::timeout, this, [this] { setNeedsDisplayInManyRects(); });
-    timer->start();
-}
-
-std::vector<Rect> ZQCanvasView::takeMarkedRects()
-{
-    std::vector<Rect> out;
-    out.swap(markedRects_);
-    return out;
-}
-
 // ---- Drawing --------------------------------------------------------------------------------
 
 void ZQCanvasView::appendPendingPath(const BezierPath& path, const platform::Color& color)
@@ -608,7 +422,7 @@ bool ZQCanvasView::needsToDrawCanvasRect(const Rect& canvasRect) const
     if (!drawing_)
         return true;
     // platform::intersects written out: this runs for every child of the page on every redraw.
-    const Rect r = mapRect(drawingTransform_, canvasRect);
+    const Rect r = mapRectByScale(drawingTransform_, canvasRect);
     const Rect& d = currentDirtyRect_;
     if (!(r.size.width > 0 && r.size.height > 0) || !(d.size.width > 0 && d.size.height > 0))
         return false;
@@ -634,11 +448,13 @@ void ZQCanvasView::paintEvent(QPaintEvent* event)
                                        ? QPainter::CompositionMode_Source
                                        : QPainter::CompositionMode_SourceOver);
         for (const QRect& r : area)
-            backing_.draw(painter, r);
+            pageImage_.draw(painter, r);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (const QRect& r : area)
             drawGrowingStroke(painter, r);
         const QRect box = area.boundingRect();
+        paintedRegion_ = &area;
+        const auto forget = qScopeGuard([this] { paintedRegion_ = nullptr; });
         drawOverPage(painter, platform::makeRect(float(box.x()), float(box.y()), float(box.width()),
                                                  float(box.height())));
     });
@@ -646,142 +462,47 @@ void ZQCanvasView::paintEvent(QPaintEvent* event)
 
 void ZQCanvasView::updateBacking(const QRegion& area, bool exact)
 {
-    const qreal ratio = devicePixelRatioF();
-    if (backingStale_ || !backing_.matches(size(), ratio)) {
-        backing_.setGeometry(size(), ratio);
-        backing_.clear();
-        backingStale_ = false;
-        backingDirty_ = QRect(QPoint(0, 0), size());
-        backingInexact_ = QRegion();
-        backingOptions_ = options_;
-        if (std::exchange(stretchFromKept_, false) && !exact)
-            stretchKeptBacking();
-    }
-    if (exact && backingInexact_.intersects(area)) {
-        backingDirty_ += backingInexact_ & area;
-        backingInexact_ -= area;
-    }
+    pageImage_.prepare(area, exact);
     // Pending strokes go onto the image as they are; alone they leave the page as it is.
     const std::size_t pending = paintPendingPaths();
     if (pending > 0 && !forceDrawCanvas_)
         return;
-    const QRegion redraw = backingDirty_ & area;
-    if (redraw.isEmpty())
-        return;
-    backingDirty_ -= redraw;
-    backingInexact_ -= redraw;
-    // The tiles of one update are one redraw: their graphics' layers share one budget.
-    const ZQLayerRedraw layers;
+    backingParts_ = 0;
+    const auto done = qScopeGuard([this] {
+        backingParts_ = -1;
+        subgraphicGrid_.reset();
+    });
+    if (pageImage_.redraw(area))
+        forceDrawCanvas_ = false;
+}
+
+const std::vector<std::uint32_t>* ZQCanvasView::subgraphicsToTest(const ZQGraphic& parent,
+                                                                  const std::vector<std::shared_ptr<ZQGraphic>>& children)
+{
+    // One part walks the list as it is; a grid pays from the second part on.
+    if (backingParts_ < 0 || !drawing_ || !canvas_ || &parent != canvas_->contentGraphic() || ++backingParts_ < 2)
+        return nullptr;
+    if (!subgraphicGrid_ || !subgraphicGrid_->fits(parent, children))
+        subgraphicGrid_.emplace(parent, children, drawingTransform_, size(), pageImage_.tiles().tileSide());
+    return subgraphicGrid_->near(currentDirtyRect_);
+}
+
+TiledImage::Wanted ZQCanvasView::tilesWanted(const QRegion& area) const
+{
     // A tile not made yet is made only where the page draws something: the graphics near the
     // area are looked up once, when the first such tile is met.
-    std::vector<QRectF> graphicRects;
-    bool looked = false;
-    const auto wanted = [&](const QRect& tileRect) {
-        if (!looked) {
-            graphicRects = graphicRectsNear(redraw.boundingRect());
-            looked = true;
-        }
-        return pageMayShowIn(tileRect, graphicRects);
+    auto graphicRects = std::make_shared<std::optional<std::vector<QRectF>>>();
+    const QRect box = area.boundingRect();
+    return [this, graphicRects, box](const QRect& tileRect) {
+        if (!*graphicRects)
+            *graphicRects = graphicRectsNear(box);
+        return pageMayShowIn(tileRect, **graphicRects);
     };
-    backing_.paint(redraw, wanted, [this](QPainter& painter, const QRect& r) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(r, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        drawPage(painter, platform::makeRect(float(r.x()), float(r.y()), float(r.width()),
-                                             float(r.height())));
-    });
-    forceDrawCanvas_ = false;
 }
 
-void ZQCanvasView::stretchKeptBacking()
+void ZQCanvasView::drawImagePart(QPainter& painter, const QRect& r)
 {
-    if (!hasKeptBacking_ || !keptBacking_.matches(size(), devicePixelRatioF()) || !(keptOptions_ == options_)
-        || !optionsStack_.empty())
-        return;
-    const QTransform toNew = keptTransform_.toQTransform().inverted() * transform().toQTransform();
-    if (toNew.type() > QTransform::TxScale || !(toNew.m11() > 0) || !(toNew.m22() > 0))
-        return;
-    // The whole pixels of the new image that the up-to-date part of the kept one covers.
-    const QRect view(QPoint(0, 0), size());
-    QRegion covered;
-    for (const QRect& r : QRegion(view) - keptDirty_) {
-        const QRectF to = toNew.mapRect(QRectF(r));
-        const int x0 = int(std::ceil(to.left())), y0 = int(std::ceil(to.top()));
-        const int x1 = int(std::floor(to.right())), y1 = int(std::floor(to.bottom()));
-        if (x1 > x0 && y1 > y0)
-            covered += QRect(x0, y0, x1 - x0, y1 - y0) & view;
-    }
-    if (covered.isEmpty())
-        return;
-    const QTransform toKept = toNew.inverted();
-    const QRect keptView = view;
-    // A tile is made where the kept image holds one: where it had nothing the page drew
-    // nothing at that scale either.
-    const auto wanted = [&](const QRect& tileRect) {
-        const QRect from = toKept.mapRect(QRectF(tileRect)).toAlignedRect() & keptView;
-        const int side = keptBacking_.tileSide();
-        for (int row = from.top() / side; row <= from.bottom() / side; ++row)
-            for (int column = from.left() / side; column <= from.right() / side; ++column)
-                if (keptBacking_.hasTileAt(QPoint(column * side, row * side)))
-                    return true;
-        return false;
-    };
-    backing_.paint(covered, wanted, [&](QPainter& painter, const QRect& r) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(r, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.setTransform(toNew, true);
-        keptBacking_.draw(painter, toKept.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1) & keptView);
-        painter.restore();
-    });
-    backingDirty_ -= covered;
-    backingInexact_ = covered;
-    stretchReach_ = int(std::ceil(std::max(toNew.m11(), toNew.m22()))) + 1;
-    scheduleRefinement(zoomRestMilliseconds);
-}
-
-void ZQCanvasView::scheduleRefinement(int delayMilliseconds)
-{
-    if (!refineTimer_) {
-        refineTimer_ = new QTimer(this);
-        refineTimer_->setSingleShot(true);
-        connect(refineTimer_, &QTimer::timeout, this, [this] {
-            platform::runGuarded("drawing the zoomed page anew", [this] { refineStretchedParts(); });
-        });
-    }
-    refineTimer_->start(delayMilliseconds);
-}
-
-void ZQCanvasView::refineStretchedParts()
-{
-    // Bands of a few rows of pixels, as many as fit in one turn of the event loop.
-    constexpr int band = 64;
-    QElapsedTimer clock;
-    clock.start();
-    while (showsStretchedPage() && clock.elapsed() < refineSliceMilliseconds) {
-        const QRect box = backingInexact_.boundingRect();
-        const QRegion part = backingInexact_ & QRect(box.left(), box.top(), box.width(), std::min(band, box.height()));
-        backingInexact_ -= part;
-        backingDirty_ += part;
-        updateBacking(part);
-        update(part.boundingRect());
-    }
-    if (showsStretchedPage())
-        scheduleRefinement(0);
-}
-
-void ZQCanvasView::drawStretchedPartsAnew()
-{
-    if (!showsStretchedPage())
-        return;
-    const QRect box = backingInexact_.boundingRect();
-    backingDirty_ += backingInexact_;
-    backingInexact_ = QRegion();
-    if (refineTimer_)
-        refineTimer_->stop();
-    update(box);
+    drawPage(painter, platform::makeRect(float(r.x()), float(r.y()), float(r.width()), float(r.height())));
 }
 
 std::size_t ZQCanvasView::paintPendingPaths()
@@ -789,7 +510,7 @@ std::size_t ZQCanvasView::paintPendingPaths()
     return takePendingPaths([this](const QPen& pen, const QPainterPath& path) {
         const QRect covered =
             QPainterPathStroker(pen).createStroke(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
-        backing_.paint(
+        pageImage_.tiles().paint(
             QRegion(covered), [](const QRect&) { return true; },
             [&](QPainter& painter, const QRect&) {
                 painter.setPen(pen);
@@ -811,7 +532,7 @@ std::vector<QRectF> ZQCanvasView::graphicRectsNear(const QRect& viewArea) const
         if (!drawsGraphic(child.get()))
             continue;
         // As the drawing walk asks: the child's drawing frame in view coordinates.
-        const QRectF r = platform::toQRectF(mapRect(t, child->drawingFrameInCanvas()));
+        const QRectF r = platform::toQRectF(mapRectByScale(t, child->drawingFrameInCanvas()));
         if (r.intersects(area))
             rects.push_back(r);
     }
@@ -854,7 +575,7 @@ bool ZQCanvasView::drawsFromBacking(const QPainter& painter, const QRect& area) 
     if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     // The image is made under the options of the moment; mid-gesture ones are passing.
-    if (!optionsStack_.empty() || (!backingStale_ && !(backingOptions_ == options_)))
+    if (!optionsStack_.empty() || !pageImage_.madeUnder(options_))
         return false;
     const qreal ratio = devicePixelRatioF();
     const QTransform m = painter.deviceTransform();
@@ -870,7 +591,7 @@ void ZQCanvasView::drawRect(QPainter& painter, const Rect& dirtyRect)
     if (!platform::isEmpty(dirtyRect) && platform::toQRectF(dirtyRect) == QRectF(area)
         && drawsFromBacking(painter, area)) {
         updateBacking(QRegion(area), true);
-        backing_.draw(painter, area);
+        pageImage_.draw(painter, area);
         drawGrowingStroke(painter, area);
         return;
     }
@@ -933,81 +654,6 @@ void ZQCanvasView::drawPage(QPainter& painter, const Rect& dirtyRect)
     if (canvas_)
         drawCanvas(painter, clip);
     painter.restore();
-}
-
-// ---- The growing stroke ---------------------------------------------------------------------
-
-bool ZQCanvasView::beginGrowingStroke(const ZQGraphic& graphic)
-{
-    endGrowingStroke();
-    const auto* path = dynamic_cast<const ZQPathGraphic*>(&graphic);
-    // A shade lies over the page's graphics: a stroke drawn apart would lie over it.
-    if (!path || !path->drawsAsPlainStroke() || width() <= 0 || height() <= 0
-        || (canvas_ && !platform::isEmpty(canvas_->shadeRect())))
-        return false;
-    growingImage_.setGeometry(size(), devicePixelRatioF());
-    growingImage_.clear();
-    BezierPath attributes;
-    attributes.setLineWidth(path->strokeWidth());
-    attributes.setLineCapStyle(platform::LineCapStyle::Round);
-    attributes.setLineJoinStyle(platform::LineJoinStyle::Round);
-    growingPen_ = attributes.strokePen(path->strokeColor()->toQColor());
-    growing_ = &graphic;
-    growingArea_ = QRect();
-    return true;
-}
-
-void ZQCanvasView::growStroke(const BezierPath& canvasSegment)
-{
-    if (!growing_ || canvasSegment.elementCount() < 2)
-        return;
-    const float margin = float(growingPen_.widthF() / 2 + 1);
-    const Rect dirty = platform::intersection(
-        transformRectFromCanvas(platform::insetBy(canvasSegment.bounds(), -margin, -margin)),
-        platform::intersection(bounds(), canvasFrame()));
-    recordMark(dirty);
-    if (platform::isEmpty(dirty))
-        return;
-    const QRect area = platform::toQRectF(dirty).toAlignedRect();
-    const QRectF frame = platform::toQRectF(canvasFrame());
-    const QTransform toView = transform().toQTransform();
-    const QPainterPath piece = canvasSegment.toQPainterPath();
-    growingImage_.paint(
-        QRegion(area), [](const QRect&) { return true; },
-        [&](QPainter& painter, const QRect&) {
-            painter.setClipRect(frame, Qt::IntersectClip);
-            painter.setTransform(toView, true);
-            painter.setRenderHint(QPainter::Antialiasing, options_.antialias != 0);
-            // Pieces overlap at their joins: a pixel covered twice keeps the colour, so a
-            // translucent stroke is as even as one stroked whole.
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.strokePath(piece, growingPen_);
-        },
-        true);
-    growingArea_ |= area;
-    update(area);
-}
-
-void ZQCanvasView::endGrowingStroke()
-{
-    if (!growing_)
-        return;
-    growing_ = nullptr;
-    growingImage_.clear();
-    if (!growingArea_.isEmpty()) {
-        const QRect area = growingArea_;
-        growingArea_ = QRect();
-        setNeedsDisplayInRect(platform::fromQRectF(QRectF(area)));
-    }
-}
-
-void ZQCanvasView::drawGrowingStroke(QPainter& painter, const QRect& area)
-{
-    if (!growing_)
-        return;
-    const QRect r = area & growingArea_;
-    if (!r.isEmpty())
-        growingImage_.draw(painter, r);
 }
 
 void ZQCanvasView::drawCanvas(QPainter& painter, const Rect& R)

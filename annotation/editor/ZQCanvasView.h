@@ -8,6 +8,8 @@
 // Main thread: everything but setNeedsDisplayInRect and restoreRenderingOptions, which hop to
 // the main thread and wait (a thread the main thread waits for must not call them), and
 // appendPendingPath, which only takes the pending-stroke lock.
+#include "annotation/editor/PageImage.h"
+#include "annotation/editor/SubgraphicGrid.h"
 #include "annotation/editor/TiledImage.h"
 #include "annotation/editor/ZQUserInterfaceAction.h"
 #include "annotation/model/DrawView.h"
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -39,15 +42,10 @@ namespace quillray {
 class ZQCanvas;
 class ZQGraphic;
 
-class ZQCanvasView : public QWidget, public DrawView {
+class ZQCanvasView : public QWidget, public DrawView, private PageImage::Page {
     Q_OBJECT
 public:
-    struct RenderingOptions {
-        signed char antialias = 1;
-        // 0 the painter's default, 1 none (no smoothing of images), 2 low, 3 high.
-        unsigned interpolation = 0;
-        friend bool operator==(const RenderingOptions&, const RenderingOptions&) = default;
-    };
+    using RenderingOptions = ZQRenderingOptions;
 
     explicit ZQCanvasView(QWidget* parent = nullptr);
     ~ZQCanvasView() override;
@@ -138,6 +136,24 @@ public:
     // the main thread and waits.
     virtual void setNeedsDisplayInRect(const platform::Rect& viewRect);
     void setNeedsDisplay();
+    // Marks a view rectangle for painting where only what is drawn over the page changed (the
+    // selection's outlines and handles, the lasso, the bands): the page's image there stays.
+    void setNeedsDisplayOverPageInRect(const platform::Rect& viewRect);
+    // While one is open (main thread), the view's marks are gathered and handed on when the
+    // outermost ends: a few as they were, many as the cells of a coarse grid they touch, joined
+    // into runs, so that one operation over thousands of graphics costs a pass over their
+    // marks rather than a merge of each into all the others. The area marked covers at least
+    // what was marked. Nothing may paint or change the view's scale or size meanwhile.
+    class CoalescedMarks {
+    public:
+        explicit CoalescedMarks(ZQCanvasView& view);
+        ~CoalescedMarks();
+        CoalescedMarks(const CoalescedMarks&) = delete;
+        CoalescedMarks& operator=(const CoalescedMarks&) = delete;
+
+    private:
+        ZQCanvasView& view_;
+    };
     // Draws the dirty rectangle (view coordinates) with the painter, as paintEvent does: from
     // the page's image where drawsFromBacking allows, else afresh.
     virtual void drawRect(QPainter& painter, const platform::Rect& dirtyRect);
@@ -162,7 +178,7 @@ public:
     void endGrowingStroke();
     const ZQGraphic* growingStroke() const { return growing_; }
     // The tiles the two images hold now (tests, measurements).
-    std::size_t pageTileCount() const { return backing_.tileCount(); }
+    std::size_t pageTileCount() const { return pageImage_.tileCount(); }
     std::size_t growingStrokeTileCount() const { return growingImage_.tileCount(); }
 
     // ---- Zooming to a new scale ---------------------------------------------------------
@@ -171,12 +187,12 @@ public:
     // zoomRestMilliseconds the page is drawn anew there a band at a time from the event loop,
     // each turn of the loop for about refineSliceMilliseconds. drawRect always gives the page
     // as drawn anew.
-    static constexpr int zoomRestMilliseconds = 100;
-    static constexpr int refineSliceMilliseconds = 20;
+    static constexpr int zoomRestMilliseconds = PageImage::zoomRestMilliseconds;
+    static constexpr int refineSliceMilliseconds = PageImage::refineSliceMilliseconds;
     // Whether part of what the view shows is still stretched.
-    bool showsStretchedPage() const { return !backingInexact_.isEmpty(); }
+    bool showsStretchedPage() const { return pageImage_.showsStretchedPage(); }
     // Marks what is still stretched for drawing anew at the next paint.
-    void drawStretchedPartsAnew();
+    void drawStretchedPartsAnew() { pageImage_.drawStretchedPartsAnew(); }
 
     // DrawView.
     bool isCanvasView() const override { return true; }
@@ -187,6 +203,10 @@ public:
     bool drawsGraphic(const ZQGraphic* graphic) const override { return graphic != growing_; }
     // The page within the view's bounds.
     std::optional<platform::Rect> visibleRectInCanvas() const override;
+    // While the page's image is redrawn in several parts, from the second on: the page's
+    // children near the part, from a grid made once for the redraw.
+    const std::vector<std::uint32_t>* subgraphicsToTest(const ZQGraphic& parent,
+                                                        const std::vector<std::shared_ptr<ZQGraphic>>& children) override;
 
     // Diagnostics of the redraw: marks the square (0, 0, 50, 50) and each square moved on by
     // (60, 60) while it still meets the visible rectangle; the second does that every 0.1 s
@@ -210,6 +230,9 @@ protected:
     // Drawn over the page on every paint and by drawRect: what is not part of the page
     // (selection, handles, bands). Nothing here.
     virtual void drawOverPage(QPainter& painter, const platform::Rect& dirtyRect);
+    // While a paint event draws over the page: the parts of the view it paints, of which
+    // drawOverPage's rectangle is the bounding box; none otherwise.
+    const QRegion* paintedRegion() const { return paintedRegion_; }
     // The page, transformed and clipped to the canvas frame and bounds, marked with force.
     void markCanvasRect(const platform::Rect& canvasRect);
     // Whether drawRect copies the area from the page's image (made or brought up to date
@@ -228,17 +251,11 @@ private:
     // back; none, and the image is made again.
     void changeBackingScale(float scale);
     // Marks the area (canvas coordinates) in the kept image.
-    void markKeptBacking(const platform::Rect& canvasRect);
-    void dropKeptBacking();
+    void markKeptBacking(const platform::Rect& canvasRect) { pageImage_.markKept(canvasRect); }
+    void dropKeptBacking() { pageImage_.dropKept(); }
     // Repaints the page's image where it is marked within the area; exact: what is stretched
     // there is drawn anew as well.
     void updateBacking(const QRegion& area, bool exact = false);
-    // The new image at a new scale, from the kept one stretched where that is up to date; what
-    // it covers is left stretched rather than marked.
-    void stretchKeptBacking();
-    // One turn of drawing the stretched parts anew.
-    void refineStretchedParts();
-    void scheduleRefinement(int delayMilliseconds);
     // Pending strokes painted into the page's image and dropped; how many there were.
     std::size_t paintPendingPaths();
     // Hands each pending stroke's pen and outline to each, then drops them all; how many there
@@ -249,10 +266,30 @@ private:
     // the view draws, near the area being painted.
     bool pageMayShowIn(const QRect& viewRect, const std::vector<QRectF>& graphicRects) const;
     std::vector<QRectF> graphicRectsNear(const QRect& viewArea) const;
-    void markBacking(const QRect& viewRect);
+    void markBacking(const QRect& viewRect) { pageImage_.mark(viewRect); }
+    // One view area marked in the page's image and for painting.
+    void markArea(const QRect& area);
+    void markCoalesced();
+    // The marks as they are when few, else the runs of the grid cells they touch.
+    void coalesceMarks(std::vector<QRect>& marks, const std::function<void(const QRect&)>& mark);
     void recordMark(const platform::Rect& viewRect);
     float availableZoomFactor(bool width, bool withScroller) const;
     platform::Size availableSize(bool verticalScroller, bool horizontalScroller) const;
+
+    // PageImage::Page: the page as this view shows it.
+    QSize imageSize() const override { return size(); }
+    qreal imageDevicePixelRatio() const override { return devicePixelRatioF(); }
+    platform::AffineTransform imageTransform() const override { return transform(); }
+    platform::Rect imageRectToCanvas(const platform::Rect& viewRect) const override
+    {
+        return transformRectToCanvas(viewRect);
+    }
+    ZQRenderingOptions imageOptions() const override { return options_; }
+    bool imageOptionsPassing() const override { return !optionsStack_.empty(); }
+    TiledImage::Wanted tilesWanted(const QRegion& area) const override;
+    void drawImagePart(QPainter& painter, const QRect& rect) override;
+    void updateImage(const QRegion& area) override { updateBacking(area); }
+    void imageChanged(const QRect& rect) override { update(rect); }
 
     std::shared_ptr<ZQCanvas> canvas_;
     float scale_ = 1.0f;
@@ -273,30 +310,17 @@ private:
     platform::AffineTransform drawingTransform_;
     bool drawing_ = false;
     bool recordsMarkedRects_ = false;
+    int coalescingDepth_ = 0;
+    std::vector<QRect> coalesced_;
+    std::vector<QRect> coalescedOverPage_;
     std::vector<platform::Rect> markedRects_;
+    const QRegion* paintedRegion_ = nullptr;
     std::vector<platform::ObserverToken> canvasObservers_;
-    TiledImage backing_;
-    // The image is made again at the next paint (size, ratio or scale changed).
-    bool backingStale_ = true;
-    QRegion backingDirty_;
-    // The rendering options the image was made under.
-    RenderingOptions backingOptions_;
-    // What the image shows stretched from another scale: drawn anew band by band.
-    QRegion backingInexact_;
-    // The image made at the next paint starts from the kept one stretched.
-    bool stretchFromKept_ = false;
-    // How far the stretched picture of a pixel reaches beyond it, in view pixels: a mark in a
-    // stretched part is drawn that much wider.
-    int stretchReach_ = 0;
-    QTimer* refineTimer_ = nullptr;
-    // The image of the page at the scale the view left last, with what has changed on the page
-    // since (its own view coordinates): a zoom back shows it again and redraws only that.
-    TiledImage keptBacking_;
-    QRegion keptDirty_;
-    QRegion keptInexact_;
-    platform::AffineTransform keptTransform_;
-    RenderingOptions keptOptions_;
-    bool hasKeptBacking_ = false;
+    PageImage pageImage_{*this};
+    // The parts drawn so far of the redraw of the page's image under way (-1: none), and the
+    // page's children filed by place for it.
+    int backingParts_ = -1;
+    std::optional<SubgraphicGrid> subgraphicGrid_;
     const ZQGraphic* growing_ = nullptr;
     TiledImage growingImage_;
     QPen growingPen_;

@@ -5,6 +5,7 @@
 #include "annotation/model/ZQDocUnarchiver.h"
 #include "annotation/model/ZQGraphic.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QImageReader>
@@ -96,9 +97,24 @@ std::optional<std::vector<std::string_view>> plainDataItems(std::string_view tex
 ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
 {
     ZQGraphicPboardReadResult result;
+    // The bound of every property list, for the plain form too, before any of it is read.
+    if (std::size_t(bytes.size()) > platform::kPropertyListMaxBytes) {
+        result.error = "The graphics' property list of " + std::to_string(bytes.size()) + " bytes is larger than "
+            + std::to_string(platform::kPropertyListMaxBytes) + " bytes";
+        return result;
+    }
     const std::string_view text(bytes.data(), std::size_t(bytes.size()));
     platform::PropertyList::Array parsed;
+    const auto tooMany = [&result](std::size_t items) {
+        if (items <= maximumPlacedGraphics)
+            return false;
+        result.error = "The content holds " + std::to_string(items) + " separate graphics, more than the "
+            + std::to_string(maximumPlacedGraphics) + " one paste or drop places";
+        return true;
+    };
     if (std::optional<std::vector<std::string_view>> plain = plainDataItems(text)) {
+        if (tooMany(plain->size()))
+            return result;
         for (std::string_view item : *plain) {
             std::optional<platform::PropertyList::Data> data = platform::decodeBase64(item);
             if (!data)
@@ -110,11 +126,15 @@ ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
         if (!list.ok() || !list.value.isArray())
             return result;
         parsed = list.value.array();
+        if (tooMany(parsed.size()))
+            return result;
     }
     std::size_t objects = 0; // one bound for all the items together
+    std::string firstSkipped; // why the first item left out was
     for (const platform::PropertyList& item : parsed) {
         if (item.type() != platform::PropertyList::Type::Data) {
-            ++result.skipped;
+            if (result.skipped++ == 0)
+                firstSkipped = "an item is no data";
             continue;
         }
         const auto& data = item.data();
@@ -132,11 +152,16 @@ ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes)
         }
         auto graphic = std::dynamic_pointer_cast<ZQGraphic>(read.object);
         if (!graphic) {
-            ++result.skipped;
+            if (result.skipped++ == 0)
+                firstSkipped = read.error.empty() ? std::string("no graphic at its root") : read.error;
             continue;
         }
         result.graphics.push_back(std::move(graphic));
     }
+    // Items are left out by themselves, and the log says so once for all of them.
+    if (result.skipped > 0)
+        platform::log::warning("Quillray3: " + std::to_string(result.skipped)
+                               + " item(s) of the graphics are left out; the first: " + firstSkipped);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QPointF>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +41,15 @@ struct ZQGraphicPboardReadResult {
     // The archive reader's error that ended the read; empty when none.
     std::string error;
 };
+// The most items one paste or drop places: each becomes a graphic of its own on the page, and
+// what placing one costs (its place in the page's list, its selection, its redraw, its undo
+// step) comes with each, however small it is. Content of more items is refused whole, before
+// any item is read.
+inline constexpr std::size_t maximumPlacedGraphics = 10000;
+
 // Reads every item before answering, so that a reader error in any item gives no graphic at
-// all. Bytes that are no property list of an array give no graphic and no error.
+// all. Bytes that are no property list of an array give no graphic and no error; a list of
+// more than maximumPlacedGraphics items gives none and an error.
 ZQGraphicPboardReadResult readGraphicPboardData(QByteArrayView bytes);
 
 // The formats that stand for one of the editor's pasteboard type names (empty for a type with

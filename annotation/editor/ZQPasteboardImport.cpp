@@ -4,6 +4,7 @@
 #include "annotation/model/ZQTextGraphic.h"
 
 #include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/desktop/PictureDecoder.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Rtf.h"
@@ -39,6 +40,53 @@ std::optional<QByteArray> dataForPboardType(const platform::Pasteboard& pasteboa
         return bytes;
     }
     return std::nullopt;
+}
+
+void readPastedFormats(const platform::Pasteboard& pasteboard)
+{
+    const std::string type = firstOfferedPboardType(pasteboard);
+    if (type.empty())
+        return;
+    if (type == "ZQGraphicPboardType") {
+        pasteboard.dataForType(ZQGraphicPboardType);
+        return;
+    }
+    dataForPboardType(pasteboard, type);
+    if (type == "NSURLPboardType")
+        linkOfPasteboard(pasteboard);
+}
+
+platform::PasteboardReadLimits pastedFormatLimits()
+{
+    platform::PasteboardReadLimits limits;
+    limits.maximumBytes = [](const std::string& format) {
+        const std::vector<std::string>& text = formatsForPboardType("NSStringPboardType");
+        if (std::find(text.begin(), text.end(), format) != text.end())
+            return 3 * maximumPastedTextLength;
+        return std::size_t(std::max({platform::maxPictureBytes, platform::maxPdfBytes,
+                                     std::int64_t(platform::rtf::maximumInputSize)}));
+    };
+    return limits;
+}
+
+void logPastedFormatPastBound(const std::string& format, std::size_t bound)
+{
+    const auto isOf = [&format](const char* type) {
+        const std::vector<std::string>& formats = formatsForPboardType(type);
+        return std::find(formats.begin(), formats.end(), format) != formats.end();
+    };
+    const std::string size = "larger than " + std::to_string(bound) + " bytes";
+    if (isOf("NSStringPboardType"))
+        platform::log::warning("Quillray3: the text is not placed: it is " + size + ", longer than "
+                               + std::to_string(maximumPastedTextLength) + " characters");
+    else if (isOf("NSRTFPboardType"))
+        platform::log::warning("Quillray3: the rich text is not placed: it is " + size);
+    else if (isOf("ZQGraphicPboardType"))
+        platform::log::warning("Paste: the clipboard's graphics do not read: they are " + size);
+    else if (isOf("NSTIFFPboardType") || isOf("NSPDFPboardType"))
+        platform::log::warning("picture refused: the clipboard's " + format + " is " + size);
+    else
+        platform::log::warning("Paste: the clipboard's content (" + format + ") is not read: it is " + size);
 }
 
 namespace {
@@ -175,12 +223,14 @@ std::shared_ptr<QTextDocument> richTextOfPasteboard(const platform::Pasteboard& 
     const std::optional<QByteArray> bytes = dataForPboardType(pasteboard, "NSRTFPboardType");
     if (!bytes)
         return nullptr;
-    platform::rtf::ReadResult read = platform::rtf::read(std::string_view(bytes->constData(), std::size_t(bytes->size())),
-                                                         maximumPastedTextLength);
+    const std::size_t left = platform::OutsideContentBudget::textCharactersLeft(maximumPastedTextLength);
+    platform::rtf::ReadResult read
+        = platform::rtf::read(std::string_view(bytes->constData(), std::size_t(bytes->size())), left);
     if (!read.ok()) {
         platform::log::warning("Quillray3: the rich text is not placed: " + read.error);
         return nullptr;
     }
+    platform::OutsideContentBudget::spendTextCharacters(std::size_t(read.document->characterCount()));
     return std::shared_ptr<QTextDocument>(std::move(read.document));
 }
 
@@ -189,12 +239,21 @@ QString plainTextOfPasteboard(const platform::Pasteboard& pasteboard)
     const std::optional<QByteArray> bytes = dataForPboardType(pasteboard, "NSStringPboardType");
     if (!bytes)
         return QString();
-    QString text = QString::fromUtf8(*bytes);
-    if (std::size_t(text.size()) > maximumPastedTextLength) {
-        platform::log::warning("Quillray3: the text is not placed: it is longer than "
-                               + std::to_string(maximumPastedTextLength) + " characters");
+    // A UTF-8 byte sequence gives at least one UTF-16 unit for every three bytes: past that the
+    // text is refused by its size, before it is converted.
+    if (std::size_t(bytes->size()) > 3 * maximumPastedTextLength) {
+        platform::log::warning("Quillray3: the text is not placed: its " + std::to_string(bytes->size())
+                               + " bytes are longer than " + std::to_string(maximumPastedTextLength) + " characters");
         return QString();
     }
+    QString text = QString::fromUtf8(*bytes);
+    const std::size_t left = platform::OutsideContentBudget::textCharactersLeft(maximumPastedTextLength);
+    if (std::size_t(text.size()) > left) {
+        platform::log::warning("Quillray3: the text is not placed: it is longer than " + std::to_string(left)
+                               + " characters");
+        return QString();
+    }
+    platform::OutsideContentBudget::spendTextCharacters(std::size_t(text.size()));
     return text;
 }
 

@@ -21,6 +21,7 @@ class QTextDocument;
 
 namespace platform {
 class Pasteboard;
+struct PasteboardReadLimits;
 }
 
 namespace quillray {
@@ -31,6 +32,16 @@ std::string firstOfferedPboardType(const platform::Pasteboard& pasteboard);
 // The bytes of a pasteboard type: those of the first of its formats the pasteboard offers
 // (for a URI list, only when it is of the type's kind); none when it offers none.
 std::optional<QByteArray> dataForPboardType(const platform::Pasteboard& pasteboard, const std::string& type);
+
+// Reads from the pasteboard what a paste of it reads (the formats that tell its type and those
+// of that type), changing nothing.
+void readPastedFormats(const platform::Pasteboard& pasteboard);
+// What a paste reads of the clipboard: each format up to the most bytes its reader takes (plain
+// text: three bytes a character of maximumPastedTextLength; any other: the largest input
+// bound of the outside content, 64 MiB), within the clipboard's deadline.
+platform::PasteboardReadLimits pastedFormatLimits();
+// The log line of a pasted format dropped for its size: the refusal of the content it carries.
+void logPastedFormatPastBound(const std::string& format, std::size_t bound);
 
 // The local files of a file list ("text/uri-list"), in order.
 std::vector<QString> filesOfUriList(const QByteArray& bytes);
@@ -55,8 +66,8 @@ QImage imageOfPboardType(const platform::Pasteboard& pasteboard, const std::stri
 std::optional<QUrl> linkOfPasteboard(const platform::Pasteboard& pasteboard);
 QUrl completedLink(const QString& text);
 
-// The longest text a paste or a drop lays out, in characters: a longer one is not placed, and
-// the log says so.
+// The longest text a paste or a drop lays out, in characters, all its texts together (each
+// takes what the others left): a longer one is not placed, and the log says so.
 inline constexpr std::size_t maximumPastedTextLength = archive::maximumRichTextLength;
 
 // The rich text of NSRTFPboardType; none when there is none, it does not read or it is longer

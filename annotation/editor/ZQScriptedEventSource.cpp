@@ -38,6 +38,8 @@ std::optional<ZQEvent> ZQScriptedEventSource::take(std::uint32_t mask, bool dequ
 
 std::optional<ZQEvent> ZQScriptedEventSource::nextEventMatchingMask(std::uint32_t mask)
 {
+    if (beforeEachAnswer)
+        beforeEachAnswer();
     auto e = take(mask, true);
     requests_.push_back(Request{mask, distantFuture, true, e.has_value()});
     return e;
@@ -46,6 +48,8 @@ std::optional<ZQEvent> ZQScriptedEventSource::nextEventMatchingMask(std::uint32_
 std::optional<ZQEvent> ZQScriptedEventSource::nextEventMatchingMaskUntilDateInModeDequeue(
     std::uint32_t mask, double secondsFromNow, ZQRunLoopMode, bool dequeue)
 {
+    if (beforeEachAnswer)
+        beforeEachAnswer();
     auto e = take(mask, dequeue);
     requests_.push_back(Request{mask, secondsFromNow, dequeue, e.has_value()});
     return e;

@@ -6,6 +6,7 @@
 #include "annotation/editor/ZQEventSource.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace quillray {
@@ -33,6 +34,10 @@ public:
         std::uint32_t mask, double secondsFromNow, ZQRunLoopMode mode, bool dequeue) override;
     void discardEventsMatchingMaskBeforeEvent(std::uint32_t mask, const ZQEvent& event) override;
     void warpMouseCursorPosition(platform::Point globalPoint) override;
+
+    // Runs before each request is answered, as the run loop would between two events (a paint
+    // of what the last one marked, say).
+    std::function<void()> beforeEachAnswer;
 
     const std::deque<ZQEvent>& remaining() const { return events_; }
     const std::vector<Request>& requests() const { return requests_; }

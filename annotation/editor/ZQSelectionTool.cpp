@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace quillray {
 
@@ -170,6 +171,11 @@ bool ZQSelectionTool::moveLoop(ZQCanvasEditor& editor, const ZQEvent& mouseDown)
     if (!page)
         return false;
     ZQToolDrag drag(page.get(), nullptr, {.thumbnailPurging = true});
+    // However the loop ends, the page is drawn exactly again.
+    struct EndPicture {
+        ZQCanvasEditor& editor;
+        ~EndPicture() { editor.endDraggedPicture(); }
+    } endPicture{editor};
     const auto ordered = editor.orderedSelectedGraphics();
     std::vector<Point> origins;
     for (const auto& g : ordered)
@@ -256,6 +262,9 @@ void ZQSelectionTool::canvasEditorMouseDragged(ZQCanvasEditor& editor, const ZQE
         editor.saveRenderingOptions();
         editor.setImageInterpolation(1);
         editor.setShouldAntialias(false);
+        // A large selection moves as one picture until the button goes up.
+        if (platform::isMainThread() && editor.selectedGraphics().size() >= 2)
+            editor.beginDraggedPicture(*tracking);
     }
     const Point q = editor.convertPointToCanvas(editor.convertPointFromWindow(event.locationInWindow));
     Point target{q.x - TrackingOffset_.x, q.y - TrackingOffset_.y};
@@ -263,12 +272,20 @@ void ZQSelectionTool::canvasEditorMouseDragged(ZQCanvasEditor& editor, const ZQE
         target = editor.snapsPointToGrid(target);
     const Point origin = tracking->drawingFrameInCanvas().origin;
     const platform::Size delta{target.x - origin.x, target.y - origin.y};
+    bool firstMove = false;
     if ((delta.width != 0 || delta.height != 0) && !moveUndoGroupOpen) {
         if (platform::UndoManager* undo = editor.undoManager()) {
             undo->beginUndoGrouping();
             moveUndoGroupOpen = true;
+            firstMove = true;
         }
     }
+    // The drag's first move records where each graphic was, which is where its undo puts it
+    // back; the later moves record nothing, so that a drag costs one record a graphic rather
+    // than one a graphic and motion.
+    std::optional<platform::UndoRegistrationPause> laterMove;
+    if (moveUndoGroupOpen && !firstMove)
+        laterMove.emplace(editor.undoManager());
     if (platform::isMainThread() && editor.selectedGraphics().size() >= 2)
         editor.moveGraphicsBy(editor.selectedGraphics(), delta);
     else
@@ -281,6 +298,7 @@ void ZQSelectionTool::canvasEditorMouseUp(ZQCanvasEditor& editor, const ZQEvent&
         return;
     TrackingGraphic_.reset();
     Tracking_ = false;
+    editor.endDraggedPicture();
     editor.restoreRenderingOptions();
     editor.setNeedsDisplay();
     if (moveUndoGroupOpen) {

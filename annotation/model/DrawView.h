@@ -3,7 +3,10 @@
 // nothing else of views. Drawing without a view (thumbnails, whole-page images) passes none.
 #include "platform/geometry/Geometry.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillray {
 
@@ -32,6 +35,15 @@ public:
     virtual std::optional<platform::Rect> visibleRectInCanvas() const { return std::nullopt; }
     // Whether a canvas view draws the child with the page (a view may draw one apart).
     virtual bool drawsGraphic(const ZQGraphic*) const { return true; }
+    // The positions in parent's list of children (its subgraphics, as they are now) of those
+    // that may need drawing in the part being drawn, in increasing order; none: every child.
+    // A view that draws one area in many parts files the children by place once for all of
+    // them. Each child named is still tested as any other; the list lives until the next call.
+    virtual const std::vector<std::uint32_t>* subgraphicsToTest(const ZQGraphic& /*parent*/,
+                                                                const std::vector<std::shared_ptr<ZQGraphic>>&)
+    {
+        return nullptr;
+    }
 };
 
 } // namespace quillray

@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/ProgrammingError.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/desktop/PictureDecoder.h"
 #include "platform/foundation/Rtf.h"
 
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 
 #include <charconv>
+#include <utility>
 #include <climits>
 #include <cmath>
 
@@ -289,23 +291,36 @@ std::optional<QByteArray> dataFromStringRepresentation(std::string_view text)
     return bytes;
 }
 
-QImage imageFromStringRepresentation(std::string_view text)
+QImage imageFromStringRepresentation(std::string_view text, bool* pastBound)
 {
+    if (pastBound)
+        *pastBound = false;
     const std::optional<QByteArray> bytes = dataFromStringRepresentation(text);
     if (!bytes)
         return QImage();
     platform::PictureRequest request;
     request.autoTransform = false;
-    return platform::decodePictureData(*bytes, request).image;
+    platform::DecodedPicture decoded = platform::decodePictureData(*bytes, request);
+    if (pastBound)
+        *pastBound = decoded.pastBound;
+    return std::move(decoded.image);
 }
 
-std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text)
+std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text, bool* pastBound)
 {
-    platform::rtf::ReadResult read = platform::rtf::read(text, maximumRichTextLength);
+    // All the texts of one paste or drop share the bound.
+    const std::size_t left = platform::OutsideContentBudget::textCharactersLeft(maximumRichTextLength);
+    platform::rtf::ReadResult read = platform::rtf::read(text, left);
+    if (pastBound)
+        *pastBound = read.pastBound;
     if (!read.ok()) {
-        platform::log::warning("Quillray3: an archived text is not read: " + read.error);
+        platform::log::warning("Quillray3: an archived text is not read: " + read.error
+                               + (read.pastBound && left < maximumRichTextLength
+                                      ? " (what is left for the texts of this paste or drop)"
+                                      : ""));
         return nullptr;
     }
+    platform::OutsideContentBudget::spendTextCharacters(std::size_t(read.document->characterCount()));
     return std::shared_ptr<QTextDocument>(std::move(read.document));
 }
 
@@ -400,17 +415,23 @@ ZQDocUnarchiver::Value ZQDocUnarchiver::readElement(const ZQXmlElement& element)
                 value.data = std::move(*data);
             }
         } else if (id == archive::imageClassName) {
-            value.image = archive::imageFromStringRepresentation(element.text());
+            bool pastBound = false;
+            value.image = archive::imageFromStringRepresentation(element.text(), &pastBound);
             if (!value.image.isNull())
                 value.kind = Kind::Image;
+            else if (pastBound)
+                objectNotRead_ = true;
         } else if (id == archive::colorClassName) {
             value.kind = Kind::Color;
             value.color = archive::colorFromStringRepresentation(element.text());
         } else if (id == archive::richTextClassName) {
             // A text that does not read is no text; the rest of the archive still reads.
-            value.richText = archive::richTextFromStringRepresentation(element.text());
+            bool pastBound = false;
+            value.richText = archive::richTextFromStringRepresentation(element.text(), &pastBound);
             if (value.richText)
                 value.kind = Kind::RichText;
+            else if (pastBound)
+                objectNotRead_ = true;
         } else if (id == archive::numberClassName) {
             value.kind = Kind::Number;
             value.number = archive::leadingFloatValue(element.text());
@@ -426,9 +447,16 @@ ZQDocUnarchiver::Value ZQDocUnarchiver::readElement(const ZQXmlElement& element)
     std::shared_ptr<ZQArchivable> object = ZQClassRegistry::shared().make(id);
     if (!object)
         object = objectOfUnsupportedClass(id);
+    const bool outerNotRead = std::exchange(objectNotRead_, false);
     {
         NestingScope nesting(nesting_);
         object->initWithCoder(*this);
+    }
+    // An object whose content was refused for its cost is left out: placed without it, it
+    // would be an empty box where nothing shows.
+    if (std::exchange(objectNotRead_, outerNotRead)) {
+        platform::log::warning("Quillray3: an archived \"" + id + "\" is not placed: what it shows is not read");
+        return Value();
     }
     Value value = Value::ofKind(Kind::Object);
     value.object = std::move(object);

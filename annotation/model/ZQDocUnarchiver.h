@@ -110,6 +110,9 @@ private:
     ZQDocUnarchiverDelegate* Delegate_ = nullptr;
     int nesting_ = 0;
     std::size_t objects_ = 0;
+    // Set while an object reads when a value it holds was refused for what it would cost:
+    // such an object is not read at all, rather than read without what it shows.
+    bool objectNotRead_ = false;
 };
 
 // Reports a format error of the archive: a programming error of this file, which ends the read.
@@ -128,14 +131,16 @@ platform::Color colorFromStringRepresentation(std::string_view text);
 platform::BezierPath pathFromStringRepresentation(std::string_view text);
 // Base64 text decoded; none when it decodes to no byte.
 std::optional<QByteArray> dataFromStringRepresentation(std::string_view text);
-// An image in any format Qt reads; a null image when the text is not one.
-QImage imageFromStringRepresentation(std::string_view text);
+// An image in any format Qt reads (decoded by the picture helper); a null image when the text
+// is not one. pastBound, when given, tells whether it was refused for what it would cost.
+QImage imageFromStringRepresentation(std::string_view text, bool* pastBound = nullptr);
 // The longest text the program lays out from outside (an archive, a paste, a drop), in
 // characters: a longer one is not read, and the log says so.
 inline constexpr std::size_t maximumRichTextLength = 100000;
 // The RTF text read into a text storage; none when it is not RTF that reads or it is longer
-// than maximumRichTextLength (reading stops there; the log says why).
-std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text);
+// than maximumRichTextLength (reading stops there; the log says why). pastBound, when given,
+// tells whether it was refused for what it would cost rather than for its form.
+std::shared_ptr<QTextDocument> richTextFromStringRepresentation(std::string_view text, bool* pastBound = nullptr);
 
 // The scalar rules: the leading number of the text (after leading white space), 0 when there
 // is none or it is not finite; an int is clamped to the int range. A bool is YES exactly when

@@ -115,13 +115,72 @@ QImage devicePixelsFor(const QPainter& painter, QSize size)
 void drawDevicePixels(QPainter& painter, const QImage& image, QPoint devicePosition)
 {
     const QTransform device = painter.deviceTransform();
-    painter.save();
+    // The three settings changed are put back by hand: a saved state per graphic costs more
+    // than the copy of a short stroke's pixels.
+    const QTransform world = painter.worldTransform();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    const QPainter::CompositionMode mode = painter.compositionMode();
     painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * device.inverted()
-                              * painter.worldTransform());
+                              * world);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(QPointF(0, 0), image);
-    painter.restore();
+    painter.setCompositionMode(mode);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.setWorldTransform(world);
+}
+
+// How far a layer made at another scale is drawn stretched rather than made anew: a zoom
+// draws the layers it finds, and only a zoom past this factor from where a layer was made
+// draws that graphic anew into a new one.
+constexpr double layerStretchLimit = 1.25;
+
+// The mapping of a layer's own pixel space (that of frame, the mapping it was made for) into
+// the space of another mapping, when that is a scale within the limit and a move; none else.
+std::optional<QTransform> stretchBetween(const QTransform& frame, const QTransform& other)
+{
+    if (!frame.isInvertible())
+        return std::nullopt;
+    const QTransform m = frame.inverted() * other;
+    constexpr double e = 1e-9;
+    if (std::abs(m.m12()) > e || std::abs(m.m21()) > e || m.type() == QTransform::TxProject)
+        return std::nullopt;
+    for (const double f : {m.m11(), m.m22()})
+        if (!(f >= 1 / layerStretchLimit && f <= layerStretchLimit))
+            return std::nullopt;
+    return QTransform(m.m11(), 0, 0, m.m22(), m.dx(), m.dy());
+}
+
+// Whether a layer's pixels, mapped, cover the device pixels needed, up to the outermost ring
+// of them (the rounding of both to whole pixels).
+bool covers(const QRectF& mapped, const QRect& needed)
+{
+    const QRect inner = needed.adjusted(1, 1, -1, -1);
+    return inner.isEmpty() ? mapped.contains(QRectF(needed).center()) : mapped.contains(QRectF(inner));
+}
+
+// The bounds of the rectangle's outline under t, as those of the mapped path of the rectangle
+// are (its four corners in float, their box), without making the path.
+Rect mappedRectBounds(const AffineTransform& t, const Rect& r)
+{
+    const float xs[4] = {platform::minX(r), platform::maxX(r), platform::maxX(r), platform::minX(r)};
+    const float ys[4] = {platform::minY(r), platform::minY(r), platform::maxY(r), platform::maxY(r)};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = static_cast<float>(t.m11 * xs[i] + t.m21 * ys[i] + t.tx);
+        const double y = static_cast<float>(t.m12 * xs[i] + t.m22 * ys[i] + t.ty);
+        if (i == 0) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            continue;
+        }
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+    return platform::makeRect(fx0, fy0, static_cast<float>(x1) - fx0, static_cast<float>(y1) - fy0);
 }
 
 } // namespace
@@ -145,30 +204,58 @@ bool ZQGraphic::drawOwnContentThroughLayer(QPainter& painter, DrawView* view, co
         return true; // nothing of it shows here
 
     // This redraw's budget is the target's size: the part of the page the view shows, else the
-    // painter's device.
-    QRect target = device;
-    if (view) {
-        if (const std::optional<Rect> visible = view->visibleRectInCanvas()) {
-            const QTransform canvasToDevice = transformToCanvasQ().inverted() * mapping;
-            target = pixelsTouched(canvasToDevice.mapRect(platform::toQRectF(*visible)));
+    // painter's device. Worked out when the budget is still to be set or a layer is made.
+    std::optional<QRect> targetRect;
+    const auto target = [&]() -> const QRect& {
+        if (!targetRect) {
+            targetRect = device;
+            if (view) {
+                if (const std::optional<Rect> visible = view->visibleRectInCanvas()) {
+                    const QTransform canvasToDevice = transformToCanvasQ().inverted() * mapping;
+                    targetRect = pixelsTouched(canvasToDevice.mapRect(platform::toQRectF(*visible)));
+                }
+            }
         }
-    }
+        return *targetRect;
+    };
     ZQLayerRedraw& redraw = *ZQLayerRedraw::current(); // drawInViewClipRect opened one
-    redraw.setBudgetIfUnset(area(target));
+    if (redraw.budget() == 0)
+        redraw.setBudgetIfUnset(area(target()));
 
     std::lock_guard layerLock(LayerMutex_);
-    if (!CGLayer_.isNull() && sameMapping(CGLayer_.frame(), frame) && CGLayer_.rect().contains(needed)) {
-        if (CGLayer_.countedIn != redraw.serial()) {
-            if (!redraw.take(area(CGLayer_.rect()))) {
-                CGLayer_.reset(); // past this redraw's budget: drawn without it from now on
-                return false;
-            }
-            CGLayer_.countedIn = redraw.serial();
+    const auto counted = [&] {
+        if (CGLayer_.countedIn == redraw.serial())
+            return true;
+        if (!redraw.take(area(CGLayer_.rect()))) {
+            CGLayer_.reset(); // past this redraw's budget: drawn without it from now on
+            return false;
         }
+        CGLayer_.countedIn = redraw.serial();
+        return true;
+    };
+    if (!CGLayer_.isNull() && sameMapping(CGLayer_.frame(), frame) && CGLayer_.rect().contains(needed)) {
+        if (!counted())
+            return false;
+    } else if (const std::optional<QTransform> stretch
+               = CGLayer_.isNull() ? std::nullopt : stretchBetween(CGLayer_.frame(), frame);
+               stretch && covers(stretch->mapRect(QRectF(CGLayer_.rect())), needed)) {
+        // Made at a scale near this one: drawn stretched, as the layer it is.
+        if (!counted())
+            return false;
+        const QTransform device = painter.deviceTransform();
+        const QTransform world = painter.worldTransform();
+        const QPainter::CompositionMode mode = painter.compositionMode();
+        painter.setWorldTransform(QTransform::fromTranslate(CGLayer_.rect().x(), CGLayer_.rect().y()) * *stretch
+                                  * QTransform::fromTranslate(shift.x(), shift.y()) * device.inverted() * world);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(0, 0), CGLayer_.image());
+        painter.setCompositionMode(mode);
+        painter.setWorldTransform(world);
+        return true;
     } else {
         CGLayer_.reset();
         const QRect covered
-            = ((pixelsTouched(mapping.mapRect(platform::toQRectF(localBounds))) & target).translated(-shift))
+            = ((pixelsTouched(mapping.mapRect(platform::toQRectF(localBounds))) & target()).translated(-shift))
                   .united(needed);
         const std::int64_t pixels = area(covered);
         if (!ZQGraphicLayer::reserve(pixels))
@@ -264,15 +351,19 @@ void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect
     painter.setTransform(t.toQTransform(), true);
     AffineTransform inverse = t;
     inverse.invert();
-    const Rect localClip = platform::intersection(
-        inverse.transformPath(BezierPath::withRect(clipRect)).bounds(), localBounds);
+    const Rect localClip = platform::intersection(mappedRectBounds(inverse, clipRect), localBounds);
     painter.setClipRect(platform::toQRectF(localClip), Qt::IntersectClip);
 
     {
-        SavedState own(painter);
+        // Drawing through the layer changes nothing but the opacity, which is put back by hand
+        // (a page draws thousands of such graphics); any other drawing runs in a saved state.
+        const qreal outerOpacity = painter.opacity();
         painter.setOpacity(std::clamp(opacity(), 0.0f, 1.0f));
-        if (!(layered && drawOwnContentThroughLayer(painter, view, localBounds, localClip)))
+        if (!(layered && drawOwnContentThroughLayer(painter, view, localBounds, localClip))) {
+            SavedState own(painter);
             drawOwnContentFaded(painter, localClip);
+        }
+        painter.setOpacity(outerOpacity);
     }
 
     if (!(m_Supergraphic && m_Supergraphic->isGroupGraphic()))
@@ -281,8 +372,13 @@ void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect
     // The children are walked in place under the tree's lock (a page holds thousands and most
     // lie outside a small dirty area); one that is drawn is held while it draws, and the count
     // is read again each step, should a child's drawing change the list.
+    // The view may name the few children near the part it draws.
     const bool canvasView = view && view->isCanvasView();
-    for (std::size_t i = 0; i < m_Subgraphics.size(); ++i) {
+    const std::vector<std::uint32_t>* near = canvasView ? view->subgraphicsToTest(*this, m_Subgraphics) : nullptr;
+    for (std::size_t k = 0; k < (near ? near->size() : m_Subgraphics.size()); ++k) {
+        const std::size_t i = near ? (*near)[k] : k;
+        if (i >= m_Subgraphics.size())
+            break; // the list changed while it was drawn
         const ZQGraphic& candidate = *m_Subgraphics[i];
         const bool needed = canvasView
             ? view->needsToDrawCanvasRect(candidate.drawingFrameInCanvas())
@@ -294,10 +390,8 @@ void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect
         }
     }
 
-    {
-        SavedState post(painter);
-        postDraw(painter, clipRect);
-    }
+    // What postDraw leaves is undone by the outer state's restore.
+    postDraw(painter, clipRect);
 }
 
 void ZQGraphic::draw(QPainter& painter, const Rect&)

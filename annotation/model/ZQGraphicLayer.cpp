@@ -30,7 +30,13 @@ void ZQLayerRedraw::setBudgetIfUnset(std::int64_t pixels)
 
 bool ZQLayerRedraw::take(std::int64_t pixels)
 {
-    if (pixels < 0 || pixels > budget_ - used_)
+    if (pixels < 0)
+        return false;
+    if (pixels <= budget_ / smallLayerShare && pixels <= budget_ * smallLayersTargets - smallUsed_) {
+        smallUsed_ += pixels;
+        return true;
+    }
+    if (pixels > budget_ - used_)
         return false;
     used_ += pixels;
     return true;

@@ -9,7 +9,9 @@
 //
 // The layers drawn in one redraw share one budget, the target's own size in device pixels,
 // and all layers held at once another, fixed one; a graphic past either is drawn without its
-// layer (and one it had is dropped).
+// layer (and one it had is dropped). Small layers (each at most 1/smallLayerShare of the
+// target) draw from an allowance of their own, smallLayersTargets targets: a page of thousands
+// of short strokes keeps a layer for each, while large ones still share the target's pixels.
 #include <QImage>
 #include <QRect>
 #include <QTransform>
@@ -34,16 +36,22 @@ public:
     std::uint64_t serial() const { return serial_; }
     // Sets the budget when it was left to the first target.
     void setBudgetIfUnset(std::int64_t pixels);
-    // Counts pixels against the budget; false, counting nothing, when they do not fit.
+    // Counts pixels against the budget, a small layer's against the small layers' allowance;
+    // false, counting nothing, when they do not fit.
     bool take(std::int64_t pixels);
     std::int64_t used() const { return used_; }
     std::int64_t budget() const { return budget_; }
+    std::int64_t usedBySmallLayers() const { return smallUsed_; }
+
+    static constexpr std::int64_t smallLayerShare = 64;
+    static constexpr std::int64_t smallLayersTargets = 8;
 
 private:
     ZQLayerRedraw* outer_;
     std::uint64_t serial_;
     std::int64_t budget_;
     std::int64_t used_ = 0;
+    std::int64_t smallUsed_ = 0;
 };
 
 // The layer itself. A copy of a graphic starts without one.

@@ -48,7 +48,9 @@ std::size_t ZQGraphic::subgraphicCount() const
 std::optional<std::size_t> ZQGraphic::indexOfSubgraphic(const ZQGraphic* graphic) const
 {
     std::lock_guard lock(ThreadSafeLock_);
-    for (std::size_t i = 0; i < m_Subgraphics.size(); ++i)
+    // From the front: the graphics the user works on (the newest, the ones a deletion takes
+    // first) stand there.
+    for (std::size_t i = m_Subgraphics.size(); i-- > 0;)
         if (m_Subgraphics[i].get() == graphic)
             return i;
     return std::nullopt;

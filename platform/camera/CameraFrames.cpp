@@ -1,5 +1,9 @@
 #include "platform/camera/CameraFrames.h"
 
+#include "platform/desktop/PictureCost.h"
+
+#include <QByteArray>
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -72,8 +76,14 @@ bool decodeJpeg(const std::uint8_t* data, std::size_t size, RgbFrame& out, std::
     if (!jpegSize(data, size, &w, &h))
         return fail("not a readable JPEG");
     // A sensor is at most a few thousand pixels wide; refuse what no camera sends.
-    if (w > 16384 || h > 16384)
-        return fail("JPEG too large");
+    if (w > 16384 || h > 16384 || std::int64_t(w) * h > maxCameraFramePixels)
+        return fail("JPEG too large: " + std::to_string(w) + "x" + std::to_string(h) + " is more than "
+                    + std::to_string(maxCameraFramePixels) + " pixels");
+    // Scans that walk over the picture many times (a progressive frame of a thousand scans).
+    if (const std::string costly = pictureCostRefusal(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), maxCameraFramePixels);
+        !costly.empty())
+        return fail("JPEG refused: " + costly);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
     if (tjDecompress2(decompressor(), data, static_cast<unsigned long>(size), pixels.data(), w, w * 3, h, TJPF_RGB,
                       TJFLAG_FASTDCT) != 0) {
@@ -90,6 +100,23 @@ bool decodeJpeg(const std::uint8_t* data, std::size_t size, RgbFrame& out, std::
     out.height = h;
     out.pixels = std::move(pixels);
     return true;
+}
+
+bool decodeJpegOfSize(const std::uint8_t* data, std::size_t size, int width, int height, RgbFrame& out,
+                      std::string* error)
+{
+    int w = 0, h = 0;
+    if (!jpegSize(data, size, &w, &h)) {
+        if (error)
+            *error = "not a readable JPEG";
+        return false;
+    }
+    if (w != width || h != height) {
+        if (error)
+            *error = "a frame of " + std::to_string(w) + "x" + std::to_string(h);
+        return false;
+    }
+    return decodeJpeg(data, size, out, error);
 }
 
 std::vector<std::uint8_t> encodeJpeg(const RgbFrame& frame, int quality)

@@ -35,12 +35,22 @@ struct GreyFrame {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
 
+// The most pixels a camera frame may have (a 6000 x 4000 sensor): its RGB and grey copies stay
+// within what one piece of outside data may cost.
+inline constexpr std::int64_t maxCameraFramePixels = 24LL * 1000 * 1000;
+
 // The size in a JPEG's header; false when the data is not a readable JPEG.
 bool jpegSize(const std::uint8_t* data, std::size_t size, int* width, int* height);
-// Decodes a JPEG into RGB. On failure answers false with *error set and leaves out unchanged;
+// Decodes a JPEG into RGB. One larger than maxCameraFramePixels is refused from its header,
+// before its pixels are allocated. On failure answers false with *error set and leaves out unchanged;
 // a damaged JPEG (cut short, corrupt data) fails too, though the library could give a picture
 // with its missing part grey.
 bool decodeJpeg(const std::uint8_t* data, std::size_t size, RgbFrame& out, std::string* error = nullptr);
+// The same for a frame that must be width x height (the camera's mode): a JPEG whose header
+// gives another size is refused from its header ("a frame of W x H"), before anything is
+// allocated or decoded.
+bool decodeJpegOfSize(const std::uint8_t* data, std::size_t size, int width, int height, RgbFrame& out,
+                      std::string* error = nullptr);
 // Encodes an RGB frame (quality 1..100); empty on failure.
 std::vector<std::uint8_t> encodeJpeg(const RgbFrame& frame, int quality = 90);
 

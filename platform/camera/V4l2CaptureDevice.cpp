@@ -479,12 +479,8 @@ bool V4l2CaptureDevice::deliver(const std::uint8_t* bytes, std::size_t used, std
     std::string error;
     bool ok = false;
     if (format_ == CapturePixelFormat::Mjpeg) {
-        ok = decodeJpeg(bytes, used, still->frame, &error);
-        if (ok && (still->frame.width != width_ || still->frame.height != height_)) {
-            error = "a frame of " + sizeText(static_cast<std::uint32_t>(still->frame.width),
-                                             static_cast<std::uint32_t>(still->frame.height));
-            ok = false;
-        }
+        // A frame of another size than the mode is refused from its header, undecoded.
+        ok = decodeJpegOfSize(bytes, used, width_, height_, still->frame, &error);
         if (ok)
             still->jpeg.assign(bytes, bytes + used);
     } else {

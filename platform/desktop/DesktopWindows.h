@@ -10,14 +10,16 @@
 // hidden by them. Main thread only.
 //
 // Backends (makeDefault picks one):
-//   - X11 (Qt on xcb): an empty XShape input region for click-through, _NET_WM_STATE and
-//     _NET_WM_DESKTOP client messages to the root window, the functions of _MOTIF_WM_HINTS for
+//   - X11 (Qt on xcb): an empty XShape input region for click-through, _NET_WM_STATE,
+//     _NET_WM_DESKTOP and _NET_RESTACK_WINDOW client messages to the root window, the order
+//     _NET_CLIENT_LIST_STACKING reports, the functions of _MOTIF_WM_HINTS for
 //     a fixed window (also before its first map), the _NET_WM_CM_S<n> selection owner;
 //   - Qt: any other Qt platform (offscreen, Wayland): click-through by
 //     Qt::WindowTransparentForInput on the window, the other hints only remembered.
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 class QWindow;
 
@@ -47,6 +49,15 @@ public:
     // Moves the window to the top (bottom) of the windows of its window-manager layer.
     virtual void raise(QWindow& window) = 0;
     virtual void lower(QWindow& window) = 0;
+
+    // Whether the window manager reports these windows stacked in this order, the first
+    // lowest (a window it does not list counts as out of order); nullopt when this backend
+    // cannot tell.
+    virtual std::optional<bool> stackedBottomToTop(const std::vector<QWindow*>& windows) const
+    {
+        (void)windows;
+        return std::nullopt;
+    }
 
     // Whether a compositing manager runs on the window's screen; nullopt when this backend
     // cannot tell (not on X11).

@@ -30,9 +30,6 @@ namespace {
 
 constexpr std::array<std::string_view, imageFileTypeCount> extensions{"tiff", "bmp", "gif", "jpg", "png", "jp2"};
 
-// Picture files larger than this are not read.
-constexpr qint64 maxPictureFileBytes = 512LL * 1024 * 1024;
-
 // How long the end of the application object waits for background writes still under way
 // (the largest picture takes seconds to encode).
 constexpr std::chrono::seconds writesAtExitLimit{60};
@@ -87,8 +84,7 @@ DecodedImage decodeImage(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {{}, "the picture file is empty"};
-    if (jpeg2000::looksLikeJpeg2000(bytes))
-        return jpeg2000::decode(bytes);
+    // JPEG 2000 as every other picture: decoded by the picture helper, never here.
     PictureRequest request;
     request.autoTransform = false;
     DecodedPicture decoded = decodePictureData(bytes, request);
@@ -99,7 +95,7 @@ DecodedImage readImageFile(const std::string& path)
 {
     // Only a regular file, and no more of it than a picture may hold: a FIFO or a device in
     // its place would never end.
-    const RegularFileRead file = readRegularFile(path, static_cast<std::size_t>(maxPictureFileBytes));
+    const RegularFileRead file = readRegularFile(path, static_cast<std::size_t>(maxPictureBytes));
     if (file.status == RegularFileRead::Status::TooLarge)
         return {{}, path + " is too large for a picture"};
     if (!file.ok())

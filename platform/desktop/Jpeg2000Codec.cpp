@@ -3,6 +3,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -249,10 +250,44 @@ EncodedImage encode(const QImage& picture)
     return {std::move(out.bytes), {}};
 }
 
+namespace {
+
+// The tiles times components the codestream's size marker (SIZ, right after its start, in a
+// JP2 file inside its codestream box) declares; 0 when it does not tell.
+long long declaredTileComponents(const QByteArray& bytes)
+{
+    const qsizetype at = bytes.indexOf(QByteArray("\xff\x4f\xff\x51", 4));
+    if (at < 0 || at + 4 + 40 > bytes.size())
+        return 0;
+    const auto number = [&](qsizetype offset, int size) {
+        unsigned long long v = 0;
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | static_cast<std::uint8_t>(bytes[at + 4 + offset + i]);
+        return v;
+    };
+    // Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz
+    const unsigned long long width = number(4, 4), height = number(8, 4), tileWidth = number(20, 4),
+                             tileHeight = number(24, 4), tileX = number(28, 4), tileY = number(32, 4),
+                             components = number(36, 2);
+    if (tileWidth == 0 || tileHeight == 0 || width <= tileX || height <= tileY)
+        return 0;
+    const unsigned long long across = (width - tileX + tileWidth - 1) / tileWidth;
+    const unsigned long long down = (height - tileY + tileHeight - 1) / tileHeight;
+    // Each factor is below 2^32 and the components below 2^16: past the bound, say so at once.
+    if (across > 0xFFFFFFull / (down ? down : 1))
+        return maxDecodedTileComponents + 1;
+    return static_cast<long long>(std::min(across * down * components, 0x7FFFFFFFull));
+}
+
+} // namespace
+
 DecodedImage decode(const QByteArray& bytes)
 {
     if (!looksLikeJpeg2000(bytes))
         return {{}, "JPEG 2000: not a JP2 file or codestream"};
+    if (const long long tiles = declaredTileComponents(bytes); tiles > maxDecodedTileComponents)
+        return {{}, "JPEG 2000: the picture declares too many tiles (" + std::to_string(tiles)
+                        + " tiles times components, more than " + std::to_string(maxDecodedTileComponents) + ")"};
     const bool jp2 = bytes.size() >= static_cast<qsizetype>(sizeof jp2Signature) &&
                      std::memcmp(bytes.constData(), jp2Signature, sizeof jp2Signature) == 0;
 

@@ -17,6 +17,11 @@ EncodedImage encode(const QImage& image);
 // Pictures larger than this many pixels are refused before decoding.
 inline constexpr long long maxDecodedPixels = maxPicturePixels;
 
+// The most tiles times components a codestream may declare: the decoder sets up every tile of
+// every component when it reads the header, a few KB each, whatever the tiles hold.
+inline constexpr long long maxDecodedTileComponents = 16384;
+
+// Refuses, from the codestream's size marker, a picture past either bound.
 DecodedImage decode(const QByteArray& bytes);
 
 } // namespace platform::jpeg2000

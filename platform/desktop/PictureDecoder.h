@@ -6,7 +6,10 @@
 // maxPicturePixels pixels. A vector picture (PDF, SVG) has no pixels of its own: it is
 // rendered at the size it is shown at, which is its declared size fitted into the screen
 // (never enlarged) unless the caller names the size, and never at a declared size past it.
-// PDF is drawn outside the process, by a helper under a memory and time limit.
+// Outside pictures are decoded outside the process, by a helper under a memory and time
+// limit (PdfPageRenderer.h); only the program's own picture files are decoded in it. Either
+// way, a picture whose structure tells a cost past its pixels (PictureCost.h) is refused
+// before any reader runs.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -26,6 +29,9 @@ inline constexpr std::int64_t maxPicturePixels = 32LL * 1024 * 1024;
 
 // The most PDF data that is drawn (by a helper program, PdfPageRenderer.h).
 inline constexpr std::int64_t maxPdfBytes = 64LL * 1024 * 1024;
+// The most bytes of any outside picture that are read: a larger one is refused before it is
+// read (a file by its size).
+inline constexpr std::int64_t maxPictureBytes = 64LL * 1024 * 1024;
 
 struct PictureRequest {
     // The reader's format ("png", "pdf"); empty: told by the content.
@@ -36,23 +42,32 @@ struct PictureRequest {
     QSize vectorSize;
     // Applies the picture's own orientation (EXIF).
     bool autoTransform = true;
+    // One of the program's own picture files (tool-bar buttons, cursors, corner icons),
+    // decoded in this process. Never for a picture from outside.
+    bool ownResource = false;
 };
 
 struct DecodedPicture {
     QImage image;      // null on failure
     std::string error; // empty on success
+    // Refused for what it would cost (its pixels, the helper's memory or time, the budget of
+    // the operation), not for its form.
+    bool pastBound = false;
     bool ok() const { return error.empty() && !image.isNull(); }
 };
 
 // Decodes what the device holds from where it stands. Any thread.
 DecodedPicture decodePicture(QIODevice& device, const PictureRequest& request = {});
 DecodedPicture decodePictureData(const QByteArray& bytes, const PictureRequest& request = {});
-// A regular file only (a pipe or a device would never end).
+// A regular file only (a pipe or a device would never end), of at most maxPictureBytes.
 DecodedPicture decodePictureFile(const QString& path, const PictureRequest& request = {});
 
 // Whether a regular file holds what reads as a picture within the bound, told from its header
 // alone: nothing is drawn or decoded (PDF data by its "%PDF" mark). Any thread.
 bool pictureFileLooksReadable(const QString& path);
+// The pixel size the header declares (PNG, MNG, GIF, JPEG, BMP); invalid when the format is
+// not one of those or the header does not tell it.
+QSize declaredPictureSize(const QByteArray& head);
 
 // Whether pictures of that reader format are drawn from vectors.
 bool isVectorPictureFormat(const QByteArray& format);

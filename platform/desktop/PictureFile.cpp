@@ -14,6 +14,7 @@ QImage readPictureFile(const std::string& path)
     PictureRequest request;
     request.format = QFileInfo(file).suffix().toLower().toLatin1();
     request.autoTransform = false;
+    request.ownResource = true;
     return decodePictureFile(file, request).image;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/WindowStack.h"
 
 #include "platform/desktop/DesktopWindows.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -174,6 +176,13 @@ std::vector<QWidget*> WindowStack::stackingOrder() const
 
 void WindowStack::restack()
 {
+    raiseInOrder();
+    checksLeft_ = checksPerRestack;
+    checkSoon();
+}
+
+void WindowStack::raiseInOrder()
+{
     prune();
     for (Entry& entry : entries_)
         watch(entry);
@@ -187,6 +196,41 @@ void WindowStack::restack()
             windows.setHint(*handle, WindowHint::Above, above);
         windows.raise(*handle);
     }
+}
+
+void WindowStack::checkSoon()
+{
+    if (checkPending_)
+        return;
+    checkPending_ = true;
+    QTimer::singleShot(checkAfterMs, mapWatcher_.get(), [this] {
+        checkPending_ = false;
+        check();
+    });
+}
+
+void WindowStack::check()
+{
+    if (checksLeft_ <= 0)
+        return;
+    --checksLeft_;
+    std::vector<QWindow*> order;
+    for (QWidget* widget : stackingOrder())
+        if (QWindow* handle = widget->windowHandle(); handle && handle->isExposed())
+            order.push_back(handle);
+    if (order.size() < 2)
+        return;
+    const std::optional<bool> ordered = Services::get<DesktopWindows>().stackedBottomToTop(order);
+    if (!ordered.has_value() || *ordered)
+        return;
+    if (checksLeft_ == 0) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            log::warning("WindowStack: the window manager keeps another order than the one asked for");
+        return;
+    }
+    raiseInOrder();
+    checkSoon();
 }
 
 } // namespace platform

@@ -10,7 +10,10 @@
 // user presses, goes on top of its equals whatever the stack asked: when one of the stack's
 // windows comes on the screen or is pressed, the stack restacks once more and paints the
 // windows above it again; a pressed window of the normal level stays on top of that level,
-// as if ordered front (above it the program's own order holds). Main thread only.
+// as if ordered front (above it the program's own order holds). After each restack the
+// stack reads the order the window manager reports and restacks again, a bounded number of
+// times, while that is not the order asked for (a manager may answer late, or map a window
+// after the request). Main thread only.
 #include "platform/desktop/WindowLevel.h"
 
 #include <QPointer>
@@ -61,7 +64,15 @@ private:
     void watch(Entry& entry);
     void raisedAmongItsLevel(QWindow& window);
     void restackSoon(QWindow* raised);
+    // Raises the shown windows from the bottom up, without checking.
+    void raiseInOrder();
+    // Checks the window manager's order checkAfterMs from now, and restacks while it is wrong,
+    // at most checksPerRestack times after the last restack asked for.
+    void checkSoon();
+    void check();
     static constexpr int repaintAgainAfterMs = 200;
+    static constexpr int checkAfterMs = 100;
+    static constexpr int checksPerRestack = 20;
     Entry& entryFor(QWidget& window);
     void prune();
 
@@ -69,6 +80,8 @@ private:
     std::uint64_t sequence_ = 0;
     std::unique_ptr<MapWatcher> mapWatcher_;
     bool restackPending_ = false;
+    int checksLeft_ = 0;
+    bool checkPending_ = false;
     std::vector<QPointer<QWindow>> raisedByWindowManager_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/desktop/X11DesktopWindows.h"
 
+#include "platform/desktop/XcbAtom.h"
 #include "platform/foundation/Log.h"
 
 #include <QGuiApplication>
@@ -64,11 +65,7 @@ std::uint32_t X11DesktopWindows::atom(const std::string& name) const
 {
     if (const auto it = atoms_.find(name); it != atoms_.end())
         return it->second;
-    xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
-    const std::uint32_t value = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
-    std::free(reply);
+    const std::uint32_t value = internXcbAtom(connection_, name);
     if (value != XCB_ATOM_NONE)
         atoms_.emplace(name, value);
     return value;
@@ -168,7 +165,67 @@ void X11DesktopWindows::setFixed(std::uint32_t window, bool on) const
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, property, 32, 5, hints);
 }
 
-void X11DesktopWindows::raise(QWindow& window) { window.raise(); }
+void X11DesktopWindows::raise(QWindow& window)
+{
+    window.raise();
+    // A window manager may leave an application's own restack request unanswered (one that
+    // holds back raises from windows without the focus); it answers the EWMH request, sent
+    // as a pager does, for a window it manages: to the top of the window's layer.
+    constexpr std::uint32_t sourcePager = 2;
+    constexpr std::uint32_t above = 0; // XCB_STACK_MODE_ABOVE
+    const std::uint32_t restack = atom("_NET_RESTACK_WINDOW");
+    if (restack == XCB_ATOM_NONE)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<std::uint32_t>(window.winId());
+    event.type = restack;
+    event.data.data32[0] = sourcePager;
+    event.data.data32[1] = XCB_NONE; // no sibling
+    event.data.data32[2] = above;
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
+std::optional<bool> X11DesktopWindows::stackedBottomToTop(const std::vector<QWindow*>& windows) const
+{
+    const std::uint32_t property = atom("_NET_CLIENT_LIST_STACKING");
+    if (property == XCB_ATOM_NONE)
+        return std::nullopt;
+    // At most this many managed windows are read: far more than a desktop holds.
+    constexpr std::uint32_t mostWindows = 1u << 16;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, property, XCB_ATOM_WINDOW, 0, mostWindows), nullptr);
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
+        std::free(reply);
+        return std::nullopt; // no window manager that reports its stacking
+    }
+    const int count = xcb_get_property_value_length(reply) / 4;
+    const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    bool ordered = true;
+    int lastPlace = -1;
+    for (QWindow* window : windows) {
+        if (!window)
+            continue;
+        const auto id = static_cast<std::uint32_t>(window->winId());
+        int place = -1;
+        for (int i = 0; i < count; ++i)
+            if (ids[i] == id) {
+                place = i;
+                break;
+            }
+        if (place <= lastPlace) {
+            ordered = false;
+            break;
+        }
+        lastPlace = place;
+    }
+    std::free(reply);
+    return ordered;
+}
 
 void X11DesktopWindows::lower(QWindow& window) { window.lower(); }
 

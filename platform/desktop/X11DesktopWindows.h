@@ -20,6 +20,7 @@ public:
     std::string_view backendName() const override { return "X11"; }
     void raise(QWindow& window) override;
     void lower(QWindow& window) override;
+    std::optional<bool> stackedBottomToTop(const std::vector<QWindow*>& windows) const override;
     std::optional<bool> compositingManagerRunning() const override;
 
 protected:

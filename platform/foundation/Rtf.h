@@ -37,9 +37,11 @@
 
 namespace platform::rtf {
 
-// Largest input the reader takes, and deepest nesting of groups it follows.
+// Largest input the reader takes, deepest nesting of groups it follows, and most groups and
+// control words it reads (what reading costs beyond the characters).
 inline constexpr std::size_t maximumInputSize = 64u * 1024u * 1024u;
 inline constexpr int maximumGroupDepth = 256;
+inline constexpr std::size_t maximumGroupsAndWords = 2'000'000;
 // Most font families one text shows; runs in any other family show the default family.
 inline constexpr std::size_t maximumFontFamilies = 32;
 // Font sizes are clamped into this range (points).
@@ -52,11 +54,14 @@ std::string write(const QTextDocument& document);
 struct ReadResult {
     std::unique_ptr<QTextDocument> document;
     std::string error; // empty on success
+    // Refused for what it would cost (its size, its nesting, its length), not for its form.
+    bool pastBound = false;
     bool ok() const { return document != nullptr; }
 };
 
 // A text that does not begin with "{\rtf" is no RTF; neither is one larger than
-// maximumInputSize or nesting groups deeper than maximumGroupDepth.
+// maximumInputSize, nesting groups deeper than maximumGroupDepth or holding more than
+// maximumGroupsAndWords groups and control words.
 ReadResult read(std::string_view text);
 // The same, refused as soon as the text grows past maximumLength characters (what a caller
 // would lay out), before the rest is read.

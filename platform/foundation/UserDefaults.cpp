@@ -146,17 +146,29 @@ void UserDefaults::loadLocked() const
     }
 }
 
-void UserDefaults::saveLocked()
+std::optional<UserDefaults::Snapshot> UserDefaults::saveLocked()
 {
     if (filePath_.empty() || persistenceBroken_)
-        return;
+        return std::nullopt;
     if (saveBatches_ > 0) {
         savePending_ = true;
-        return;
+        return std::nullopt;
     }
+    return Snapshot{++changeSequence_, stored_};
+}
+
+void UserDefaults::write(std::optional<Snapshot> snapshot)
+{
+    if (!snapshot)
+        return;
+    std::lock_guard lock(writeMutex_);
+    // A newer snapshot written by another thread meanwhile stands.
+    if (snapshot->sequence <= writtenSequence_)
+        return;
+    writtenSequence_ = snapshot->sequence;
     const QFileInfo info(QString::fromStdString(filePath_));
     QDir().mkpath(info.absolutePath());
-    const PropertyListWriteResult written = writePropertyList(PropertyList(stored_), filePath_);
+    const PropertyListWriteResult written = writePropertyList(PropertyList(std::move(snapshot->values)), filePath_);
     if (written.ok) {
         writeFailureLogged_ = false;
         return;
@@ -175,11 +187,15 @@ UserDefaults::SaveBatch::SaveBatch(UserDefaults& defaults) : defaults_(defaults)
 
 UserDefaults::SaveBatch::~SaveBatch()
 {
-    std::lock_guard lock(defaults_.mutex_);
-    if (--defaults_.saveBatches_ > 0 || !defaults_.savePending_)
-        return;
-    defaults_.savePending_ = false;
-    defaults_.saveLocked();
+    std::optional<Snapshot> snapshot;
+    {
+        std::lock_guard lock(defaults_.mutex_);
+        if (--defaults_.saveBatches_ > 0 || !defaults_.savePending_)
+            return;
+        defaults_.savePending_ = false;
+        snapshot = defaults_.saveLocked();
+    }
+    defaults_.write(std::move(snapshot));
 }
 
 const PropertyList* UserDefaults::lookupLocked(std::string_view key) const
@@ -263,17 +279,20 @@ void UserDefaults::set(const std::string& key, PropertyList value)
         remove(key);
         return;
     }
+    std::optional<Snapshot> snapshot;
     {
         std::lock_guard lock(mutex_);
         stored_.insert_or_assign(key, std::move(value));
-        saveLocked();
+        snapshot = saveLocked();
     }
+    write(std::move(snapshot));
     notify({key});
 }
 
 void UserDefaults::remove(const std::string& key)
 {
     bool changed = false;
+    std::optional<Snapshot> snapshot;
     {
         std::lock_guard lock(mutex_);
         const auto it = stored_.find(key);
@@ -282,8 +301,9 @@ void UserDefaults::remove(const std::string& key)
         const auto registered = registered_.find(key);
         changed = registered == registered_.end() || !(registered->second == it->second);
         stored_.erase(it);
-        saveLocked();
+        snapshot = saveLocked();
     }
+    write(std::move(snapshot));
     if (changed)
         notify({key});
 }

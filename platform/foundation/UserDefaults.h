@@ -11,7 +11,8 @@
 // Reached as Services::get<UserDefaults>(); the program names its domain once at start,
 // before the first use: UserDefaults::setDomainName("Tessivane").
 //
-// Every operation is safe from any thread. Observers run synchronously on the thread that made
+// Every operation is safe from any thread; the file is written outside the lock that reads
+// take, so a read never waits for another thread's write to reach the disk. Observers run synchronously on the thread that made
 // the change, after the change, with no lock held: an observer may read and set keys itself.
 #include "platform/foundation/PropertyList.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,7 +127,14 @@ public:
 
 private:
     void loadLocked() const;
-    void saveLocked();
+    // What a change leaves to write: the stored values as they are now, numbered. Taken with
+    // the lock held; written after it is let go, so that no reader waits for the disk.
+    struct Snapshot {
+        std::uint64_t sequence = 0;
+        PropertyList::Dictionary values;
+    };
+    std::optional<Snapshot> saveLocked();
+    void write(std::optional<Snapshot> snapshot);
     void notify(const std::vector<std::string>& keys);
     const PropertyList* lookupLocked(std::string_view key) const;
     template <typename T>
@@ -134,7 +143,10 @@ private:
     const std::string filePath_;
     mutable std::mutex mutex_;
     mutable bool persistenceBroken_ = false; // the file could not be read: never overwrite it
-    bool writeFailureLogged_ = false;
+    std::uint64_t changeSequence_ = 0;  // snapshots taken
+    std::mutex writeMutex_;             // one write of the file at a time
+    std::uint64_t writtenSequence_ = 0; // the newest snapshot written (under writeMutex_)
+    bool writeFailureLogged_ = false;   // under writeMutex_
     int saveBatches_ = 0;       // open SaveBatch scopes
     bool savePending_ = false;  // a change held back by them
     mutable std::vector<std::string> badNumberLogged_; // keys whose bad value is logged

@@ -5,7 +5,9 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::testing {
@@ -31,6 +33,20 @@ public:
 
     void setCompositingManagerRunning(std::optional<bool> running) { compositing_ = running; }
 
+    // What the window manager answers to the next checks of its stacking, one answer each;
+    // past them it cannot tell.
+    void setStackingAnswers(std::vector<bool> answers) { stackingAnswers_ = std::move(answers); }
+    std::optional<bool> stackedBottomToTop(const std::vector<QWindow*>&) const override
+    {
+        ++stackingChecks_;
+        if (stackingAnswers_.empty())
+            return std::nullopt;
+        const bool answer = stackingAnswers_.front();
+        stackingAnswers_.erase(stackingAnswers_.begin());
+        return answer;
+    }
+    int stackingChecks() const { return stackingChecks_; }
+
     const std::vector<Applied>& applied() const { return applied_; }
     // Applied hints of one kind for one window, in order.
     std::vector<bool> appliedValues(const QWindow& window, WindowHint hint) const;
@@ -44,6 +60,8 @@ protected:
 
 private:
     std::optional<bool> compositing_ = true;
+    mutable std::vector<bool> stackingAnswers_;
+    mutable int stackingChecks_ = 0;
     std::vector<Applied> applied_;
     std::vector<Restack> restacks_;
 };

@@ -1,7 +1,9 @@
 #pragma once
-// Test backend of Pasteboard: contents kept in memory, with a count of the replacements. A
-// picture is offered as "image/png".
+// Test backend of Pasteboard: contents kept in memory, with a count of the replacements and of
+// the reads of each format. A picture is offered as "image/png".
 #include "platform/desktop/Pasteboard.h"
+
+#include <map>
 
 namespace platform::testing {
 
@@ -28,6 +30,7 @@ public:
     }
     std::optional<QByteArray> dataForType(const std::string& type) const override
     {
+        ++reads_[type];
         for (const auto& item : items_)
             if (item.first == type)
                 return item.second;
@@ -41,11 +44,18 @@ public:
     }
 
     int setCalls() const { return setCalls_; }
+    // How often the bytes of the format were asked for.
+    int reads(const std::string& type) const
+    {
+        const auto found = reads_.find(type);
+        return found == reads_.end() ? 0 : found->second;
+    }
 
 private:
     QImage image_;
     std::vector<Item> items_;
     int setCalls_ = 0;
+    mutable std::map<std::string, int> reads_;
 };
 
 } // namespace platform::testing

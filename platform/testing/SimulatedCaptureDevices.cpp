@@ -202,6 +202,7 @@ private:
     {
         FrameSource source;
         CapturePixelFormat format;
+        bool stacked = false;
         StillResult r;
         {
             std::lock_guard lock(shared_->mutex);
@@ -219,9 +220,12 @@ private:
             }
             source = d->spec.source;
             format = d->spec.format;
+            stacked = d->spec.stackedHalfFrames;
         }
         auto still = std::make_shared<CaptureStill>();
         still->frame = source ? source(width_, height_) : solidFrame(width_, height_, 0, 0, 0);
+        if (stacked)
+            still->frame = stackHalfFrames(still->frame);
         if (format == CapturePixelFormat::Mjpeg)
             still->jpeg = encodeJpeg(still->frame);
         still->timestamp = steadyNow();
@@ -379,6 +383,25 @@ bool SimulatedCaptureDevices::isOpen(const std::string& id) const
     if (!d)
         return false;
     return std::any_of(d->instances.begin(), d->instances.end(), [](SimulatedDevice* i) { return i->openLocked(); });
+}
+
+RgbFrame stackHalfFrames(const RgbFrame& picture)
+{
+    RgbFrame still = picture;
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(picture.width, 0)) * 3;
+    const int half = picture.height / 2;
+    if (rowBytes == 0 || picture.pixels.size() < rowBytes * static_cast<std::size_t>(picture.height))
+        return still;
+    auto copyRow = [&](int from, int to) {
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(from)),
+                    rowBytes, still.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(to)));
+    };
+    for (int band = 0; 8 * band + 7 < picture.height && 4 * band + 3 < half; ++band)
+        for (int k = 0; k < 4; ++k) {
+            copyRow(8 * band + k, 4 * band + k);
+            copyRow(8 * band + 4 + k, half + 4 * band + k);
+        }
+    return still;
 }
 
 RgbFrame solidFrame(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue)

@@ -33,6 +33,9 @@ public:
         CapturePixelFormat format = CapturePixelFormat::Mjpeg;
         // The sizes the device opens at; empty: any.
         std::vector<std::pair<int, int>> sizes;
+        // The still as the kit cameras of hardware variants 3 and 5 send it: the source's
+        // picture as two half-frames one above the other (stackHalfFrames).
+        bool stackedHalfFrames = false;
     };
 
     SimulatedCaptureDevices();
@@ -65,6 +68,12 @@ public:
 private:
     std::shared_ptr<Shared> shared_;
 };
+
+// A picture as two half-frames one above the other, the layout of the kit cameras of hardware
+// variants 3 and 5: the picture's bands of eight rows give their first four rows to the upper
+// half and their last four to the lower half, in order. Rows past the last whole band are kept
+// where they are.
+RgbFrame stackHalfFrames(const RgbFrame& picture);
 
 // A frame of one colour.
 RgbFrame solidFrame(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue);

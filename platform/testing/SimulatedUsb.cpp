@@ -1,5 +1,7 @@
 #include "platform/testing/SimulatedUsb.h"
 
+#include "platform/testing/CallerStack.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ProgrammingError.h"
 
@@ -183,6 +185,13 @@ void SimulatedHidInterface::clearWrites()
 {
     std::lock_guard lock(mutex_);
     writes_.clear();
+    origins_.clear();
+}
+
+std::vector<SimulatedHidInterface::WriteOrigin> SimulatedHidInterface::writeOrigins() const
+{
+    std::lock_guard lock(mutex_);
+    return origins_;
 }
 
 int SimulatedHidInterface::openCount() const
@@ -205,6 +214,10 @@ IoReturn SimulatedHidInterface::write(const HidReport& report)
 {
     Script script;
     bool unplug = false;
+    WriteOrigin origin;
+    origin.interfaceThread = onApplicationThread();
+    if (origin.interfaceThread)
+        origin.callers = callerStack(2, 48);   // from the session's write on
     {
         std::lock_guard lock(mutex_);
         if (writeFaultCount_ != 0) {
@@ -213,6 +226,7 @@ IoReturn SimulatedHidInterface::write(const HidReport& report)
             return writeFault_;
         }
         writes_.push_back(report);
+        origins_.push_back(std::move(origin));
         if (unplugCountdown_ > 0 && --unplugCountdown_ == 0)
             unplug = true;
         if (!silent_)

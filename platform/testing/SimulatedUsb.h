@@ -84,6 +84,13 @@ public:
     std::vector<HidReport> writes() const;
     std::size_t writeCount() const;
     void clearWrites();
+    // Where each recorded write (in the order of writes()) was made: on the application
+    // object's thread or not, and for those that were, the writer's callers.
+    struct WriteOrigin {
+        bool interfaceThread = false;
+        std::vector<std::string> callers;
+    };
+    std::vector<WriteOrigin> writeOrigins() const;
     int openCount() const;       // successful opens so far
     int openSessions() const;    // HidDevices open now
 
@@ -112,6 +119,7 @@ private:
     IoReturn openFault_ = IoReturn::Success;
     int unplugCountdown_ = 0;
     std::vector<HidReport> writes_;
+    std::vector<WriteOrigin> origins_;
     int openCount_ = 0;
     std::vector<std::weak_ptr<SimulatedHidSession>> sessions_;
     struct Pending {

@@ -10,6 +10,8 @@ BusyIndicator::BusyIndicator()
 {
     timer_.setInterval(1000);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { increment(); });
+    stopTimer_.setSingleShot(true);
+    QObject::connect(&stopTimer_, &QTimer::timeout, this, [this] { stop(); });
 }
 
 BusyIndicator::~BusyIndicator() { showCursor(); }
@@ -20,6 +22,7 @@ int BusyIndicator::value() const { return bar_ ? bar_->value() : 0; }
 
 void BusyIndicator::start()
 {
+    stopTimer_.stop();
     if (bar_) {
         bar_->setRange(0, 100);
         bar_->setValue(0);
@@ -42,8 +45,14 @@ void BusyIndicator::increment()
         timer_.stop();
 }
 
+void BusyIndicator::stopAfter(std::chrono::milliseconds pause)
+{
+    stopTimer_.start(pause);
+}
+
 void BusyIndicator::stop()
 {
+    stopTimer_.stop();
     timer_.stop();
     if (bar_)
         bar_->hide();

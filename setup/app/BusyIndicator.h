@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 class QProgressBar;
 
 namespace tessivane {
@@ -22,6 +24,10 @@ public:
     void increment();
     // Hides the bar, stops counting and gives the cursor back.
     void stop();
+    // The same after the given pause, without holding the event loop meanwhile; a start()
+    // before the pause is over cancels it.
+    void stopAfter(std::chrono::milliseconds pause);
+    bool stopPending() const { return stopTimer_.isActive(); }
 
     bool counting() const { return timer_.isActive(); }
     bool cursorHidden() const { return cursorHidden_; }
@@ -35,6 +41,7 @@ private:
 
     QPointer<QProgressBar> bar_;
     QTimer timer_;
+    QTimer stopTimer_;
     bool cursorHidden_ = false;
 };
 

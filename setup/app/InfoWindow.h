@@ -29,6 +29,9 @@ public:
     static QFont fittedFont(const QFont& font, const QString& title, int width);
     QFont titleFont(const QString& outletName) const;
 
+    // The code of the popup last filled in (0: none); the controller sets it.
+    int shownCode = 0;
+
     // What the buttons send.
     std::function<void()> okAction;
     std::function<void()> exitAction;

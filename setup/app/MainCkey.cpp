@@ -107,9 +107,17 @@ QWidget& keyReceiver(QWidget& window)
 
 bool takesText(const QWidget& widget)
 {
-    if (qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QTextEdit*>(&widget)
-        || qobject_cast<const QPlainTextEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget))
-        return true;
+    // A read-only field or stepper takes no typing: its window's keys (Escape) still count.
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+        return !field->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(&widget))
+        return !text->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(&widget))
+        return !text->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&widget)) {
+        const auto* field = spin->findChild<const QLineEdit*>();
+        return !spin->isReadOnly() && !(field && field->isReadOnly());
+    }
     const auto* combo = qobject_cast<const QComboBox*>(&widget);
     return combo && combo->isEditable();
 }

@@ -47,6 +47,10 @@ std::vector<PanelWire> makeWiring()
         {"PreviewPanel", "Photo2Exposure", A::Photo2ExposureAdj},
         {"PreviewPanel", "dark32", A::Photo2ExposureAdj_dark32},
         {"PreviewPanel", "light32", A::Photo2ExposureAdj_light32},
+        // The touch-area window's copy of it.
+        {"TouchAreaWindows", "Photo2Exposure", A::Photo2ExposureAdj},
+        {"TouchAreaWindows", "dark32", A::Photo2ExposureAdj_dark32},
+        {"TouchAreaWindows", "light32", A::Photo2ExposureAdj_light32},
     };
     // The language buttons, each with its number.
     static const std::array<std::string, 18> names = [] {

@@ -159,7 +159,7 @@ std::vector<Row> makeRows()
         // A gain table without gains was kept from the device; its only button closes.
         Row row;
         row.text1Shown = true;
-        row.text1 = asIs("Gain table not uploaded: its table file is missing, unreadable or empty. The device keeps its table. ");
+        row.text1 = key("Gain table not uploaded: its table file is missing, unreadable or empty. The device keeps its table.");
         row.cancel = shown(key(texts::OK), rightButton);
         row.cancel.image = "btn-ok-n";
         add(106, 106, row);
@@ -168,10 +168,19 @@ std::vector<Row> makeRows()
         // A write the device did not take whole; its only button closes.
         Row row;
         row.text1Shown = true;
-        row.text1 = asIs("Not written: the device did not answer while it was written to. It keeps its last settings; please try again. ");
+        row.text1 = key("Not written: the device did not answer while it was written to. It keeps its last settings; please try again.");
         row.cancel = shown(key(texts::OK), rightButton);
         row.cancel.image = "btn-ok-n";
         add(107, 107, row);
+    }
+    {
+        // A write whose replies could not be read: whether the device took it is not known.
+        Row row;
+        row.text1Shown = true;
+        row.text1 = key(texts::WriteOutcomeUnknown);
+        row.cancel = shown(key(texts::OK), rightButton);
+        row.cancel.image = "btn-ok-n";
+        add(108, 108, row);
     }
     {
         Row row;

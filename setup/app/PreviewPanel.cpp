@@ -1,6 +1,7 @@
 #include "setup/app/PreviewPanel.h"
 
 #include "setup/app/CameraImageView.h"
+#include "setup/app/SetupTexts.h"
 
 #include <QIntValidator>
 #include <QLabel>
@@ -21,8 +22,9 @@ PreviewPanel::PreviewPanel() : SetupWindow("PreviewPanel", QSize(660, 420))
     background->hide();
     maskImage_ = add<CameraImageView>("Mask_Image");
     outlineImage_ = add<CameraImageView>("Mask1_Image");
-    add<QPushButton>("Stop_Start")->setText("Start");
-    add<QPushButton>("PreviewExit")->setText("Exit");
+    // Titled in the current language at every language change, however the panel is opened.
+    setTitle(add<QPushButton>("Stop_Start"), texts::Start);
+    setTitle(add<QPushButton>("PreviewExit"), texts::Exit);
     auto* help = add<QLabel>("Chelp4_1");
     help->setAlignment(Qt::AlignCenter);
     auto* slider = add<QSlider>("Chelp_A_8_1");

@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLineEdit;
 class QSpinBox;
 class QMenu;
 class QWidget;
@@ -83,6 +85,7 @@ class CameraWindow;
 class Coordwindow;
 class CurtainTouch;
 class DebugWindows;
+class DeviceWrite;
 class EventGeneratorVQ3;
 class InfoWindow;
 class KVLCalibrationCenter;
@@ -174,8 +177,19 @@ public:
     void startTouchUVCadj();
     // Starts a monitor thread and the main-thread display step; joins a finished one first.
     void startMonitor();
-    // Stops the monitor (the flag) and joins its thread.
-    void stopMonitor();
+    // Stops the monitor (the flag) and joins its thread (within a bound once the program ends).
+    bool stopMonitor();
+    // The program's end. beginProgramEnd (any thread, as soon as the end is asked for): the
+    // device thread takes nothing new and drops what waits; the monitor, the automatic forms
+    // and the device link's commands stop. endProgram (main thread, after the event loop):
+    // every thread of the controller joined within a bound, saying what it waited for; false
+    // when a thread was left to end on its own. restoreNormalModeAtEnd, once the link's
+    // threads have ended too: a device that a cut calibration or form left in its calibration
+    // set-up is put back in its normal mode while it still answers.
+    void beginProgramEnd();
+    bool endProgram();
+    void restoreNormalModeAtEnd();
+    bool programEnding() const { return closing_.load(); }
     bool monitorRunning() const { return monitorRunning_.load(); }
     // The display step: the screen set and the chosen screen's frame (main thread).
     void followDisplays();
@@ -230,12 +244,15 @@ public:
     void readGainTableVQ();
     // The debug window's dump of the device's table into the folder "message".
     void ReadGainTable_SW();
+    // The debug window says where the dump went, or that it was not written.
+    void showGainTableDump(const std::optional<std::string>& path);
     // The wall clock that dates the dumps (tests put a fixed one here).
     std::chrono::system_clock::time_point (*gainTableDumpClock)() = &std::chrono::system_clock::now;
     std::vector<std::uint32_t> regionGain_() override;
     std::array<std::uint32_t, 24> regionTableGain_() override;
     void gainTableNotUploaded(const std::string& reason) override;
     void deviceWriteFailed(const std::string& reason) override;
+    void deviceReadFailed(const std::string& reason) override;
     // The region gains of the edition's "RangeGainMaxData" into the region fields.
     void WriteRegionGainTData_();
     // The debug window's region-gain writes: the mask saved again with an upload of mode 1.
@@ -301,19 +318,25 @@ public:
     void Menucalibration();
     // Its two halves: the device's set-up for tapping (on any thread), and the calibration
     // centre started on the screen (main thread).
-    void calibrationCommands();
+    // false when the device did not take the set-up (the entry then gives up with its popup).
+    bool calibrationCommands();
     void calibrationStart();
     // The settings-panel entries run their device work on a thread of their own, so that a
     // device that does not answer never holds the main thread; joined before the next entry
     // and before the controller goes. Tests wait for it.
-    void joinCalibrationEntry();
+    bool joinCalibrationEntry();
     // The device's read-out and set-up (start-up, arrival, recovery) run on one device thread,
     // in the order asked, so that the main thread never waits for the device; window and menu
     // changes go back to the main thread. finishDeviceWork waits until the thread is idle
     // (tests); stopDeviceWork drops what is still waiting, joins the thread and takes no more.
     void runDeviceWork(std::function<void()> work);
+    // The calibration windows' device work goes to this thread too (made with the controller).
+    void installDeviceWorkRunner();
     void finishDeviceWork();
-    void stopDeviceWork();
+    // Whether the device thread has nothing queued or running (a test's wait polls it while
+    // it runs what the thread hands to the main thread).
+    bool deviceWorkIdle() const;
+    bool stopDeviceWork();
     static bool onDeviceThread();
     std::thread::id deviceThreadId() const;
     void toggleAutoCalibration(int value);
@@ -360,6 +383,8 @@ public:
 
     // ---- About and the panel's actions (QuillrayVQ3ControllerAbout.cpp) ---------------------
     void about();
+    // The About window filled from the last firmware record and ordered front.
+    void showAbout();
     void aboutexit();
     void Win_minimize();
     void openMaxUI_SW();
@@ -373,9 +398,11 @@ public:
     void VGA2_SW();
     void Source_HDMI3();
     void TroubleshootingViewer();
-    void Photo2ExposureAdj();
-    void Photo2ExposureAdj_dark32();
-    void Photo2ExposureAdj_light32();
+    // The exposure step of the window of the sender (a control of the viewer or of the
+    // touch-area window; the viewer's when null).
+    void Photo2ExposureAdj(const QObject* sender = nullptr);
+    void Photo2ExposureAdj_dark32(const QObject* sender = nullptr);
+    void Photo2ExposureAdj_light32(const QObject* sender = nullptr);
     void photoView(int step);
     // The model line and the firmware line of the About window.
     std::string aboutModelLine();
@@ -395,6 +422,7 @@ public:
     // Shows the failure's popup (its answers bring the settings panel back or start the manual
     // way); from any thread.
     void autoFormFailed(int code) override;
+    void autoFormDone() override;
 
     // ---- Built with their windows (logged as not built yet until then) --------------------
     void invokePreview(int open);
@@ -457,6 +485,7 @@ public:
     // interface's (a new centre, run 3), which also prepares the camera and measures target 0.
     void ManuUVCcalibration();
     void ManuUVC_Onecalibration();
+    void cameraAssistedCalibrationDone();
     // The link's target-icon request while a camera-assisted calibration runs.
     int ManualUVCCalibrationIco(int flag);
     void RunUVCAnalysis();
@@ -564,9 +593,33 @@ private:
     static EventGeneratorVQ3& deviceLink();
     // Window and menu work: now on the main thread, else posted there.
     void onMain(std::function<void()> work);
+    // A control's device work: from the main thread posted to the device thread, on any other
+    // thread run at once. afterDeviceWork runs window work on the main thread once the device
+    // work asked before it has run.
+    void onDevice(std::function<void()> work);
+    void afterDeviceWork(std::function<void()> work);
+    // The same, with the control disabled until its work has run.
+    void onDevice(QWidget* control, std::function<void()> work);
+    // Stores the sensitivity and sends its threshold and the save (device thread); a write the
+    // device did not take whole is reported and the stored value kept.
+    bool writeSensitivity(int level, const char* what);
+    // Whether the device settings `entries` (register-cache entries, as the read-back fills the
+    // block) hold what the device reported; those it has not are read again first and taken
+    // into the block (39 also the curtain type, 41 the anti-IR level). False while one stays
+    // unread: nothing is then to be written on its strength. Device thread.
+    bool deviceValuesRead(EventGeneratorVQ3& link, const std::vector<int>& entries);
+    // deviceValuesRead, and when a value stays unread the user is told that `what` was not sent
+    // (not when the program ends or the device is gone).
+    bool valuesReadBeforeWrite(EventGeneratorVQ3& link, const std::vector<int>& entries, const std::string& what);
+    // The entries whose read-back a profile and the automatic forms send again: the anti-IR
+    // level, and the curtain type where the edition does not fix it.
+    std::vector<int> profileReadEntries() const;
+    // Ends a write of several commands, telling the user what was lost.
+    bool finishWrite(const DeviceWrite& write);
+    void showStoredSensitivity();
     void orderOut(QWidget* window);
-    void loadTouchProfile(EventGeneratorVQ3& link);
-    void loadPenProfile(EventGeneratorVQ3& link);
+    void loadTouchProfile(EventGeneratorVQ3& link, DeviceWrite& write);
+    void loadPenProfile(EventGeneratorVQ3& link, DeviceWrite& write);
     void finishProfile();
     int thresholdForVariant(int variant, int level);
     void showSensitivity(QWidget* label, QWidget* slider, int value);
@@ -576,6 +629,11 @@ private:
     void detachPreview();
     void connectPreviewPanel();
     void layOutPreviewPanel(const platform::Rect& screen);
+    // The windowed form in the given frame (placement coordinates), its picture of the given
+    // size at the top, centred, over the band of the controls.
+    void layOutWindowedPreview(const platform::Rect& frame, int pictureWidth, int pictureHeight);
+    // The preview opened from the debug window goes beside it, off its controls.
+    void placePreviewBesideDebugWindow();
     void dropSession();
     void endPreviewLoops();
     // The old centre gets the manual inset and the first offset; a new one (mode 0, white,
@@ -611,17 +669,22 @@ private:
     bool panelsWired_ = false;
     // The touch-area window's retries and waits: how many are pending, and the editor hooks.
     int touchAreaPending_ = 0;
+    bool touchAreaExiting_ = false;
+    void touchAreaExitShowProcessing();
     void installTouchAreaEditor();
     void retryCamera(int triesLeft, std::chrono::milliseconds wait, std::function<void(bool opened)> done);
     void waitForProcessingPopup(std::chrono::milliseconds waited);
     void showMountingStatus();
     void mountingChosen();
+    bool closeMountingPanel();
+    bool giveFrontBackAfterMountingPanel();
     // A mounting button: `mode` is the mounting it stands for, `closeVideoCode` what the
     // camera models close their video with, `ceiling` the value the others write.
     void chooseMounting(int mode, int closeVideoCode, int ceiling);
     void selectInput(int switchInput, int projectorSource, bool needsReady);
     void applyExposureStep(int step);
-    void stepExposure(int delta);
+    void stepExposure(int delta, const QObject* sender);
+    QLineEdit* exposureField(const QObject* sender) const;
     void placeMinUIOnScreen();
     // The display switch to screen n (0 built-in, 1 extended; present).
     void switchDisplay(int n);
@@ -646,25 +709,36 @@ private:
     std::atomic<bool> monitorRunning_{false};
     std::mutex restartMutex_;
     WorkerThread restartThread_;
+    // Wakes the monitor's time-out wait when the monitor stops.
+    std::mutex monitorWakeMutex_;
+    std::condition_variable monitorWake_;
+    void wakeMonitor();
     // One calibration entry at a time: from the click until its targets are up (or it gave
     // up) the entry is running, and another click is ignored. Cleared on the main thread.
     std::mutex calibrationEntryMutex_;
     WorkerThread calibrationEntry_;
     std::atomic<bool> calibrationEntryRunning_{false};
+    // The calibration window up is the camera-assisted one (its end closes the camera).
+    std::atomic<bool> cameraAssistedCalibration_{false};
     bool runCalibrationEntry(std::function<void()> work);
     // On the entry's thread after its read-out and set-up: false when the device could not be
     // read, in which case the entry gives up on the main thread with the popup of a device
     // that does not answer.
     bool calibrationEntryReadDevice(int readOut);
+    bool calibrationEntryGiveUp();
     void finishCalibrationEntry();
+    // An entry runs, a calibration window is up or an automatic form runs.
+    bool calibrationRunning() const;
     mutable std::mutex deviceWorkMutex_;
     std::condition_variable deviceWorkChanged_;
     std::deque<std::function<void()>> deviceWork_;
     bool deviceWorkRunning_ = false;
     bool deviceWorkStopped_ = false;
-    std::thread deviceWorker_;
+    WorkerThread deviceWorker_;
     std::thread::id deviceWorkerId_;
     void deviceWorkLoop();
+    // The device thread takes nothing more and drops what waits (under deviceWorkMutex_).
+    void dropDeviceWorkLocked();
     // The set-up of a newly added device (any thread but the main one).
     void setUpAddedDevice(EventGeneratorVQ3& sender);
     // The start-up's device part, on the device thread.
@@ -684,6 +758,8 @@ private:
     // The debug tools: their controls connected once; the curtain test's thread, joined before
     // the capture and the windows it uses go (it is the last member).
     void connectDebugTools();
+    // The debug window in front, filled (main thread, after its read-back).
+    void showDebugWindow();
     void finishCurtainType();
     // Ends a curtain test the removal of the device cuts short.
     void stopCurtainTest();

@@ -10,6 +10,7 @@
 #include "setup/app/PanelLayout.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/SetupTexts.h"
+#include "setup/app/TouchAreaWindows.h"
 #include "setup/app/minUI.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
@@ -17,6 +18,7 @@
 #include "setup/device/SetupDefaults.h"
 
 #include "platform/desktop/WindowStack.h"
+#include "platform/foundation/MainThread.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -92,11 +94,25 @@ void QuillrayVQ3Controller::about()
 {
     if (!AboutWindows_)
         return;
-    // 1. A fresh read when the device is ready; else the last one.
+    // 1. A fresh read when the device is ready (on the device thread; the window opens once
+    // the read has ended); else the last one.
     if (ui::uiReady.load() == 1) {
-        const auto record = deviceLink().GetFWVersion();
-        ui::with([&](ui::Tables& t) { t.firmwareVersionRecord = record; });
+        onDevice([this] {
+            const auto record = deviceLink().GetFWVersion();
+            // An unanswered read leaves the record of the last one.
+            if (deviceLink().lastCommandAccepted())
+                ui::with([&](ui::Tables& t) { t.firmwareVersionRecord = record; });
+            onMain([this] { showAbout(); });
+        });
+        return;
     }
+    showAbout();
+}
+
+void QuillrayVQ3Controller::showAbout()
+{
+    if (!AboutWindows_)
+        return;
     const auto record = ui::snapshot().firmwareVersionRecord;
     AboutWindows& w = *AboutWindows_;
     // 2-6.
@@ -192,10 +208,13 @@ void QuillrayVQ3Controller::selectInput(int switchInput, int projectorSource, bo
 {
     if (needsReady && ui::uiReady.load() != 1)
         return;
-    if (ui::editionLists()->boolAt("HDMI2JXProjector", ui::editionIndex.load()))
-        projector::initProject(deviceLink(), switchInput);
-    else
-        deviceLink().Projector_source_select(projectorSource);
+    const bool inputSwitch = ui::editionLists()->boolAt("HDMI2JXProjector", ui::editionIndex.load());
+    onDevice([switchInput, projectorSource, inputSwitch] {
+        if (inputSwitch)
+            projector::initProject(deviceLink(), switchInput);
+        else
+            deviceLink().Projector_source_select(projectorSource);
+    });
 }
 
 void QuillrayVQ3Controller::HDM1_SW() { selectInput(1, 3, true); }
@@ -208,14 +227,18 @@ void QuillrayVQ3Controller::Source_HDMI3() { selectInput(2, 5, false); }
 
 void QuillrayVQ3Controller::TroubleshootingViewer()
 {
-    startProgressBar(0);
+    // The viewer's opening shows the indicator until its picture is up.
     if (ui::uiReady.load() == 1)
         PviewWindow(0);
-    startProgressBar(1);
 }
 
+// The device part of an exposure step: on the device thread.
 void QuillrayVQ3Controller::applyExposureStep(int v)
 {
+    if (platform::isMainThread()) {
+        runDeviceWork([this, v] { applyExposureStep(v); });
+        return;
+    }
     auto& l = deviceLink();
     if (!newerModel()) {
         l.UpdatePhotoMode(0xF1, 1, 1, 16 * v);
@@ -232,38 +255,50 @@ void QuillrayVQ3Controller::applyExposureStep(int v)
     }
 }
 
-void QuillrayVQ3Controller::Photo2ExposureAdj()
+// The exposure field of the window the control is in: the viewer's or the touch-area
+// window's (the viewer's when the control is in neither).
+QLineEdit* QuillrayVQ3Controller::exposureField(const QObject* sender) const
 {
-    startProgressBar(0);
-    auto* field = PreviewPanel_ ? PreviewPanel_->control<QLineEdit>("Photo2Exposure") : nullptr;
+    const QWidget* control = qobject_cast<const QWidget*>(sender);
+    const QWidget* window = control ? control->window() : nullptr;
+    if (TouchAreaWindows_ && window == TouchAreaWindows_.get())
+        return TouchAreaWindows_->control<QLineEdit>("Photo2Exposure");
+    return PreviewPanel_ ? PreviewPanel_->control<QLineEdit>("Photo2Exposure") : nullptr;
+}
+
+void QuillrayVQ3Controller::Photo2ExposureAdj(const QObject* sender)
+{
+    QLineEdit* field = exposureField(sender);
     const int v = typedStep(field);
     if (field)
         field->setText(QString::number(v));
     applyExposureStep(v);
     WrideStandDefautlts("Trouble-shooting Viewer", v);
-    startProgressBar(1);
 }
 
-void QuillrayVQ3Controller::stepExposure(int delta)
+void QuillrayVQ3Controller::stepExposure(int delta, const QObject* sender)
 {
-    startProgressBar(0);
-    auto* field = PreviewPanel_ ? PreviewPanel_->control<QLineEdit>("Photo2Exposure") : nullptr;
+    QLineEdit* field = exposureField(sender);
     int v = typedStep(field);
     if (const int next = v + delta; next >= 1 && next <= 7) {
         v = next;
         applyExposureStep(v);
-        if (field)
-            field->setText(QString::number(v));
     }
+    if (field)
+        field->setText(QString::number(v));
     WrideStandDefautlts("Trouble-shooting Viewer", v);
-    startProgressBar(1);
 }
 
-void QuillrayVQ3Controller::Photo2ExposureAdj_dark32() { stepExposure(-1); }
-void QuillrayVQ3Controller::Photo2ExposureAdj_light32() { stepExposure(+1); }
+void QuillrayVQ3Controller::Photo2ExposureAdj_dark32(const QObject* sender) { stepExposure(-1, sender); }
+void QuillrayVQ3Controller::Photo2ExposureAdj_light32(const QObject* sender) { stepExposure(+1, sender); }
 
+// On the device thread (posted there when asked on the interface thread).
 void QuillrayVQ3Controller::photoView(int v)
 {
+    if (platform::isMainThread()) {
+        runDeviceWork([this, v] { photoView(v); });
+        return;
+    }
     auto& l = deviceLink();
     l.UpdatePhotoMode(0xF1, 1, ui::previewPhotoExposure.load(), v);
     l.UpdateExposureTime(0x11, 512);

@@ -3,6 +3,7 @@
 #include "setup/app/ControllerState.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/calibration/AutoFormState.h"
 #include "setup/calibration/GainTableState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr int kNoCameraPopup = 301;
 constexpr int kTouchAreaHint = 3;
 constexpr int kCalibrationHint = 10;
+constexpr int kProcessCompletedPopup = 21;
 
 int calibrationNumber()
 {
@@ -69,6 +71,12 @@ void QuillrayVQ3Controller::autoFormFailed(int code)
     onMain([this, code] { TmessageInfo(code, 0, 0); });
 }
 
+void QuillrayVQ3Controller::autoFormDone()
+{
+    platform::log::info("automatic form done");
+    onMain([this] { TmessageInfo(kProcessCompletedPopup, 0, 0); });
+}
+
 void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
 {
     platform::log::debug("automatic form " + std::to_string(form));
@@ -87,43 +95,73 @@ void QuillrayVQ3Controller::AutoMaskOrCalibrationForm(int form)
     }
     if (form != 0 && form != 1 && form != 5 && form != 7)
         return;
+    // An automatic flow runs: the instruction text the pattern's hint shows is "Processing…",
+    // not the manual calibration's, whichever way the form was reached.
+    ui::instructionMode = 2;
 
-    const auto block = ui::deviceSettingsBlock();
-    link.screenRatio(calibrationNumber());
-    link.LensCalibrationDriverlessModeEnable(1, 1, 0, block[19], ui::antiIrLevel.load());
-    link.RegionGain(1, 0);
-    link.BackgroundRenoval(1, 0, block[4]);
-    link.ExposureTrigger(1, 0, ui::curtainTypeCode.load());
+    // The pattern panel goes up at once (black until the form shows its first pattern); the
+    // device's set-up and the form's start wait for the device: on the device thread.
     link.SetmouseTest(0);
     link.AutoPointOpen(0);
-    link.TouchPriverwindow();
-    if (!newerModel()) {
-        link.QuantizerSetting(1, 1, block[6], block[7], block[8]);
-        link.UpdatePhotoMode(241, 1, 1, 32);
-        link.ShutterControl(225, 1);
-    } else {
-        link.SnrGain(97, 0);
-        link.gainMain(113, 0);
-        link.UpdateExposureTime(17, 160);
-        link.AWBGain(49, 0);
-        link.ADGAGC(33, 160);
-        link.UpdatePhotoMode(241, 1, ReadArrayNsdata(0), ReadArrayNsdata(1));
-    }
-
-    switch (form) {
-    case 0:
-        link.setImageQueue(0, 3);
-        break;
-    case 1:
-        link.setImageQueue(1, 1);
-        break;
-    case 5:
-        link.extCheckCeilingFront(5);
-        break;
-    default:
-        link.setImageQueue(7, 1);
-        break;
-    }
+    if (platform::isMainThread())
+        link.TouchPriverwindow();
+    else
+        onMain([&link] { link.TouchPriverwindow(); });
+    const auto setUp = [this, form, &link] {
+        // The pattern's hint shows from the set-up on; the form's thread takes over.
+        const calib::AutoFormRunning settingUp;
+        // The set-up sends back values the device reported (the background-removal frames, the
+        // anti-IR level, the curtain type, on older models the quantizer): those not read are
+        // read again, and while one stays unread the form does not start and nothing is sent.
+        std::vector<int> read = profileReadEntries();
+        read.push_back(4);
+        if (!newerModel())
+            read.insert(read.end(), {6, 7, 8});
+        if (!valuesReadBeforeWrite(link, read, "The automatic form's set-up")) {
+            link.Touchwindowrelease();
+            link.MouseCenter();
+            return;
+        }
+        const auto block = ui::deviceSettingsBlock();
+        // Until the form's end loads the camera profile, the program's end restores the normal
+        // mode.
+        link::device.setUpFor = link::SetUpForForm;
+        link.screenRatio(calibrationNumber());
+        link.LensCalibrationDriverlessModeEnable(1, 1, 0, block[19], ui::antiIrLevel.load());
+        link.RegionGain(1, 0);
+        link.BackgroundRenoval(1, 0, block[4]);
+        link.ExposureTrigger(1, 0, ui::curtainTypeCode.load());
+        if (!newerModel()) {
+            link.QuantizerSetting(1, 1, block[6], block[7], block[8]);
+            link.UpdatePhotoMode(241, 1, 1, 32);
+            link.ShutterControl(225, 1);
+        } else {
+            link.SnrGain(97, 0);
+            link.gainMain(113, 0);
+            link.UpdateExposureTime(17, 160);
+            link.AWBGain(49, 0);
+            link.ADGAGC(33, 160);
+            link.UpdatePhotoMode(241, 1, ReadArrayNsdata(0), ReadArrayNsdata(1));
+        }
+        switch (form) {
+        case 0:
+            link.setImageQueue(0, 3);
+            break;
+        case 1:
+            link.setImageQueue(1, 1);
+            break;
+        case 5:
+            link.extCheckCeilingFront(5);
+            break;
+        default:
+            link.setImageQueue(7, 1);
+            break;
+        }
+    };
+    if (platform::isMainThread())
+        runDeviceWork(setUp);
+    else
+        setUp();
 }
 
 void QuillrayVQ3Controller::ResetMaskandClib(int mode)

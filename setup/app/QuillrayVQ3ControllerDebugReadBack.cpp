@@ -134,10 +134,12 @@ void QuillrayVQ3Controller::Vellitra_SW()
 void QuillrayVQ3Controller::finishCurtainType()
 {
     CurtainProgectorType();
-    auto& l = deviceLink();
-    l.ExposureTrigger(1, 0, ui::curtainTypeCode.load());
-    l.SaveActiveSetting(1);
-    PenModeType(2);
+    onDevice([this] {
+        auto& l = deviceLink();
+        l.ExposureTrigger(1, 0, ui::curtainTypeCode.load());
+        l.SaveActiveSetting(1);
+        PenModeType(2);
+    });
 }
 
 // ---- The curtain test ------------------------------------------------------------------------
@@ -187,15 +189,28 @@ void QuillrayVQ3Controller::Curtain_SW(bool on)
     }
     ui::debugWindowEnabled = 1;
     ui::curtainTestRunning = 1;
-    deviceLink().closeTouchPriview(1);
-    ui::uiReady = 1;
-    AddBackground(0);
-    aTmask_valueArrey();
-    camera::liveViewActive = on ? 1 : 0;
-    sleepTwoTime(8.99);
-    curtainTest_->start();
-    if (auto* toggle = CurtainTouch_ ? CurtainTouch_->control<QPushButton>("CurtainControl") : nullptr)
-        CurtainTouch_->setTitle(toggle, texts::Stop);
+    // The touch profile from the device thread; the test starts on the main thread after it.
+    onDevice([this, on] {
+        deviceLink().closeTouchPriview(1);
+        onMain([this, on] {
+            if (ui::curtainTestRunning.load() == 0)
+                return;   // stopped meanwhile
+            ui::uiReady = 1;
+            AddBackground(0);
+            aTmask_valueArrey();
+            camera::liveViewActive = on ? 1 : 0;
+            onDevice([this] {
+                sleepTwoTime(8.99);
+                onMain([this] {
+                    if (ui::curtainTestRunning.load() == 0)
+                        return;
+                    curtainTest_->start();
+                    if (auto* toggle = CurtainTouch_ ? CurtainTouch_->control<QPushButton>("CurtainControl") : nullptr)
+                        CurtainTouch_->setTitle(toggle, texts::Stop);
+                });
+            });
+        });
+    });
 }
 
 void QuillrayVQ3Controller::curtainStop()

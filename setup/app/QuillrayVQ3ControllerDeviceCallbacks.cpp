@@ -97,6 +97,11 @@ int QuillrayVQ3Controller::ReadDefValue()
         sleepTwoTime(10);
         if (wait < 50 && l.HidStart() != 0)
             break;
+        // The program ends (or the link does): nothing more to wait for.
+        if (closing_.load() || l.linkEnding()) {
+            ui::uiReady = 0;
+            return 0;
+        }
     }
     if (l.HidStart() == 0) {
         ui::uiReady = 0;
@@ -173,15 +178,15 @@ void QuillrayVQ3Controller::readOutCommands(EventGeneratorVQ3& l)
     // first; the read-back keeps the device's table, or puts the default rectangle in place of
     // one that does not fit the model.
     if (const int variant = ui::hardwareVariant.load(); variant >= 3 && variant <= 6) {
-        if (ui::maskReadThisConnection.exchange(1) == 0)
-            l.ImageMask(0, 1, 0, nullptr);
-        l.ImageMask(1, 1, 0, nullptr);
+        if (l.maskTableReadFromDevice(ui::maskReadThisConnection))
+            l.ImageMask(1, 1, 0, nullptr);
         sleepTwoTime(44.95);
         l.SaveActiveSetting(1);
         sleepTwoTime(44.95);
     }
     l.ImageMask(0, 1, 0, nullptr);
-    ui::maskReadThisConnection = 1;
+    if (l.lastCommandAccepted())
+        ui::maskReadThisConnection = 1;
     l.QuantizerSetting(0, 0, 0, 0, 0);
     l.RegionGain(0, 0);
     l.DeviceModeTP(0, 0, 1);
@@ -217,7 +222,7 @@ void QuillrayVQ3Controller::runDeviceWork(std::function<void()> work)
         return;
     deviceWork_.push_back(std::move(work));
     if (!deviceWorker_.joinable()) {
-        deviceWorker_ = std::thread([this] {
+        deviceWorker_ = WorkerThread([this] {
             deviceThread = true;
             deviceWorkLoop();
         });
@@ -254,21 +259,38 @@ void QuillrayVQ3Controller::finishDeviceWork()
     deviceWorkChanged_.wait(lock, [this] { return deviceWorkStopped_ || (deviceWork_.empty() && !deviceWorkRunning_); });
 }
 
-void QuillrayVQ3Controller::stopDeviceWork()
+bool QuillrayVQ3Controller::deviceWorkIdle() const
 {
-    std::thread worker;
+    std::lock_guard lock(deviceWorkMutex_);
+    return deviceWorkStopped_ || (deviceWork_.empty() && !deviceWorkRunning_);
+}
+
+void QuillrayVQ3Controller::dropDeviceWorkLocked()
+{
+    deviceWorkStopped_ = true;
+    if (!deviceWork_.empty())
+        platform::log::info("The program ends: " + std::to_string(deviceWork_.size())
+                            + " waiting device step(s) dropped.");
+    deviceWork_.clear();
+    deviceWorkChanged_.notify_all();
+}
+
+namespace {
+constexpr std::chrono::milliseconds kDeviceThreadEndBound{3000};
+} // namespace
+
+bool QuillrayVQ3Controller::stopDeviceWork()
+{
+    WorkerThread worker;
     {
         std::lock_guard lock(deviceWorkMutex_);
-        deviceWorkStopped_ = true;
-        if (!deviceWork_.empty())
-            platform::log::info("The program ends: " + std::to_string(deviceWork_.size())
-                                + " waiting device set-up step(s) dropped.");
-        deviceWork_.clear();
+        dropDeviceWorkLocked();
         worker = std::move(deviceWorker_);
-        deviceWorkChanged_.notify_all();
     }
-    // The step that runs ends with its commands, each of which is bounded.
-    joinUnlessCurrent(worker);
+    // The step that runs ends soon: once the end began, the link sends nothing more. A command
+    // under way still takes its attempts (about 1.4 s on a slow kit) and the step its pauses
+    // after it, so its bound is longer than other threads'.
+    return worker.joinWithin("device thread", kDeviceThreadEndBound);
 }
 
 // ---- Device added and removed --------------------------------------------------------------

@@ -5,6 +5,7 @@
 // window alone and hands the keys back to the key panel, and no key typed there runs a hidden
 // command. Text typed into a field and the keys of the touch-area editor are never decoded.
 #include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/CeilingFrontPanel.h"
 
 #include "setup/app/AboutWindows.h"
 #include "setup/app/ControllerState.h"
@@ -81,9 +82,13 @@ void QuillrayVQ3Controller::closeByEscape(QWidget& window)
         ui::uiReady = 1;
         Win_deminiaturize();
     } else if (&window == TouchAreaWindows_.get()) {
-        // As the editor's own Escape: the camera back to normal, the window closed.
-        deviceLink().closeTouchPriview(0);
+        // As the editor's own Escape: the window closed, the camera back to normal.
         offTouchAreaWindows();
+        runDeviceWork([] { deviceLink().closeTouchPriview(0); });
+    } else if (&window == CeilingFrontPanel_.get()) {
+        // The mounting panel alone; over the touch-area editor the editor keeps the keys.
+        if (closeMountingPanel())
+            return;
     } else if (&window == PreviewPanel_.get()) {
         ExitPreview();
     } else if (&window == AboutWindows_.get()) {
@@ -108,13 +113,18 @@ void QuillrayVQ3Controller::keyDown(int qtKey)
     int armed = ui::prefixArmed.load();
     const KeyOutcome out = tessivane::keyDown(qtKey, armed, ui::uiReady.load());
     ui::prefixArmed = armed;
+    // The quit command: the end begins before Escape's own action, which then closes the
+    // windows but sends the device nothing (no camera profile is loaded on the way out).
+    if (out.command == KeyCommand::Quit)
+        beginProgramEnd();
     if (out.closePopup)
         offInfoWindow();
-    auto& l = deviceLink();
     switch (out.command) {
     case KeyCommand::None: break;
     case KeyCommand::Quit: platform::exitProgram(0, "Quit from the key panel."); break;
-    case KeyCommand::CameraProfile: l.closeTouchPriview(out.argument); break;
+    case KeyCommand::CameraProfile:
+        onDevice([argument = out.argument] { deviceLink().closeTouchPriview(argument); });
+        break;
     case KeyCommand::DebugWindow:
         ui::debugWindowEnabled = 1;
         Dwindow();
@@ -129,10 +139,14 @@ void QuillrayVQ3Controller::keyDown(int qtKey)
     case KeyCommand::LaserCurtainWindow: ItemLaserWindows(); break;
     case KeyCommand::FactoryReset:
         WrideStandDefautlts("Touch Sensitivity", 3);
-        l.SaveActiveSetting(2);
-        l.SaveActiveSetting(1);
-        l.ResetUSBDriver();
-        platform::exitProgram(0, "Factory settings restored from the key panel.");
+        // The commands go from the device thread; the program ends on the main thread after.
+        onDevice([this] {
+            auto& l = deviceLink();
+            l.SaveActiveSetting(2);
+            l.SaveActiveSetting(1);
+            l.ResetUSBDriver();
+            onMain([] { platform::exitProgram(0, "Factory settings restored from the key panel."); });
+        });
         break;
     }
 }

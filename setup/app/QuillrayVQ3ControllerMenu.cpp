@@ -213,11 +213,16 @@ QMenu* QuillrayVQ3Controller::constructMenuForLocalIdentifier(const std::string&
 
     // 9-10.
     applyOsSettings();
-    if (ui::autoCalibrationOffered.load() == 0 || ReadtouchAndPen() == 0)
-        if (auto* matrix = LightPanel_ ? LightPanel_->control<RadioMatrix>("CalibrationPnambur") : nullptr) {
+    // The choice follows the device's read-out whenever it arrives: a build before it (or
+    // another edition's) may have hidden the choice that this edition offers.
+    if (auto* matrix = LightPanel_ ? LightPanel_->control<RadioMatrix>("CalibrationPnambur") : nullptr) {
+        if (ui::autoCalibrationOffered.load() == 0 || ReadtouchAndPen() == 0) {
             matrix->hide();
             matrix->selectCellAtRow(1);   // "manualP2", the cell of tag 2
+        } else {
+            matrix->show();
         }
+    }
     return menu;
 }
 

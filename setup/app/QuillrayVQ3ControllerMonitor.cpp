@@ -12,6 +12,7 @@
 #include "platform/desktop/ScreenCoordinates.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/Sleeper.h"
 
 namespace tessivane {
 
@@ -48,11 +49,23 @@ void QuillrayVQ3Controller::startMonitor()
     });
 }
 
-void QuillrayVQ3Controller::stopMonitor()
+void QuillrayVQ3Controller::wakeMonitor()
+{
+    {
+        std::lock_guard lock(monitorWakeMutex_);
+    }
+    monitorWake_.notify_all();
+}
+
+bool QuillrayVQ3Controller::stopMonitor()
 {
     ui::monitorStopFlag = 1;
+    wakeMonitor();
     std::lock_guard lock(monitorMutex_);
+    if (closing_.load())
+        return monitorThread_.joinWithin("monitor thread");
     monitorThread_.join("monitor thread");
+    return true;
 }
 
 void QuillrayVQ3Controller::TmessagtimeAdj()
@@ -98,7 +111,10 @@ void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
     const bool missed = l.takeCommandMissed();
     if (!missed && !l.kitNotAnswering() && ui::silentKitNotReady.load() == 0)
         return;
-    if (!l.askSilentKit()) {
+    const auto answer = l.askSilentKit();
+    if (answer == EventGeneratorVQ3::ProbeAnswer::NotAsked)
+        return;   // a command had the device: no verdict, the question is asked next pass
+    if (answer == EventGeneratorVQ3::ProbeAnswer::NotAnswering) {
         ui::silentKitNotReady = 1;
         if (ui::uiReady.exchange(0) != 0)
             onMain([this] {
@@ -113,7 +129,13 @@ void QuillrayVQ3Controller::followSilentKit(EventGeneratorVQ3& l)
 
 void QuillrayVQ3Controller::inTmInfo(int, double, double)
 {
-    sleepTwoTime(kTimeOutWait);
+    // The time-out's wait; a stop of the monitor (or the program's end) ends it.
+    {
+        std::unique_lock lock(monitorWakeMutex_);
+        platform::Services::get<platform::Sleeper>().waitFor(lock, monitorWake_, sleepTwoTimeDuration(kTimeOutWait), [this] {
+            return ui::monitorStopFlag.load() == 1 || closing_.load();
+        });
+    }
     if (ui::processingPopupCount.load() > 0 || ui::resolutionPopupCount.load() > 0) {
         ui::processingPopupCount = 0;
         ui::resolutionPopupCount = 0;

@@ -232,7 +232,7 @@ void QuillrayVQ3Controller::aboutouch()
     startProgressBar(0);
     about();
     SW_control(false);
-    startProgressBar(1);
+    afterDeviceWork([this] { startProgressBar(1); });
 }
 
 void QuillrayVQ3Controller::stopZrin() { ui::panelUnlocked = 1; }
@@ -270,8 +270,8 @@ void QuillrayVQ3Controller::startProgressBar(int state)
         incrementProgressBar();
         return;
     }
-    sleepTwoTime(22.475);
-    busy_->stop();
+    // The indicator stays up for the pause before it goes, on a timer: the interface goes on.
+    busy_->stopAfter(std::chrono::duration_cast<std::chrono::milliseconds>(sleepTwoTimeDuration(22.475)));
 }
 
 void QuillrayVQ3Controller::incrementProgressBar()
@@ -291,7 +291,7 @@ void QuillrayVQ3Controller::wirePanels()
     const auto windowNamed = [this](std::string_view name) -> SetupWindow* {
         for (SetupWindow* w : std::initializer_list<SetupWindow*>{LightPanel_.get(), LanguageWindow_.get(),
                                                                  minUI_.get(), AboutWindows_.get(),
-                                                                 PreviewPanel_.get()})
+                                                                 PreviewPanel_.get(), TouchAreaWindows_.get()})
             if (w && w->objectName().toStdString() == name)
                 return w;
         return nullptr;
@@ -330,9 +330,9 @@ void QuillrayVQ3Controller::wirePanels()
             case A::systemsetting: c->systemsetting(); break;
             case A::lb_n: c->lb_n(wire.argument); break;
             case A::aboutexit: c->aboutexit(); break;
-            case A::Photo2ExposureAdj: c->Photo2ExposureAdj(); break;
-            case A::Photo2ExposureAdj_dark32: c->Photo2ExposureAdj_dark32(); break;
-            case A::Photo2ExposureAdj_light32: c->Photo2ExposureAdj_light32(); break;
+            case A::Photo2ExposureAdj: c->Photo2ExposureAdj(control); break;
+            case A::Photo2ExposureAdj_dark32: c->Photo2ExposureAdj_dark32(control); break;
+            case A::Photo2ExposureAdj_light32: c->Photo2ExposureAdj_light32(control); break;
             case A::ManualCalibration: c->ManualCalibration(); break;
             case A::ManuUVC_Onecalibration: c->ManuUVC_Onecalibration(); break;
             case A::toggleAutoTouchArea: c->toggleAutoTouchArea(wire.argument); break;
@@ -341,8 +341,15 @@ void QuillrayVQ3Controller::wirePanels()
         };
         if (auto* button = qobject_cast<QAbstractButton*>(control))
             QObject::connect(button, &QAbstractButton::clicked, button, run);
-        else if (auto* slider = qobject_cast<QSlider*>(control))
+        else if (auto* slider = qobject_cast<QSlider*>(control)) {
+            // Every move sets the value: a click on the track, the arrow and page keys, the
+            // wheel (each a new value), and a drag once the handle is let go.
+            QObject::connect(slider, &QSlider::valueChanged, slider, [slider, run](int) {
+                if (!slider->isSliderDown())
+                    run();
+            });
             QObject::connect(slider, &QSlider::sliderReleased, slider, run);
+        }
         else if (auto* field = qobject_cast<QLineEdit*>(control))
             QObject::connect(field, &QLineEdit::returnPressed, field, run);
     }

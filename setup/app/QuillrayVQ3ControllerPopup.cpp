@@ -10,6 +10,7 @@
 #include "setup/app/PopupTable.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/SetupTexts.h"
+#include "setup/calibration/UvcAnalysisState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
 
@@ -102,11 +103,13 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double a, double b)
     auto& l = deviceLink();
     if (row.has(popup::MinimiseFirst) && panelMode)
         panel_minimize();
-    if (row.has(popup::PhotoModeOffFirst)) {
-        l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
-        closePreview();
-        l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
-    }
+    if (row.has(popup::PhotoModeOffFirst))
+        runDeviceWork([this] {
+            auto& link = deviceLink();
+            link.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
+            closePreview();
+            link.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
+        });
     if (row.has(popup::CancelCamera))
         cancelCameraForPopup();
 
@@ -177,6 +180,7 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double a, double b)
 
     // 3.
     ui::popupCode = code;
+    w.shownCode = code;
     if (code == 0) {
         ui::uiReady = 1;
         return;
@@ -185,25 +189,33 @@ void QuillrayVQ3Controller::TmessageInfo(int code, double a, double b)
     w.activateWindow();
 }
 
-// Everything that uses the camera or the device's calibration path stops.
+// Everything that uses the camera or the device's calibration path stops: the windows now,
+// the device on the device thread; the calibration windows close once the device is back.
 void QuillrayVQ3Controller::cancelCameraForPopup()
 {
     orderOut(CameraWindow_.get());
     orderOut(PreviewPanel_.get());
-    closePreview();
-    auto& l = deviceLink();
-    l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
-    l.startHIDMode();
-    EventGeneratorVQ3::sleepTime(0.1);
-    l.setDelegate(nullptr);
-    l.closeTouchPriview(0);
-    // The mask goes back from the host's table; a table not read from this device since it was
-    // connected would overwrite the touch area the device has stored, so it is read first.
-    if (ui::maskReadThisConnection.exchange(1) == 0)
-        l.ImageMask(0, 1, 0, nullptr);
-    l.ImageMask(1, 1, 0, nullptr);
-    l.SetmouseTest(0);
-    platform::postNotification("kCalibrationDidCanceled", this);
+    runDeviceWork([this] {
+        closePreview();
+        auto& l = deviceLink();
+        l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
+        l.startHIDMode();
+        EventGeneratorVQ3::sleepTime(0.1);
+        l.setDelegate(nullptr);
+        l.closeTouchPriview(0);
+        // The mask goes back from the host's table; a table not read from this device since it
+        // was connected would overwrite the touch area the device has stored, so it is read
+        // first.
+        if (l.maskTableReadFromDevice(ui::maskReadThisConnection))
+            l.ImageMask(1, 1, 0, nullptr);
+        l.SetmouseTest(0);
+        onMain([this] {
+            // The camera-assisted run ends with its camera, also when a window its preparation
+            // asked for came up on the interface thread after the run was given up.
+            uvc::cameraAssistedRun = 0;
+            platform::postNotification("kCalibrationDidCanceled", this);
+        });
+    });
 }
 
 void QuillrayVQ3Controller::InfoOk()
@@ -328,14 +340,18 @@ void QuillrayVQ3Controller::offInfoWindow()
     // other secondary windows.
     orderOut(Laseritem_.get());
     ui::uiReady = 1;
-    if (ui::cameraOpen.load() != 0) {
+    const bool cameraWasOpen = ui::cameraOpen.load() != 0;
+    if (cameraWasOpen)
         closePreview();
-        deviceLink().UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
-    }
     ui::popupCode = 0;
     Win_deminiaturize();
-    PenModeType(0);
-    deviceLink().SetmouseTest(0);
+    // The device part on the device thread, in the same order.
+    onDevice([this, cameraWasOpen] {
+        if (cameraWasOpen)
+            deviceLink().UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
+        PenModeType(0);
+        deviceLink().SetmouseTest(0);
+    });
 }
 
 std::string QuillrayVQ3Controller::Emessage(EventGeneratorVQ3&)

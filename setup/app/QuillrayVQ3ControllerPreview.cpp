@@ -7,6 +7,7 @@
 #include "setup/app/LightPanel.h"
 #include "setup/app/PreviewPanel.h"
 #include "setup/app/QuillrayVQ3Controller.h"
+#include "setup/app/SetupPlacement.h"
 #include "setup/app/SetupTexts.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/device/EventGeneratorVQ3.h"
@@ -16,6 +17,7 @@
 #include "platform/desktop/ScreenCoordinates.h"
 #include "platform/desktop/WindowStack.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Sleeper.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,7 +27,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace tessivane {
 
@@ -200,6 +204,9 @@ void QuillrayVQ3Controller::tvPwindow(bool hide)
 void QuillrayVQ3Controller::PviewWindow(int argument)
 {
     auto& l = deviceLink();
+    // One viewer at a time: a request while one opens or is up does nothing.
+    if (camera::previewWindowMode.load() == 1)
+        return;
     // 1. No injected mouse events while the preview is up.
     l.SetmouseTest(1);
     // 2.
@@ -214,34 +221,46 @@ void QuillrayVQ3Controller::PviewWindow(int argument)
         stopStart->setText(QString::fromStdString(localizedText(texts::Start)));
     if (auto* exit = PreviewPanel_->control<QPushButton>("PreviewExit"))
         exit->setText(QString::fromStdString(localizedText(texts::Exit)));
-    // 3.
+    // 3. The pauses and the device's part run on the device thread.
     tvPwindow(true);
     camera::previewWindowMode = 1;
     platform::WindowStack::shared().setLevel(*PreviewPanel_, platform::WindowLevel::ScreenSaver);
-    platform::sleepFor(microseconds(5000));
     PPviewWindow(argument);
-    platform::sleepFor(microseconds(30000));
-    // 4. The raw-point display on (a device that never confirms does not hold the preview).
-    for (int i = 0; i < kRawPointTries && l.Switch0x32or0x01ToONoff(1) != 1; ++i)
-        platform::sleepFor(microseconds(5340));
-    // 5. Photo mode with the trouble-shooting viewer's step.
     const int step = fieldInteger(PreviewPanel_->control<QLineEdit>("Photo2Exposure"));
-    if (!newerModel()) {
-        l.UpdatePhotoMode(kPhotoModeWrite, 1, 1, step * 16);
-    } else {
-        l.UpdatePhotoMode(kPhotoModeWrite, 0, camera::previewPhotoExposure.load(), step);
-        l.UpdateExposureTime(kExposureWrite, 180);
-        l.ADGAGC(kAdGainWrite, 280);
-    }
-    // 6. With the preview window up this starts the continuous capture.
-    applicationDidFinishLaunching(0);
-    // 7.
-    camera::liveViewActive = 1;
-    platform::WindowStack::shared().orderFront(*PreviewPanel_);
-    platform::sleepFor(microseconds(449500));
-    drawMyRect();
+    startProgressBar(0);
+    runDeviceWork([this, step] {
+        auto& link = deviceLink();
+        // The pauses around the layout: 5 ms, the layout's own 5 ms, 30 ms.
+        platform::sleepFor(microseconds(5000));
+        platform::sleepFor(microseconds(5000));
+        platform::sleepFor(microseconds(30000));
+        // 4. The raw-point display on (a device that never confirms does not hold the preview).
+        for (int i = 0; i < kRawPointTries && link.Switch0x32or0x01ToONoff(1) != 1; ++i)
+            platform::sleepFor(microseconds(5340));
+        // 5. Photo mode with the trouble-shooting viewer's step.
+        if (!newerModel()) {
+            link.UpdatePhotoMode(kPhotoModeWrite, 1, 1, step * 16);
+        } else {
+            link.UpdatePhotoMode(kPhotoModeWrite, 0, camera::previewPhotoExposure.load(), step);
+            link.UpdateExposureTime(kExposureWrite, 180);
+            link.ADGAGC(kAdGainWrite, 280);
+        }
+        // 6. With the preview window up this starts the continuous capture.
+        applicationDidFinishLaunching(0);
+        // 7.
+        camera::liveViewActive = 1;
+        onMain([this] {
+            if (PreviewPanel_ && camera::previewWindowMode.load() == 1)
+                platform::WindowStack::shared().orderFront(*PreviewPanel_);
+            startProgressBar(1);
+        });
+        platform::sleepFor(microseconds(449500));
+        if (camera::liveViewActive.load() == 1)
+            drawMyRect();
+    });
 }
 
+// The layout's pause is its callers': they wait on the device thread.
 void QuillrayVQ3Controller::PPviewWindow(int)
 {
     // 1.
@@ -255,7 +274,6 @@ void QuillrayVQ3Controller::PPviewWindow(int)
         previewLayoutSize_ = size;
     }
     // 3.
-    platform::sleepFor(microseconds(5000));
     tvPwindow(false);
 }
 
@@ -274,19 +292,10 @@ void QuillrayVQ3Controller::layOutPreviewPanel(const platform::Rect& screen)
     auto* slider = panel.control<QSlider>("Chelp_A_8_1");
     auto* button = panel.control<QPushButton>("Chelp8_1");
     if (ui::hardwareVariant.load() != 2) {
-        const int pw = w, ph = h + 100;
         const platform::Rect frame{{screen.origin.x + std::trunc(screen.size.width / 4),
                                     screen.origin.y + static_cast<float>((h + 100) / 4)},
-                                   {float(pw), float(ph)}};
-        panel.setGeometry(coords.toQt(frame));
-        place("Mask_Image", 0, 100, w, h);
-        place("Mask1_Image", 0, 100, w, h);
-        place("PreviewExit", pw / 2 + 8, 0, 72, 30);
-        place("Stop_Start", pw / 2 - 80, 0, 72, 30);
-        place("Chelp4_1", 0, 30, pw, 40);
-        for (QWidget* c : std::initializer_list<QWidget*>{background, slider, button})
-            if (c)
-                c->hide();
+                                   {float(w), float(h + 100)}};
+        layOutWindowedPreview(frame, w, h);
         return;
     }
     // The full-screen form: the image centred, the controls beside it.
@@ -300,11 +309,63 @@ void QuillrayVQ3Controller::layOutPreviewPanel(const platform::Rect& screen)
     place("Chelp4_1", x + w + 25, y + h - 40, 200, 40);
     place("Chelp_A_8_1", x + w + 25, y + h - 80, 200, 30);
     place("Chelp8_1", x + w + 25, y + h - 120, 72, 30);
+    // The exposure step beside the picture, under the other controls.
+    place("dark32", x + w + 25, y + h - 160, 36, 30);
+    place("Photo2Exposure", x + w + 65, y + h - 160, 60, 30);
+    place("light32", x + w + 129, y + h - 160, 36, 30);
     for (QWidget* c : std::initializer_list<QWidget*>{background, slider, button})
         if (c)
             c->show();
     if (background)
         background->lower();
+}
+
+void QuillrayVQ3Controller::layOutWindowedPreview(const platform::Rect& frame, int pictureWidth, int pictureHeight)
+{
+    PreviewPanel& panel = *PreviewPanel_;
+    const auto tables = ui::snapshot();
+    const platform::ScreenCoordinates coords(tables.screenList.empty() ? QRect() : tables.screenList.front());
+    panel.setGeometry(coords.toQt(frame));
+    // Controls are placed with their origin at the panel's bottom left, y up.
+    auto place = [&panel](const char* outlet, int x, int y, int cw, int ch) {
+        if (auto* c = panel.findChild<QWidget*>(outlet))
+            c->setGeometry(x, panel.height() - y - ch, cw, ch);
+    };
+    const int pw = panel.width();
+    const int x = std::max(0, (pw - pictureWidth) / 2);
+    place("Mask_Image", x, 100, pictureWidth, pictureHeight);
+    place("Mask1_Image", x, 100, pictureWidth, pictureHeight);
+    place("PreviewExit", pw / 2 + 8, 0, 72, 30);
+    place("Stop_Start", pw / 2 - 80, 0, 72, 30);
+    place("Chelp4_1", 0, 30, pw, 40);
+    // The exposure step in the band between the help text and the picture.
+    place("dark32", pw / 2 - 70, 72, 36, 26);
+    place("Photo2Exposure", pw / 2 - 30, 72, 60, 26);
+    place("light32", pw / 2 + 34, 72, 36, 26);
+    for (const char* hidden : {"t2A_image", "Chelp_A_8_1", "Chelp8_1"})
+        if (auto* c = panel.findChild<QWidget*>(hidden))
+            c->hide();
+}
+
+void QuillrayVQ3Controller::placePreviewBesideDebugWindow()
+{
+    // The full-screen form of variant 2 covers the screen whatever lies under it.
+    if (!PreviewPanel_ || !DebugWindows_ || !DebugWindows_->isVisible() || ui::hardwareVariant.load() == 2)
+        return;
+    const auto tables = ui::snapshot();
+    const platform::ScreenCoordinates coords(tables.screenList.empty() ? QRect() : tables.screenList.front());
+    const int w = std::max(ui::sensorWidth.load(), 1), h = std::max(ui::sensorHeight.load(), 1);
+    // As wide as the controls' band needs: the two buttons and the exposure step.
+    constexpr float kControlsHeight = 100, kMinimumWidth = 240;
+    const auto beside = placement::previewBesideWindow(tables.uiScreenFrame, coords.fromQt(DebugWindows_->geometry()),
+                                                       {float(w), float(h)}, kControlsHeight, kMinimumWidth);
+    if (beside.scale <= 0)
+        return;   // a screen too small for both: the preview where it always goes
+    DebugWindows_->setGeometry(coords.toQt(beside.window));
+    layOutWindowedPreview(beside.preview, static_cast<int>(std::floor(float(w) * beside.scale)),
+                          static_cast<int>(std::floor(float(h) * beside.scale)));
+    // The viewer lays its own form out at its next opening.
+    previewLaidOut_ = false;
 }
 
 void QuillrayVQ3Controller::ExitPreview()
@@ -314,39 +375,48 @@ void QuillrayVQ3Controller::ExitPreview()
     camera::liveViewActive = 0;
     l.SetmouseTest(1);
     // 2.
-    if (!newerModel()) {
-        l.UpdatePhotoMode(kPhotoModeWrite, 0, 1, 32);
-        l.ShutterControl(kShutterWrite, 0);
-    } else {
+    const bool newer = newerModel();
+    if (newer) {
         camera::previewTarget = 1;
         camera::captureState = 1;
         if (auto* field = PreviewPanel_ ? PreviewPanel_->control<QLineEdit>("Photo2Exposure") : nullptr)
             field->setText("4");
-        l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 0);
     }
-    // 3.
-    platform::sleepFor(microseconds(50000));
+    // The viewer goes at once; the device and the camera follow on the device thread.
     orderOut(CameraWindow_.get());
     orderOut(PreviewPanel_.get());
-    closePreview();
-    l.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 0);
-    // 4.
-    if (ui::editionLists() && panelMode(*ui::editionLists(), ui::editionIndex.load(), ui::hardwareVariant.load()))
-        Win_deminiaturize();
-    ui::uiReady = 1;
-    // 5.
-    l.SetmouseTest(0);
-    PenModeType(0);
-    // 6.
-    int previous = 0;
-    for (int i = 0; i < 5; ++i) {
-        platform::sleepFor(microseconds(5340));
-        previous = l.Switch0x32or0x01ToONoff(previous);
-    }
-    // 7. The outline thread has ended with the live flag.
-    maskThreads_->join();
-    camera::previewWindowMode = 0;
-    l.SetmouseTest(0);
+    runDeviceWork([this, newer] {
+        auto& link = deviceLink();
+        if (!newer) {
+            link.UpdatePhotoMode(kPhotoModeWrite, 0, 1, 32);
+            link.ShutterControl(kShutterWrite, 0);
+        } else {
+            link.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 0);
+        }
+        // 3. The camera closed: its continuous capture has ended when this returns.
+        platform::sleepFor(microseconds(50000));
+        closePreview();
+        link.UpdatePhotoMode(kPhotoModeWrite, 0, 0, 0);
+        // 4.
+        onMain([this] {
+            if (ui::editionLists() && panelMode(*ui::editionLists(), ui::editionIndex.load(), ui::hardwareVariant.load()))
+                Win_deminiaturize();
+            ui::uiReady = 1;
+        });
+        // 5.
+        link.SetmouseTest(0);
+        PenModeType(0);
+        // 6.
+        int previous = 0;
+        for (int i = 0; i < 5; ++i) {
+            platform::sleepFor(microseconds(5340));
+            previous = link.Switch0x32or0x01ToONoff(previous);
+        }
+        // 7. The outline thread has ended with the live flag.
+        maskThreads_->join();
+        camera::previewWindowMode = 0;
+        link.SetmouseTest(0);
+    });
 }
 
 void QuillrayVQ3Controller::endPreviewLoops()
@@ -360,6 +430,10 @@ void QuillrayVQ3Controller::endPreviewLoops()
 
 void QuillrayVQ3Controller::invokePreview(int)
 {
+    if (platform::isMainThread()) {
+        runDeviceWork([this] { invokePreview(0); });
+        return;
+    }
     closePreview();
     deviceLink().UpdatePhotoMode(kPhotoModeWrite, 0, 0, 1);
     platform::sleepFor(microseconds(10000));
@@ -371,26 +445,32 @@ void QuillrayVQ3Controller::dropSession()
     // hiding windows or touching the capture state.
     capture_->dropDevice();
     camera::cameraOpen = 0;
-    detachPreview();
+    onMain([this] { detachPreview(); });
 }
 
 void QuillrayVQ3Controller::PVImage()
 {
-    auto& l = deviceLink();
-    platform::sleepFor(microseconds(5000));
+    // The layout on the interface thread; the pictures, with their pauses, on the device thread.
     PPviewWindow(0);
-    platform::sleepFor(microseconds(10000));
-    if (!newerModel())
-        l.ShutterControl(kShutterWrite, 0);
-    for (int attempt = 0; attempt < kPictureTries; ++attempt) {
-        const std::uint32_t sum = l.TostarttakePicture(1);
+    placePreviewBesideDebugWindow();
+    runDeviceWork([this] {
+        auto& l = deviceLink();
+        // 5 ms, the layout's own 5 ms, 10 ms.
+        platform::sleepFor(microseconds(5000));
+        platform::sleepFor(microseconds(5000));
         platform::sleepFor(microseconds(10000));
-        if (sum != 0)
-            break;
-        if (camera::cameraOpen.load() != 0)
-            dropSession();
-    }
-    applicationDidFinishLaunching(1);
+        if (!newerModel())
+            l.ShutterControl(kShutterWrite, 0);
+        for (int attempt = 0; attempt < kPictureTries; ++attempt) {
+            const std::uint32_t sum = l.TostarttakePicture(1);
+            platform::sleepFor(microseconds(10000));
+            if (sum != 0)
+                break;
+            if (camera::cameraOpen.load() != 0)
+                dropSession();
+        }
+        applicationDidFinishLaunching(1);
+    });
 }
 
 void QuillrayVQ3Controller::PvieDebugwWindow()
@@ -405,28 +485,48 @@ void QuillrayVQ3Controller::PvieDebugwWindow()
 
 void QuillrayVQ3Controller::Preview_ONOFF()
 {
-    if (camera::cameraOpen.load() != 0)
-        dropSession();
-    platform::sleepFor(microseconds(89900));
-    PVImage();
+    runDeviceWork([this] {
+        if (camera::cameraOpen.load() != 0)
+            dropSession();
+        platform::sleepFor(microseconds(89900));
+        onMain([this] { PVImage(); });
+    });
 }
 
 void QuillrayVQ3Controller::PhotoMode(bool on)
 {
-    auto& l = deviceLink();
-    const auto block = ui::deviceSettingsBlock();
-    l.UpdatePhotoMode(kPhotoModeWrite, on ? 1 : 0, block[10], block[11]);
-    platform::sleepFor(microseconds(10000));
-    l.AWBGain(kAwbRead, 0);
-    const int awb = commands::readBack().registerCache[1];
-    if (auto* field = PreviewPanel_ ? PreviewPanel_->control<QLabel>("DigitalGain") : nullptr)
-        field->setText(QString::asprintf("0x%x", static_cast<unsigned>(awb)));
+    runDeviceWork([this, on] {
+        auto& l = deviceLink();
+        // The photo mode's exposure and gain go back as the device reported them.
+        if (!valuesReadBeforeWrite(l, {10, 11}, "The photo mode"))
+            return;
+        const auto block = ui::deviceSettingsBlock();
+        l.UpdatePhotoMode(kPhotoModeWrite, on ? 1 : 0, block[10], block[11]);
+        platform::sleepFor(microseconds(10000));
+        l.AWBGain(kAwbRead, 0);
+        const int awb = commands::readBack().registerCache[1];
+        onMain([this, awb] {
+            if (auto* field = PreviewPanel_ ? PreviewPanel_->control<QLabel>("DigitalGain") : nullptr)
+                field->setText(QString::asprintf("0x%x", static_cast<unsigned>(awb)));
+        });
+    });
 }
 
 void QuillrayVQ3Controller::gain_sw(bool on) { camera::gainOffsetOn = on ? 1 : 0; }
 
 void QuillrayVQ3Controller::stop_start()
 {
+    // The viewer gives way to what Start opens: it goes, with its outline, and a later
+    // request opens it afresh (the camera stays for the touch-area window).
+    if (camera::previewWindowMode.load() == 1) {
+        camera::liveViewActive = 0;
+        orderOut(CameraWindow_.get());
+        orderOut(PreviewPanel_.get());
+        runDeviceWork([this] {
+            maskThreads_->join();
+            camera::previewWindowMode = 0;
+        });
+    }
     ui::touchAreaByHand = 1;
     if (ReadtouchAndPen() == 0) {
         Menucalibration();

@@ -5,6 +5,7 @@
 
 #include "setup/app/ControllerState.h"
 #include "setup/app/DebugWindows.h"
+#include "setup/app/DeviceWrite.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/RadioMatrix.h"
 #include "setup/app/minUI.h"
@@ -13,6 +14,8 @@
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 #include "setup/device/SetupDefaults.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemVersion.h"
@@ -20,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QSlider>
 
 namespace tessivane {
@@ -82,12 +87,26 @@ const char* variantName(int profileVariant) { return profileVariant == 2 ? "JX" 
 
 // Writes the host's mask table with the mask switched on or off. Only a table read from this
 // device since it was connected is written: any other (zeros, the default rectangle, another
-// device's area) would overwrite the touch area the device has stored, so it is read first.
-void writeMaskTable(EventGeneratorVQ3& l, int maskOn)
+// device's area) would overwrite the touch area the device has stored, so it is read first,
+// and a read the device did not answer writes nothing (the next write reads again).
+void writeMaskTable(EventGeneratorVQ3& l, DeviceWrite& w, int maskOn)
 {
-    if (ui::maskReadThisConnection.exchange(1) == 0)
-        l.ImageMask(0, 1, 0, nullptr);
-    l.ImageMask(1, maskOn, 0, nullptr);
+    if (!w.whole() || !w.read("its touch area", l.maskTableReadFromDevice(ui::maskReadThisConnection)))
+        return;
+    w.send("the touch area", [&] { l.ImageMask(1, maskOn, 0, nullptr); });
+}
+
+// The threshold of a sensitivity level in the profile's table, when the table has it.
+std::optional<int> tableThreshold(const std::string& mode, const std::string& variant, int edition, int level)
+{
+    const auto lists = ui::editionLists();
+    const PropertyList& thresholds = lists->vq().get("QuantizerSetting").get("FixedThreshold");
+    const PropertyList& entry =
+        profileEntry(thresholds, mode, ui::profileVariant.load() == 1 ? std::string() : variant, edition);
+    const auto table = platform::dataTextTable(entry);
+    if (!table || level < 0 || static_cast<std::size_t>(2 * level + 1) >= table->size())
+        return std::nullopt;
+    return (*table)[static_cast<std::size_t>(2 * level)] + (*table)[static_cast<std::size_t>(2 * level + 1)];
 }
 
 } // namespace
@@ -118,18 +137,13 @@ int QuillrayVQ3Controller::ReadArrayNsdata(int index) const
 int QuillrayVQ3Controller::readFixedThreshold(const std::string& mode, const std::string& variant, int edition,
                                               int level)
 {
-    const auto lists = ui::editionLists();
-    const PropertyList& thresholds = lists->vq().get("QuantizerSetting").get("FixedThreshold");
-    const PropertyList& entry =
-        profileEntry(thresholds, mode, ui::profileVariant.load() == 1 ? std::string() : variant, edition);
-    const auto table = platform::dataTextTable(entry);
     // A table that cannot be decoded, and a level it has no entry for, send nothing.
-    if (!table || level < 0 || static_cast<std::size_t>(2 * level + 1) >= table->size())
+    const auto threshold = tableThreshold(mode, variant, edition, level);
+    if (!threshold)
         return 0;
-    const int threshold = (*table)[static_cast<std::size_t>(2 * level)] + (*table)[static_cast<std::size_t>(2 * level + 1)];
-    setBlock(6, threshold);
+    setBlock(6, *threshold);
     sendQuantizer(deviceLink());
-    return threshold;
+    return *threshold;
 }
 
 int QuillrayVQ3Controller::thresholdForVariant(int variant, int level)
@@ -143,10 +157,108 @@ int QuillrayVQ3Controller::thresholdForVariant(int variant, int level)
     }
 }
 
+// ---- Values read from the device ----------------------------------------------------------
+
+namespace {
+bool entryKnown(int entry)
+{
+    return commands::readBack().registerKnown[static_cast<std::size_t>(entry)];
+}
+} // namespace
+
+bool QuillrayVQ3Controller::deviceValuesRead(EventGeneratorVQ3& l, const std::vector<int>& entries)
+{
+    // Each missing value is read once (one read may fill several).
+    for (const int entry : entries) {
+        if (entryKnown(entry))
+            continue;
+        if (const auto read = commands::readCommandFor(entry))
+            commands::send(l, *read);
+        if (!entryKnown(entry))
+            return false;
+        const int value = commands::readBack().registerCache[static_cast<std::size_t>(entry)];
+        setBlock(static_cast<std::size_t>(entry), value);
+        if (entry == 41)
+            ui::antiIrLevel = value != 0 ? value : 6;
+        if (entry == 39 && value != 255) {
+            WrideStandDefautlts("CurtainType", value);
+            ui::curtainTypeCode = value;
+        }
+    }
+    return true;
+}
+
+bool QuillrayVQ3Controller::valuesReadBeforeWrite(EventGeneratorVQ3& l, const std::vector<int>& entries,
+                                                  const std::string& what)
+{
+    if (deviceValuesRead(l, entries))
+        return true;
+    if (l.linkEnding() || l.HidStart() == 0)
+        return false;   // the program ends or the device is gone: not the device's answer
+    const std::string reason = what + " not sent: the device did not answer the read of the values it sends back.";
+    platform::log::error(reason);
+    deviceReadFailed(reason);
+    return false;
+}
+
+std::vector<int> QuillrayVQ3Controller::profileReadEntries() const
+{
+    const auto lists = ui::editionLists();
+    const int e = ui::editionIndex.load();
+    if (lists->boolAt("ThisCurtainForJX?", e) || lists->boolAt("ThisCurtainForZAN?", e))
+        return {41};
+    return {41, 39};
+}
+
+bool QuillrayVQ3Controller::finishWrite(const DeviceWrite& write)
+{
+    return write.finish([this](const std::string& reason) { deviceWriteFailed(reason); },
+                        [this](const std::string& reason) { deviceReadFailed(reason); });
+}
+
+// ---- Device work of the controls --------------------------------------------------------------
+
+void QuillrayVQ3Controller::onDevice(std::function<void()> work)
+{
+    if (platform::isMainThread())
+        runDeviceWork(std::move(work));
+    else
+        work();
+}
+
+void QuillrayVQ3Controller::afterDeviceWork(std::function<void()> work)
+{
+    onDevice([this, work = std::move(work)]() mutable { onMain(std::move(work)); });
+}
+
+void QuillrayVQ3Controller::onDevice(QWidget* control, std::function<void()> work)
+{
+    // The control shows that its work runs: disabled until it has run.
+    QPointer<QWidget> held = platform::isMainThread() ? control : nullptr;
+    if (held)
+        held->setEnabled(false);
+    onDevice(std::move(work));
+    if (held)
+        afterDeviceWork([held] {
+            if (held)
+                held->setEnabled(true);
+        });
+}
+
 // ---- Profiles ------------------------------------------------------------------------------
 
 void QuillrayVQ3Controller::PenModeType(int mode)
 {
+    // The device part never runs on the main thread: a call from there goes to the device
+    // thread, whose windows work comes back.
+    if (platform::isMainThread()) {
+        // A reload asked for ends a running spot analysis at its next test, from now on.
+        const int stored = mode == 0 ? getStandDefautlts("Operation Mode") : 0;
+        if (ui::uiReady.load() == 1 && (mode != 0 || stored == 0 || stored == 1))
+            uvc::analysisStop = 1;
+        runDeviceWork([this, mode] { PenModeType(mode); });
+        return;
+    }
     auto& l = deviceLink();
     // The current read-back first (it comes back through ReadAnalogGain).
     if (ui::uiReady.load() == 1)
@@ -160,19 +272,26 @@ void QuillrayVQ3Controller::PenModeType(int mode)
         const int stored = getStandDefautlts("Operation Mode");
         kind = stored == 0 ? Kind::Touch : stored == 1 ? Kind::Pen : Kind::None;
     }
-    if (ui::uiReady.load() == 1) {
+    if (ui::uiReady.load() == 1 && kind != Kind::None) {
         // A reload ends a running spot analysis at its next test.
-        if (kind != Kind::None)
-            uvc::analysisStop = 1;
-        if (kind == Kind::Touch)
-            loadTouchProfile(l);
-        else if (kind == Kind::Pen)
-            loadPenProfile(l);
+        uvc::analysisStop = 1;
+        DeviceWrite write(l, kind == Kind::Touch ? "The touch profile" : "The pen profile");
+        // The profile sends back the device's anti-IR level and curtain type: read them again
+        // where the read-back did not get them, and send nothing while they stay unread.
+        if (write.read("its anti-IR level and curtain type", deviceValuesRead(l, profileReadEntries()))) {
+            if (kind == Kind::Touch)
+                loadTouchProfile(l, write);
+            else
+                loadPenProfile(l, write);
+        }
+        finishWrite(write);
     }
     finishProfile();
 }
 
-void QuillrayVQ3Controller::loadTouchProfile(EventGeneratorVQ3& l)
+// A profile is sent in the Parts' order; the first command the device does not take ends it
+// (the settings are then not saved, and "Operation Mode" keeps the mode the device last took).
+void QuillrayVQ3Controller::loadTouchProfile(EventGeneratorVQ3& l, DeviceWrite& w)
 {
     const auto lists = ui::editionLists();
     const int e = ui::editionIndex.load();
@@ -186,7 +305,12 @@ void QuillrayVQ3Controller::loadTouchProfile(EventGeneratorVQ3& l)
     const std::string v = variantName(variant);
 
     setBlock(5, quantizerInt(*lists, "FixedQuantizerEnable", "touch", v, e));
-    readFixedThreshold("touch", v, e, level);
+    w.send("the quantizer threshold", [&] {
+        if (!tableThreshold("touch", v, e, level))
+            return false;
+        readFixedThreshold("touch", v, e, level);
+        return true;
+    });
     setBlock(7, quantizerInt(*lists, "DynamicQuantizerPercentage", "touch", v, e));
     setBlock(8, quantizerInt(*lists, "DynamicMinimumAverage", "touch", v, e));
     setBlock(0, profileInt(*lists, "ADGADC", "touch", v, e));
@@ -195,28 +319,33 @@ void QuillrayVQ3Controller::loadTouchProfile(EventGeneratorVQ3& l)
 
     const bool newer = newerModel();
     if (newer) {
-        l.UpdatePhotoMode(0xF1, 0, 0, 0);
-        l.ADGAGC(0x21, block(0));
+        w.send("the photo mode", [&] { l.UpdatePhotoMode(0xF1, 0, 0, 0); });
+        w.send("the AD gain", [&] { l.ADGAGC(0x21, block(0)); });
     } else {
-        l.UpdatePhotoMode(0xF1, 0, 1, 64);
+        w.send("the photo mode", [&] { l.UpdatePhotoMode(0xF1, 0, 1, 64); });
     }
-    sendQuantizer(l);
+    w.send("the quantizer", [&] { sendQuantizer(l); });
     setBlock(4, profileInt(*lists, "BackgroundRenoval", "touch", "", e));
-    l.AWBGain(0x31, block(1));
-    l.UpdateExposureTime(0x11, block(2));
-    l.BackgroundRenoval(1, 1, block(4));
-    l.RegionGain(1, 1);
+    w.send("the AWB gain", [&] { l.AWBGain(0x31, block(1)); });
+    w.send("the exposure time", [&] { l.UpdateExposureTime(0x11, block(2)); });
+    w.send("the background removal", [&] { l.BackgroundRenoval(1, 1, block(4)); });
+    w.send("the region gain", [&] { l.RegionGain(1, 1); });
     if (newer)
         setBlock(19, SmointNumber(0));
-    l.DeviceModeTP(1, ui::deviceModeSetting.load(), deviceModeForSystem());
-    l.LensCalibrationDriverlessModeEnable(1, 1, ui::osTypeSetting.load(), block(19), ui::antiIrLevel.load());
-    l.ExposureTrigger(1, 1, ui::curtainTypeCode.load());
+    w.send("the device mode", [&] { l.DeviceModeTP(1, ui::deviceModeSetting.load(), deviceModeForSystem()); });
+    w.send("the lens calibration", [&] {
+        l.LensCalibrationDriverlessModeEnable(1, 1, ui::osTypeSetting.load(), block(19), ui::antiIrLevel.load());
+    });
+    if (w.whole())
+        link::device.setUpFor = link::SetUpForNothing;   // the normal mode is back
+    w.send("the exposure trigger", [&] { l.ExposureTrigger(1, 1, ui::curtainTypeCode.load()); });
     if (newer) {
-        l.SnrGain(0x61, profileInt(*lists, "SNRgain", "touch", v, e));
-        l.gainMain(0x71, profileInt(*lists, "GainMain", "touch", v, e));
+        w.send("the SNR gain", [&] { l.SnrGain(0x61, profileInt(*lists, "SNRgain", "touch", v, e)); });
+        w.send("the main gain", [&] { l.gainMain(0x71, profileInt(*lists, "GainMain", "touch", v, e)); });
     }
-    WrideStandDefautlts("Operation Mode", 0);
-    l.SaveActiveSetting(1);
+    if (w.whole())
+        WrideStandDefautlts("Operation Mode", 0);
+    w.send("the settings save", [&] { l.SaveActiveSetting(1); });
     if (ui::hardwareVariant.load() >= 3 && ui::autoCalibrationOffered.load() != 1)
         onMain([this] {
             if (auto* matrix = LightPanel_ ? LightPanel_->control<RadioMatrix>("CalibrationPnambur") : nullptr) {
@@ -226,7 +355,7 @@ void QuillrayVQ3Controller::loadTouchProfile(EventGeneratorVQ3& l)
         });
 }
 
-void QuillrayVQ3Controller::loadPenProfile(EventGeneratorVQ3& l)
+void QuillrayVQ3Controller::loadPenProfile(EventGeneratorVQ3& l, DeviceWrite& w)
 {
     const auto lists = ui::editionLists();
     const int e = ui::editionIndex.load();
@@ -239,37 +368,47 @@ void QuillrayVQ3Controller::loadPenProfile(EventGeneratorVQ3& l)
 
     setBlock(4, profileInt(*lists, "BackgroundRenoval", "pen", "", e));
     setBlock(5, quantizerInt(*lists, "FixedQuantizerEnable", "pen", "", e));
-    readFixedThreshold("pen", "", e, level);
+    w.send("the quantizer threshold", [&] {
+        if (!tableThreshold("pen", "", e, level))
+            return false;
+        readFixedThreshold("pen", "", e, level);
+        return true;
+    });
     setBlock(7, quantizerInt(*lists, "DynamicQuantizerPercentage", "pen", "", e));
     setBlock(8, quantizerInt(*lists, "DynamicMinimumAverage", "pen", "", e));
-    sendQuantizer(l);
+    w.send("the quantizer", [&] { sendQuantizer(l); });
 
     setBlock(2, profileInt(*lists, "UpdateExposureTime", "pen", "", e));
-    l.UpdateExposureTime(0x11, block(2));
+    w.send("the exposure time", [&] { l.UpdateExposureTime(0x11, block(2)); });
     setBlock(0, profileInt(*lists, "ADGADC", "pen", "", e));
-    l.ADGAGC(0x21, block(0));
+    w.send("the AD gain", [&] { l.ADGAGC(0x21, block(0)); });
     setBlock(1, profileInt(*lists, "AWB", "pen", "", e));
-    l.AWBGain(0x31, block(1));
+    w.send("the AWB gain", [&] { l.AWBGain(0x31, block(1)); });
 
     const bool newer = newerModel();
     if (newer) {
-        l.UpdatePhotoMode(0xF1, 0, 0, 0);
-        l.SnrGain(0x61, profileInt(*lists, "SNRgain", "pen", "", e));
-        l.gainMain(0x71, profileInt(*lists, "GainMain", "pen", "", e));
+        w.send("the photo mode", [&] { l.UpdatePhotoMode(0xF1, 0, 0, 0); });
+        w.send("the SNR gain", [&] { l.SnrGain(0x61, profileInt(*lists, "SNRgain", "pen", "", e)); });
+        w.send("the main gain", [&] { l.gainMain(0x71, profileInt(*lists, "GainMain", "pen", "", e)); });
     } else {
-        l.UpdatePhotoMode(0xF1, 0, 1, 32);
+        w.send("the photo mode", [&] { l.UpdatePhotoMode(0xF1, 0, 1, 32); });
     }
-    l.BackgroundRenoval(1, 0, block(4));
-    l.RegionGain(1, 0);
+    w.send("the background removal", [&] { l.BackgroundRenoval(1, 0, block(4)); });
+    w.send("the region gain", [&] { l.RegionGain(1, 0); });
     if (newer)
         setBlock(19, SmointNumber(0));
-    l.DeviceModeTP(1, ui::deviceModeSetting.load(), deviceModeForSystem());
-    l.LensCalibrationDriverlessModeEnable(1, 1, ui::osTypeSetting.load(), block(19), ui::antiIrLevel.load());
-    if (ui::panelMode.load() == 0)
-        writeMaskTable(l, 0);
-    l.ExposureTrigger(1, 0, ui::curtainTypeCode.load());
-    WrideStandDefautlts("Operation Mode", 1);
-    l.SaveActiveSetting(1);
+    w.send("the device mode", [&] { l.DeviceModeTP(1, ui::deviceModeSetting.load(), deviceModeForSystem()); });
+    w.send("the lens calibration", [&] {
+        l.LensCalibrationDriverlessModeEnable(1, 1, ui::osTypeSetting.load(), block(19), ui::antiIrLevel.load());
+    });
+    if (w.whole())
+        link::device.setUpFor = link::SetUpForNothing;   // the normal mode is back
+    if (ui::panelMode.load() == 0 && w.whole())
+        writeMaskTable(l, w, 0);
+    w.send("the exposure trigger", [&] { l.ExposureTrigger(1, 0, ui::curtainTypeCode.load()); });
+    if (w.whole())
+        WrideStandDefautlts("Operation Mode", 1);
+    w.send("the settings save", [&] { l.SaveActiveSetting(1); });
 }
 
 // The steps every profile load ends with, whatever was loaded. The flags change on the
@@ -300,14 +439,22 @@ void QuillrayVQ3Controller::showSensitivity(QWidget* label, QWidget* slider, int
 {
     if (label)
         applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString::number(value)));
-    if (auto* s = qobject_cast<QSlider*>(slider))
+    // Showing the value is no move of the user's: the slider's action does not run for it.
+    if (auto* s = qobject_cast<QSlider*>(slider)) {
+        const QSignalBlocker quiet(s);
         s->setValue(value);
+        s->setSliderPosition(value);
+    }
 }
 
 // ---- Sensitivity ---------------------------------------------------------------------------
 
 void QuillrayVQ3Controller::LansExposuretime(int level)
 {
+    if (platform::isMainThread()) {
+        runDeviceWork([this, level] { LansExposuretime(level); });
+        return;
+    }
     const int n = std::min(level, 10);
     onMain([this, n] {
         if (auto* label = LightPanel_ ? LightPanel_->control<QWidget>("Chelp8") : nullptr)
@@ -317,16 +464,55 @@ void QuillrayVQ3Controller::LansExposuretime(int level)
     thresholdForVariant(ui::profileVariant.load(), n - 1);
 }
 
+bool QuillrayVQ3Controller::writeSensitivity(int level, const char* what)
+{
+    auto& l = deviceLink();
+    const int before = getStandDefautlts("Touch Sensitivity");
+    const int variant = ui::profileVariant.load();
+    WrideStandDefautlts("Touch Sensitivity", level);
+    DeviceWrite w(l, what);
+    // The threshold goes with the quantizer's other values as the block holds them: read again
+    // where the device has not reported them, and nothing is sent while they stay unread.
+    w.read("its quantizer", deviceValuesRead(l, {5, 7, 8}));
+    w.send("the quantizer threshold", [&] {
+        const int e = ui::editionIndex.load();
+        const bool has = variant == 1   ? tableThreshold("pen", "", e, level - 1).has_value()
+                         : variant == 2 ? tableThreshold("touch", "JX", e, level - 1).has_value()
+                         : variant == 3 ? tableThreshold("touch", "ZAN", e, level - 1).has_value()
+                                        : false;
+        if (has)
+            thresholdForVariant(variant, level - 1);
+        return has;
+    });
+    w.send("the settings save", [&] { l.SaveActiveSetting(1); });
+    if (finishWrite(w))
+        return true;
+    // The device keeps its threshold: so does the stored setting, which the sliders show. (With
+    // no device the level stays stored: the next profile load sends it.)
+    if (w.refused())
+        WrideStandDefautlts("Touch Sensitivity", before);
+    return false;
+}
+
+void QuillrayVQ3Controller::showStoredSensitivity()
+{
+    const int sensitivity = getStandDefautlts("Touch Sensitivity");
+    if (LightPanel_)
+        showSensitivity(LightPanel_->control<QWidget>("Chelp8"), LightPanel_->control<QWidget>("Chelp_A_8"), sensitivity);
+    if (minUI_)
+        showSensitivity(minUI_->control<QWidget>("Chelp8_1"), minUI_->control<QWidget>("Chelp_A_8_1"), sensitivity);
+}
+
 void QuillrayVQ3Controller::Chelp_A_8_adj()
 {
     if (ui::uiReady.load() != 1 || !LightPanel_)
         return;
     applyTitle(*LightPanel_->control<QWidget>("Chelp8"), setFontColor(Qt::AlignCenter, 16, Qt::white, QString()));
-    LansExposuretime(LightPanel_->control<QSlider>("Chelp_A_8")->value());
-    deviceLink().SaveActiveSetting(1);
-    if (minUI_)
-        showSensitivity(minUI_->control<QWidget>("Chelp8_1"), minUI_->control<QWidget>("Chelp_A_8_1"),
-                        getStandDefautlts("Touch Sensitivity"));
+    const int n = std::min(LightPanel_->control<QSlider>("Chelp_A_8")->value(), 10);
+    onDevice([this, n] {
+        writeSensitivity(n, "The touch sensitivity");
+        onMain([this] { showStoredSensitivity(); });
+    });
 }
 
 void QuillrayVQ3Controller::Chelp_A_8_1_adj()
@@ -334,61 +520,69 @@ void QuillrayVQ3Controller::Chelp_A_8_1_adj()
     if (ui::uiReady.load() != 1 || !minUI_)
         return;
     auto* label = minUI_->control<QWidget>("Chelp8_1");
-    applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString()));
     const int n = minUI_->control<QSlider>("Chelp_A_8_1")->value();
-    applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString::number(n)));
-    WrideStandDefautlts("Touch Sensitivity", n);
-    thresholdForVariant(ui::profileVariant.load(), n - 1);
-    deviceLink().SaveActiveSetting(1);
-    if (LightPanel_)
-        showSensitivity(LightPanel_->control<QWidget>("Chelp8"), LightPanel_->control<QWidget>("Chelp_A_8"),
-                        getStandDefautlts("Touch Sensitivity"));
+    applyTitle(*label, setFontColor(Qt::AlignCenter, 16, Qt::white, QString()));
+    onDevice([this, n] {
+        writeSensitivity(n, "The touch sensitivity");
+        onMain([this] { showStoredSensitivity(); });
+    });
 }
 
 void QuillrayVQ3Controller::TH17(int level)
 {
-    ui::profileVariant = 1;
-    WrideStandDefautlts("Touch Sensitivity", level);
-    readFixedThreshold("pen", "", ui::editionIndex.load(), level - 1);
-    deviceLink().SaveActiveSetting(1);
-    setStatusMenu();
+    onDevice([this, level] {
+        ui::profileVariant = 1;
+        writeSensitivity(level, "The touch sensitivity");
+        onMain([this] {
+            showStoredSensitivity();
+            setStatusMenu();
+        });
+    });
 }
 
 void QuillrayVQ3Controller::OperationMode()
 {
     startProgressBar(0);
-    if (ui::uiReady.load() == 1) {
-        auto* matrix = LightPanel_ ? LightPanel_->control<RadioMatrix>("OperationPnambur") : nullptr;
-        PenModeType(matrix && matrix->selectedRow() == 1 ? 2 : 1);
+    if (ui::uiReady.load() != 1) {
+        startProgressBar(1);
+        return;
     }
-    startProgressBar(1);
+    auto* matrix = LightPanel_ ? LightPanel_->control<RadioMatrix>("OperationPnambur") : nullptr;
+    const int mode = matrix && matrix->selectedRow() == 1 ? 2 : 1;
+    onDevice(matrix, [this, mode] {
+        PenModeType(mode);
+        onMain([this] { startProgressBar(1); });
+    });
 }
 
 void QuillrayVQ3Controller::USBReset()
 {
-    auto& l = deviceLink();
-    WrideStandDefautlts("Language Setting", 30);
-    WrideStandDefautlts("Touch Sensitivity", 3);
-    sendQuantizer(l);
-    l.AWBGain(0x31, block(1));
-    writeMaskTable(l, 1);
-    l.SaveActiveSetting(1);
-    WrideStandDefautlts("Touch Area Setting", 0);
-    WrideStandDefautlts("Calibration", 0);
-    WrideStandDefautlts("StartMode", 0);
+    QWidget* button = LightPanel_ ? LightPanel_->control<QWidget>("RestoreDefaults") : nullptr;
+    onDevice(button, [this] {
+        auto& l = deviceLink();
+        WrideStandDefautlts("Language Setting", 30);
+        WrideStandDefautlts("Touch Sensitivity", 3);
+        DeviceWrite w(l, "Restore Defaults");
+        // The quantizer and the AWB gain go back as the device reported them.
+        if (w.read("its quantizer and AWB gain", deviceValuesRead(l, {1, 5, 6, 7, 8})))
+            w.send("the quantizer", [&] { sendQuantizer(l); });
+        w.send("the AWB gain", [&] { l.AWBGain(0x31, block(1)); });
+        writeMaskTable(l, w, 1);
+        w.send("the settings save", [&] { l.SaveActiveSetting(1); });
+        WrideStandDefautlts("Touch Area Setting", 0);
+        WrideStandDefautlts("Calibration", 0);
+        WrideStandDefautlts("StartMode", 0);
+        const bool whole = finishWrite(w);
 
-    // What shows the restored values shows them now: both sensitivity sliders, and the menu
-    // built anew (its sensitivity check, the first language); the popup says it is done.
-    onMain([this] {
-        const int sensitivity = getStandDefautlts("Touch Sensitivity");
-        if (LightPanel_)
-            showSensitivity(LightPanel_->control<QWidget>("Chelp8"), LightPanel_->control<QWidget>("Chelp_A_8"),
-                            sensitivity);
-        if (minUI_)
-            showSensitivity(minUI_->control<QWidget>("Chelp8_1"), minUI_->control<QWidget>("Chelp_A_8_1"),
-                            sensitivity);
-        setStatusMenu();
-        TmessageInfo(kPopupDone, 0, 0);
+        // What shows the restored values shows them now: both sensitivity sliders, and the menu
+        // built anew (its sensitivity check, the first language); the popup says it is done,
+        // or (above) that the device did not take it.
+        onMain([this, whole] {
+            showStoredSensitivity();
+            setStatusMenu();
+            if (whole)
+                TmessageInfo(kPopupDone, 0, 0);
+        });
     });
 }
 
@@ -411,7 +605,10 @@ void QuillrayVQ3Controller::ReadAnalogGain(const std::array<int, 64>& b)
     const bool zan = lists->boolAt("ThisCurtainForZAN?", e);
     const bool lcd = lists->boolAt("ThisIsLcdProjector?", e);
     ui::lcdProjectorFlag = lcd ? 1 : 0;
-    if (b[39] != 255)
+    // The curtain type and the anti-IR level are taken only as the device reported them: an
+    // unanswered read leaves zeros or another device's values in the read-back, which would
+    // replace the stored setting (the flows that send them read them again).
+    if (b[39] != 255 && entryKnown(39))
         WrideStandDefautlts("CurtainType", b[39]);
     if (jx)
         ui::curtainTypeCode = lcd ? kCurtainZAN : kCurtainJX;
@@ -420,7 +617,8 @@ void QuillrayVQ3Controller::ReadAnalogGain(const std::array<int, 64>& b)
     else
         ui::curtainTypeCode = getStandDefautlts("CurtainType");
     const bool hdmi3 = b[40] != 0 || lists->boolAt("HDMI2JXProjector", e);
-    ui::antiIrLevel = b[41] != 0 ? b[41] : 6;
+    if (entryKnown(41))
+        ui::antiIrLevel = b[41] != 0 ? b[41] : 6;
     link::device.mountingMode = commands::mountingModeForCeiling(b[17]);
     const bool showOperation = ui::mountingChanged.load() == 0;
     const int antiIr = ui::antiIrLevel.load();

@@ -20,6 +20,7 @@
 #include "setup/app/SetupPlacement.h"
 #include "setup/app/TouchAreaWindows.h"
 #include "setup/app/minUI.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/SetupDefaults.h"
@@ -29,6 +30,7 @@
 #include "platform/desktop/ScreenCoordinates.h"
 #include "platform/desktop/StatusBar.h"
 #include "platform/desktop/WindowStack.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProgramExit.h"
@@ -136,7 +138,9 @@ std::shared_ptr<QuillrayVQ3Controller> QuillrayVQ3Controller::make()
 {
     if (!ui::classInitialized.exchange(true))
         initialize();
-    return std::shared_ptr<QuillrayVQ3Controller>(new QuillrayVQ3Controller);
+    std::shared_ptr<QuillrayVQ3Controller> controller(new QuillrayVQ3Controller);
+    controller->installDeviceWorkRunner();
+    return controller;
 }
 
 void QuillrayVQ3Controller::initialize()
@@ -180,6 +184,109 @@ QuillrayVQ3Controller::~QuillrayVQ3Controller()
 }
 
 EventGeneratorVQ3& QuillrayVQ3Controller::deviceLink() { return EventGeneratorVQ3::sharedEventGeneratorVQ3(); }
+
+// ---- The program's end ----------------------------------------------------------------------
+
+void QuillrayVQ3Controller::beginProgramEnd()
+{
+    if (closing_.exchange(true))
+        return;
+    ui::monitorStopFlag = 1;
+    wakeMonitor();
+    {
+        std::lock_guard lock(deviceWorkMutex_);
+        dropDeviceWorkLocked();
+    }
+    auto& l = deviceLink();
+    // From here on the link sends nothing and starts nothing; the forms' loops end at their
+    // next step.
+    l.beginLinkEnd();
+    l.stopAutoFormsAtEnd();
+}
+
+bool QuillrayVQ3Controller::endProgram()
+{
+    beginProgramEnd();
+    auto& l = deviceLink();
+    bool all = true;
+    {
+        std::lock_guard lock(restartMutex_);
+        all = restartThread_.joinWithin("monitor restart") && all;
+    }
+    all = joinCalibrationEntry() && all;
+    all = stopDeviceWork() && all;
+    all = l.joinFormThreads() && all;
+    all = l.joinAutoForms() && all;
+    all = stopMonitor() && all;
+    uvcAnalysis().stop();
+    l.joinGainTableUpload();
+    return all;
+}
+
+// A calibration or a form cut by the end left the device in its calibration set-up: its
+// normal mode goes back as the camera profile would have put it (a calibration's device mode
+// and lens and driverless mode; a form's lens and driverless mode and photo mode off), unless
+// the device is gone or does not answer, also to the read of an anti-IR level it has not
+// reported. Nothing else is written, so that the end stays short on a slow device; the rest of
+// the profile comes back with the next start.
+void QuillrayVQ3Controller::restoreNormalModeAtEnd()
+{
+    // The end runs on the interface thread once its loop has ended: the device's answers are
+    // waited for on a thread of their own, within a bound that takes the three commands'
+    // attempts on a slow kit (about 1.4 s each).
+    if (platform::onInterfaceThread()) {
+        std::shared_ptr<QuillrayVQ3Controller> self = shared_from_this();
+        WorkerThread restore([self] { self->restoreNormalModeAtEnd(); });
+        restore.joinWithin("restore of the device's normal mode", std::chrono::milliseconds(4500));
+        return;
+    }
+    const int setUpFor = link::device.setUpFor.exchange(link::SetUpForNothing);
+    auto& l = deviceLink();
+    if (setUpFor == link::SetUpForNothing)
+        return;
+    if (link::device.deviceRemoved.load() != 0 || !link::device.devicePresent.load() || l.HidStart() == 0
+        || l.kitNotAnswering()) {
+        platform::log::info("The program ends with the device in its calibration set-up: the device is gone or does "
+                            "not answer, so its normal mode is not put back.");
+        return;
+    }
+    // The forms' stop set the mode to 0, which closes the command path too.
+    link::device.autoFormMode = 100;
+    const bool newer = newerModel();
+    const platform::VersionNumbers os{ui::osMajorVersion.load(), ui::osMinorVersion.load()};
+    bool answered = false;
+    bool unread = false;
+    // At most three commands go out (with their attempts), whichever set-up is put back.
+    l.runEndCommands([&] {
+        // A device that does not take the first command is not asked more.
+        if (setUpFor == link::SetUpForCalibration) {
+            l.DeviceModeTP(1, ui::deviceModeSetting.load(), os.atLeast(10, 10) ? 2 : 1);
+            if (!l.lastCommandAccepted())
+                return;
+        }
+        // The lens command carries the device's anti-IR level (an older model's smoothing
+        // too): one the device has not reported is read first; while it stays unread nothing
+        // that carries it is sent, and a device that did not answer is not asked more.
+        std::vector<int> carried{41};
+        if (!newer)
+            carried.push_back(19);
+        if (!deviceValuesRead(l, carried)) {
+            unread = true;
+            return;
+        }
+        const auto block = ui::deviceSettingsBlock();
+        l.LensCalibrationDriverlessModeEnable(1, 1, ui::osTypeSetting.load(), newer ? SmointNumber(0) : block[19],
+                                              ui::antiIrLevel.load());
+        // A form left the camera in photo mode.
+        if (setUpFor == link::SetUpForForm && l.lastCommandAccepted())
+            l.UpdatePhotoMode(0xF1, 0, newer ? 0 : 1, newer ? 0 : 64);
+        answered = l.lastCommandAccepted();
+    });
+    platform::log::info(answered ? "The program ends: the device is back in its normal mode."
+                        : unread ? "The program ends: the device did not answer the read of its anti-IR level, so "
+                                   "its normal mode is not put back; nothing was sent on its strength."
+                                 : "The program ends: the device did not take its normal mode back.");
+}
 
 void QuillrayVQ3Controller::makeWindows()
 {
@@ -341,6 +448,13 @@ bool QuillrayVQ3Controller::driverlessExit()
     const auto block = ui::deviceSettingsBlock();
     if (block[13] != 1)
         return false;
+    // Only a driverless mode the device itself reported, with its lens calibration and anti-IR
+    // level, is switched back and saved: a value left by an unanswered read is no mode of the
+    // device's (the next start reads it again).
+    if (!commands::registersKnown({12, 13, 41})) {
+        platform::log::error("The device's driverless mode was not switched back: its read was not answered.");
+        return false;
+    }
     auto& l = deviceLink();
     l.LensCalibrationDriverlessModeEnable(1, block[12], 0, block[19], block[41]);
     l.SaveActiveSetting(1);
@@ -399,8 +513,8 @@ void QuillrayVQ3Controller::chackScreen()
         [this](const platform::Notification& n) { calibrationDidComplete(n); });
 }
 
-// Observes "kCalibrationCompleted"; nothing follows from it.
-void QuillrayVQ3Controller::calibrationDidComplete(const platform::Notification&) {}
+// Observes "kCalibrationCompleted": a camera-assisted calibration closes its camera.
+void QuillrayVQ3Controller::calibrationDidComplete(const platform::Notification&) { cameraAssistedCalibrationDone(); }
 
 std::optional<link::ScreenFrame> QuillrayVQ3Controller::nsreencopy_()
 {

@@ -1,8 +1,11 @@
 // The manual touch-area setting: the touch-area window with the live camera image and the
 // editor over it, the point choice, the exit that saves the points, and the mounting choices.
 //
-// Opening the camera and the exit's wait for the "Processing…" popup are timer continuations
-// on the main thread, each bounded, so that the popups paint and the program keeps answering.
+// Every device command and every pause of these flows runs on the controller's device thread;
+// the window changes that follow come back to the interface thread. Opening the camera is
+// tried there too, and the waits between the tries and the exit's wait for the "Processing…"
+// popup are timers on the interface thread, each bounded, so that the popups paint and the
+// program keeps answering.
 #include "setup/app/CameraImageView.h"
 #include "setup/app/CeilingFrontPanel.h"
 #include "setup/app/ControllerState.h"
@@ -164,6 +167,8 @@ void QuillrayVQ3Controller::installTouchAreaEditor()
     if (TouchAreaWindows_->property("wired").toBool())
         return;
     TouchAreaWindows_->setProperty("wired", true);
+    // The window out, by any way (a removal too): the panel's next request opens it.
+    TouchAreaWindows_->hidden = [] { ui::areaAdjustLatch = 0; };
     // A click on a button of the window leaves the keyboard with the editor.
     for (auto* button : TouchAreaWindows_->findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::NoFocus);
@@ -196,21 +201,26 @@ void QuillrayVQ3Controller::ManualTouchAreaAdjust()
     EventGeneratorVQ3& l = deviceLink();
     l.SetmouseTest(1);
     const bool touchAndPen = ReadtouchAndPen() == 1;
-    if (touchAndPen)
-        startProgressBar(0);
     if (ui::uiReady.load() == 1 && ui::areaAdjustLatch.load() == 0 && touchAndPen) {
         ui::areaAdjustLatch = 1;
+        // The indicator runs until the window is up.
+        startProgressBar(0);
         panel_minimize();
-        photoModeOff(l);
-        l.UpdateExposureTime(kExposureWrite, 0);
-        l.ADGAGC(kAdGainWrite, 0);
         orderOut(InfoWindow_.get());
-        touchOpenImage(0, nullptr);
-    } else {
-        one_down();
+        runDeviceWork([this] {
+            EventGeneratorVQ3& link = deviceLink();
+            photoModeOff(link);
+            link.UpdateExposureTime(kExposureWrite, 0);
+            link.ADGAGC(kAdGainWrite, 0);
+            onMain([this] {
+                touchOpenImage(0, nullptr);
+                startProgressBar(1);
+            });
+        });
+    } else if (ui::areaAdjustLatch.load() == 1) {
+        // one_down's pause is the device thread's.
+        runDeviceWork([this] { one_down(); });
     }
-    if (touchAndPen)
-        startProgressBar(1);
 }
 
 int QuillrayVQ3Controller::one_down()
@@ -250,8 +260,11 @@ void QuillrayVQ3Controller::touchOpenImage(int, EventGeneratorVQ3*)
         exit->setFont(times(s));
         exit->setText(text(*this, "Exit"));
     }
-    if (auto* mounting = w.control<QPushButton>("CeilingFront"))
+    // The mounting button speaks in the Exit button's type, as the window's other buttons do.
+    if (auto* mounting = w.control<QPushButton>("CeilingFront")) {
+        mounting->setFont(times(s));
         mounting->setText(text(*this, "Mounting"));
+    }
     if (auto* t = w.control<QLabel>("stpText"))
         t->setText(text(*this, "Ambient light mode"));
     if (auto* t = w.control<QLabel>("stpText_1"))
@@ -297,9 +310,6 @@ void QuillrayVQ3Controller::ToAdjOpenImage()
 {
     EventGeneratorVQ3& l = deviceLink();
     openUvcChack();
-    // The quantizer of the profile loaded last (the settings block), not of the last read-back.
-    const auto block = ui::deviceSettingsBlock();
-    l.QuantizerSetting(1, block[5], 255, block[7], block[8]);
 
     TouchAreaWindows& w = *TouchAreaWindows_;
     const auto lists = ui::editionLists();
@@ -315,29 +325,39 @@ void QuillrayVQ3Controller::ToAdjOpenImage()
 
     const auto* step = w.control<QLineEdit>("Photo2Exposure");
     const int e = step ? step->text().toInt() : 0;
-    if (olderModel()) {
-        l.UpdatePhotoMode(kPhotoModeWrite, 1, 1, 16 * e);
-        l.ShutterControl(kShutterWrite, 1);
-    } else if (variant() == 1 || variant() == 3 || variant() == 5) {
-        chackCloseVideo(e);
-    } else {
-        const int p = variant() == 0 ? e : ui::previewPhotoExposure.load();
-        l.UpdatePhotoMode(kPhotoModeWrite, 1, p, e);
-    }
-
-    // The live image: the camera into this window, opened when it is not open yet.
-    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
-    auto live = [self](bool opened) {
-        if (auto c = self.lock(); c && opened && !variantThreeOrFive())
-            c->capture_->startLiveImage();
-    };
-    if (ui::cameraOpen.load() != 1) {
-        retryCamera(kCameraTries, touchAreaCameraWait, live);
-    } else {
-        attachPreview(CameraCapture::previewChoice(kCameraTargetTouchArea, variant()));
-        live(true);
-    }
     ui::touchAreaEditOpen = 1;
+    ++touchAreaPending_;
+    runDeviceWork([this, e] {
+        EventGeneratorVQ3& link = deviceLink();
+        // The quantizer of the profile loaded last (the settings block), not of the last read-back.
+        const auto block = ui::deviceSettingsBlock();
+        link.QuantizerSetting(1, block[5], 255, block[7], block[8]);
+        if (olderModel()) {
+            link.UpdatePhotoMode(kPhotoModeWrite, 1, 1, 16 * e);
+            link.ShutterControl(kShutterWrite, 1);
+        } else if (variant() == 1 || variant() == 3 || variant() == 5) {
+            chackCloseVideo(e);
+        } else {
+            const int p = variant() == 0 ? e : ui::previewPhotoExposure.load();
+            link.UpdatePhotoMode(kPhotoModeWrite, 1, p, e);
+        }
+        const bool open = ui::cameraOpen.load() == 1;
+        onMain([this, open] {
+            --touchAreaPending_;
+            // The live image: the camera into this window, opened when it is not open yet.
+            std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+            auto live = [self](bool opened) {
+                if (auto c = self.lock(); c && opened && !variantThreeOrFive())
+                    c->capture_->startLiveImage();
+            };
+            if (!open) {
+                retryCamera(kCameraTries, touchAreaCameraWait, live);
+            } else {
+                attachPreview(CameraCapture::previewChoice(kCameraTargetTouchArea, variant()));
+                live(true);
+            }
+        });
+    });
 }
 
 // One try now; when it fails popup 301 shows and the next try follows after the wait. After
@@ -345,28 +365,36 @@ void QuillrayVQ3Controller::ToAdjOpenImage()
 // again.
 void QuillrayVQ3Controller::retryCamera(int triesLeft, milliseconds wait, std::function<void(bool)> done)
 {
-    if (applicationDidFinishLaunching(kCameraTargetTouchArea)) {
-        if (done)
-            done(true);
-        return;
-    }
-    TmessageInfo(kPopupNoCamera, 0, 0);
-    if (triesLeft <= 1) {
-        platform::log::warning("No camera was found for the touch-area setting; giving up.");
-        EventGeneratorVQ3& l = deviceLink();
-        l.TouchAdjwindowrelease();
-        l.SetmouseTest(0);
-        if (done)
-            done(false);
-        return;
-    }
+    // The camera's start waits for its first picture: on the device thread.
     ++touchAreaPending_;
-    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
-    QTimer::singleShot(wait, TouchAreaWindows_.get(), [self, triesLeft, wait, done = std::move(done)] {
-        if (auto c = self.lock()) {
-            --c->touchAreaPending_;
-            c->retryCamera(triesLeft - 1, wait, done);
-        }
+    runDeviceWork([this, triesLeft, wait, done = std::move(done)]() mutable {
+        const bool opened = applicationDidFinishLaunching(kCameraTargetTouchArea);
+        onMain([this, opened, triesLeft, wait, done = std::move(done)]() mutable {
+            --touchAreaPending_;
+            if (opened) {
+                if (done)
+                    done(true);
+                return;
+            }
+            TmessageInfo(kPopupNoCamera, 0, 0);
+            if (triesLeft <= 1) {
+                platform::log::warning("No camera was found for the touch-area setting; giving up.");
+                EventGeneratorVQ3& l = deviceLink();
+                l.TouchAdjwindowrelease();
+                l.SetmouseTest(0);
+                if (done)
+                    done(false);
+                return;
+            }
+            ++touchAreaPending_;
+            std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+            QTimer::singleShot(wait, TouchAreaWindows_.get(), [self, triesLeft, wait, done = std::move(done)] {
+                if (auto c = self.lock()) {
+                    --c->touchAreaPending_;
+                    c->retryCamera(triesLeft - 1, wait, done);
+                }
+            });
+        });
     });
 }
 
@@ -436,35 +464,51 @@ void QuillrayVQ3Controller::offTouchAreaWindows()
 {
     deviceLink().TouchAdjwindowrelease();
     orderOut(TouchAreaWindows_.get());
-    // The window is out, however it was left (Escape too): the panel's next request opens it.
     ui::areaAdjustLatch = 0;
 }
 
 void QuillrayVQ3Controller::TouchAreaExit()
 {
+    // One exit at a time: the Exit button and F2 while an exit runs do nothing.
+    if (touchAreaExiting_)
+        return;
+    touchAreaExiting_ = true;
+    ++touchAreaPending_;
     EventGeneratorVQ3& l = deviceLink();
     Image_Hidden();
     camera::captureState = 1;
     l.SetmouseTest(1);
-    if (olderModel()) {
-        l.ShutterControl(kShutterWrite, 0);
-        photoModeOff(l);
-        platform::sleepFor(microseconds(449500));
-    } else if (variantThreeOrFive()) {
-        closePreview();
-        platform::sleepFor(microseconds(449500));
-        photoModeOff(l);
-    } else {
-        l.UpdateExposureTime(kExposureWrite, 0);
-        l.ADGAGC(kAdGainWrite, 0);
-        platform::sleepFor(microseconds(449500));
-        photoModeOff(l);
-        closePreview();
-    }
-    platform::sleepFor(microseconds(50000));
+    if (TouchAreaWindows_)
+        TouchAreaWindows_->setEnabled(false);
+    // The camera back to normal, with its pauses, on the device thread.
+    runDeviceWork([this] {
+        EventGeneratorVQ3& link = deviceLink();
+        if (olderModel()) {
+            link.ShutterControl(kShutterWrite, 0);
+            photoModeOff(link);
+            platform::sleepFor(microseconds(449500));
+        } else if (variantThreeOrFive()) {
+            closePreview();
+            platform::sleepFor(microseconds(449500));
+            photoModeOff(link);
+        } else {
+            link.UpdateExposureTime(kExposureWrite, 0);
+            link.ADGAGC(kAdGainWrite, 0);
+            platform::sleepFor(microseconds(449500));
+            photoModeOff(link);
+            closePreview();
+        }
+        platform::sleepFor(microseconds(50000));
+        onMain([this] { touchAreaExitShowProcessing(); });
+    });
+}
 
+// The window out and "Processing…" up; the profile and the points go to the device.
+void QuillrayVQ3Controller::touchAreaExitShowProcessing()
+{
     ui::uiReady = 1;
     if (TouchAreaWindows_) {
+        TouchAreaWindows_->setEnabled(true);
         for (int k = 1; k <= 8; ++k)
             if (auto* cell = TouchAreaWindows_->findChild<QPushButton*>(QString("P%1").arg(k)))
                 showPointImage(cell, k == 1);
@@ -472,64 +516,68 @@ void QuillrayVQ3Controller::TouchAreaExit()
             if (auto* first = group->button(1))
                 first->setChecked(true);
     }
+    const bool save = ui::touchAreaEditOpen.exchange(0) == 1;
     offTouchAreaWindows();
     TmessageInfo(kPopupProcessing, 0, 0);
 
-    PenModeType(0);
-    if (ui::mountingChanged.load() == 1 && ui::autoCalibrationOffered.load() != 0) {
-        if (LightPanel_)
-            if (auto* operation = LightPanel_->control<QWidget>("OperationPnambur"))
-                operation->hide();
-        PenModeType(2);
-    }
-    panel_minimize();
-    ui::selectedAreaPoint = 1;
-    WrideStandDefautlts("StartMode", 0);
-    one_down();
-    if (ui::touchAreaEditOpen.load() == 1) {
-        l.saveMasks(0, 1, 0);
-        ui::touchAreaEditOpen = 0;
-    } else if (ui::panelMode.load() != 0 && LightPanel_) {
-        platform::WindowStack::shared().orderFront(*LightPanel_);
-    }
-    l.SetmouseTest(0);
-    // The pause and the wait for the monitor are timers: the "Processing…" popup paints and
-    // stays up meanwhile.
-    ++touchAreaPending_;
-    std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
-    QTimer::singleShot(milliseconds(450), TouchAreaWindows_.get(), [self] {
-        if (auto c = self.lock()) {
-            --c->touchAreaPending_;
-            if (c->TouchAreaWindows_)
-                if (auto* info = c->TouchAreaWindows_->control<QWidget>("InfoView"))
-                    info->update();
-            c->waitForProcessingPopup(milliseconds(0));
-        }
+    const bool mountingAgain = ui::mountingChanged.load() == 1 && ui::autoCalibrationOffered.load() != 0;
+    if (mountingAgain && LightPanel_)
+        if (auto* operation = LightPanel_->control<QWidget>("OperationPnambur"))
+            operation->hide();
+    runDeviceWork([this, mountingAgain, save] {
+        EventGeneratorVQ3& link = deviceLink();
+        PenModeType(0);
+        if (mountingAgain)
+            PenModeType(2);
+        one_down();
+        if (save)
+            link.saveMasks(0, 1, 0);
+        link.SetmouseTest(0);
+        onMain([this, save] {
+            panel_minimize();
+            ui::selectedAreaPoint = 1;
+            WrideStandDefautlts("StartMode", 0);
+            if (!save && ui::panelMode.load() != 0 && LightPanel_)
+                platform::WindowStack::shared().orderFront(*LightPanel_);
+            // The pause and the wait for the monitor are timers: the "Processing…" popup
+            // paints and stays up meanwhile.
+            std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+            QTimer::singleShot(milliseconds(450), TouchAreaWindows_.get(), [self] {
+                if (auto c = self.lock()) {
+                    if (c->TouchAreaWindows_)
+                        if (auto* info = c->TouchAreaWindows_->control<QWidget>("InfoView"))
+                            info->update();
+                    c->waitForProcessingPopup(milliseconds(0));
+                }
+            });
+        });
     });
 }
 
-// The popup stays until the monitor's time-out clears the count; then it goes, unless another
-// popup has taken its place. A monitor that has stopped never clears it: the wait ends after
-// its limit.
+// The popup stays until the monitor's time-out clears the count; then "Processing…" goes. A
+// popup that took its place (the device did not take the points, or their gain table) stays
+// until its OK. A monitor that has stopped never clears the count: the wait ends after its
+// limit.
 void QuillrayVQ3Controller::waitForProcessingPopup(milliseconds waited)
 {
     if (ui::processingPopupCount.load() > 0 && waited < processingWaitLimit) {
-        ++touchAreaPending_;
         std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
         QTimer::singleShot(kProcessingPoll, TouchAreaWindows_.get(), [self, waited] {
-            if (auto c = self.lock()) {
-                --c->touchAreaPending_;
+            if (auto c = self.lock())
                 c->waitForProcessingPopup(waited + kProcessingPoll);
-            }
         });
         return;
     }
     if (ui::processingPopupCount.load() > 0)
         platform::log::warning("The processing popup was not cleared in time; the touch-area setting ends anyway.");
-    if (const int code = ui::popupCode.load(); code == 0 || code == kPopupProcessing)
+    const bool processingShown = InfoWindow_ && InfoWindow_->shownCode == kPopupProcessing;
+    if (processingShown) {
         orderOut(InfoWindow_.get());
-    if (ui::panelMode.load() != 0 && LightPanel_)
-        platform::WindowStack::shared().orderFront(*LightPanel_);
+        if (ui::panelMode.load() != 0 && LightPanel_)
+            platform::WindowStack::shared().orderFront(*LightPanel_);
+    }
+    touchAreaExiting_ = false;
+    --touchAreaPending_;
 }
 
 // ---- Mounting ---------------------------------------------------------------------------
@@ -554,18 +602,20 @@ void QuillrayVQ3Controller::showMountingStatus()
     show(CeilingFrontPanel_->control<QPushButton>("Front_2"), !ceiling);
 }
 
-// The register read back (it sets `mountingMode`), the dots, and the panel gives way to the
-// settings panel.
+// The register read back (it sets `mountingMode`) on the device thread, then the dots, and
+// the panel gives way to the window it was opened over.
 void QuillrayVQ3Controller::mountingChosen()
 {
-    deviceLink().CeilingFrontProjection(kMountingRead, 0, 0);
-    showMountingStatus();
-    if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible()) {
-        // Only an edition with the settings panel has one to come back to.
-        if (LightPanel_ && ui::panelMode.load() != 0)
-            platform::WindowStack::shared().orderFront(*LightPanel_);
-        orderOut(CeilingFrontPanel_.get());
+    if (platform::isMainThread()) {
+        runDeviceWork([this] { mountingChosen(); });
+        return;
     }
+    deviceLink().CeilingFrontProjection(kMountingRead, 0, 0);
+    onMain([this] {
+        showMountingStatus();
+        if (CeilingFrontPanel_ && CeilingFrontPanel_->isVisible())
+            closeMountingPanel();
+    });
 }
 
 void QuillrayVQ3Controller::CeilingFrontPanel()
@@ -581,25 +631,59 @@ void QuillrayVQ3Controller::CeilingFrontPanel()
     showMountingStatus();
     orderOut(LightPanel_.get());
     stack.orderFront(panel);
+    panel.activateWindow();
+}
+
+// Escape in the mounting panel: the panel alone goes, and the window it was opened over gets
+// the front and the keys back. Answers whether that was the touch-area editor.
+bool QuillrayVQ3Controller::closeMountingPanel()
+{
+    if (!CeilingFrontPanel_)
+        return false;
+    orderOut(CeilingFrontPanel_.get());
+    return giveFrontBackAfterMountingPanel();
+}
+
+bool QuillrayVQ3Controller::giveFrontBackAfterMountingPanel()
+{
+    auto& stack = platform::WindowStack::shared();
+    QWidget* view = calib::maskEditorWindows().touchAreaEditorView.data();
+    if (TouchAreaWindows_ && TouchAreaWindows_->isVisible() && view && view->isVisible()) {
+        // Opened over the touch-area editor: the editor keeps the front and the keys.
+        stack.orderFront(*TouchAreaWindows_);
+        TouchAreaWindows_->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Only an edition with the settings panel has one to come back to.
+    if (LightPanel_ && ui::panelMode.load() != 0)
+        stack.orderFront(*LightPanel_);
+    return false;
 }
 
 void QuillrayVQ3Controller::chooseMounting(int mode, int closeVideoCode, int ceiling)
 {
-    EventGeneratorVQ3& l = deviceLink();
     ui::mountingChanged = ui::autoCalibrationOffered.load() != 0 && link::device.mountingMode.load() != mode ? 1 : 0;
-    if (variantThreeOrFive())
-        chackCloseVideo(closeVideoCode);
-    else
-        l.CeilingFrontProjection(kMountingWrite, ceiling, 1);
-    mountingChosen();
+    runDeviceWork([this, closeVideoCode, ceiling] {
+        if (variantThreeOrFive())
+            chackCloseVideo(closeVideoCode);
+        else
+            deviceLink().CeilingFrontProjection(kMountingWrite, ceiling, 1);
+        mountingChosen();
+    });
 }
 
 void QuillrayVQ3Controller::CeilingFront() { chooseMounting(3, 101, 1); }
 
 void QuillrayVQ3Controller::DesktopFrpnt() { chooseMounting(1, 100, 0); }
 
+// The device part runs on the device thread (posted there when asked on the interface thread).
 void QuillrayVQ3Controller::chackCloseVideo(int v)
 {
+    if (platform::isMainThread()) {
+        runDeviceWork([this, v] { chackCloseVideo(v); });
+        return;
+    }
     EventGeneratorVQ3& l = deviceLink();
     const bool v35 = variantThreeOrFive();
     if (v35) {
@@ -614,10 +698,12 @@ void QuillrayVQ3Controller::chackCloseVideo(int v)
     else if (v <= 99)
         photoView(v);
     if (v35 && ui::cameraOpen.load() != 1) {
-        std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
-        retryCamera(kCameraTries, mountingCameraWait, [self](bool opened) {
-            if (auto c = self.lock(); c && opened)
-                c->deviceLink().SetmouseTest(0);
+        onMain([this] {
+            std::weak_ptr<QuillrayVQ3Controller> self = weak_from_this();
+            retryCamera(kCameraTries, mountingCameraWait, [self](bool opened) {
+                if (auto c = self.lock(); c && opened)
+                    c->deviceLink().SetmouseTest(0);
+            });
         });
     }
 }

@@ -83,6 +83,10 @@ std::unique_ptr<UvcAnalysis> QuillrayVQ3Controller::makeUvcAnalysis()
             // from the camera state.
             c_.MeWriteregiongain();
         }
+        bool deviceValuesRead(const std::vector<int>& entries, const std::string& what) override
+        {
+            return c_.valuesReadBeforeWrite(c_.deviceLink(), entries, what);
+        }
 
     private:
         QuillrayVQ3Controller& c_;
@@ -95,6 +99,7 @@ std::unique_ptr<UvcAnalysis> QuillrayVQ3Controller::makeUvcAnalysis()
 void QuillrayVQ3Controller::ManuUVCcalibration()
 {
     uvc::cameraAssistedRun = 1;
+    cameraAssistedCalibration_ = true;
     styleCalibrationTarget(0);
     ui::instructionMode = 1;
     if (!calibrationCenter_)
@@ -105,30 +110,58 @@ void QuillrayVQ3Controller::ManuUVCcalibration()
 
 void QuillrayVQ3Controller::ManuUVC_Onecalibration()
 {
-    platform::Services::get<platform::UserDefaults>().set("Calibration", platform::PropertyList(1));
-    chackScreen();
-    ui::instructionMode = 1;
-    // A new run: the stop of the last profile reload is over, target 0 comes first.
-    uvc::analysisStop = 0;
-    uvc::analysisDone = 0;
-    uvc::uvcTarget = 0;
-    uvc::analysisTarget = 0;
-    uvc::cameraAssistedRun = 1;
-    if (calibrationCenter_) {
-        calibrationCenter_->setTotalPoints(calibrationNumber());
-        calibrationCenter_->startCalibration(3);
-    }
-    UVCIcoNumber(0, 0);
-    if (ui::panelMode.load() != 0 && LightPanel_)
-        platform::WindowStack::shared().orderFront(*LightPanel_);
-    if (ui::profileVariant.load() != 1)
-        calib::regionGainSource = 1;
+    // As every calibration entry: one at a time, and the device read first; a device that
+    // does not answer gives popup 103 and no targets.
+    if (calibrationRunning())
+        return;
+    startProgressBar(0);
+    runCalibrationEntry([this] {
+        if (!calibrationEntryReadDevice(ReadDefValue()))
+            return;
+        onMain([this] {
+            platform::Services::get<platform::UserDefaults>().set("Calibration", platform::PropertyList(1));
+            chackScreen();
+            ui::instructionMode = 1;
+            // A new run: the stop of the last profile reload is over, target 0 comes first.
+            uvc::analysisStop = 0;
+            uvc::analysisDone = 0;
+            uvc::uvcTarget = 0;
+            uvc::analysisTarget = 0;
+            uvc::cameraAssistedRun = 1;
+            cameraAssistedCalibration_ = true;
+            if (calibrationCenter_) {
+                calibrationCenter_->setTotalPoints(calibrationNumber());
+                calibrationCenter_->startCalibration(3);
+            }
+            UVCIcoNumber(0, 0);
+            if (ui::panelMode.load() != 0 && LightPanel_)
+                platform::WindowStack::shared().orderFront(*LightPanel_);
+            if (ui::profileVariant.load() != 1)
+                calib::regionGainSource = 1;
 
-    // The windows of the nine targets and the gains the spots are weighed with.
-    aTmask_valueArrey();
-    if (calib::gainTable().snapshot().empty())
-        readGainTableVQ();
-    RegionAdjPreview();
+            // The windows of the nine targets and the gains the spots are weighed with.
+            aTmask_valueArrey();
+            if (calib::gainTable().snapshot().empty())
+                readGainTableVQ();
+            RegionAdjPreview();
+            startProgressBar(1);
+            finishCalibrationEntry();
+        });
+    });
+}
+
+// A camera-assisted calibration whose last target is done leaves as the manual one does: its
+// analyses end, the camera closes (on the device thread) and the settings panel comes back.
+void QuillrayVQ3Controller::cameraAssistedCalibrationDone()
+{
+    if (!cameraAssistedCalibration_.exchange(false))
+        return;
+    runDeviceWork([this] {
+        uvc_->join();
+        uvc::cameraAssistedRun = 0;
+        closePreview();
+        onMain([this] { Win_deminiaturize(); });
+    });
 }
 
 int QuillrayVQ3Controller::ManualUVCCalibrationIco(int flag) { return uvc_->ManualUVCCalibrationIco(flag); }

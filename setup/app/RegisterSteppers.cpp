@@ -31,6 +31,21 @@ std::string hex(unsigned value)
 
 StepperRule stepperRule(RegisterStepper stepper) { return kRules[static_cast<std::size_t>(stepper)]; }
 
+std::vector<int> stepperEntries(RegisterStepper stepper)
+{
+    switch (stepper) {
+    case RegisterStepper::exposureTime: return {2};
+    case RegisterStepper::ADGAGC: return {0};
+    case RegisterStepper::AWB: return {1};
+    case RegisterStepper::SNR: return {28};
+    case RegisterStepper::gainM: return {29};
+    case RegisterStepper::QS_T:
+    case RegisterStepper::QS_D: return {5, 6, 7, 8};
+    case RegisterStepper::PixelThreshold: return {30};
+    }
+    return {};
+}
+
 int signedStepperCount(int stepperValue) { return stepperValue >= 2048 ? stepperValue - 4096 : stepperValue; }
 
 StepOutcome stepRegister(ui::StepperCount& count, int fieldValue, int stepperValue, int limit)

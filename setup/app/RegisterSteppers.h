@@ -20,6 +20,9 @@ struct StepperRule {
     bool newerOnly = false;
 };
 StepperRule stepperRule(RegisterStepper stepper);
+// The register-cache entries of the values a stepper's command sends (the quantizer's steppers
+// send all four quantizer values).
+std::vector<int> stepperEntries(RegisterStepper stepper);
 
 // A stepper's value read as a 12-bit signed count: d - 4096 when d is 2048 or more.
 int signedStepperCount(int stepperValue);

@@ -21,4 +21,18 @@ platform::Rect minUI(const platform::Rect& screen, platform::Size size);
 // The small window after a display switch: the same place with the screen's origin added.
 platform::Rect minUIOnScreen(const platform::Rect& screen, platform::Size size);
 
+// The camera preview opened from the debug window, beside it: the debug window's frame (kept
+// where it is, or moved into a corner of the screen when that leaves the preview more room)
+// and the preview's, which lies wholly on the screen and off the debug window. The preview is
+// the picture, at most at its own size and scaled down with its aspect kept where the room
+// beside the debug window is smaller, over a band of controlsHeight, and at least
+// minimumWidth wide. scale is 0 when the screen has no room for the preview beside the window.
+struct PreviewBesideWindow {
+    platform::Rect window;
+    platform::Rect preview;
+    float scale = 0;
+};
+PreviewBesideWindow previewBesideWindow(const platform::Rect& screen, const platform::Rect& window,
+                                        platform::Size picture, float controlsHeight, float minimumWidth);
+
 } // namespace tessivane::placement

@@ -104,6 +104,8 @@ inline constexpr std::string_view Preview = "Preview";
 inline constexpr std::string_view Regular = "Regular";
 inline constexpr std::string_view Camera = "Camera";
 inline constexpr std::string_view ReadGainTable = "Read Gain Table";
+inline constexpr std::string_view GainTableRead = "Gain table read into:";
+inline constexpr std::string_view GainTableNotRead = "Gain table not read; no file was written.";
 inline constexpr std::string_view WriteRegionGain = "Write Region Gain";
 inline constexpr std::string_view WriteGainTable = "Write Gain Table";
 inline constexpr std::string_view LogLabel = "Log Label";
@@ -112,6 +114,9 @@ inline constexpr std::string_view CurtainTest = "Curtain Test";
 inline constexpr std::string_view Send = "Send";
 inline constexpr std::string_view Stop = "Stop";
 inline constexpr std::string_view LogLabelPrompt = "Label of the next calibration-log rows";
+inline constexpr std::string_view WriteOutcomeUnknown =
+    "Outcome unknown: the device's replies could not be read while it was written to, so whether it took the new "
+    "settings is not known. Please check them and try again.";
 
 // Every text above, once.
 inline constexpr std::array all{
@@ -126,8 +131,8 @@ inline constexpr std::array all{
     ADGain, AWB, SNR, MainGain, FixedThreshold, DynamicPercentage, PixelThreshold, DynamicMinimum,
     BackgroundFrames, PhotoExposure, PhotoGain, Smoothing, AntiIR, Quantizer, BackgroundRemoval, PhotoMode,
     LensCalibration, Shutter, ExposureTrigger, RegionGain, Front, Mask, LensMode0, LensMode1, LensMode3, SendAll,
-    Save, Reset, Preview, Regular, Camera, ReadGainTable, WriteRegionGain, WriteGainTable, LogLabel, LaserCurtain,
-    CurtainTest, Send, Stop, LogLabelPrompt,
+    Save, Reset, Preview, Regular, Camera, ReadGainTable, GainTableRead, GainTableNotRead, WriteRegionGain,
+    WriteGainTable, LogLabel, LaserCurtain, CurtainTest, Send, Stop, LogLabelPrompt, WriteOutcomeUnknown,
 };
 
 // Keys of the Localizable table: the menu's title before a newer model is attached, and the

@@ -11,4 +11,9 @@ namespace tessivane {
 // `started`, when given, runs once the controller is up, before the event loop (tests).
 int runTessivane(int argc, char** argv, const std::function<void()>& started = {});
 
+// Whether the last run left a thread of the program running past its bound (it is logged).
+// Such a thread may still use the program's shared objects: the caller then ends the process
+// without running their destructors (std::_Exit) instead of returning from main.
+bool threadsLeftRunning();
+
 } // namespace tessivane

@@ -146,4 +146,11 @@ QRect TouchAreaWindows::imageAreaInWindow() const
                  static_cast<int>(std::lround(imageFrame_.width)), static_cast<int>(std::lround(imageFrame_.height)));
 }
 
+void TouchAreaWindows::hideEvent(QHideEvent* event)
+{
+    SetupWindow::hideEvent(event);
+    if (hidden)
+        hidden();
+}
+
 } // namespace tessivane

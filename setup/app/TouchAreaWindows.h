@@ -8,6 +8,8 @@
 
 #include <QSizeF>
 
+#include <functional>
+
 namespace tessivane {
 
 class CameraImageView;
@@ -42,6 +44,12 @@ public:
     QRect imageAreaInWindow() const;
     int layoutPasses() const { return layoutPasses_; }
     void layOut(double w, double h);
+    // Called whenever the window goes, however it was taken out (its exit, Escape, a removal
+    // of the device): what was set for the open window is cleared there.
+    std::function<void()> hidden;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int layoutPasses_ = 0;

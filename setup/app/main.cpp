@@ -10,6 +10,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     // Absolute window placement, stay-on-top windows and screen grabs need X11.
@@ -19,5 +22,11 @@ int main(int argc, char** argv)
     platform::ignoreFileSizeSignal();
     platform::Bundle::setProgramName("Tessivane");
     platform::UserDefaults::setDomainName("Tessivane");
-    return tessivane::runTessivane(argc, argv);
+    const int status = tessivane::runTessivane(argc, argv);
+    if (tessivane::threadsLeftRunning()) {
+        // A thread still at work must not meet the program's objects being destroyed.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

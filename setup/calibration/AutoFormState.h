@@ -7,6 +7,23 @@
 
 namespace tessivane::calib {
 
+// How many automatic forms run now, their set-up included; the dot pattern's hint shows while
+// it is above 0.
+inline std::atomic<int> autoFormsRunning{0};
+// The dot pattern on the screen carries the hint (set by its painting).
+inline std::atomic<bool> patternHintShown{false};
+
+// Counts a form (or its set-up) as running for as long as it lives. When the first one starts,
+// the dot pattern is painted again, with its hint; when the last one ends, a dot pattern that
+// shows the hint is painted again without it: a panel a form leaves up stays plain.
+class AutoFormRunning {
+public:
+    AutoFormRunning();
+    ~AutoFormRunning();
+    AutoFormRunning(const AutoFormRunning&) = delete;
+    AutoFormRunning& operator=(const AutoFormRunning&) = delete;
+};
+
 // Consecutive failed captures after which a form gives up.
 inline constexpr int kMaxFailedCaptures = 20;
 

@@ -327,6 +327,9 @@ void CameraCapture::onContinuousStill(const StillResult& result)
         return static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
     };
     std::shared_ptr<GreyFrame> published;
+    // What the user looks at is the whole frame; the analysis buffer of the other variants
+    // holds only the mask's bounding box.
+    std::shared_ptr<GreyFrame> picture;
     std::shared_ptr<camera::GreyMap> liveView;
     {
         std::lock_guard lock(frameMutex_);
@@ -353,6 +356,10 @@ void CameraCapture::onContinuousStill(const StillResult& result)
             camera::sumImagedata_ += sum;
         } else {
             decodeMaskBox(rgb, s, working_, live ? &liveView_ : nullptr);
+            if (feed_.watched()) {
+                picture = std::make_shared<GreyFrame>();
+                platform::greyFromRgb(rgb, *picture);
+            }
         }
         if (live)
             liveView = std::make_shared<camera::GreyMap>(liveView_);
@@ -361,7 +368,7 @@ void CameraCapture::onContinuousStill(const StillResult& result)
     if (liveView)
         camera::setLiveViewMap(std::move(liveView));
     camera::setImageBuffer(published);
-    publish(published);
+    publish(picture ? picture : published);
     if (variantThreeOrFive(s) && hooks_.frameShown)
         hooks_.frameShown(published);
     camera::stillDone = 1;
@@ -442,15 +449,27 @@ QImage CameraCapture::videoimage(const GreyFrame& frame)
 
 void CameraCapture::closePreview()
 {
-    std::lock_guard reopen(reopenMutex_);
-    if (camera::cameraOpen.load() == 0)
-        return;
-    camera::captureState = 1;
-    closeDevice();
-    camera::cameraOpen = 0;
-    if (hooks_.previewClosed)
-        hooks_.previewClosed(camera::previewTarget.load() != 0);
-    camera::captureState = 0;
+    {
+        std::lock_guard reopen(reopenMutex_);
+        if (camera::cameraOpen.load() == 0)
+            return;
+        camera::captureState = 1;
+        closeDevice();
+        camera::cameraOpen = 0;
+        if (hooks_.previewClosed)
+            hooks_.previewClosed(camera::previewTarget.load() != 0);
+        camera::captureState = 0;
+    }
+    // The continuous capture sees the state at the end of its pass: the close returns once it
+    // has ended (a close from the capture's own thread cannot wait for itself).
+    std::thread continuous;
+    {
+        std::lock_guard lock(threadMutex_);
+        if (continuous_.joinable() && continuous_.get_id() != std::this_thread::get_id())
+            continuous.swap(continuous_);
+    }
+    if (continuous.joinable())
+        continuous.join();
 }
 
 bool CameraCapture::continuousRunning() const

@@ -417,22 +417,36 @@ void EventGeneratorVQ3::startAutoForm(std::function<void()> body)
             return;
         }
         autoFormStop_ = true;
-        autoFormThread_.join();
+        autoFormThread_.join("last automatic form");
     }
     autoFormStop_ = false;
-    autoFormThread_ = std::thread(std::move(body));
+    // The form counts as running from here, before its thread starts.
+    autoFormThread_ = WorkerThread([running = std::make_unique<calib::AutoFormRunning>(), body = std::move(body)]() mutable {
+        body();
+        running.reset();
+    });
 }
 
-void EventGeneratorVQ3::joinAutoForms(bool stop)
+bool EventGeneratorVQ3::joinAutoForms(bool stop)
 {
-    std::thread running;
+    WorkerThread running;
     {
         std::lock_guard lock(autoFormMutex_);
         if (stop)
             autoFormStop_ = true;
         running = std::move(autoFormThread_);
     }
-    joinUnlessCurrent(running);
+    if (linkEnding())
+        return running.joinWithin("automatic form");
+    running.join("automatic form");
+    return true;
+}
+
+void EventGeneratorVQ3::stopAutoFormsAtEnd()
+{
+    autoFormStop_ = true;
+    // Every capture and analysis loop of the forms ends when the mode becomes 0.
+    link::device.autoFormMode = 0;
 }
 
 void EventGeneratorVQ3::AutoForm_9(int)
@@ -486,6 +500,8 @@ void EventGeneratorVQ3::AutoForm_9(int)
     // 19.
     storeScreenResolution();
     resumeScreenGeometry();
+    if (!failed && m.outcome == Outcome::Measured)
+        tellAutoFormDone(controller);
 }
 
 void EventGeneratorVQ3::storeScreenResolution()
@@ -495,6 +511,25 @@ void EventGeneratorVQ3::storeScreenResolution()
     const auto [w, h] = ReadOrWrideSizeResolution(1, screen.x, screen.y);
     std::lock_guard lock(touchMutex_);
     screenResolution_ = {w, h};
+}
+
+// A form that wrote its results ends the pattern display with its gain-table upload: once
+// the upload has ended (or the form was stopped), the user is told that the run is done.
+void EventGeneratorVQ3::tellAutoFormDone(const std::shared_ptr<QuillrayVQ3CallbackProtocol>& controller)
+{
+    const FormRun run(*this);
+    for (;;) {
+        {
+            std::lock_guard lock(gainUploadMutex_);
+            if (gainUploadThread_.ended())
+                break;
+        }
+        if (!run.running() || linkEnding())
+            return;
+        sleepTime(10);   // 50 ms
+    }
+    if (controller && !linkEnding() && link::device.autoFormMode.load() != 0)
+        controller->autoFormDone();
 }
 
 void EventGeneratorVQ3::AutoForm_VQ12(int)
@@ -550,6 +585,8 @@ void EventGeneratorVQ3::AutoForm_VQ12(int)
     storeScreenResolution();
     if (failurePopup != 0 && controller)
         controller->autoFormFailed(failurePopup);
+    else if (m.outcome == Outcome::Measured && allNine(m.dotSlots))
+        tellAutoFormDone(controller);
 }
 
 void EventGeneratorVQ3::TouchAutoCalibrationAndCurtainEnergy(int)
@@ -582,6 +619,8 @@ void EventGeneratorVQ3::TouchAutoCalibrationAndCurtainEnergy(int)
         resumeScreenGeometry();
     if (failed && controller)
         controller->autoFormFailed(calib::kAutoCalibrationFailed);
+    else if (written)
+        tellAutoFormDone(controller);
 }
 
 int EventGeneratorVQ3::extCheckCeilingFront(int mode)

@@ -111,12 +111,22 @@ void EventGeneratorVQ3::saveCalibration()
         if (!lastCommandAccepted())
             missed = "the calibration record";
     }
-    if (missed.empty()) {
+    // The mask goes back from the host's table, which is written only when it is the
+    // device's (read since it was connected): any other would overwrite the touch area the
+    // device keeps, which it then goes on with.
+    if (missed.empty() && maskTableReadFromDevice(link::transport.maskReadFromDevice)) {
         ImageMask(1, 1, 0, nullptr);
         if (!lastCommandAccepted())
             missed = "the touch area after the calibration record";
+    } else if (missed.empty()) {
+        platform::log::warning("The touch area was not written after the calibration record: the device's own could "
+                               "not be read, so it keeps it.");
     }
-    if (!missed.empty()) {
+    if (!missed.empty() && lastCommandCutByEnd()) {
+        // Our own end stopped the save, not the device: nothing of it was sent.
+        platform::log::info("Calibration not saved: the program ends before " + missed
+                            + " was sent; the device keeps its last calibration.");
+    } else if (!missed.empty()) {
         const std::string reason = "Calibration not saved whole: the device did not take " + missed + ".";
         platform::log::error(reason);
         if (auto controller = VornDelegate())

@@ -16,7 +16,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace tessivane {
@@ -46,17 +48,22 @@ void EventGeneratorVQ3::TouchMake()
     platform::sleepFor(std::chrono::microseconds(100));
 
     QPointer<MenuMaskView> target = view;
-    // The points thread asks for the redraws; one that comes while the program ends, when
-    // there is no main thread to run it any more, is dropped.
-    setTouchAreaEditorView([target] {
-        if (!QCoreApplication::instance())
+    // The points thread asks for the redraws, on every empty pass; one waits on the main
+    // thread at a time (the ones asked for meanwhile are the same redraw), so that a fast loop
+    // cannot fill the main thread's queue. One that comes while the program ends, when there
+    // is no main thread to run it any more, is dropped.
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    setTouchAreaEditorView([target, pending] {
+        if (!QCoreApplication::instance() || pending->exchange(true))
             return;
         try {
-            platform::postToMainThread([target] {
+            platform::postToMainThread([target, pending] {
+                pending->store(false);
                 if (target)
                     target->update();
             });
         } catch (const platform::ProgrammingError& e) {
+            pending->store(false);
             platform::log::debug(std::string("touch-area redraw dropped: ") + e.what());
         }
     });

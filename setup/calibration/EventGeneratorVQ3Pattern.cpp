@@ -4,6 +4,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "setup/calibration/AutoCalibView.h"
+#include "setup/calibration/AutoFormState.h"
 #include "setup/calibration/AutoMaskView.h"
 #include "setup/calibration/AutoPanel.h"
 #include "setup/calibration/DebugImages.h"
@@ -140,15 +141,15 @@ void EventGeneratorVQ3::startFormThread(FormThread body)
     }
     // Finished forms are joined before the next one starts.
     for (auto it = formThreads_.begin(); it != formThreads_.end();) {
-        if (it->done->load() && it->thread.get_id() != std::this_thread::get_id()) {
-            it->thread.join();
+        if (it->thread.ended() && it->thread.get_id() != std::this_thread::get_id()) {
+            it->thread.join("finished automatic form");
             it = formThreads_.erase(it);
         } else {
             ++it;
         }
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, body, done] {
+    // The form counts as running from here, before its thread starts.
+    formThreads_.push_back({WorkerThread([this, body, running = std::make_unique<calib::AutoFormRunning>()]() mutable {
         switch (body) {
         case FormThread::checkCeilingFront:
             checkCeilingFront(0);
@@ -160,26 +161,27 @@ void EventGeneratorVQ3::startFormThread(FormThread body)
             AutoForm_VQ12(0);
             break;
         }
-        *done = true;
-    });
-    formThreads_.push_back({std::move(thread), std::move(done)});
+        running.reset();
+    })});
 }
 
-void EventGeneratorVQ3::joinFormThreads()
+bool EventGeneratorVQ3::joinFormThreads()
 {
     std::vector<FormThreadEntry> threads;
     {
         std::lock_guard lock(formThreadsMutex_);
         threads.swap(formThreads_);
     }
-    if (std::any_of(threads.begin(), threads.end(), [](const FormThreadEntry& e) { return !e.done->load(); }))
+    if (std::any_of(threads.begin(), threads.end(), [](const FormThreadEntry& e) { return !e.thread.ended(); }))
         link::device.autoFormMode = 0;   // every form's loop ends when it becomes 0
+    bool all = true;
     for (FormThreadEntry& e : threads) {
-        if (e.thread.get_id() == std::this_thread::get_id())
-            e.thread.detach();
+        if (linkEnding())
+            all = e.thread.joinWithin("automatic form thread") && all;
         else
-            e.thread.join();
+            e.thread.join("automatic form thread");
     }
+    return all;
 }
 
 // ---- The pattern panel -----------------------------------------------------------------------

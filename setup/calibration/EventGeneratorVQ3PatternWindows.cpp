@@ -5,6 +5,8 @@
 #include "setup/device/EditionConfig.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
+#include "platform/foundation/Log.h"
+
 namespace tessivane {
 
 void EventGeneratorVQ3::closeTouchPriview(int type)
@@ -32,6 +34,20 @@ void EventGeneratorVQ3::closeTouchPriview(int type)
     case 4:
     case 5: {
         constexpr int kDriverless[] = {0, 1, 3};
+        // The smoothing and anti-IR levels go back as the device reported them: read again when
+        // it has not, and nothing is sent while they stay unread.
+        if (!commands::registersKnown({19, 41}))
+            commands::send(*this, commands::LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0));
+        if (!commands::registersKnown({19, 41})) {
+            if (linkEnding() || HidStart() == 0)
+                return;
+            const std::string reason = "The driverless mode was not changed: the device did not answer the read of "
+                                       "its smoothing and anti-IR levels.";
+            platform::log::error(reason);
+            if (controller)
+                controller->deviceReadFailed(reason);
+            return;
+        }
         const auto cache = commands::readBack().registerCache;
         LensCalibrationDriverlessModeEnable(1, 1, kDriverless[type - 3], cache[19], cache[41]);
         return;

@@ -177,6 +177,12 @@ bool EventGeneratorVQ3::saveMasks(int source, long, int gainMode)
         link::tables().with([&](link::Tables& t) { t.maskTable = previousMask; });
         if (link::transport.linkInfoCode.load() == kMaskSaveRunning)
             link::transport.linkInfoCode = 0;
+        if (lastCommandCutByEnd()) {
+            // Our own end stopped the write, not the device.
+            platform::log::info("Touch area not saved: the program ends before the mask was sent; the device keeps "
+                                "its last one.");
+            return false;
+        }
         const std::string reason = "Touch area not saved: the device did not take the mask; it keeps its last one.";
         platform::log::error(reason);
         if (auto controller = VornDelegate())

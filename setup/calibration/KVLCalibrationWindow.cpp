@@ -1,14 +1,17 @@
 #include "setup/calibration/KVLCalibrationWindow.h"
 
 #include "setup/calibration/CalibrationWindowState.h"
+#include "setup/calibration/DeviceWork.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -71,20 +74,38 @@ void KVLCalibrationWindow::keyPressEvent(QKeyEvent* event)
 
 void KVLCalibrationWindow::cancel()
 {
-    EventGeneratorVQ3& l = link();
-    if (auto controller = l.VornDelegate())
-        controller->closePreview();
-    l.UpdatePhotoMode(0xF1, 0, 0, 1);
-    l.startHIDMode();
-    EventGeneratorVQ3::sleepTime(0.1);
-    l.setDelegate(nullptr);
-    l.closeTouchPriview(0);
-    l.ImageMask(1, 1, 0, nullptr);
-    l.SetmouseTest(0);
-    platform::postNotification("kCalibrationDidCanceled", this);
-    // Where the edition has the settings panel, the calibration came from there: it comes back.
-    if (auto controller = l.VornDelegate())
-        controller->Win_deminiaturize();
+    // One cancel: a second Escape while the device is set back does nothing. The window stays,
+    // disabled, until the device is back in its normal state; then the centres close it.
+    if (cancelling_)
+        return;
+    cancelling_ = true;
+    setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    EventGeneratorVQ3* l = &link();
+    QPointer<KVLCalibrationWindow> self = this;
+    calib::runDeviceWork([l, self] {
+        if (auto controller = l->VornDelegate())
+            controller->closePreview();
+        l->UpdatePhotoMode(0xF1, 0, 0, 1);
+        l->startHIDMode();
+        EventGeneratorVQ3::sleepTime(0.1);
+        l->setDelegate(nullptr);
+        l->closeTouchPriview(0);
+        l->ImageMask(1, 1, 0, nullptr);
+        l->SetmouseTest(0);
+        platform::postToMainThread([l, self] {
+            if (self) {
+                self->cancelling_ = false;
+                self->setEnabled(true);
+                self->unsetCursor();
+            }
+            platform::postNotification("kCalibrationDidCanceled", self.data());
+            // Where the edition has the settings panel, the calibration came from there: it
+            // comes back.
+            if (auto controller = l->VornDelegate())
+                controller->Win_deminiaturize();
+        });
+    });
 }
 
 void KVLCalibrationWindow::stepBack()

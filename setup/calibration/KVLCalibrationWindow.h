@@ -23,13 +23,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Escape: the link back to its normal state, then "kCalibrationDidCanceled".
+    // Escape: the link back to its normal state on the device thread, then
+    // "kCalibrationDidCanceled" on this one.
     void cancel();
     // Up arrow: one target back, never before the first.
     void stepBack();
     EventGeneratorVQ3& link() const;
 
     EventGeneratorVQ3* link_;
+    bool cancelling_ = false;
 };
 
 } // namespace tessivane

@@ -1,10 +1,12 @@
 #include "setup/calibration/MenuMaskView.h"
 
+#include "setup/calibration/DeviceWork.h"
 #include "setup/calibration/MaskEditorState.h"
 #include "setup/calibration/TouchAreaState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/LinkState.h"
 
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/Sleeper.h"
 
@@ -133,13 +135,21 @@ void MenuMaskView::perform(const calib::MaskKeyAction& action)
     EventGeneratorVQ3& l = link();
     auto controller = l.VornDelegate();
     switch (action.kind) {
-    case calib::MaskKeyAction::CloseEditor:
-        l.closeTouchPriview(0);
-        if (controller) {
+    case calib::MaskKeyAction::CloseEditor: {
+        // The window goes at once; the camera goes back to normal on the device thread, and
+        // then the settings panel comes back (after the profile the camera's end loads).
+        if (controller)
             controller->offTouchAreaWindows();
-            controller->Win_deminiaturize();
-        }
+        EventGeneratorVQ3* link = &l;
+        calib::runDeviceWork([link] {
+            link->closeTouchPriview(0);
+            platform::postToMainThread([link] {
+                if (auto c = link->VornDelegate())
+                    c->Win_deminiaturize();
+            });
+        });
         break;
+    }
     case calib::MaskKeyAction::Keywork:
         if (controller)
             controller->keywork(action.value);
@@ -148,12 +158,16 @@ void MenuMaskView::perform(const calib::MaskKeyAction& action)
         if (controller)
             controller->pnumberVoid(action.value);
         break;
-    case calib::MaskKeyAction::ResetSettings:
-        l.SaveActiveSetting(2);
-        l.SaveActiveSetting(1);
-        l.ResetUSBDriver();
-        platform::exitProgram(0, "The device settings were reset.");
+    case calib::MaskKeyAction::ResetSettings: {
+        EventGeneratorVQ3* link = &l;
+        calib::runDeviceWork([link] {
+            link->SaveActiveSetting(2);
+            link->SaveActiveSetting(1);
+            link->ResetUSBDriver();
+            platform::postToMainThread([] { platform::exitProgram(0, "The device settings were reset."); });
+        });
         break;
+    }
     }
 }
 

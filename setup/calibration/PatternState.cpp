@@ -1,6 +1,10 @@
 #include "setup/calibration/PatternState.h"
 
+#include "setup/calibration/AutoCalibView.h"
+#include "setup/calibration/AutoFormState.h"
 #include "setup/calibration/AutoPanel.h"
+
+#include "platform/foundation/MainThread.h"
 
 #include <algorithm>
 
@@ -12,6 +16,30 @@ PatternWindows& patternWindows()
 {
     static PatternWindows windows;
     return windows;
+}
+
+namespace {
+
+void repaintDotPattern()
+{
+    platform::postToMainThread([] {
+        if (AutoCalibView* view = patternWindows().calibrationPatternView)
+            view->update();
+    });
+}
+
+} // namespace
+
+AutoFormRunning::AutoFormRunning()
+{
+    if (++autoFormsRunning == 1)
+        repaintDotPattern();
+}
+
+AutoFormRunning::~AutoFormRunning()
+{
+    if (--autoFormsRunning == 0 && patternHintShown.load())
+        repaintDotPattern();
 }
 
 void resetPatternState()

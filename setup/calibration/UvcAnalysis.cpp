@@ -19,6 +19,7 @@ namespace {
 constexpr int kPhotoModeWrite = 0xF1;
 constexpr int kShutterWrite = 0xE1;
 constexpr int kAwbWrite = 0x31;
+constexpr int kAwbEntry = 1;   // the AWB gain's register-cache entry
 constexpr int kSweepTarget = 5;
 
 int truncated(double v)
@@ -374,6 +375,12 @@ void UvcAnalysis::sweepThreshold()
     uvc::analysisDone = 0;
     const int target = uvc::analysisTarget.load();
     if (stopped() || target > kLastTarget) {
+        uvc::analysisDone = 1;
+        return;
+    }
+    // The sweep starts from the device's AWB gain and writes it back at its end: a gain the
+    // device has not reported is read again, and while it stays unread nothing is written.
+    if (!host_->deviceValuesRead({kAwbEntry}, "The threshold sweep's AWB gains")) {
         uvc::analysisDone = 1;
         return;
     }

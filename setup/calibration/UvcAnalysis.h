@@ -37,7 +37,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace tessivane {
 
@@ -80,6 +82,11 @@ public:
     virtual void startCalibrationWindow() = 0;
     // The region gains into the device (`MeWriteregiongain`).
     virtual void writeRegionGains() = 0;
+    // Whether the device settings `entries` (register-cache entries) hold what the device
+    // reported; those it has not are read again first, and taken into the inputs. False while
+    // one stays unread: nothing is then written on its strength, and the user is told that
+    // `what` was not sent.
+    virtual bool deviceValuesRead(const std::vector<int>& entries, const std::string& what) = 0;
 };
 
 class UvcAnalysis {

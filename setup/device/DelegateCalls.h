@@ -7,6 +7,11 @@
 //
 // The wait leaves out leases held by the calling thread (a delegate call may detach a
 // delegate itself). A delegate call must not wait for the thread that detaches it.
+//
+// Once the program's end began (beginEnd), the wait is bounded: a thread that still holds a
+// lease then (a worker in a long delegate call) is logged and left to end on its own. The
+// lease keeps the delegate it hands out alive, so the object outlives that call.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -30,14 +35,18 @@ public:
         });
     }
 
-    // Returns once no other thread holds a lease.
-    void waitUntilIdle() const;
+    // Returns once no other thread holds a lease; after beginEnd, at the latest after
+    // kEndBound, answering false when a lease is still held.
+    bool waitUntilIdle() const;
+    void beginEnd();
+    static constexpr std::chrono::milliseconds kEndBound{1500};
 
 private:
     struct State {
         std::mutex mutex;
         std::condition_variable idle;
         std::vector<std::thread::id> holders; // one entry per lease
+        bool ending = false;
     };
     std::thread::id begin() const;
     static void end(State& state, std::thread::id holder);

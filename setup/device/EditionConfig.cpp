@@ -48,8 +48,13 @@ platform::PropertyList EditionConfig::loadList(const std::string& name)
 {
     const auto& bundle = platform::Services::get<platform::Bundle>();
     const std::string path = bundle.pathForResource(name, "", kFolder);
-    if (path.empty())
+    if (path.empty()) {
+        if (name == kVqList || name == kPanelLayoutList || name == kSystemSettingList)
+            warnOnce(bundle.resourcePath() + "/" + kFolder + "/" + name,
+                     "\"" + name + "\" is missing from " + bundle.resourcePath() + "/" + kFolder
+                         + ": its values read as empty.");
         return {};
+    }
     auto read = platform::readPropertyList(path);
     if (!read.ok()) {
         warnOnce(path, "Could not read \"" + name + "\": " + read.error);
@@ -60,6 +65,11 @@ platform::PropertyList EditionConfig::loadList(const std::string& name)
         return {};
     }
     return read.value;
+}
+
+bool EditionConfig::hasList(const std::string& name)
+{
+    return !platform::Services::get<platform::Bundle>().pathForResource(name, "", kFolder).empty();
 }
 
 EditionConfig EditionConfig::load()

@@ -37,11 +37,14 @@ public:
     EditionConfig(platform::PropertyList vq, platform::PropertyList panelLayout,
                   platform::PropertyList systemSetting);
 
-    // Reads the three lists from the bundle. A missing list is empty; an unreadable one is
-    // logged and empty.
+    // Reads the three lists from the bundle. A missing or unreadable list is empty, and named
+    // in the log once.
     static EditionConfig load();
-    // One list of the edition folder, read the same way.
+    // One list of the edition folder, read the same way (a missing list other than the three
+    // is empty without a word).
     static platform::PropertyList loadList(const std::string& name);
+    // Whether the edition folder holds the list.
+    static bool hasList(const std::string& name);
 
     const platform::PropertyList& vq() const { return vq_; }
     const platform::PropertyList& panelLayout() const { return panelLayout_; }

@@ -1,5 +1,6 @@
 // The device link object: creation, start, hot plug, relaunch and the link's pause.
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 
 #include "setup/device/ApplicationLauncher.h"
 #include "setup/device/EditionConfig.h"
@@ -133,6 +134,7 @@ void EventGeneratorVQ3::init()
         std::lock_guard lock(outputMutex_);
         outputReportBuffer_ = {};
         outputReportBufferSet_ = false;
+        resendCommand_.reset();
     }
 
     // 5. Observers, 6. system version, 7. the system-table area.
@@ -234,6 +236,14 @@ void EventGeneratorVQ3::deviceDidAdd(platform::ZQIOServiceIterator& iterator)
     iterator.drain();
     // The second registration of the same match, and an arrival with no removal before it,
     // do nothing.
+    // A removal still finishing on the start thread is seen first: the arrival follows it there.
+    if (runAfterLinkStarts([this] { takeArrival(); }))
+        return;
+    takeArrival();
+}
+
+void EventGeneratorVQ3::takeArrival()
+{
     if (link::device.deviceRemoved.load() == 0)
         return;
     link::device.deviceRemoved = 0;
@@ -271,7 +281,16 @@ void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
     link::transport.kitSilent = 0;
     // A gain-table upload in progress ends with the device, and so does a start under way.
     joinGainTableUpload();
+    // A start under way on the start thread may wait for its commands a while yet: the rest
+    // of the removal follows it there, so that the main thread does not wait for it.
+    if (runAfterLinkStarts([this] { finishRemoval(); }))
+        return;
     waitForLinkStarts();
+    finishRemoval();
+}
+
+void EventGeneratorVQ3::finishRemoval()
+{
     if (link::device.deviceRemoved.load() != 0)
         return;
     stopThread_ = true;
@@ -288,6 +307,8 @@ void EventGeneratorVQ3::deviceDidRemove(platform::ZQIOServiceIterator& iterator)
     }
     mainQueueExists_ = false;
     link::device.devicePresent = false;
+    link::transport.maskReadFromDevice = 0;   // the next device's table is read anew
+    commands::forgetRegisters();             // and so are its settings
     if (auto dd = deviceDelegate();
         dd && dd->answers(EventGeneratorVQ3DeviceCallbackProtocol::Operation::deviceDidRemoveCallback))
         dd->deviceDidRemoveCallback(*this);

@@ -112,6 +112,9 @@ public:
     // An arrival's pause, start and the delegate's set-up.
     void startAddedDevice();
     void deviceDidRemove(platform::ZQIOServiceIterator& iterator);
+    // The halves of an arrival and a removal that may follow a start on the start thread.
+    void takeArrival();
+    void finishRemoval();
     void addRunApp(const std::string& name);
     bool ShortFocalProject() const;
     // The first screen's product name; empty when there is none.
@@ -208,12 +211,23 @@ public:
     // itself, or once the program ends).
     void waitForLinkStarts();
     bool onLinkStartThread() const;
+    // Asked on the main thread while a start runs or waits on the start thread: `step` runs
+    // there after it, and the answer is true; otherwise false and the caller runs it.
+    bool runAfterLinkStarts(std::function<void()> step);
     // The program ends: from now on no start of the link starts a thread (a start answers 1,
     // an upload is not started) and no command is sent (work still under way ends soon);
     // endLinkThreads also stops and joins the link's threads.
     void beginLinkEnd();
     void endLinkThreads();
     bool linkEnding() const;
+    // Runs `commands` on the calling thread with the command path open again for it alone:
+    // what the program's end itself still tells the device (its normal mode back).
+    void runEndCommands(const std::function<void()>& commands);
+    // Whether a command asked now on the calling thread is refused because the program ends.
+    bool commandsClosedByEnd() const;
+    // Whether the calling thread's last command was not sent because the program ends (an
+    // abort of our own, not the device's answer).
+    bool lastCommandCutByEnd() const;
     int pointsThreadStarts() const { return pointsThreadStarts_.load(); }
     bool mainQueueExists() const { return mainQueueExists_.load(); }
 
@@ -242,8 +256,10 @@ public:
     bool lastCommandAccepted() const;
     // Asks the device one question (the firmware version: one send, and the wait of one resend
     // gap for its reply) and tells whether it gave a valid reply; when it did not, the device
-    // is taken for not answering.
-    bool askSilentKit();
+    // is taken for not answering. The question takes only a free transport: while a command
+    // runs it is not asked, which is no verdict (the question stays owed).
+    enum class ProbeAnswer { Answers, NotAnswering, NotAsked };
+    ProbeAnswer askSilentKit();
     // Whether a command went out without a valid reply since the last call (and clears it).
     bool takeCommandMissed();
     // How the last command of the calling thread ended.
@@ -297,6 +313,11 @@ public:
     std::vector<link::DevicePoint> calibrationPointsFromFlash() const;
     signed char WriteCalibrationPoints(int n);
     signed char ImageMask(int rw, int a, int type, const std::uint8_t* data64);
+    // Whether the host's mask table is the device's: `readThisConnection` says it was read
+    // since the device was connected; when not, it is read now, and set only when the device
+    // answered. Nothing writes the table while this answers false (zeros, the default
+    // rectangle or another device's area would overwrite the touch area the device keeps).
+    bool maskTableReadFromDevice(std::atomic<int>& readThisConnection);
     std::vector<std::uint8_t> calibrationReadBuffer() const;
 
     // ---- Calibration targets and record --------------------------------------------------
@@ -448,7 +469,10 @@ public:
     // joined first); joinAutoForms joins it, told to stop first unless `stop` is false (the
     // link's end stops it).
     void startAutoForm(std::function<void()> body);
-    void joinAutoForms(bool stop = true);
+    bool joinAutoForms(bool stop = true);
+    // After a form wrote its results: waits for the gain-table upload and tells the controller
+    // that the run is done (not when the form was stopped or the program ends).
+    void tellAutoFormDone(const std::shared_ptr<QuillrayVQ3CallbackProtocol>& controller);
     bool autoFormStopped() const;
 
     // ---- ROI image and system table (setup/calibration/EventGeneratorVQ3Roi.cpp) ---------
@@ -471,8 +495,11 @@ public:
     void startFormThread(FormThread body);
     // Tests: the forms' threads are handed to `starter` instead of being run.
     void setFormThreadStarter(std::function<void(FormThread)> starter);
-    // Asks running forms to end (`autoFormMode` 0) and joins their threads.
-    void joinFormThreads();
+    // Asks running forms to end (`autoFormMode` 0) and joins their threads; at the program's
+    // end each within a bound (false when one was left to end on its own).
+    bool joinFormThreads();
+    // The program's end: every automatic form is told to stop at once, without a wait.
+    void stopAutoFormsAtEnd();
 
     // One pass of the points thread's loop; false once the thread is to end. The thread runs
     // passes over its own state; tests run them one by one.
@@ -529,8 +556,16 @@ private:
     void disposeReplyQueue();
     std::uint32_t sendOutputBuffer(bool bypassRepeatFilter);
     bool pollReply(platform::HidReport& out);
-    // The reply poll of GetMcuTOMacHIDData; answers whether a report was found.
-    bool pollReplyInto(std::uint8_t* dest);
+    // One command under the one-at-a-time rule (what UpdataCommandCode runs).
+    signed char runCommand(const platform::HidReport& command);
+    // The start's resend of the last command the device took, as a command of its own;
+    // answers the send's error code (0 when it went out or there was nothing to send).
+    std::uint32_t resendLastCommand();
+    void forgetResend();
+    void drainReplyQueue();
+    // The reply poll: what came in for the command within the poll window.
+    enum class Heard { Nothing, Answer, Refusal, Other };
+    Heard awaitReply(const std::uint8_t* cmd, platform::HidReport& out);
     // A command that gave up without a valid reply (garbage or silence), and one that got a
     // valid reply.
     void notAnswered(ReplyOutcome outcome, const std::uint8_t* cmd);
@@ -570,6 +605,8 @@ private:
     mutable std::mutex outputMutex_;
     platform::HidReport outputReportBuffer_{};
     bool outputReportBufferSet_ = false;
+    // The last command the device took: what the next start sends again.
+    std::optional<platform::HidReport> resendCommand_;
 
     mutable std::mutex readBackMutex_;
     std::vector<std::uint8_t> calibrationReadBuffer_;
@@ -649,12 +686,11 @@ private:
     // The selected screen's size stored in the user defaults and read back as the resolution.
     void storeScreenResolution();
     std::mutex autoFormMutex_;
-    std::thread autoFormThread_;
+    WorkerThread autoFormThread_;
     std::atomic<bool> autoFormStop_{false};
     // The forms' threads the dispatcher starts.
     struct FormThreadEntry {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+        WorkerThread thread;
     };
     std::mutex formThreadsMutex_;
     std::vector<FormThreadEntry> formThreads_;

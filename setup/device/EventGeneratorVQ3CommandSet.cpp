@@ -241,6 +241,7 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
         } else if (c[0] == 0x04 && r[2] == 0x04) {
             // The mask read-back is chosen by the reply alone.
             maskFailed = !parseMask(r, rb);
+            link::transport.maskReadFromDevice = 1;
         } else if (r[2] != c[2]) {
             // Another branch's reply: nothing is updated.
         } else if (c[0] == 0x04) {
@@ -289,6 +290,11 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
             }
         }
     });
+    if (const auto filled = filledEntries(c, r); !filled.empty())
+        readBackValues().with([&](ReadBack& rb) {
+            for (const int e : filled)
+                rb.registerKnown[static_cast<std::size_t>(e)] = true;
+        });
     if (maskFailed || (c[0] == 0x04 && r[2] == 0x04 && link::transport.maskValid.load() == 0)) {
         if (maskFailed)
             platform::log::warning("The touch area read from the device is implausible; the default rectangle replaces it.");
@@ -296,6 +302,103 @@ void parseCommandReply(const platform::HidReport& c, const platform::HidReport& 
     }
     if (!exitReason.empty())
         platform::exitProgram(1, exitReason);   // which logs the reason
+}
+
+bool replyUsable(const platform::HidReport& c, const platform::HidReport& r)
+{
+    if ((c[1] & 1) != 0)
+        return true;   // a write's reply only acknowledges it
+    if (c[0] == 0x04 && c[2] == 0x00 && c[3] == 0x00)
+        return r[3] == 0;   // the firmware version
+    if ((c[0] == 0x04 || c[0] == 0xFE) && c[2] == 0x10 && c[3] == 0x00)
+        return r[3] == 0;   // the quantizer, the lens and driverless settings
+    if (c[0] == 0x12 && c[1] == 0x00)
+        return r[1] == c[1] && r[2] == c[2] && r[3] == c[3];
+    return true;
+}
+
+std::vector<int> filledEntries(const platform::HidReport& c, const platform::HidReport& r)
+{
+    if (c[0] == 0x03) {
+        const int reg = c[1] >> 4;
+        if (const int at = wordCacheIndexOfRegister(reg); at >= 0)
+            return {at};
+        switch (reg) {
+        case 0x4: return {17, 18};
+        case 0xE: return {14};
+        case 0xF: return {9, 10, 11};
+        default: return {};
+        }
+    }
+    if (r[2] != c[2] || (c[0] == 0x04 && r[2] == 0x04))
+        return {};
+    if (c[0] == 0x04) {
+        switch (r[2]) {
+        case 0x01: return {15, 39};
+        case 0x0C: return {16};
+        case 0x10: return r[3] == 0 && c[3] == 0 ? std::vector<int>{5, 6, 7, 8} : std::vector<int>{};
+        case 0x12: return {30};
+        case 0x1C: return {3, 4};
+        default: return {};
+        }
+    }
+    if (c[0] == 0x05) {
+        if (r[2] == 0x0D)
+            return {40};
+        if (r[2] == 0x01)
+            return {42, 43};
+        return {};
+    }
+    if (c[0] == 0xFE && r[2] == 0x10 && r[3] == 0 && c[3] == 0)
+        return {12, 13, 19, 41};
+    return {};
+}
+
+bool registersKnown(std::initializer_list<int> entries)
+{
+    return readBackValues().with([&](const ReadBack& rb) {
+        return std::all_of(entries.begin(), entries.end(),
+                           [&](int e) { return e >= 0 && e < 64 && rb.registerKnown[static_cast<std::size_t>(e)]; });
+    });
+}
+
+void forgetEntriesOf(const platform::HidReport& c)
+{
+    const auto touched = filledEntries(c, c);
+    if (touched.empty())
+        return;
+    readBackValues().with([&](ReadBack& rb) {
+        for (const int e : touched)
+            rb.registerKnown[static_cast<std::size_t>(e)] = false;
+    });
+}
+
+void forgetRegisters()
+{
+    readBackValues().with([](ReadBack& rb) { rb.registerKnown.fill(false); });
+}
+
+std::optional<Command> readCommandFor(int entry)
+{
+    switch (entry) {
+    case 0: return ADGAGC(0x20, 0);
+    case 1: return AWBGain(0x30, 0);
+    case 2: return UpdateExposureTime(0x10, 0);
+    case 3: case 4: return BackgroundRenoval(0, 0, 0);
+    case 5: case 6: case 7: case 8: return QuantizerSetting(0, 0, 0, 0, 0);
+    case 9: case 10: case 11: return UpdatePhotoMode(0xF0, 0, 0, 0);
+    case 12: case 13: case 19: case 41: return LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0);
+    case 14: return ShutterControl(0xE0, 0);
+    case 15: case 39: return ExposureTrigger(0, 0, 0);
+    case 16: return RegionGain(0, 0);
+    case 17: case 18: return CeilingFrontProjection(0x40, 0, 0);
+    case 28: return SnrGain(0x60, 0);
+    case 29: return gainMain(0x70, 0);
+    case 30: return PixelThreshold(0, 4);
+    case 40: return Projector_with_HDMI3();
+    case 42: case 43: return Projector_Features(0);
+    default: return std::nullopt;
+    }
 }
 
 int mountingModeForCeiling(int ceiling) { return ceiling != 0 ? 3 : 1; }

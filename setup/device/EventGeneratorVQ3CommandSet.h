@@ -11,6 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 namespace tessivane {
 
@@ -71,6 +74,10 @@ struct ReadBack {
     std::array<int, 32> gainReadChunk{};
     int regionGainByte = 0;
     bool maskJustWritten = false;
+    // Which register-cache entries hold what the device itself reported, by the reply to the
+    // last command that touches them: cleared when such a command went out and got no valid
+    // reply (the device may hold another value) and when the device goes.
+    std::array<bool, 64> registerKnown{};
 };
 
 platform::Guarded<ReadBack>& readBackValues();
@@ -92,6 +99,22 @@ FirmwareVersion firmwareVersion(const std::array<int, 64>& area);
 // 25-point calibration replies of group 0xFE are the link's own (calibration read-back).
 // May end the program: a firmware whose FPGA main version does not fit the edition.
 void parseCommandReply(const platform::HidReport& command, const platform::HidReport& reply);
+// Whether a read's reply carries data the read can use (the conditions the parsing above
+// needs: byte 3 zero for the firmware version, the quantizer and the lens settings, bytes 1 to
+// 3 of a gain-table chunk echoed). A reply that does not is that read's failure.
+bool replyUsable(const platform::HidReport& command, const platform::HidReport& reply);
+
+// The register-cache entries a reply `r` to `command` fills (none for a reply that does not
+// meet the rows' conditions).
+std::vector<int> filledEntries(const platform::HidReport& command, const platform::HidReport& r);
+// Whether every one of `entries` holds what the device reported (see ReadBack::registerKnown).
+bool registersKnown(std::initializer_list<int> entries);
+// Forgets the entries `command` touches: it went out without a valid reply.
+void forgetEntriesOf(const platform::HidReport& command);
+// Forgets every entry: the device went.
+void forgetRegisters();
+// The read that fills entry `entry`, when there is one.
+std::optional<Command> readCommandFor(int entry);
 
 // The mounting mode a read-back ceiling value gives: 3 for a ceiling mounting (non-zero), else 1.
 int mountingModeForCeiling(int ceiling);

@@ -128,6 +128,17 @@ signed char EventGeneratorVQ3::ImageMask(int rw, int a, int type, const std::uin
     return result;
 }
 
+bool EventGeneratorVQ3::maskTableReadFromDevice(std::atomic<int>& readThisConnection)
+{
+    if (readThisConnection.load() != 0)
+        return true;
+    ImageMask(0, 1, 0, nullptr);
+    if (!lastCommandAccepted())
+        return false;   // read again next time
+    readThisConnection = 1;
+    return true;
+}
+
 void EventGeneratorVQ3::parseReply(const platform::HidReport& command, const platform::HidReport& reply)
 {
     commands::parseCommandReply(command, reply);

@@ -12,6 +12,8 @@ namespace tessivane {
 namespace {
 signed char lowByte(std::uint32_t code) { return static_cast<signed char>(code & 0xFF); }
 std::atomic<bool> startsOffMainThread{false};
+// Set while the program's end sends its own commands on this thread.
+thread_local bool sendingEndCommands = false;
 } // namespace
 
 void EventGeneratorVQ3::setStartsOffMainThread(bool on) { startsOffMainThread = on; }
@@ -30,6 +32,20 @@ bool EventGeneratorVQ3::runStartOffMainThread(std::function<void()> start)
         linkStartThread_ = WorkerThread([this] { linkStartLoop(); });
         linkStartThreadId_ = linkStartThread_.get_id();
     }
+    linkStartsChanged_.notify_all();
+    return true;
+}
+
+// On the main thread while a start is under way or waits on the start thread: `step` is
+// queued behind it (true). Otherwise, and once the program ends, the caller runs it (false).
+bool EventGeneratorVQ3::runAfterLinkStarts(std::function<void()> step)
+{
+    if (!startsOffMainThread.load() || !platform::isMainThread())
+        return false;
+    std::lock_guard lock(threadMutex_);
+    if (ending_ || !linkStartThread_.joinable() || (linkStarts_.empty() && !linkStartRunning_))
+        return false;
+    linkStarts_.push_back(std::move(step));
     linkStartsChanged_.notify_all();
     return true;
 }
@@ -127,10 +143,11 @@ signed char EventGeneratorVQ3::startHIDMode()
     setToDefault();
     deviceMode_ = 0;
 
-    // The last command goes out again, even when it was the nine-point read (which is
-    // otherwise never sent twice in a row). Only a failure of the device itself ends the
-    // start here.
-    e = sendOutputBuffer(true);
+    // The last command the device took goes out again, as a command of its own (one at a
+    // time, its reply checked), even when it was the nine-point read (which is otherwise never
+    // sent twice in a row). A command the device did not take is not sent again. Only a
+    // failure of the device itself ends the start here.
+    e = resendLastCommand();
     if (e != 0 && platform::isSystemClassError(e)) {
         reportStepFailure(kResend, e);
         return lowByte(e);
@@ -321,9 +338,30 @@ void EventGeneratorVQ3::stopLinkThreads()
 
 void EventGeneratorVQ3::beginLinkEnd()
 {
-    std::lock_guard lock(threadMutex_);
-    ending_ = true;
-    linkStartsChanged_.notify_all();
+    {
+        std::lock_guard lock(threadMutex_);
+        ending_ = true;
+        linkStartsChanged_.notify_all();
+    }
+    // A delegate call still under way (a form's picture series) is waited for within a bound
+    // from now on: the end goes on without it.
+    delegateCalls_.beginEnd();
+}
+
+void EventGeneratorVQ3::runEndCommands(const std::function<void()>& commands)
+{
+    struct Open {
+        Open() { sendingEndCommands = true; }
+        ~Open() { sendingEndCommands = false; }
+    } open;
+    commands();
+}
+
+bool EventGeneratorVQ3::commandsClosedByEnd() const { return ending_.load() && !sendingEndCommands; }
+
+bool EventGeneratorVQ3::lastCommandCutByEnd() const
+{
+    return commandsClosedByEnd() && lastReplyOutcome() == ReplyOutcome::NotSent;
 }
 
 void EventGeneratorVQ3::endLinkThreads()

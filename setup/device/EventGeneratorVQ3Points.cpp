@@ -9,6 +9,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Sleeper.h"
 
@@ -25,6 +26,8 @@ constexpr int kLiftedAfterEmptyLoops = 5;
 // comes: the loop then waits this long on the queue (a report still ends the wait at once),
 // instead of waking once a period for nothing.
 constexpr auto kSettledWait = 100ms;
+// The longest wait of a pass while a command is busy (a report ends it at once).
+constexpr auto kBusyWait = 500us;
 
 bool before1010()
 {
@@ -119,8 +122,9 @@ void EventGeneratorVQ3::redrawTouchAreaEditorView()
         std::lock_guard lock(touchMutex_);
         redraw = touchAreaEditorRedraw_;
     }
+    // The editor's hook posts its redraw itself, one at a time.
     if (redraw)
-        platform::postToMainThread(std::move(redraw));
+        redraw();
 }
 
 EventGeneratorVQ3::PointsThreadState EventGeneratorVQ3::beginPointsThread()
@@ -281,6 +285,12 @@ void EventGeneratorVQ3::sleepStep(PointsThreadState& state, platform::HidReportQ
                                          : std::chrono::microseconds(period));
         else
             platform::sleepFor(period);
+    } else if (queue && pollsPoints() && !state.hasArrived) {
+        // While a command is under way the loop takes a report the moment it comes, but it
+        // waits for one rather than spin: a command to a silent kit is busy for seconds.
+        state.hasArrived = queue->waitNext(state.arrived, kBusyWait);
+    } else {
+        platform::sleepFor(kBusyWait);
     }
     if (state.emptyLoops >= kLiftedAfterEmptyLoops
         && mouse_.releaseLiftedFinger(state.lastSinglePoint.x, state.lastSinglePoint.y))
@@ -346,9 +356,23 @@ void EventGeneratorVQ3::releasePen()
 
 // The device's lens calibration and driverless mode go back on after a manual calibration
 // (1, 1, 0 with the smoothing and anti-IR values the device last reported: register cache
-// entries 19 and 41).
+// entries 19 and 41). Values the device has not reported (its read went unanswered, or a
+// command touching them did) are read again first; while they stay unread nothing is
+// written, since zeros or another device's values would replace the device's own.
 void EventGeneratorVQ3::finishManualCalibration()
 {
+    if (!commands::registersKnown({19, 41}))
+        commands::send(*this, commands::LensCalibrationDriverlessModeEnable(0, 0, 0, 0, 0));
+    if (!commands::registersKnown({19, 41})) {
+        if (lastCommandCutByEnd() || linkEnding() || HidStart() == 0)
+            return;   // no device to tell, or the program's end: not the device's doing
+        const std::string reason = "The lens calibration was not switched back on after the calibration: the "
+                                   "device did not answer the read of its smoothing and anti-IR levels.";
+        platform::log::error(reason);
+        if (auto controller = VornDelegate())
+            controller->deviceReadFailed(reason);
+        return;
+    }
     const auto cache = commands::readBack().registerCache;
     commands::send(*this, commands::LensCalibrationDriverlessModeEnable(1, 1, 0, cache[19], cache[41]));
 }

@@ -154,6 +154,9 @@ public:
     // A write of several commands (a gain table, a touch area, the calibration record) did
     // not reach the device whole: the device keeps what it had, and so do the host's files.
     virtual void deviceWriteFailed(const std::string& /*reason*/) {}
+    // A write was not sent because the device did not answer the read of the values it writes
+    // back: the device keeps what it had (the reason is said).
+    virtual void deviceReadFailed(const std::string& /*reason*/) {}
     // The vertical offset of the chosen screen against the first one, in the controller's
     // y-up placement coordinates: the first screen's height minus the second's when the chosen
     // screen's origin is not at y 0, else 0.
@@ -163,6 +166,9 @@ public:
     // failed, 8 the older models' calibration found too few dots, 9 the older models' touch
     // area failed).
     virtual void autoFormFailed(int /*code*/) {}
+    // An automatic calibration or touch area wrote what it measured and its gain-table upload
+    // has ended: the user is told that it is done.
+    virtual void autoFormDone() {}
 };
 
 } // namespace tessivane

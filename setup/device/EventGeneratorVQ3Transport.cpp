@@ -3,12 +3,17 @@
 // the command's group (0x40: refused). Touch reports arrive on the same interface and are
 // skipped while a reply is awaited.
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sleeper.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 
 namespace tessivane {
@@ -54,17 +59,93 @@ std::string bytesText(const std::uint8_t* bytes, int count)
 
 // Set while the monitor's one question to the device is on its way.
 thread_local bool askingSilentKit = false;
+// Set while the link's start sends its last command again: the send is step 308 of the start
+// and the nine-point read's repeat rule does not hold it back.
+thread_local bool resendingAtStart = false;
+thread_local std::uint32_t resendError = 0;
+// The end of the monitor's question, which a command that came meanwhile waits for.
+std::mutex probeMutex;
+std::condition_variable probeDone;
 // How the calling thread's last command ended.
 thread_local EventGeneratorVQ3::ReplyOutcome lastOutcome = EventGeneratorVQ3::ReplyOutcome::NotSent;
 
-// A reply the command accepts: the group echoed, byte 2 echoed for a write and byte 1 not 1
-// for a read, and byte 1 the command's own. Only such a reply is an answer: a refusal or a
-// reply that merely carries the group byte tells nothing of the device, and the command is
-// asked again.
+// What the module may send as the reply to a command: the group echoed; for a write byte 2
+// echoed, whatever byte 1 holds; for a read byte 1 not 1.
 bool acceptedReply(const std::uint8_t* cmd, const platform::HidReport& reply)
 {
     const bool write = (cmd[1] & 1) != 0;
-    return reply[0] == cmd[0] && reply[1] == cmd[1] && (write ? reply[2] == cmd[2] : reply[1] != 1);
+    return reply[0] == cmd[0] && (write ? reply[2] == cmd[2] : reply[1] != 1);
+}
+
+// Beyond that rule, the bytes by which a reply names the command it answers, byte 1 aside
+// (it may carry a status): the function of groups 04, 05 and FE in byte 2 (and the part of the
+// 25-point read in byte 3), the offset of a gain-table chunk in bytes 2 and 3. A camera
+// register read is named by its group alone.
+bool namesCommand(const std::uint8_t* cmd, const platform::HidReport& reply)
+{
+    switch (cmd[0]) {
+    case 0x04:
+    case 0x05:
+        return reply[2] == cmd[2];
+    case 0xFE:
+        return reply[2] == cmd[2] && (cmd[2] != 0x25 || reply[3] == cmd[3]);
+    case 0x12:
+        return reply[2] == cmd[2] && reply[3] == cmd[3];
+    default:
+        return true;
+    }
+}
+
+// The bytes a reply echoes in full, byte 1 included: the group and byte 1 of every command,
+// byte 2 of all but a camera register read, byte 3 of a gain-table chunk and a 25-point part.
+bool echoesInFull(const std::uint8_t* cmd, const platform::HidReport& reply)
+{
+    if (reply[0] != cmd[0] || reply[1] != cmd[1])
+        return false;
+    const bool registerRead = cmd[0] == 0x03 && (cmd[1] & 1) == 0;
+    if (!registerRead && reply[2] != cmd[2])
+        return false;
+    if (cmd[0] == 0x12 || (cmd[0] == 0xFE && cmd[2] == 0x25))
+        return reply[3] == cmd[3];
+    return true;
+}
+
+// The reply to this command, and one whose data it can use.
+bool answersCommand(const std::uint8_t* cmd, const platform::HidReport& reply)
+{
+    platform::HidReport command{};
+    std::copy(cmd, cmd + platform::kHidReportSize, command.begin());
+    return acceptedReply(cmd, reply) && namesCommand(cmd, reply) && commands::replyUsable(command, reply);
+}
+
+// Commands sent before the running one, whose late replies may still come in.
+constexpr std::size_t kEarlierCommands = 8;
+std::mutex earlierMutex;
+std::deque<platform::HidReport> earlierCommands;
+
+void rememberSent(const std::uint8_t* cmd)
+{
+    platform::HidReport command{};
+    std::copy(cmd, cmd + platform::kHidReportSize, command.begin());
+    std::lock_guard lock(earlierMutex);
+    const auto same = std::find_if(earlierCommands.begin(), earlierCommands.end(), [&](const platform::HidReport& c) {
+        return std::equal(c.begin(), c.begin() + 4, command.begin());
+    });
+    if (same != earlierCommands.end())
+        earlierCommands.erase(same);
+    earlierCommands.push_back(command);
+    if (earlierCommands.size() > kEarlierCommands)
+        earlierCommands.pop_front();
+}
+
+// A late reply to an earlier command: it echoes that command in full, and not this one.
+bool replyToEarlierCommand(const std::uint8_t* cmd, const platform::HidReport& reply)
+{
+    if (echoesInFull(cmd, reply))
+        return false;
+    std::lock_guard lock(earlierMutex);
+    return std::any_of(earlierCommands.begin(), earlierCommands.end(),
+                       [&](const platform::HidReport& c) { return echoesInFull(c.data(), reply); });
 }
 
 enum ReplyTrouble { kNoTrouble = 0, kGarbageReplies = 1, kNoReplies = 2 };
@@ -114,35 +195,71 @@ signed char EventGeneratorVQ3::command_dataBytes(const std::uint8_t* bytes, int 
 
 signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>& pairs, int count)
 {
-    lastOutcome = ReplyOutcome::NotSent;
-    // After the first USB error the command path stays closed: the command fails at once; so
-    // it does once the program ends.
-    if (link::transport.usbErrorCode.load() != 0 || linkEnding())
-        return 0;
-
     const int n = std::clamp(std::min(count, static_cast<int>(pairs.size())), 0,
                              static_cast<int>(platform::kHidReportSize));
+    platform::HidReport command{};
+    for (int i = 0; i < n; ++i)
+        if (pairs[static_cast<std::size_t>(i)].position == i)
+            command[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(pairs[static_cast<std::size_t>(i)].value & 0xFF);
+    return runCommand(command);
+}
 
-    const bool gainTable = !pairs.empty() && pairs.front().value == 0x12;
+signed char EventGeneratorVQ3::runCommand(const platform::HidReport& command)
+{
+    lastOutcome = ReplyOutcome::NotSent;
+    // Commands wait for the device: never on the interface thread.
+    platform::refuseInterfaceThread("A device command", bytesText(command.data(), 8));
+    // After the first USB error the command path stays closed: the command fails at once; so
+    // it does once the program ends.
+    if (link::transport.usbErrorCode.load() != 0 || commandsClosedByEnd())
+        return 0;
+
+    const bool gainTable = command[0] == 0x12;
     sleepTime(gainTable ? 0.035 : 0.5);
 
     // One command at a time: the flag is taken atomically, so two threads never share it.
-    for (int waits = 0;; ++waits) {
+    // The monitor's question takes only a free transport and never holds a command up for
+    // longer than its own wait: a command that finds the question in flight waits for it.
+    if (askingSilentKit) {
         bool expected = false;
-        if (link::transport.commandBusy.compare_exchange_strong(expected, true))
-            break;
-        if (waits == kBusyPolls)
-            return 0;   // dropped
-        sleepTime(0.01);
+        if (!link::transport.commandBusy.compare_exchange_strong(expected, true))
+            return 0;   // not asked: no verdict
+        link::transport.probeHolding = true;
+    } else {
+        for (int waits = 0;; ++waits) {
+            bool expected = false;
+            if (link::transport.commandBusy.compare_exchange_strong(expected, true))
+                break;
+            if (link::transport.probeHolding.load() && !linkEnding()) {
+                std::unique_lock lock(probeMutex);
+                probeDone.wait_for(lock, std::chrono::milliseconds(1),
+                                   [] { return !link::transport.probeHolding.load(); });
+                continue;
+            }
+            if (waits >= kBusyPolls) {
+                platform::log::warning("The device command " + bytesText(command.data(), 4)
+                                       + " was not sent: another command held the device.");
+                return 0;   // dropped
+            }
+            sleepTime(0.01);
+        }
     }
+    struct Release {
+        ~Release()
+        {
+            if (!askingSilentKit)
+                return;
+            {
+                std::lock_guard lock(probeMutex);
+                link::transport.probeHolding = false;
+            }
+            probeDone.notify_all();
+        }
+    } releaseProbe;
 
     bool matched = false;
     if (link::device.autoFormMode.load() != 0) {
-        platform::HidReport command{};
-        for (int i = 0; i < n; ++i)
-            if (pairs[static_cast<std::size_t>(i)].position == i)
-                command[static_cast<std::size_t>(i)] =
-                    static_cast<std::uint8_t>(pairs[static_cast<std::size_t>(i)].value & 0xFF);
         if (command[0] == 0) {
             link::transport.commandBusy = false;
             return 0;
@@ -156,10 +273,13 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
             if (!reply || link::device.autoFormMode.load() == 0) {
                 sleepTime(0.1);
                 disposeReplyQueue();
+                forgetResend();
+                if (lastOutcome != ReplyOutcome::NotSent && lastOutcome != ReplyOutcome::Answered)
+                    commands::forgetEntriesOf(command);
                 link::transport.commandBusy = false;
                 return 0;
             }
-            if ((*reply)[0] == command[0]) {
+            if ((*reply)[0] == command[0] && lastOutcome == ReplyOutcome::Answered) {
                 matched = true;
                 break;
             }
@@ -173,6 +293,18 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
     }
 
     disposeReplyQueue();
+    // What the link's next start sends again: the last command the device took, never one it
+    // did not (a write given up is not sent behind the caller's back).
+    if (matched) {
+        std::lock_guard lock(outputMutex_);
+        resendCommand_ = command;
+    } else {
+        forgetResend();
+        // What the command touches may now be other than the cache says: the device's own
+        // values are to be read again before anything is written on their strength.
+        if (lastOutcome != ReplyOutcome::NotSent && lastOutcome != ReplyOutcome::Answered)
+            commands::forgetEntriesOf(command);
+    }
     chackNcuStop();
     const signed char result = (matched && link::transport.maskValid.load() != 0) ? 1 : 0;
     if (link::device.linkLogLevel.load() == 1)
@@ -180,17 +312,43 @@ signed char EventGeneratorVQ3::UpdataCommandCode(const std::vector<CommandPair>&
     return result;
 }
 
+void EventGeneratorVQ3::forgetResend()
+{
+    std::lock_guard lock(outputMutex_);
+    resendCommand_.reset();
+}
+
+std::uint32_t EventGeneratorVQ3::resendLastCommand()
+{
+    std::optional<platform::HidReport> last;
+    {
+        std::lock_guard lock(outputMutex_);
+        last = resendCommand_;
+    }
+    if (!last)
+        return 0;
+    resendingAtStart = true;
+    resendError = 0;
+    runCommand(*last);
+    resendingAtStart = false;
+    return resendError;
+}
+
 std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint8_t* cmd)
 {
     platform::HidReport reply{};
     if (link::device.autoFormMode.load() == 0)
         return reply;
-    if (link::transport.linkFailed.load() == 0)
+    if (link::transport.linkFailed.load() == 0) {
         rebuildReplyQueue();
+        // Whatever came in before this command is no reply to it.
+        drainReplyQueue();
+    }
 
     const std::uint8_t c0 = cmd[0], c1 = cmd[1], c2 = cmd[2];
     bool replied = false;   // some report other than a touch came back
     bool sent = false;
+    bool accepted = false;
     for (int attempt = 1;; ++attempt) {
         {
             std::lock_guard lock(outputMutex_);
@@ -202,7 +360,14 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
         if (link::transport.linkFailed.load() != 0)
             break;   // nothing is sent; the reply stays empty
 
-        const std::uint32_t e = doFlashCommandFromOutputBuffer();
+        const std::uint32_t e = sendOutputBuffer(resendingAtStart);
+        if (e == 0)
+            rememberSent(cmd);
+        if (resendingAtStart && e != 0 && e != kRepeatHeldBack) {
+            // The start's resend is sent once; a failure of the device itself ends the start.
+            resendError = e;
+            return std::nullopt;
+        }
         if (attempt >= 3 && e != 0 && e != kRepeatHeldBack) {
             if (platform::isSystemClassError(e) && claimUsbErrorLatch())
                 usbError(kSendFailed, e, e & 0x3FFF);
@@ -229,6 +394,7 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
             if (reply[0] == c0) {
                 answered();
                 lastOutcome = ReplyOutcome::Answered;
+                accepted = true;
                 break;
             }
             continue;   // next attempt at once
@@ -239,27 +405,31 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
             return std::nullopt;
         }
 
-        if ((e == 0 || e == kRepeatHeldBack) && pollReplyInto(reply.data()))
-            replied = true;
+        Heard heard = Heard::Nothing;
+        if (e == 0 || e == kRepeatHeldBack)
+            heard = awaitReply(cmd, reply);
         sent = sent || e == 0;
         // The monitor's question waits one resend gap for a late reply, and is not resent.
-        if (askingSilentKit && reply[0] != 0x40 && !acceptedReply(cmd, reply)) {
+        if (askingSilentKit && (heard == Heard::Nothing || heard == Heard::Other)) {
+            replied = replied || heard == Heard::Other;
             sleepTime(89.9);
-            if (pollReplyInto(reply.data()))
-                replied = true;
+            heard = awaitReply(cmd, reply);
         }
-        if (reply[0] == 0x40) {
+        replied = replied || heard == Heard::Other;
+        if (heard == Heard::Refusal) {
             lastOutcome = ReplyOutcome::Refused;
             return std::nullopt;   // refused
         }
-        if (acceptedReply(cmd, reply)) {
+        if (heard == Heard::Answer) {
             answered();
             lastOutcome = ReplyOutcome::Answered;
+            accepted = true;
             break;
         }
         // No accepted reply: the device is asked again, up to the bound; a device known not to
-        // answer, and the monitor's question, are asked once.
-        if (attempt >= kMaxCommandAttempts || askingSilentKit || link::transport.kitSilent.load() != 0) {
+        // answer, the monitor's question and the start's resend are asked once.
+        if (attempt >= kMaxCommandAttempts || askingSilentKit || resendingAtStart
+            || link::transport.kitSilent.load() != 0) {
             if (replied)
                 notAnswered(ReplyOutcome::Garbage, cmd);
             else if (sent)
@@ -272,7 +442,8 @@ std::optional<platform::HidReport> EventGeneratorVQ3::MCUcommand(const std::uint
 
     if (auto delegate = deviceDelegate())
         delegate->Command_outValue(reply.data());
-    if (link::device.autoFormMode.load() != 0) {
+    // Only a reply the command accepted is read: an empty one (a failed link) fills nothing.
+    if (accepted && link::device.autoFormMode.load() != 0) {
         platform::HidReport command{};
         std::copy(cmd, cmd + platform::kHidReportSize, command.begin());
         parseReply(command, reply);
@@ -311,23 +482,29 @@ bool EventGeneratorVQ3::takeCommandMissed() { return link::transport.commandMiss
 
 EventGeneratorVQ3::ReplyOutcome EventGeneratorVQ3::lastReplyOutcome() { return lastOutcome; }
 
-bool EventGeneratorVQ3::askSilentKit()
+EventGeneratorVQ3::ProbeAnswer EventGeneratorVQ3::askSilentKit()
 {
     askingSilentKit = true;
     GetFWVersion();
     askingSilentKit = false;
     const ReplyOutcome outcome = lastOutcome;
+    if (outcome == ReplyOutcome::NotSent) {
+        // The question was not asked (the transport was busy, or there is nothing to ask):
+        // no verdict; it stays owed for the next pass.
+        link::transport.commandMissed = 1;
+        return ProbeAnswer::NotAsked;
+    }
     // The question's own miss asks for no further question: the device is now known silent.
     link::transport.commandMissed = 0;
     if (outcome == ReplyOutcome::Answered)
-        return true;
+        return ProbeAnswer::Answers;
     if (link::transport.kitSilent.exchange(1) == 0)
         platform::log::error(std::string(outcome == ReplyOutcome::Garbage
                                              ? "The device answers its commands with garbage replies"
                                          : outcome == ReplyOutcome::Refused ? "The device refuses its commands"
                                                                             : "The device does not answer its commands")
                              + ": it is not ready until it answers again.");
-    return false;
+    return ProbeAnswer::NotAnswering;
 }
 
 bool EventGeneratorVQ3::pollReply(platform::HidReport& out)
@@ -345,27 +522,56 @@ bool EventGeneratorVQ3::pollReply(platform::HidReport& out)
     return false;
 }
 
-void EventGeneratorVQ3::GetMcuTOMacHIDData(std::uint8_t* dest) { pollReplyInto(dest); }
-
-bool EventGeneratorVQ3::pollReplyInto(std::uint8_t* dest)
+void EventGeneratorVQ3::GetMcuTOMacHIDData(std::uint8_t* dest)
 {
+    platform::HidReport command = outputReportBuffer();
+    platform::HidReport reply{};
+    std::copy(dest, dest + platform::kHidReportSize, reply.begin());
+    if (awaitReply(command.data(), reply) != Heard::Nothing)
+        std::copy(reply.begin(), reply.end(), dest);
+}
+
+void EventGeneratorVQ3::drainReplyQueue()
+{
+    auto queue = replyQueue();
+    platform::HidReport report;
+    while (queue && queue->tryNext(report)) {
+    }
+}
+
+EventGeneratorVQ3::Heard EventGeneratorVQ3::awaitReply(const std::uint8_t* cmd, platform::HidReport& out)
+{
+    // Every report that came in is looked at, not one per poll: touches and late replies to
+    // earlier commands are passed over, and the reply to this command (or a refusal) ends the
+    // polling.
+    Heard heard = Heard::Nothing;
     for (int poll = 0; poll < kReplyPolls; ++poll) {
         if (!replyQueue() || link::device.autoFormMode.load() == 0)
-            return false;
-        bool found = false;
+            return heard;
+        Heard found = Heard::Nothing;
         if (link::transport.usbErrorLatch.load() == link::ErrorLatch::Free) {
             platform::HidReport report;
-            if (pollReply(report)) {
-                std::copy(report.begin(), report.end(), dest);
-                found = true;
+            while (found != Heard::Answer && found != Heard::Refusal && pollReply(report)) {
+                if (report[0] == 0x40) {
+                    out = report;
+                    found = Heard::Refusal;
+                } else if (replyToEarlierCommand(cmd, report)) {
+                    continue;   // late, and not this command's
+                } else if (answersCommand(cmd, report)) {
+                    out = report;
+                    found = Heard::Answer;
+                } else {
+                    out = report;
+                    heard = Heard::Other;
+                }
             }
         }
         if (poll < kReplyPolls - 1)
             sleepTime(0.0899);
-        if (found)
-            return true;
+        if (found != Heard::Nothing)
+            return found;
     }
-    return false;
+    return heard;
 }
 
 int EventGeneratorVQ3::ROITable(std::uint8_t* scratch)
@@ -423,7 +629,7 @@ int EventGeneratorVQ3::ROITable(std::uint8_t* scratch)
     }
 }
 
-std::uint32_t EventGeneratorVQ3::doFlashCommandFromOutputBuffer() { return sendOutputBuffer(false); }
+std::uint32_t EventGeneratorVQ3::doFlashCommandFromOutputBuffer() { return sendOutputBuffer(resendingAtStart); }
 
 std::uint32_t EventGeneratorVQ3::sendOutputBuffer(bool bypassRepeatFilter)
 {

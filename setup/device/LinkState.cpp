@@ -71,6 +71,7 @@ void resetLinkState()
     device.devicePresent = false;
     device.gainTableMode = 0;
     device.mountingMode = 0;
+    device.setUpFor = SetUpForNothing;
     points.pointsPollingPaused = 0;
     points.pointsThreadMode = PointsMode::Touches;
     points.calibrationPointIndex = 0;
@@ -88,6 +89,8 @@ void resetLinkState()
     transport.commandMissed = 0;
     transport.replyTroubleLogged = 0;
     transport.opmessFlag = 0;
+    transport.probeHolding = false;
+    transport.maskReadFromDevice = 0;
     roi.roiColumn = 0;
     roi.roiRow = 0;
     roi.roiByteCount = 0;

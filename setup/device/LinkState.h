@@ -63,6 +63,16 @@ struct DeviceState {
     std::atomic<bool> devicePresent{false};
     std::atomic<int> gainTableMode{0};
     std::atomic<int> mountingMode{0};       // 1 or 3 once the mounting register was read
+    // What the device was last set up for and not yet put back from: the program's end puts a
+    // device left so back in its normal mode.
+    std::atomic<int> setUpFor{0};           // a SetUpFor value
+};
+
+// What a flow set the device up for, until the camera profile puts it back.
+enum SetUpFor : int {
+    SetUpForNothing = 0,
+    SetUpForCalibration = 1,   // calibration mode (FE05, FE10) for taps
+    SetUpForForm = 2,          // calibration mode and photo mode for the automatic forms
 };
 
 // The touch pipeline.
@@ -97,6 +107,12 @@ struct TransportState {
     // Set by the controller's opmess1, the automatic calibration and the system-table read;
     // nothing depends on it.
     std::atomic<int> opmessFlag{0};
+    // Set while the monitor's question holds the transport: a command that finds it busy waits
+    // for the question (bounded by one resend gap) instead of being dropped.
+    std::atomic<bool> probeHolding{false};
+    // 1 once the host's mask table is the attached device's: a mask read or write of it was
+    // answered since it was connected. Only such a table is written back.
+    std::atomic<int> maskReadFromDevice{0};
 };
 
 // ROI reception (the region is set by the ROI reader).

@@ -7,11 +7,15 @@
 //   the screen;
 // - clicks its OK with XTest: the calibration runs on the real pattern panel;
 // - looks at each picture the camera took: the screen went dark, showed the band over its
-//   bottom fifth, went white and showed the nine dots, in this order; the first picture of each
-//   is kept in the test's output folder (E2E_OUTPUT_DIR), the dots also as the camera saw them;
+//   bottom fifth, went white and showed the nine dots, in this order (the hint the plain fields
+//   carry on their bottom edge aside: the camera sees it, and the results below must not
+//   suffer from it); the first picture of each is kept in the test's output folder
+//   (E2E_OUTPUT_DIR), the dots also as the camera saw them;
 // - waits for the run's end and checks that the device holds a record whose nine points lie
 //   within 2 camera pixels (32 device units) of where the camera sees the dots' centres, with
 //   the targets' percentages, and that the selected screen's size is stored;
+// - checks that the touch area the run wrote reaches the projected screen's corners and the
+//   middles of its edges within 4 camera pixels, and that the popup says the run is done;
 // - runs it again with a camera that sees nothing: the failure's popup is on the screen, and
 //   its Cancel clicked with XTest closes it (in panel mode the settings panel comes back).
 // Any failed check ends the program with a status other than 0.
@@ -20,7 +24,9 @@
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/DotPattern.h"
 #include "setup/calibration/PatternModel.h"
+#include "setup/calibration/PatternPainting.h"
 #include "setup/calibration/PatternState.h"
+#include "setup/calibration/TouchAreaState.h"
 #include "setup/device/LinkState.h"
 
 #include "tests/e2e/SimulatedKit.h"
@@ -78,13 +84,17 @@ const char* nameOf(Shown s)
 bool lit(QRgb c) { return qGray(c) > 128; }
 
 // Dark: nothing lit. White: all of it lit. Band: the bottom fifth lit, nothing above. Dots:
-// each dot's centre lit and little else.
+// each dot's centre lit and little else. The hint's place on the bottom edge, where plain
+// fields carry the hint, is left out.
 Shown classify(const QImage& shot, const std::vector<QPointF>& dotCentres)
 {
     const int w = shot.width(), h = shot.height(), bandTop = h - h / 5;
+    const QRect hint = tessivane::calib::hintRect(w, h, tessivane::link::device.sensorHeight.load());
     long all = 0, litAll = 0, band = 0, litBand = 0, above = 0, litAbove = 0;
     for (int y = 2; y < h; y += 8)
         for (int x = 2; x < w; x += 8) {
+            if (hint.contains(x, y))
+                continue;
             const bool on = lit(shot.pixel(x, y));
             ++all;
             litAll += on;
@@ -296,6 +306,38 @@ int main(int argc, char** argv)
             std::printf(" %s %d", nameOf(s), n);
         std::printf("\n");
         return true;
+    });
+    // The touch area the run wrote reaches the projected screen's edges: its eight points lie
+    // within a few camera pixels of where the camera sees the screen's corners and the middles
+    // of its edges (clockwise from the top left).
+    script.add("the touch area in the device reaches the screen's edges", [&] {
+        const platform::testing::Keystone toCamera = platform::testing::Keystone::between(
+            {{{0, 0}, {double(screen.width()), 0}, {double(screen.width()), double(screen.height())},
+              {0, double(screen.height())}}},
+            camera.quad);
+        const double w = screen.width(), h = screen.height();
+        const std::array<QPointF, 8> edges{{{0, 0}, {w / 2, 0}, {w, 0}, {w, h / 2}, {w, h}, {w / 2, h}, {0, h}, {0, h / 2}}};
+        tessivane::calib::MaskCells cells{};
+        const auto mask = device.memory().mask();
+        std::copy(mask.begin(), mask.end(), cells.begin());
+        bool good = true;
+        for (int k = 1; k <= 8; ++k) {
+            const auto m = tessivane::calib::maskPoint(cells, k);
+            const QPointF expected = toCamera.map(edges[static_cast<std::size_t>(k - 1)]);
+            const double x = m.x / 16.0, y = m.y / 16.0;
+            std::printf("touch-area point %d: (%.1f, %.1f), the screen's edge at (%.1f, %.1f)\n", k, x, y, expected.x(),
+                        expected.y());
+            good = good && std::abs(x - expected.x()) <= 4 && std::abs(y - expected.y()) <= 4;
+        }
+        if (!good)
+            fail("the touch area does not reach the screen's edges");
+        return good;
+    });
+    // The user is told that the run is done.
+    script.add("the popup says the process is completed", [&] {
+        QWidget* text = e2e::control("InfoWindow", "Info1TextField");
+        return tessivane::ui::popupCode.load() == 21 && e2e::shown("InfoWindow") && text && text->isVisible()
+               && e2e::drawnOnScreen(e2e::globalRect(*text));
     });
     // A camera that sees nothing of the screen: the run fails, and says so.
     script.add("a run that sees no dots ends with its failure's popup on the screen", [&, asked = false]() mutable {

@@ -182,7 +182,7 @@ TEST_F(DesktopUseE2E, ACustomColourPickedInThePanelWithThePenChosenDrawsTheStrok
     ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }, 3000));
 
     drag(strokeFrom, strokeTo);
-    EXPECT_TRUE(waitFor([&] { return strokeShows(capture(), [&](QColor c) { return near(c, picked, 25); }); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return strokeShows(capture(), [&](QColor c) { return near(c, picked, 25); }); }, 10000))
         << "no stroke of the picked colour " << picked.name().toStdString();
 }
 
@@ -308,7 +308,7 @@ protected:
 TEST_F(NearTheEdgeE2E, AStrokeDrawnRightAfterStartWithThePointerNearAnEdgeStaysOnScreen)
 {
     drawRedStroke();
-    ASSERT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 10000));
     settle(5000); // two passes of the follower, the pointer now inside the screen's band
     EXPECT_TRUE(strokeShows(capture(), isRed)) << "the stroke left the screen";
     EXPECT_EQ(graphicsOnPage().size(), 1u);

@@ -286,6 +286,40 @@ TEST_F(ForeignContentE2E, TextFromAnotherProgramIsPastedWhereTheSelectToolClicke
               << expected.height();
 }
 
+TEST_F(ForeignContentE2E, TextUnderTheDesktopsTextTargetsIsPastedAsText)
+{
+    struct Case {
+        const char* target;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"UTF8_STRING", "caf\xc3\xa9 au lait"},
+        {"STRING", "caf\xe9 au lait"}, // Latin-1
+    };
+    std::size_t pasted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (xclip.state() != QProcess::NotRunning) {
+            xclip.kill();
+            xclip.waitForFinished(3000);
+        }
+        xclip.start(QStringLiteral(XCLIP_PROGRAM), {"-quiet", "-selection", "clipboard", "-t", c.target, "-i"});
+        ASSERT_TRUE(xclip.waitForStarted(5000));
+        xclip.write(c.bytes);
+        xclip.closeWriteChannel();
+        ASSERT_TRUE(waitFor([&] {
+            const QMimeData* offered = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+            return offered && offered->hasFormat("text/plain");
+        }, 5000)) << "the clipboard does not offer text";
+        chooseSelectAndClick(QPoint(300, 200 + 150 * int(pasted)));
+        runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+        ASSERT_TRUE(waitFor([&] { return graphicsOnPage().size() == pasted + 1; }, 3000)) << "nothing was pasted";
+        ++pasted;
+        ASSERT_TRUE(graphicsOnPage().back()->textStorage());
+        EXPECT_EQ(graphicsOnPage().back()->textStorage()->toPlainText(), QString::fromUtf8("caf\xc3\xa9 au lait"));
+    }
+}
+
 TEST_F(ForeignContentE2E, ALinkFromAnotherProgramShowsItsIconAndAClickThereOpensIt)
 {
     platform::testing::FakeLinkOpener opener;
@@ -504,6 +538,13 @@ protected:
     {
         offerOnClipboard(format, bytes);
         chooseSelectAndClick(QPoint(300, 200));
+        return measurePaste(done);
+    }
+
+    // Presses Ctrl+V, runs `meanwhile`, and measures the cost until `done` holds and the
+    // program has settled.
+    Cost measurePaste(const std::function<bool()>& done, const std::function<void()>& meanwhile = {})
+    {
         settle(300);
         Cost cost;
         const std::int64_t before = residentBytes();
@@ -517,6 +558,8 @@ protected:
         });
         ticks.start();
         runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+        if (meanwhile)
+            meanwhile();
         EXPECT_TRUE(waitFor(done, 60000)) << "the paste did not end";
         settle(500);
         ticks.stop();
@@ -561,7 +604,7 @@ TEST_F(OutsideContentBudgetE2E, AnArchivedTextOfAMillionParagraphsIsRefusedWithi
 
     const Cost cost = pasteFromAnotherProgram(quillray::ZQGraphicPboardType, bytes,
                                               [&] { return logged("archived text is not read"); });
-    EXPECT_LT(cost.addedBytes, kMemoryBudget) << cost.addedBytes / (1024 * 1024) << " MB";
+    EXPECT_LT(cost.addedBytes, testsupport::residentBound(kMemoryBudget)) << cost.addedBytes / (1024 * 1024) << " MB";
     EXPECT_LT(cost.longestStallMs, kStallBudgetMs);
     EXPECT_TRUE(logged("The text is longer than 100000 characters"));
     for (const auto& g : graphicsOnPage())
@@ -583,7 +626,164 @@ TEST_F(OutsideContentBudgetE2E, RichTextNamingThousandsOfFontsIsPlacedWithinTheB
     ASSERT_EQ(graphicsOnPage().size(), 1u);
     ASSERT_TRUE(graphicsOnPage().front()->textStorage());
     EXPECT_EQ(graphicsOnPage().front()->textStorage()->characterCount() - 1, fonts);
-    EXPECT_LT(cost.addedBytes, kMemoryBudget) << cost.addedBytes / (1024 * 1024) << " MB";
+    EXPECT_LT(cost.addedBytes, testsupport::residentBound(kMemoryBudget)) << cost.addedBytes / (1024 * 1024) << " MB";
     EXPECT_LT(cost.longestStallMs, kStallBudgetMs);
     EXPECT_TRUE(logged("more than " + std::to_string(platform::rtf::maximumFontFamilies) + " font families"));
+}
+
+// Another program that owns the clipboard and answers it badly (e2e_clipboard_owner): one that
+// never answers holds neither Ctrl+V nor what the user does next; a transfer far past what a
+// paste reads is dropped at the bound as it comes, and a good one in chunks still pastes.
+class ClipboardOwnerE2E : public OutsideContentBudgetE2E {
+protected:
+    QProcess owner;
+
+    void TearDown() override
+    {
+        endOwner();
+        OutsideContentBudgetE2E::TearDown();
+    }
+
+    void endOwner()
+    {
+        if (owner.state() != QProcess::NotRunning) {
+            owner.kill();
+            owner.waitForFinished(3000);
+        }
+    }
+
+    void startOwner(const QStringList& arguments)
+    {
+        endOwner();
+        said_.clear();
+        owner.start(QStringLiteral(CLIPBOARD_OWNER_PROGRAM), arguments);
+        ASSERT_TRUE(owner.waitForStarted(5000));
+        ASSERT_TRUE(waitFor([&] { return said().contains("owning"); }, 5000))
+            << owner.readAllStandardError().toStdString();
+    }
+
+    // What the owner printed so far.
+    QByteArray said()
+    {
+        said_ += owner.readAllStandardOutput();
+        return said_;
+    }
+
+    // The bytes the owner's last transfer sent, once it has ended or stopped; -1 when none did.
+    qint64 sentBytes()
+    {
+        if (!waitFor([&] { return said().contains("sent "); }, 10000))
+            return -1;
+        const QByteArray line = said_.mid(said_.indexOf("sent ") + 5).split('\n').front();
+        return line.trimmed().toLongLong();
+    }
+
+private:
+    QByteArray said_;
+};
+
+TEST_F(ClipboardOwnerE2E, CtrlVWithAnOwnerThatNeverAnswersHoldsNothingAndGivesUpAtTheDeadline)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* pasteSays; // besides the clipboard's own line
+    };
+    const Case cases[] = {
+        {"an owner that answers nothing", {"silent"}, nullptr},
+        {"an owner that offers text and never gives it", {"no-data", "text/plain"}, "did not read from its owner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOwner(c.arguments);
+        chooseSelectAndClick(QPoint(300, 200));
+        log.clear();
+        qint64 toolChangeMs = -1;
+        QElapsedTimer sincePaste;
+        sincePaste.start();
+        const Cost cost = measurePaste([&] { return logged("did not answer within 5000 ms"); }, [&] {
+            // A second paste and a tool change while the first paste waits.
+            runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+            QElapsedTimer toolChange;
+            toolChange.start();
+            clickButton(delegate->mainToolBar, "tool-2");
+            if (waitFor([&] { return defaults.integer("SelectedTool") == 2; }, 3000))
+                toolChangeMs = toolChange.elapsed();
+        });
+        const qint64 gaveUpAfter = sincePaste.elapsed();
+        EXPECT_LT(cost.longestStallMs, 1000 * testsupport::timeFactor()) << "Ctrl+V held the interface";
+        EXPECT_GE(toolChangeMs, 0) << "the tool did not change";
+        EXPECT_LT(toolChangeMs, 1500 * testsupport::timeFactor()) << "the tool change waited for the paste";
+        EXPECT_GE(gaveUpAfter, 4500) << "given up before the deadline";
+        EXPECT_TRUE(graphicsOnPage().empty());
+        if (c.pasteSays) {
+            EXPECT_TRUE(logged(c.pasteSays)) << "the paste does not say why nothing came";
+        }
+    }
+}
+
+TEST_F(ClipboardOwnerE2E, ExitWhileAPasteWaitsForASilentOwnerEndsAtOnce)
+{
+    startOwner({"silent"});
+    chooseSelectAndClick(QPoint(300, 200));
+    alerts.answer(0); // "OK"
+    QElapsedTimer sincePaste;
+    sincePaste.start();
+    runTool(XDOTOOL_PROGRAM, {"key", "ctrl+v"});
+    settle(200);
+    clickButton(delegate->mainToolBar, "exit");
+    ASSERT_TRUE(waitFor([&] { return programExit.calls() == 1; }, 10000)) << "the program did not end";
+    // Ctrl+V, the click and its settling take about 1 s; a wait for the owner would take 5 s.
+    EXPECT_LT(sincePaste.elapsed(), 2500 * testsupport::timeFactor()) << "Exit waited for the clipboard";
+    EXPECT_EQ(programExit.status(), std::optional(0));
+}
+
+TEST_F(ClipboardOwnerE2E, AHugeIncrementalTransferIsDroppedAtTheBoundAsItComes)
+{
+    const qint64 huge = 200ll * 1024 * 1024;
+    const qint64 bound = 64ll * 1024 * 1024;
+    struct Case {
+        const char* name;
+        qint64 announced;
+    };
+    // An owner may announce less than it sends (the announced size is a lower bound).
+    for (const Case c : {Case{"announcing its size", huge}, Case{"announcing one byte", 1}}) {
+        SCOPED_TRACE(c.name);
+        startOwner({"incr", "text/rtf", QString::number(huge), QString::number(c.announced)});
+        chooseSelectAndClick(QPoint(300, 200));
+        log.clear();
+        const Cost cost = measurePaste([&] { return logged("the rich text is not placed"); });
+        EXPECT_TRUE(logged("larger than " + std::to_string(bound) + " bytes"));
+        const qint64 sent = sentBytes();
+        if (c.announced > bound) {
+            EXPECT_EQ(sent, 0) << "refused by its announced size, before any chunk";
+        } else {
+            EXPECT_LE(sent, bound + 2 * 64 * 1024) << "read past the bound";
+        }
+        EXPECT_GE(sent, 0) << "the owner's transfer did not stop";
+        EXPECT_LT(cost.addedBytes, testsupport::residentBound(bound * 3 / 2)) << cost.addedBytes / (1024 * 1024) << " MB";
+        EXPECT_LT(cost.longestStallMs, kStallBudgetMs);
+        EXPECT_TRUE(graphicsOnPage().empty());
+    }
+}
+
+TEST_F(ClipboardOwnerE2E, AnIncrementalTransferWithinTheBoundIsPasted)
+{
+    QByteArray text;
+    for (int line = 0; text.size() < 90000; ++line)
+        text += "line " + QByteArray::number(line) + " of a text sent in chunks\n";
+    const QString file = scratch.filePath(QStringLiteral("chunked.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    startOwner({"incr", "text/plain", "0", QString::number(text.size()), file});
+    chooseSelectAndClick(QPoint(300, 200));
+    const Cost cost = measurePaste([&] { return graphicsOnPage().size() == 1; });
+    ASSERT_EQ(graphicsOnPage().size(), 1u);
+    ASSERT_TRUE(graphicsOnPage().front()->textStorage());
+    EXPECT_EQ(graphicsOnPage().front()->textStorage()->toPlainText(), QString::fromUtf8(text));
+    EXPECT_EQ(sentBytes(), text.size());
+    EXPECT_LT(cost.longestStallMs, kStallBudgetMs);
 }

@@ -92,6 +92,8 @@ int main(int argc, char** argv)
         return sinceMenuShown.elapsed() >= 300 ? open : nullptr;
     };
     // Chooses the entry of the status menu (once the menu is open) until the flow has begun.
+    // A click on the entry that the menu did not take (a busy machine) is made again after 1.5 s.
+    QElapsedTimer sinceEntryClick;
     const auto choose = [&](std::string_view key, QPointer<QMenu>& chosenIn, const std::function<bool()>& begun) {
         if (begun())
             return true;
@@ -99,9 +101,10 @@ int main(int argc, char** argv)
             return false;   // chosen: the flow is on its way
         QMenu* menu = openStatusMenu();
         QAction* item = menu ? e2e::actionNamed(*menu, key) : nullptr;
-        if (item && chosenIn != menu) {
+        if (item && (chosenIn != menu || sinceEntryClick.elapsed() > 1500)) {
             mouse.click(e2e::centreOf(*menu, item));
             chosenIn = menu;
+            sinceEntryClick.start();
         }
         return false;
     };

@@ -59,6 +59,16 @@ protected:
 
     QPoint onBeneath() const { return beneath.geometry().topLeft() + QPoint(20, 20); }
 
+    // Whether the window manager stacks the bar and the status stand-in above the overlay.
+    bool controlsStackedAboveTheOverlay()
+    {
+        const auto stacking = clientStacking();
+        const auto overlay = stackPlace(stacking, delegate->window);
+        QWidget* stand = delegate->statusStandInWindow();
+        return overlay >= 0 && stand && stackPlace(stacking, delegate->mainToolBar) > overlay
+            && stackPlace(stacking, stand) > overlay;
+    }
+
     // The bar and the status stand-in show on the screen and are stacked above the overlay.
     void expectControlsAboveTheOverlay(const char* when)
     {
@@ -141,5 +151,24 @@ TEST_F(NoCompositorE2E, TheBarsStayAboveTheBlackOverlayAndTheMouseToolGivesTheDe
         << "the screen is black again after Cancel";
     EXPECT_FALSE(programExit.status().has_value());
 }
+
+// The start, OK on the message and the pen, again and again: whatever order the window manager
+// maps the windows in, the bar and the stand-in end above the overlay every time, as the
+// window manager reports its stacking, and stay there.
+class NoCompositorStartsE2E : public NoCompositorE2E, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoCompositorStartsE2E, ThePenLeavesTheBarAndTheStandInAboveTheOverlay)
+{
+    answerTheMessage();
+    settle(1000); // a user reads on, then picks the pen
+    choosePen();
+    ASSERT_TRUE(waitFor([&] { return exposed(delegate->window); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return controlsStackedAboveTheOverlay(); }, 3000))
+        << "the overlay stays stacked above the bar or the stand-in";
+    settle(500);
+    expectControlsAboveTheOverlay("a while after the pen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, NoCompositorStartsE2E, ::testing::Range(0, 12));
 
 } // namespace

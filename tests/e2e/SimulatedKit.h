@@ -34,6 +34,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -206,5 +208,19 @@ private:
 // What restoring the defaults sends: the quantizer, the white balance, the mask and the save.
 inline const std::vector<std::vector<int>> kRestoreDefaultsCommands{
     {0x04, 0x01, 0x10}, {0x03, 0x31, -1}, {0x04, 0x01, 0x04}, {0xFE, 0x01, 0x30}};
+
+// The edition a driver's "--edition N" asks for, taken out of the arguments; -1 without one.
+inline int takeEditionArgument(int& argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--edition") == 0) {
+            const int edition = std::atoi(argv[i + 1]);
+            for (int k = i; k + 2 <= argc; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            return edition;
+        }
+    return -1;
+}
 
 } // namespace e2e

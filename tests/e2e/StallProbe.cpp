@@ -4,6 +4,8 @@
 // seconds, or earlier once the window is gone, and prints "longest <ms>" (the ping still
 // unanswered at the end counts with its wait so far).
 //   stall_probe WINDOW SECONDS
+#include "tests/e2e/XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -12,18 +14,7 @@
 #include <cstring>
 #include <poll.h>
 
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-}
-
-} // namespace
+using e2e::atom;
 
 int main(int argc, char** argv)
 {

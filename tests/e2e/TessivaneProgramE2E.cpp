@@ -68,6 +68,14 @@ int main(int argc, char** argv)
         return true;
     };
 
+    // A click that came before the window took clicks (a busy machine maps it late) is made
+    // again once it has had time to act.
+    const auto clickDue = [](QElapsedTimer& lastClick) {
+        if (lastClick.isValid() && lastClick.elapsed() < 1500)
+            return false;
+        lastClick.start();
+        return true;
+    };
     script.add("the device is ready", [] { return e2e::deviceReady(); });
     script.add(expectTray() ? "the icon is in the tray at the top right" : "the stand-in window shows the icon", [&] {
         if (QSystemTrayIcon::isSystemTrayAvailable() != expectTray()) {
@@ -83,10 +91,10 @@ int main(int argc, char** argv)
             return false;   // not yet embedded
         return icon.width() > 0 && drawnOnScreen(icon);
     });
-    script.add("a click opens the menu", [&, clicked = false]() mutable {
-        if (!clicked)
-            clicked = clickIcon();
+    script.add("a click opens the menu", [&, clicked = QElapsedTimer()]() mutable {
         menu = openMenu();
+        if (!menu && clickDue(clicked))
+            clickIcon();
         return menu != nullptr;
     });
     script.add("the titles are those of de.strings", [&] {
@@ -108,17 +116,17 @@ int main(int argc, char** argv)
         }
         return drawnOnScreen(QRect(menu->pos(), menu->size()));
     });
-    const auto openSensitivity = [&](bool& clicked) -> QMenu* {
+    const auto openSensitivity = [&](QElapsedTimer& lastClick) -> QMenu* {
         QAction* item = actionNamed(*menu, tessivane::texts::TouchSensitivity);
         if (!item || !item->menu())
             return nullptr;
-        if (!clicked) {
+        if (item->menu()->isVisible())
+            return item->menu();
+        if (clickDue(lastClick))
             mouse.click(centreOf(*menu, item));
-            clicked = true;
-        }
-        return item->menu()->isVisible() ? item->menu() : nullptr;
+        return nullptr;
     };
-    script.add("choosing Touch Sensitivity > 4 stores 4", [&, clicked = false, chosen = false]() mutable {
+    script.add("choosing Touch Sensitivity > 4 stores 4", [&, clicked = QElapsedTimer(), chosen = false]() mutable {
         if (!chosen) {
             QMenu* levels = openSensitivity(clicked);
             if (!levels)
@@ -128,15 +136,16 @@ int main(int argc, char** argv)
         }
         return defaults.integer("Touch Sensitivity") == 4 && !openMenu();
     });
-    script.add("the next menu checks 4", [&, opened = false, seen = false, clicked = false]() mutable {
-        if (!opened) {
+    script.add("the next menu checks 4", [&, opened = QElapsedTimer(), seen = false, clicked = QElapsedTimer()]() mutable {
+        if (!opened.isValid())
             menu = nullptr;   // the menu of the first click is gone: a new one was made
-            opened = clickIcon();
-        }
         if (!menu)
             menu = openMenu();   // the menu, not the submenu that opens later
-        if (!menu)
+        if (!menu) {
+            if (clickDue(opened))
+                clickIcon();
             return false;
+        }
         if (!seen) {
             seen = true;   // a menu takes clicks once it is shown and placed: the next poll
             return false;

@@ -50,5 +50,28 @@ grep -q 'product id' "$scratch/log" && fail "a missing resource folder is blamed
 echo "a missing resource folder is said as such (status $status)"
 cat "$scratch/log"
 
+rm -rf "$scratch"
+
+# 3. A resource folder that is there but empty, and one that lacks only "VQ.plist".
+for case in empty without-vq; do
+    work=$(mktemp -d /tmp/tessivane-resources.XXXXXX)
+    mkdir -p "$work/resources"
+    if [ "$case" = without-vq ]; then
+        cp -rL "$shipped/." "$work/resources/"
+        rm -f "$work/resources/icon/Tessivane/VQ.plist"
+    fi
+    export TESSIVANE_RESOURCES="$work/resources"
+    start_program tessivane "$program"
+    wait_for_end
+    [ "$status" -ne 0 ] || fail "a resource folder $case ended with status 0"
+    named=$(grep -c 'VQ.plist' "$scratch/log")
+    [ "$named" -eq 1 ] || fail "the missing list of the folder $case is named $named times"
+    grep -q 'no picture' "$scratch/log" && fail "the folder $case gives picture warnings"
+    grep -q 'product id' "$scratch/log" && fail "the folder $case is blamed on an edition"
+    echo "a resource folder $case names its missing list once (status $status)"
+    cat "$scratch/log"
+    rm -rf "$scratch" "$work"
+done
+
 echo "PASS"
 exit 0

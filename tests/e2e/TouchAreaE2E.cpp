@@ -263,10 +263,10 @@ int main(int argc, char** argv)
             fail("the program did not answer during the retries");
             return false;
         }
-        if (!e2e::drawnOnScreen(e2e::globalRect(*popup))) {
-            fail("popup 301 is not on the screen");
+        // Shown, it is drawn on the screen soon (a busy machine paints late): the step's own
+        // time bound fails a popup that never comes on the screen.
+        if (!e2e::drawnOnScreen(e2e::globalRect(*popup)))
             return false;
-        }
         return tessivane::link::points.pointsThreadMode.load() == tessivane::link::PointsMode::Touches;
     });
     script.add("the program ends", [&] {

@@ -1,7 +1,7 @@
 // The camera's picture in the touch-area window and in the trouble-shooting viewer, opened
 // again and again, on the three kinds of model: an eight-point model (edition 0), an older
 // four-corner model (edition 8, 640 x 480) and a newer model of hardware variant 3 that keeps
-// four corners (edition 13). The program runs as shipped (runTessivane) with a simulated kit
+// four corners and whose camera sends two stacked half-frames of a 640 x 480 picture (edition 13). The program runs as shipped (runTessivane) with a simulated kit
 // whose device keeps what is written into it, and a simulated camera that sees a bright left
 // part and a grey right part. A script in the program's own event loop:
 // - opens the touch-area window, checks on a screenshot that its image area shows the
@@ -54,13 +54,14 @@ struct Model {
     int width, height;
     bool fourCorners;   // what the device keeps
     int outlineAbove;   // camera pixels the viewer's outline runs above the mask's top edge
+    bool stackedHalfFrames;   // the camera sends two half-frames one above the other
 };
 
 // The older models' outline runs 12 pixels outside their corners.
 constexpr Model kModels[] = {
-    {0, 1280, 3, 1280, 720, false, 0},
-    {8, 0x0108, 2, 640, 480, true, 12},
-    {13, 1283, 3, 1280, 720, true, 0},
+    {0, 1280, 3, 1280, 720, false, 0, false},
+    {8, 0x0108, 2, 640, 480, true, 12, false},
+    {13, 1283, 3, 640, 480, true, 0, true},
 };
 
 // The camera's picture: bright (230) left of 45 % of the width, grey (70) right of it.
@@ -81,16 +82,10 @@ platform::RgbFrame picture(int w, int h)
 
 const Model* modelFrom(int& argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--edition") == 0) {
-            const int edition = std::atoi(argv[i + 1]);
-            for (int k = i; k + 2 <= argc; ++k)
-                argv[k] = argv[k + 2];
-            argc -= 2;
-            for (const Model& m : kModels)
-                if (m.edition == edition)
-                    return &m;
-        }
+    const int edition = e2e::takeEditionArgument(argc, argv);
+    for (const Model& m : kModels)
+        if (m.edition == edition)
+            return &m;
     return nullptr;
 }
 
@@ -158,7 +153,8 @@ int main(int argc, char** argv)
     if (model->fourCorners)
         device.setMaskCells(tessivane::testing::SimulatedVQ3Memory::fourCornerMask(model->width, model->height));
     platform::testing::SimulatedCaptureDevices& cameras = setup.cameras;
-    const std::string kit = cameras.add({.name = "Tessivane Camera", .source = picture, .sizes = {}});
+    const std::string kit = cameras.add(
+        {.name = "Tessivane Camera", .source = picture, .sizes = {}, .stackedHalfFrames = model->stackedHalfFrames});
 
     e2e::Script script(25000);
     e2e::XTestMouse mouse;
@@ -208,18 +204,19 @@ int main(int argc, char** argv)
                 tessivane::calib::maskOutlineVisible.load() != 1 || ++settled < 10)
                 return false;
             // The editor maps the whole picture onto the whole image area: the picture fills it,
-            // near its top and bottom edges too.
+            // near its top and bottom edges too, outside the touch area (inset by an eighth)
+            // as well as inside it.
             auto inArea = [&](double fx, double fy) {
                 return greyAt(view->mapToGlobal(QPoint(int(fx * view->width()), int(fy * view->height()))));
             };
-            const int bright[] = {inArea(0.3, 0.15), inArea(0.3, 0.85)};
-            const int grey[] = {inArea(0.7, 0.15), inArea(0.7, 0.85)};
+            const int bright[] = {inArea(0.3, 0.15), inArea(0.3, 0.85), inArea(0.05, 0.04), inArea(0.3, 0.96)};
+            const int grey[] = {inArea(0.7, 0.15), inArea(0.7, 0.85), inArea(0.95, 0.04), inArea(0.7, 0.96)};
             static int polls = 0;
             if (++polls % 20 == 1)
                 std::printf("opening %d: %s shows %d images; bright part %d, %d, grey part %d, %d\n", opening,
                             view->objectName().toUtf8().constData(), view->imagesShown(), bright[0], bright[1],
                             grey[0], grey[1]);
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < 4; ++k)
                 if (std::abs(bright[k] - kBright) > 25 || std::abs(grey[k] - kGrey) > 25)
                     return false;
             // The editor's outline along the top edge, between P1 and the top-right corner.

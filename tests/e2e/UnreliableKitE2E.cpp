@@ -32,94 +32,16 @@
 
 // Last: they bring in the X11 headers, whose macros clash with the names above.
 #include "tests/e2e/XTestScript.h"
-#include "tests/support/TestSupport.h"
+#include "tests/e2e/MainLoopWatch.h"
 
 namespace {
 
 using e2e::calibrationWindow;
 using e2e::fail;
+using e2e::MainLoopWatch;
+using e2e::runQueueWaitMs;
 using tessivane::EventGeneratorVQ3;
 using tessivane::QuillrayVQ3Controller;
-
-const qint64 kLongestHold = 1000 * testsupport::timeFactor(); // ms
-
-// How long the calling thread has waited for a processor since it started, in ms, from the
-// kernel's scheduler statistics (/proc/thread-self/schedstat: time on a processor, time
-// waiting for one, in ns); 0 where the kernel keeps none.
-qint64 runQueueWaitMs()
-{
-    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!file)
-        return 0;
-    unsigned long long running = 0, waiting = 0;
-    const bool read = std::fscanf(file, "%llu %llu", &running, &waiting) == 2;
-    std::fclose(file);
-    return read ? static_cast<qint64>(waiting / 1000000) : 0;
-}
-
-// The longest time the main loop went without running its timers, by phase of the run. What
-// the program holds it for is counted: the time the main thread only waited for a processor,
-// which other programs on a busy machine took, is left out (and said).
-class MainLoopWatch {
-public:
-    void start()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(10);
-        sinceTick_.start();
-        waitedAtTick_ = runQueueWaitMs();
-    }
-    void phase(const std::string& name)
-    {
-        tick();
-        phase_ = name;
-        std::printf("phase: %s\n", name.c_str());
-        std::fflush(stdout);
-    }
-    // Counts a hold that ended before the loop ran (start-up, before the timer exists): ms in
-    // all, of which waitedMs for a processor.
-    void hold(const std::string& name, qint64 ms, qint64 waitedMs)
-    {
-        Hold& worst = worst_[name];
-        if (ms - waitedMs > worst.ms - worst.waitedMs)
-            worst = {ms, waitedMs};
-    }
-    bool report() const
-    {
-        bool ok = true;
-        for (const auto& [name, worst] : worst_) {
-            const qint64 held = worst.ms - worst.waitedMs;
-            std::printf("longest main-loop hold, %s: %lld ms (%lld ms in all, less %lld ms waiting for a processor)\n",
-                        name.c_str(), static_cast<long long>(held), static_cast<long long>(worst.ms),
-                        static_cast<long long>(worst.waitedMs));
-            if (held >= kLongestHold) {
-                fail("the main loop was held " + std::to_string(held) + " ms in " + name);
-                ok = false;
-            }
-        }
-        std::fflush(stdout);
-        return ok;
-    }
-
-private:
-    struct Hold {
-        qint64 ms = 0, waitedMs = 0;
-    };
-    void tick()
-    {
-        if (!sinceTick_.isValid())
-            return;
-        const qint64 waited = runQueueWaitMs();
-        hold(phase_, sinceTick_.restart(), waited - waitedAtTick_);
-        waitedAtTick_ = waited;
-    }
-
-    QTimer timer_;
-    QElapsedTimer sinceTick_;
-    qint64 waitedAtTick_ = 0;
-    std::string phase_ = "start-up";
-    std::map<std::string, Hold> worst_;
-};
 
 // The system's version, and the moment start-up asked for it (its first step).
 class TimedSystemVersion : public platform::SystemVersion {

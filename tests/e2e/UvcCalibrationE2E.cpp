@@ -8,9 +8,13 @@
 //   target's window: the measurement takes it and the target button shows stage 1's picture
 //   (screenshot); then the device sends the pen's reports at the target, which moves on;
 // - after the ninth target's measurement the device receives the gain table, and after its
-//   tap the calibration record; the window is gone.
+//   tap the calibration record; the window is gone, the camera closed and the settings panel
+//   back.
 // Any failed check ends the program with a status other than 0.
+#include "setup/app/ControllerState.h"
+#include "setup/app/LightPanel.h"
 #include "setup/app/RegionGainFields.h"
+#include "setup/calibration/CameraState.h"
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/GainTableState.h"
@@ -200,13 +204,21 @@ int main(int argc, char** argv)
         }
         return tessivane::link::device.mountingMode.load() == 3;
     });
-    script.add("the form shows the calibration window with the first target's picture", [&, started = false]() mutable {
+    script.add("the form shows the calibration window with the first target's picture",
+               [&, started = false, measured = false]() mutable {
         if (!started) {
             started = true;
             // The working gain table as a device whose table covers the whole touch area has it
             // (the bundle's result table leaves some targets' windows without gain).
             tessivane::calib::gainTable().set(std::vector<std::uint32_t>(8192, 64));
             controller->ManuUVC_Onecalibration();
+            return false;
+        }
+        // The entry reads the device first; the targets' windows follow with the window.
+        if (!calibrationWindow())
+            return false;
+        if (!measured) {
+            measured = true;
             for (int k = 0; k < 9; ++k) {
                 spots[static_cast<std::size_t>(k)] = spotFor(*controller, k);
                 if (spots[static_cast<std::size_t>(k)].x < 0) {
@@ -311,6 +323,13 @@ int main(int argc, char** argv)
         if (device.recordBytes() == none)
             return false;
         return tessivane::uvc::cameraAssistedRun.load() == 0;
+    });
+    // As after a manual calibration: the camera closed, and the settings panel back where the
+    // edition has one.
+    script.add("the camera is closed and the settings panel is back", [&] {
+        const bool panelBack = tessivane::ui::panelMode.load() == 0 ||
+                               (controller->lightPanel() && controller->lightPanel()->isVisible());
+        return tessivane::camera::cameraOpen.load() == 0 && panelBack;
     });
     script.add("the program ends", [&] {
         QCoreApplication::exit(0);

@@ -18,16 +18,19 @@ endforeach()
 # Runs a command line on the test desktop; the Qt programs and tests in it use xcb.
 # A sanitizer build runs the programs several times slower: TEST_TIME_FACTOR tells the tests by
 # how much to stretch the time bounds they hold the programs to.
+# TEST_SANITIZED tells them that the resident peak holds the sanitizer's own memory.
 if(SANITIZE)
   set(E2E_TIME_FACTOR 4)
+  set(E2E_SANITIZED 1)
 else()
   set(E2E_TIME_FACTOR 1)
+  set(E2E_SANITIZED 0)
 endif()
 math(EXPR _e2e_timeout "180 * ${E2E_TIME_FACTOR}")
 function(e2e_add_command name)
   add_test(NAME ${name} COMMAND ${E2E_DIR}/run-desktop.sh ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${_e2e_timeout}
-                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;TEST_TIME_FACTOR=${E2E_TIME_FACTOR}")
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;TEST_TIME_FACTOR=${E2E_TIME_FACTOR};TEST_SANITIZED=${E2E_SANITIZED}")
 endfunction()
 
 # A GoogleTest program (with the common test main) registered as one test on the desktop;

@@ -3,7 +3,8 @@
 # checks each write, syncs and renames, so a full disk can never leave a truncated file that
 # was reported as saved. This fails when a source file writes a file any other way. Writes
 # into memory (a QBuffer, our own appending device) are fine: their bytes then go through the
-# helper. Usage: check-file-writes.sh <source-root>
+# helper. A helper process's error output goes to a capped temporary file of its own, which
+# is read back and never kept. Usage: check-file-writes.sh <source-root>
 set -eu
 root=${1:?source root}
 cd "$root"
@@ -17,6 +18,7 @@ hits=$(grep -rnE "$pattern" --include='*.cpp' --include='*.h' annotation setup p
     | grep -vE '^platform/foundation/AtomicFile\.cpp:' \
     | grep -vE '^annotation/model/ZQXmlNode\.cpp:[0-9]+: *open\(QIODevice::WriteOnly\);' \
     | grep -vE '^[^:]+:[0-9]+: *process\.start\(' \
+    | grep -vE '^platform/desktop/PdfPageRenderer\.cpp:[0-9]+: *process\.setStandardErrorFile\(errors\.fileName\(\), QIODevice::Truncate\);' \
     || true)
 if [ -n "$hits" ]; then
     echo "files written without platform::writeFileAtomically:" >&2

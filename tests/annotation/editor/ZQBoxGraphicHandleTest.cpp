@@ -6,10 +6,12 @@
 
 #include "tests/annotation/editor/ToolTestSupport.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillray;
@@ -111,6 +113,22 @@ TEST(ZQGraphicHandle, TurnedCursorImages)
     g->setFlippedVertically(true);
     EXPECT_TRUE(near(reddest(handle->rotateCursorForGraphic(*g).pixmap().toImage()), QPoint(8, 0)));
     EXPECT_TRUE(near(reddest(edge->rotateCursorForGraphic(*g).pixmap().toImage()), QPoint(15, 8)));
+
+    // Each turn's image is made once: graphics at one angle share it, another angle, another
+    // flip or a new cursor makes another.
+    auto h = ZQGraphic::create<ZQRectGraphic>(makeRect(50, 50, 10, 10));
+    h->setFlippedVertically(true);
+    const auto key = [&](const ZQGraphic& graphic) { return handle->rotateCursorForGraphic(graphic).pixmap().cacheKey(); };
+    const qint64 flipped = key(*g);
+    EXPECT_EQ(key(*h), flipped);
+    h->setFlippedVertically(false);
+    EXPECT_NE(key(*h), flipped);
+    h->setAngle(30);
+    const qint64 turned30 = key(*h);
+    EXPECT_NE(turned30, flipped);
+    EXPECT_EQ(key(*h), turned30);
+    handle->setCursor(QCursor(Qt::CrossCursor));
+    EXPECT_NE(key(*h), turned30);
 }
 
 TEST(ZQGraphicHandle, ResizeMovesTheSameAnchorOfEverySelectedGraphic)
@@ -282,4 +300,56 @@ TEST(ZQGraphicHandle, DeleteOnThePressWithoutTakingEvents)
     EXPECT_EQ(f.page.page->contentGraphic()->subgraphicCount(), 0u);
     EXPECT_TRUE(f.editor->selectedGraphics().empty());
     EXPECT_EQ(f.source->remaining().size(), 2u);
+}
+
+TEST(ZQGraphicHandle, AKeptOvalLeavesThePixelsOfTheOvalDrawnThere)
+{
+    struct Case {
+        QRectF square;
+        bool smooth;
+        QTransform transform;
+    };
+    const Case cases[] = {
+        {QRectF(10.5, 10.5, 11, 11), false, {}},
+        {QRectF(10.5, 10.5, 11, 11), true, {}},
+        {QRectF(20, 7, 11, 11), false, {}},
+        {QRectF(3.25, 17.0625, 11, 11), false, {}},
+        {QRectF(3.25, 17.0625, 11, 11), true, {}},
+        {QRectF(30.75, 2.5, 5.5, 7), true, {}},
+        {QRectF(10.5, 10.5, 11, 11), false, QTransform::fromTranslate(3, 4)},
+        {QRectF(10.5, 10.5, 11, 11), true, QTransform::fromScale(2, 2)},
+        {QRectF(10.5, 10.5, 11, 11), false, QTransform::fromTranslate(0.5, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.square.x() << "," << c.square.y() << " smooth " << c.smooth);
+        const auto paint = [&](bool kept) {
+            QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(250, 240, 200));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, c.smooth);
+            painter.setTransform(c.transform);
+            // Twice: the second from what the first kept.
+            for (int k = 0; k < 2; ++k) {
+                if (kept) {
+                    ZQStandardGraphicHandle::drawOvalInSquare(painter, c.square);
+                } else {
+                    painter.setBrush(QColor::fromRgbF(0.56f, 0.78f, 1.0f, 1.0f));
+                    painter.setPen(QPen(QColor::fromRgbF(0.02f, 0.26f, 1.0f, 1.0f), 1.0));
+                    painter.drawEllipse(c.square);
+                }
+            }
+            return image;
+        };
+        const QImage drawn = paint(false), kept = paint(true);
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = kept.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        // Hard edges come out the same; a smoothed edge is composed once more through the copy,
+        // which may round a channel by a step or two.
+        EXPECT_LE(worst, c.smooth ? 2 : 0);
+    }
 }

@@ -3,16 +3,21 @@
 #include "tests/annotation/editor/EditorTestSupport.h"
 
 #include "annotation/editor/ZQGraphicPboard.h"
+#include "annotation/editor/ZQPasteboardImport.h"
 #include "annotation/model/ZQDocArchiver.h"
 #include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQTextGraphic.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/TestingBackends.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +74,125 @@ QByteArray archiveOf(const Rect& frame)
     return ZQDocArchiver::archivedDataWithRootObject(*ZQGraphic::create<ZQGraphic>(frame));
 }
 
+// The clipboard of another program that gives each format 30 ms after it is asked, read as the
+// desktop's clipboard reads one: through a fetcher, while the event loop runs.
+class SlowOwnerPasteboard final : public platform::Pasteboard {
+public:
+    platform::testing::FakePasteboard content;
+
+    void setImage(const QImage&) override {}
+    QImage image() const override { return QImage(); }
+    std::vector<std::string> types() const override { return content.types(); }
+    std::optional<QByteArray> dataForType(const std::string& type) const override { return content.dataForType(type); }
+    void setContents(const std::vector<Item>& items) override { content.setContents(items); }
+    std::unique_ptr<platform::PasteboardRead> read(platform::PasteboardProbe probe, platform::PasteboardDone done,
+                                                   platform::PasteboardReadLimits limits) const override
+    {
+        return readThrough(std::make_unique<Fetcher>(content), *this, std::move(probe), std::move(done),
+                           std::move(limits));
+    }
+
+private:
+    class Fetcher final : public platform::PasteboardFetcher {
+    public:
+        explicit Fetcher(const platform::Pasteboard& content) : content_(content) {}
+        void fetchTypes(TypesAnswer answer) override
+        {
+            QTimer::singleShot(30, &context_, [this, answer] { answer(content_.types()); });
+        }
+        void fetchData(const std::string& format, std::size_t maximumBytes, DataAnswer answer) override
+        {
+            QTimer::singleShot(30, &context_, [this, format, maximumBytes, answer] {
+                std::optional<QByteArray> bytes = content_.dataForType(format);
+                const bool past = bytes && std::size_t(bytes->size()) > maximumBytes;
+                answer(past ? std::nullopt : bytes, past);
+            });
+        }
+
+    private:
+        const platform::Pasteboard& content_;
+        QObject context_;
+    };
+};
+
+// Runs the event loop until `done` holds or 10 s have passed (a sanitizer build on a busy
+// machine takes its time).
+template <typename Done>
+void runEventsUntil(Done done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void runEventsFor(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 } // namespace
+
+TEST(ZQCanvasEditorClipboard, APasteFromAnotherProgramHappensWhenItsContentArrives)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog{log};
+    SlowOwnerPasteboard board;
+    platform::Services::Override<platform::Pasteboard> useBoard{board};
+    const auto pastedTexts = [](const editortest::TestPage& p) {
+        std::vector<QString> texts;
+        for (const auto& g : p.page->contentGraphic()->subgraphics())
+            if (g->textStorage())
+                texts.push_back(g->textStorage()->toPlainText());
+        return texts;
+    };
+    { // Nothing is placed until the content has come; then it is, once.
+        editortest::TestPage p({400, 300});
+        auto editor = editortest::makeEditor(p);
+        board.setContents({{"text/plain", "Hello"}});
+        editor->paste();
+        EXPECT_TRUE(pastedTexts(p).empty()) << "the paste waited for the owner";
+        runEventsUntil([&] { return !pastedTexts(p).empty(); });
+        runEventsFor(100);
+        EXPECT_EQ(pastedTexts(p), std::vector<QString>{"Hello"});
+        EXPECT_EQ(board.content.reads("text/plain"), 1);
+    }
+    { // A paste asked while one waits replaces it.
+        editortest::TestPage p({400, 300});
+        auto editor = editortest::makeEditor(p);
+        board.setContents({{"text/plain", "first"}});
+        editor->paste();
+        runEventsFor(10);
+        board.setContents({{"text/plain", "second"}});
+        editor->paste();
+        runEventsUntil([&] { return !pastedTexts(p).empty(); });
+        runEventsFor(100);
+        EXPECT_EQ(pastedTexts(p), std::vector<QString>{"second"});
+    }
+    { // An editor that goes while its paste waits places nothing, and nothing runs later.
+        editortest::TestPage p({400, 300});
+        auto editor = editortest::makeEditor(p);
+        board.setContents({{"text/plain", "gone"}});
+        editor->paste();
+        editor.reset();
+        runEventsFor(200);
+        EXPECT_TRUE(pastedTexts(p).empty());
+    }
+    { // Text past what a paste reads is dropped for its size, and the log says why.
+        editortest::TestPage p({400, 300});
+        auto editor = editortest::makeEditor(p);
+        log.clear();
+        board.setContents({{"text/plain", QByteArray(int(3 * maximumPastedTextLength) + 1, 'a')}});
+        editor->paste();
+        runEventsUntil([&] { return log.contains("the text is not placed"); });
+        EXPECT_TRUE(pastedTexts(p).empty());
+        EXPECT_TRUE(log.contains("the text is not placed: it is larger than 300000 bytes"));
+        EXPECT_FALSE(log.contains("did not read from its owner"));
+    }
+}
 
 TEST(ZQCanvasEditorClipboard, PastePointAndPaste)
 {

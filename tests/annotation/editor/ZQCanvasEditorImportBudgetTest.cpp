@@ -19,6 +19,7 @@
 
 #include "tests/support/PackedLinePagePdf.h"
 #include "tests/support/ResidentPeak.h"
+#include "tests/support/TextChunkPng.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -86,7 +87,98 @@ QString sparseWav(const ImportFiles& files, const QString& name, qint64 size)
     return path;
 }
 
+// A 1 x 1 PNG with 50 compressed text chunks of 7 MB each before its picture data.
+QString textBombPng(const ImportFiles& files)
+{
+    const QString path = files.path("bomb.png");
+    testsupport::writeFile(path.toStdString(), testsupport::pngWithTextChunks(1, 1, 50).toStdString());
+    return path;
+}
+
 } // namespace
+
+// However many pictures one paste or drop brings, they share one count of pixels and one
+// helper time: one file named many times, many files, many archived image graphics. What is
+// past either is refused with a log line ("the pixels (or the time) for the pictures of this
+// paste or drop are spent"), and the program holds the interface thread and grows within the
+// budget.
+TEST(ZQCanvasEditorImportBudget, ThePicturesOfOnePasteOrDropShareOneBudget)
+{
+    // 4200 x 4200: within one picture's bound, two of them past it.
+    QImage large(4200, 4200, QImage::Format_Grayscale8);
+    large.fill(128);
+    BudgetFixture setup;
+    const QString path = setup.files.path("large.png");
+    ASSERT_TRUE(large.save(path, "PNG"));
+    large = QImage();
+    const QByteArray pngBytes = [&path] {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    const QString bomb = textBombPng(setup.files);
+    const auto imageArchive = [](const QByteArray& picture) {
+        const QByteArray archive = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<zqi_graphic_doc><zqi_graphic class_id=\"image_graphic\">"
+                                   "<zqi_frame class_id=\"string\">{{0, 0}, {10, 10}}</zqi_frame>"
+                                   "<zqi_image class_id=\"image\">"
+            + picture.toBase64() + "</zqi_image></zqi_graphic></zqi_graphic_doc>\n";
+        return "<data>" + archive.toBase64() + "</data>";
+    };
+    struct Case {
+        const char* name;
+        std::function<void(BudgetFixture&)> bringIn;
+        std::size_t placed;
+        const char* says;
+    };
+    std::vector<Case> cases{
+        {"a pasted file list naming it 30 times",
+         [&path](BudgetFixture& f) {
+             f.clipboard.setContents(ImportFiles::fileList(std::vector<QString>(30, path)));
+             f.editor->paste();
+         },
+         1, "for the pictures of this paste or drop"},
+        {"a dropped file list naming it 10 times",
+         [&path](BudgetFixture& f) {
+             f.dragBoard.setContents(ImportFiles::fileList(std::vector<QString>(10, path)));
+             const ZQDraggingInfo drag = f.drag();
+             f.editor->draggingEntered(drag);
+             f.editor->performDragOperation(drag);
+         },
+         1, "for the pictures of this paste or drop"},
+        {"an archive of 10 image graphics of it",
+         [&](BudgetFixture& f) {
+             QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+             for (int i = 0; i < 10; ++i)
+                 plist += imageArchive(pngBytes);
+             f.clipboard.setContents({{ZQGraphicPboardType, plist + "</array></plist>\n"}});
+             f.editor->paste();
+         },
+         1, "for the pictures of this paste or drop"},
+    };
+#ifndef TESTSUPPORT_SANITIZED_BUILD
+    // Its decoding takes the helper past its time (a sanitizer build's helper has longer).
+    cases.push_back({"a pasted file list naming a PNG of 350 MB of text chunks",
+                     [&bomb](BudgetFixture& f) {
+                         f.clipboard.setContents(ImportFiles::fileList({bomb}));
+                         f.editor->paste();
+                     },
+                     0, "picture refused: "});
+#endif
+    for (const Case& c : cases) {
+        BudgetFixture f;
+        const testsupport::ResidentGrowth growth;
+        QElapsedTimer clock;
+        clock.start();
+        c.bringIn(f);
+        EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(budgetBytes)) << c.name;
+        // On a busy machine the helper's time may run out before the pixels do: at most
+        // what the pixels allow is placed, and the rest is refused with the reason.
+        EXPECT_LE(f.placed(), c.placed) << c.name;
+        EXPECT_TRUE(f.log.contains(c.says)) << c.name;
+    }
+}
 
 // The page is drawn by the helper, which its time or memory limit ends; the program neither
 // waits for it past its limit nor grows by what it would have cost, and nothing is placed.
@@ -120,7 +212,7 @@ TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedO
              }
              f.clipboard.setContents(ImportFiles::fileList(list));
              f.editor->paste();
-             EXPECT_TRUE(f.log.contains("the time for PDF pages of this paste or drop is spent"));
+             EXPECT_TRUE(f.log.contains("the time for the pictures of this paste or drop is spent"));
          }},
         {"a dropped file list",
          [](BudgetFixture& f) {
@@ -142,12 +234,8 @@ TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedO
                                                             "<plist version=\"1.0\"><array><data>"
                                            + archive.toBase64() + "</data></array></plist>\n"}});
              f.editor->paste();
-             // The graphic is placed without a picture: what the archive holds that does draw.
-             for (const auto& g : f.p.page->contentGraphic()->subgraphics()) {
-                 if (const auto* picture = dynamic_cast<const ZQImageGraphic*>(g.get())) {
-                     EXPECT_TRUE(picture->image().isNull());
-                 }
-             }
+             // A graphic whose picture is refused is not placed as an empty box.
+             EXPECT_TRUE(f.log.contains("\"image_graphic\" is not placed"));
          }},
     };
     for (const Case& c : cases) {
@@ -158,10 +246,8 @@ TEST(ZQCanvasEditorImportBudget, APdfPageThatCostsPastTheHelpersLimitsIsRefusedO
         c.bringIn(f);
         EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
         EXPECT_LT(growth.bytes(), budgetBytes) << c.name;
-        EXPECT_TRUE(f.log.contains("PDF page not drawn: the PDF helper")) << c.name;
-        if (std::string(c.name).find("archive") == std::string::npos) {
-            EXPECT_EQ(f.placed(), 0u) << c.name;
-        }
+        EXPECT_TRUE(f.log.contains("PDF page not drawn: the picture helper")) << c.name;
+        EXPECT_EQ(f.placed(), 0u) << c.name;
     }
 }
 
@@ -182,16 +268,20 @@ TEST(ZQCanvasEditorImportBudget, AHoveringFileListIsJudgedWithoutDrawingItsPictu
         {"a PDF", {pdf}, ZQDragOperationCopy},
         {"text named as a picture", {notAPicture}, ZQDragOperationNone},
         {"a PNG after text named as a picture", {notAPicture, f.files.png("green")}, ZQDragOperationCopy},
+        {"a PNG whose text chunks unpack to 350 MB", {textBombPng(f.files)}, ZQDragOperationCopy},
     };
     for (const Case& c : cases) {
+        const testsupport::ResidentGrowth growth;
         f.dragBoard.setContents(ImportFiles::fileList(c.files));
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(f.editor->draggingEntered(f.drag()), c.operation) << c.name;
         EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(32LL * 1024 * 1024)) << c.name;
         f.editor->draggingExited();
     }
     EXPECT_FALSE(f.log.contains("PDF")) << "the hover ran the PDF helper";
+    EXPECT_FALSE(f.log.contains("picture")) << "the hover ran the picture helper";
     EXPECT_EQ(f.placed(), 0u);
 }
 
@@ -230,7 +320,7 @@ TEST(ZQCanvasEditorImportBudget, ASoundIsToldFromItsHeaderAndHeldOnlyUpToTheBoun
             f.editor->paste();
         }
         EXPECT_LT(clock.elapsed(), budgetMilliseconds) << c.name;
-        EXPECT_LT(growth.bytes(), 32LL * 1024 * 1024) << c.name;
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(32LL * 1024 * 1024)) << c.name;
         EXPECT_EQ(f.placed(), c.placed ? 1u : 0u) << c.name;
         EXPECT_EQ(f.log.contains("Sound not added: " + wav.toStdString() + ": the sound file of "
                                  + std::to_string(c.size) + " bytes is larger than the limit of "
@@ -275,5 +365,150 @@ TEST(ZQCanvasEditorImportBudget, APasteOfTooManyGraphicsIsRefusedWhole)
         f.editor->paste();
         EXPECT_EQ(f.placed(), c.placed ? c.itemPens.size() : 0u) << c.name;
         EXPECT_EQ(f.log.contains("more than " + std::to_string(bound) + " objects"), !c.placed) << c.name;
+    }
+}
+
+// The clipboard's owner, another program, is asked for each format once per paste, however
+// many steps of the paste look at it.
+TEST(ZQCanvasEditorImportBudget, APasteReadsEachFormatOfTheClipboardOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<platform::Pasteboard::Item>(const ImportFiles&)> contents;
+        std::size_t placed;
+    };
+    const Case cases[] = {
+        {"a file list of a picture and a sound",
+         [](const ImportFiles& files) { return ImportFiles::fileList({files.png("one"), files.wav("two.wav")}); }, 2},
+        {"a link", [](const ImportFiles&) {
+             return std::vector<platform::Pasteboard::Item>{{"text/uri-list", "https://example.com/\r\n"}};
+         }, 1},
+        {"plain text", [](const ImportFiles&) {
+             return std::vector<platform::Pasteboard::Item>{{"text/plain", "some words"}};
+         }, 1},
+    };
+    for (const Case& c : cases) {
+        BudgetFixture f;
+        f.clipboard.setContents(c.contents(f.files));
+        f.editor->paste();
+        EXPECT_EQ(f.placed(), c.placed) << c.name;
+        for (const std::string& type : f.clipboard.types())
+            EXPECT_LE(f.clipboard.reads(type), 1) << c.name << ": " << type;
+    }
+    // An owner that offers a format and gives nothing for it (it did not answer in time)
+    // places nothing, and the log says so.
+    BudgetFixture silent;
+    silent.clipboard.setContents({{"text/plain", QByteArray()}});
+    silent.editor->paste();
+    EXPECT_EQ(silent.placed(), 0u);
+    EXPECT_TRUE(silent.log.contains("Paste: the clipboard's content (NSStringPboardType) did not read from its owner"));
+}
+
+// The texts of one paste share the length one text may have, for their layout is what they
+// cost: of five archived texts of 40,000 characters, two are placed, and the others are not
+// placed at all (no empty box of their frame), each with a log line.
+TEST(ZQCanvasEditorImportBudget, TheTextsOfOnePasteShareOneLength)
+{
+    BudgetFixture f;
+    const std::string rtf = "{\\rtf1\\ansi " + std::string(40000, 'a') + "}";
+    QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray archive = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<zqi_graphic_doc><zqi_graphic class_id=\"text_graphic\">"
+                                   "<zqi_frame class_id=\"string\">{{0, 0}, {100, 40}}</zqi_frame>"
+                                   "<zqi_rich_text class_id=\"rich_text\">"
+            + QByteArray::fromStdString(rtf) + "</zqi_rich_text></zqi_graphic></zqi_graphic_doc>\n";
+        plist += "<data>" + archive.toBase64() + "</data>";
+    }
+    f.clipboard.setContents({{ZQGraphicPboardType, plist + "</array></plist>\n"}});
+    QElapsedTimer clock;
+    clock.start();
+    f.editor->paste();
+    EXPECT_LT(clock.elapsed(), budgetMilliseconds);
+    EXPECT_EQ(f.placed(), 2u);
+    EXPECT_EQ(f.editor->selectedGraphics().size(), 2u);
+    EXPECT_TRUE(f.log.contains("what is left for the texts of this paste or drop"));
+    EXPECT_TRUE(f.log.contains("\"text_graphic\" is not placed"));
+}
+
+// Graphics refused by their size or form say why in the log: a property list past its bound
+// (in the plain form too, before any of it is read), an archive nested past the reader's
+// depth.
+TEST(ZQCanvasEditorImportBudget, RefusedGraphicsSayWhyInTheLog)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><data>";
+    const QByteArray tail = "</data></array></plist>\n";
+    const QByteArray deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zqi_graphic_doc>"
+        + QByteArray("<a>").repeated(600) + QByteArray("</a>").repeated(600) + "</zqi_graphic_doc>\n";
+    struct Case {
+        const char* name;
+        QByteArray plist;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"80 MB in the plain form", head + QByteArray(80 * 1024 * 1024, 'A') + tail, "larger than 67108864 bytes"},
+        {"nested 600 deep", head + deep.toBase64() + tail, "item(s) of the graphics are left out"},
+    };
+    for (const Case& c : cases) {
+        BudgetFixture f;
+        f.clipboard.setContents({{ZQGraphicPboardType, c.plist}});
+        const testsupport::ResidentGrowth growth;
+        f.editor->paste();
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(budgetBytes)) << c.name;
+        EXPECT_EQ(f.placed(), 0u) << c.name;
+        EXPECT_TRUE(f.log.contains(c.says)) << c.name;
+    }
+}
+
+// Each item of a graphic list becomes a graphic of its own on the page, and placing one costs
+// what it costs however small it is: a list of more items than one paste or drop places is
+// refused whole with a log line, before its items are read; a list at the bound places all.
+TEST(ZQCanvasEditorImportBudget, AListOfTooManySeparateGraphicsIsRefusedWhole)
+{
+    const auto pens = [](std::size_t items) {
+        const QByteArray item = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zqi_graphic_doc>"
+                                           "<zqi_root class_id=\"pen_graphic\"/></zqi_graphic_doc>\n")
+                                    .toBase64();
+        QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+        for (std::size_t i = 0; i < items; ++i)
+            plist += "<data>" + item + "</data>";
+        return plist + "</array></plist>\n";
+    };
+    const std::size_t bound = maximumPlacedGraphics;
+    struct Case {
+        const char* name;
+        std::size_t items;
+        bool drop;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"a paste at the bound", bound, false, true},
+        {"a paste past it", bound + 1, false, false},
+        {"a drop past it", bound + 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BudgetFixture f;
+        const QByteArray list = pens(c.items);
+        const testsupport::ResidentGrowth growth;
+        QElapsedTimer clock;
+        clock.start();
+        if (c.drop) {
+            f.dragBoard.setContents({{ZQGraphicPboardType, list}});
+            EXPECT_FALSE(f.editor->performDragOperation(f.drag()));
+        } else {
+            f.clipboard.setContents({{ZQGraphicPboardType, list}});
+            f.editor->paste();
+        }
+        f.p.endEvent();
+        // What placing the bound's worth costs on the interface thread is a benchmark's
+        // (bench_editing); a refusal is quick in every build.
+        if (!c.placed) {
+            EXPECT_LT(clock.elapsed(), budgetMilliseconds);
+        }
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(budgetBytes));
+        EXPECT_EQ(f.placed(), c.placed ? c.items : 0u);
+        EXPECT_EQ(f.editor->selectedGraphics().size(), c.placed ? c.items : 0u);
+        EXPECT_EQ(f.log.contains("more than the " + std::to_string(bound) + " one paste or drop places"), !c.placed);
     }
 }

@@ -158,6 +158,30 @@ TEST_F(MouseFixture, DragMovesSelectionWithTrackingGraphicOnTheGrid)
     EXPECT_EQ(p.undo->undoStepCount(), 1u);
 }
 
+// A drag of many motions is one undo step: undo puts every dragged graphic back where the drag
+// found it, redo where it left it, however many motions came between.
+TEST_F(MouseFixture, UndoOfADragOfManyMotionsPutsItsGraphicsBackWhereItBegan)
+{
+    click(55, 15, 0);
+    click(15, 15, ZQShiftKeyMask);
+    p.settle();
+    for (int i = 1; i <= 6; ++i)
+        editor->mouseDragged(ZQEvent::make(ZQEventType::LeftMouseDragged, QPointF(15 + 9 * i, 15 + 4 * i)));
+    editor->mouseUp(ZQEvent::make(ZQEventType::LeftMouseUp, QPointF(69, 39)));
+    p.endEvent();
+    const Point endA = A->frame().origin, endB = B->frame().origin;
+    EXPECT_NE(endA, (Point{10, 10}));
+    ASSERT_EQ(p.undo->undoStepCount(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        p.undo->undo();
+        EXPECT_EQ(A->frame().origin, (Point{10, 10}));
+        EXPECT_EQ(B->frame().origin, (Point{50, 10}));
+        p.undo->redo();
+        EXPECT_EQ(A->frame().origin, endA);
+        EXPECT_EQ(B->frame().origin, endB);
+    }
+}
+
 TEST_F(MouseFixture, RefusedGraphicsStayWhileOthersMove)
 {
     delegate.answered = {TestDelegate::Op::ShouldMoveGraphic};

@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 using namespace quillray;
 using platform::makeRect;
@@ -557,6 +559,39 @@ TEST_F(TiledPaintFixture, AZoomToANewScaleShowsTheKeptImageStretchedUntilThePage
     expectShowsTheFreshPage(*editor, "drawn anew at 0.5", 0.5f);
 }
 
+// A redraw of the page's image in many parts (its tiles) tests for each part only the children
+// filed near it: every stroke that reaches into a part is still drawn there, in the page's
+// order, at the first scale, after a zoom to a new one and after the list changed.
+TEST_F(TiledPaintFixture, AWholeImageDrawnInPartsShowsEveryStrokeInItsOrder)
+{
+    overlay(*editor);
+    p.undo->disableUndoRegistration();
+    const platform::Color colors[] = {platform::Color::red(), platform::Color::blue(), platform::Color::green()};
+    std::vector<std::shared_ptr<ZQPenGraphic>> pens;
+    for (int i = 0; i < 240; ++i) {
+        // Strokes across the tiles' borders (every 256 view pixels), over each other in turns
+        // of colour, some reaching past the view's edge; with and without layers.
+        const float x = float(200 + (i * 41) % 380) - 40.0f * float(i % 3);
+        const float y = float((i * 29) % 420) - 10.0f;
+        pens.push_back(wave(p, x, y, 2.0f + float(i % 4), colors[i % 3], i % 2 == 0));
+    }
+    p.undo->enableUndoRegistration();
+    expectShowsTheFreshPage(*editor, "at 1");
+    editor->setScale(1.3f);
+    expectShowsTheFreshPage(*editor, "zoomed to 1.3", 1.3f);
+    // Fewer strokes, one moved to the front: the list the parts were filed from is gone.
+    for (int i = 0; i < 240; i += 7)
+        remove(pens[std::size_t(i)]);
+    auto front = pens[1];
+    p.page->contentGraphic()->removeSubgraphic(front.get());
+    p.page->contentGraphic()->addSubgraphic(front);
+    p.settle();
+    editor->setNeedsDisplay();
+    expectShowsTheFreshPage(*editor, "after the list changed", 1.3f);
+    editor->setScale(0.8f);
+    expectShowsTheFreshPage(*editor, "zoomed out to 0.8", 0.8f);
+}
+
 // drawRect onto the view's own pixels copies from the page's image; onto pixels of another
 // mapping (a scaled painter) it draws the page afresh.
 TEST_F(PaintFixture, DrawRectOntoTheViewsPixelsCopiesThePageImage)
@@ -674,4 +709,92 @@ TEST(LayerBudget, HugePastedPensStayWithinTheViewsPixels)
         ASSERT_TRUE(image.rect().contains(at)) << i;
         EXPECT_GT(qAlpha(image.pixel(at)), 0) << i;
     }
+}
+
+namespace {
+
+// A page of many short strokes, each wanting a layer as the pen's strokes do, whose layers
+// together hold more pixels than the view shows; and an editor showing it, painted once.
+struct ShortStrokesPage {
+    editortest::TestPage p{{960, 540}};
+    std::unique_ptr<ZQCanvasEditor> editor = editortest::makeEditor(p);
+    std::vector<std::shared_ptr<CountedPen>> pens;
+    ShortStrokesPage()
+    {
+        p.undo->disableUndoRegistration();
+        for (int i = 0; i < 1500; ++i) {
+            auto pen = ZQGraphic::create<CountedPen>(makeRect(0, 0, 10, 10));
+            pen->setStrokeWidth(3);
+            pen->setStrokeColor(platform::Color::red());
+            platform::BezierPath path;
+            const float x = float((i * 37) % 900), y = float((i * 53) % 510);
+            path.moveTo({x, y});
+            for (int k = 1; k <= 8; ++k)
+                path.lineTo({x + 5.0f * float(k), y + 6.0f * std::sin(float(k + i))});
+            pen->updateWithPath(path);
+            pen->setWantsLayer(true);
+            p.page->contentGraphic()->addSubgraphic(pen);
+            pens.push_back(pen);
+        }
+        p.undo->enableUndoRegistration();
+        overlay(*editor);
+        shown(*editor);
+    }
+    const Configure overlay = [](ZQCanvasEditor& e) {
+        e.setDrawsBackground(false);
+        e.setDrawsCanvasBackground(false);
+    };
+    QImage freshAt(float scale) { return fresh(p, editor->size(), scale, true, overlay); }
+    // The strokes drawn afresh (into a layer or not) since the last call.
+    int drawnAfresh()
+    {
+        int draws = 0;
+        for (const auto& pen : pens)
+            draws += std::exchange(pen->draws, 0);
+        return draws;
+    }
+    std::int64_t layerPixels() const
+    {
+        std::int64_t pixels = 0;
+        for (const auto& pen : pens)
+            pixels += std::int64_t(pen->layerPixelSize().width()) * pen->layerPixelSize().height();
+        return pixels;
+    }
+};
+
+} // namespace
+
+// The whole view drawn anew (another page shown, the undo of a Clear) draws every short
+// stroke from the layer it has: none is drawn afresh for want of room among the view's pixels.
+TEST(LayerBudget, AWholeViewRedrawDrawsEveryShortStrokeFromItsLayer)
+{
+    ShortStrokesPage s;
+    ASSERT_GT(s.layerPixels(), std::int64_t(960) * 540) << "the layers hold more than the view";
+    for (const auto& pen : s.pens)
+        ASSERT_TRUE(pen->hasLayer());
+    s.drawnAfresh();
+    s.editor->setNeedsDisplay();
+    const QImage again = shown(*s.editor);
+    EXPECT_EQ(s.drawnAfresh(), 0);
+    EXPECT_EQ(differingPixels(again, s.freshAt(1), 1), 0);
+}
+
+// A zoom near the scale the layers were made at draws them stretched; one far from it makes
+// them anew at the new scale, so that the strokes stay sharp.
+TEST(LayerBudget, AZoomNearTheLayersScaleStretchesThemAndAFarOneMakesThemAnew)
+{
+    ShortStrokesPage s;
+    s.drawnAfresh();
+    s.editor->setScale(1.1f);
+    s.editor->setNeedsDisplay(); // nothing kept at either scale is shown
+    const QImage near = shown(*s.editor);
+    // (A stroke the view's edge or a tile's cuts to a sliver may be drawn anew.)
+    EXPECT_LT(s.drawnAfresh(), int(s.pens.size()) / 100) << "the layers made at 1 are drawn stretched at 1.1";
+    EXPECT_GT(sharedInk(near, s.freshAt(1.1f)), 0.95) << "in their places at 1.1";
+
+    s.editor->setScale(2);
+    s.editor->setNeedsDisplay();
+    const QImage far = shown(*s.editor);
+    EXPECT_GT(s.drawnAfresh(), 0);
+    EXPECT_EQ(differingPixels(far, s.freshAt(2), 2), 0) << "made anew at 2";
 }

@@ -424,41 +424,63 @@ TEST(ZQTextGraphicArchive, RichTextThatDoesNotReadGivesNoTextAndTheReadGoesOn)
     EXPECT_EQ(readText->frame(), makeRect(0, 0, 100, 40));
 }
 
-TEST(ZQTextGraphicArchive, AnArchivedTextPastTheBoundIsNotReadAndTheLogSaysWhy)
+TEST(ZQTextGraphicArchive, AnArchivedTextPastTheBoundIsNotPlacedAndTheLogSaysWhy)
 {
     platform::testing::CapturingLogSink log;
     platform::Services::Override<platform::LogSink> useLog(log);
-    // Short paragraphs, the costliest text to lay out for its size.
-    const auto archiveOfParagraphs = [](std::size_t paragraphs) {
+    // A page of two texts: the first of that many short paragraphs (the costliest text to lay
+    // out for its size), the second a short one.
+    const auto pageWithParagraphs = [](std::size_t paragraphs) {
         std::string rtf = "{\\rtf1\\ansi ";
         for (std::size_t i = 0; i < paragraphs; ++i)
             rtf += "a\\par ";
         rtf += "}";
-        auto g = ZQGraphic::create<ZQTextGraphic>(makeRect(0, 0, 100, 40));
-        g->setTextStorage(makeText("placeholder"));
-        QByteArray written = ZQDocArchiver::archivedDataWithRootObject(*g);
+        auto page = ZQCanvas::create(Size{320, 200});
+        page->setPurgeThumbnailOnInvalidate(false);
+        page->thumbnail();
+        auto big = ZQGraphic::create<ZQTextGraphic>(makeRect(0, 0, 100, 40));
+        big->setTextStorage(makeText("placeholder"));
+        auto small = ZQGraphic::create<ZQTextGraphic>(makeRect(0, 50, 100, 40));
+        small->setTextStorage(makeText("kept"));
+        page->contentGraphic()->addSubgraphic(big);
+        page->contentGraphic()->addSubgraphic(small);
+        QByteArray written = ZQDocArchiver::archivedDataWithRootObject(*page);
         const qsizetype from = written.indexOf("{\\rtf1");
-        const qsizetype to = written.indexOf("</zqi_rich_text>");
+        const qsizetype to = written.indexOf("</zqi_rich_text>", from);
         written.replace(from, to - from, QByteArray::fromStdString(rtf));
         return written;
     };
+    const auto textsOf = [](const ZQDocUnarchiver::Result& read) {
+        std::vector<QString> texts;
+        auto page = std::dynamic_pointer_cast<ZQCanvas>(read.object);
+        if (page)
+            for (const auto& g : page->contentGraphic()->subgraphics())
+                texts.push_back(g->textStorage() ? g->textStorage()->toPlainText() : QStringLiteral("<none>"));
+        return texts;
+    };
     const std::size_t within = archive::maximumRichTextLength / 2; // two characters each
-    const ZQDocUnarchiver::Result fits = ZQDocUnarchiver::unarchiveObjectWithData(archiveOfParagraphs(within));
+    const QByteArray fitsArchive = pageWithParagraphs(within), pastArchive = pageWithParagraphs(1000000);
+    log.clear(); // what making the pages logged
+    const ZQDocUnarchiver::Result fits = ZQDocUnarchiver::unarchiveObjectWithData(fitsArchive);
     ASSERT_TRUE(fits.ok()) << fits.error;
-    auto fitting = std::dynamic_pointer_cast<ZQTextGraphic>(fits.object);
-    ASSERT_TRUE(fitting && fitting->textStorage());
-    EXPECT_EQ(std::size_t(fitting->textStorage()->blockCount()), within + 1);
+    const std::vector<QString> fitting = textsOf(fits);
+    ASSERT_EQ(fitting.size(), 2u);
+    EXPECT_EQ(fitting[0].count(QLatin1Char('\n')), qsizetype(within));
+    EXPECT_EQ(fitting[1], QStringLiteral("kept"));
     EXPECT_TRUE(log.lines().empty());
 
-    const ZQDocUnarchiver::Result past = ZQDocUnarchiver::unarchiveObjectWithData(archiveOfParagraphs(1000000));
+    // Past the bound the text graphic is left out, not placed as an empty box of its frame;
+    // the rest of the page still reads.
+    const ZQDocUnarchiver::Result past = ZQDocUnarchiver::unarchiveObjectWithData(pastArchive);
     ASSERT_TRUE(past.ok()) << past.error;
-    auto refused = std::dynamic_pointer_cast<ZQTextGraphic>(past.object);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->textStorage(), nullptr);
-    std::size_t notes = 0;
-    for (const auto& line : log.lines())
+    EXPECT_EQ(textsOf(past), std::vector<QString>{QStringLiteral("kept")});
+    std::size_t notes = 0, notPlaced = 0;
+    for (const auto& line : log.lines()) {
         notes += line.text.find("archived text is not read: The text is longer than 100000 characters") != std::string::npos;
+        notPlaced += line.text.find("\"text_graphic\" is not placed") != std::string::npos;
+    }
     EXPECT_EQ(notes, 1u);
+    EXPECT_EQ(notPlaced, 1u);
 }
 
 TEST(ZQTextGraphicRender, TwoRunsMatchTheReferenceUnderTwoLogicalDpis)

@@ -6,6 +6,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
@@ -184,6 +185,9 @@ public:
     platform::testing::RecordingProgramExit exit;
 
 private:
+    // The guest's tests drive the link itself, as a worker of the program does: the test's
+    // thread stands for no application object.
+    platform::InterfaceThreadCheckSuspension noApplicationObject_;
     platform::Bundle bundle_;
     platform::UserDefaults defaults_{""};
     NoInstalledApplication launcher_;

@@ -3,6 +3,11 @@
 
 #include "platform/testing/SimulatedCaptureDevices.h"
 
+#include "tests/support/CostlyPictures.h"
+#include "tests/support/ResidentPeak.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +69,45 @@ TEST(CameraFrames, JpegRoundTripsItsSizeAndRefusesWhatIsNotAJpeg)
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(untouched.empty());
     EXPECT_FALSE(platform::decodeJpeg(nullptr, 0, untouched));
+}
+
+// A header declaring a frame no camera sends is refused before its pixels are allocated.
+TEST(CameraFrames, AJpegLargerThanAnyFrameIsRefusedFromItsHeader)
+{
+    std::vector<std::uint8_t> jpeg = platform::encodeJpeg(platform::testing::solidFrame(16, 16, 30, 120, 220));
+    // The frame header's height and width, which follow its length and precision.
+    std::size_t at = 2;
+    while (at + 4 < jpeg.size() && !(jpeg[at] == 0xff && jpeg[at + 1] == 0xc0))
+        at += 2 + ((std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    ASSERT_LT(at + 9, jpeg.size());
+    for (const int side : {16000, 6000}) {
+        jpeg[at + 5] = std::uint8_t(side >> 8);
+        jpeg[at + 6] = std::uint8_t(side & 0xff);
+        jpeg[at + 7] = std::uint8_t(side >> 8);
+        jpeg[at + 8] = std::uint8_t(side & 0xff);
+        const testsupport::ResidentGrowth growth;
+        platform::RgbFrame out;
+        std::string error;
+        EXPECT_FALSE(platform::decodeJpeg(jpeg.data(), jpeg.size(), out, &error));
+        EXPECT_NE(error.find("too large"), std::string::npos) << side << ": " << error;
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(32LL * 1024 * 1024)) << side;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+// A frame whose scans walk over it a thousand times is refused from its markers, not decoded.
+TEST(CameraFrames, AJpegOfTooManyScansIsRefusedFromItsMarkers)
+{
+    const QByteArray jpeg = testsupport::progressiveJpegWithScans(2048, 1000);
+    QElapsedTimer clock;
+    clock.start();
+    platform::RgbFrame out;
+    std::string error;
+    EXPECT_FALSE(platform::decodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size()),
+                                      out, &error));
+    EXPECT_NE(error.find("scans"), std::string::npos) << error;
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(CameraFrames, ATornJpegIsRefused)

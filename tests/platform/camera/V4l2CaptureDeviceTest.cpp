@@ -2,7 +2,10 @@
 // fresh-frame rule, removal and closing.
 #include "platform/camera/V4l2CaptureDevice.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Services.h"
 #include "platform/testing/SimulatedCaptureDevices.h"
+#include "platform/testing/TestingBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,54 @@ TEST_F(V4l2CaptureDeviceTest, AnMjpegStillCarriesTheDeviceBytesAndAnUnreadableFr
     EXPECT_EQ(device->skippedFrames(), 3u);
     EXPECT_EQ(r.still->frame.width, 16);
     EXPECT_NEAR(r.still->frame.pixels[0], 200, 3);
+}
+
+// A JPEG whose frame header (SOF0) claims another size; the data stays that of the original.
+std::vector<std::uint8_t> withClaimedSize(std::vector<std::uint8_t> jpeg, int width, int height)
+{
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+TEST_F(V4l2CaptureDeviceTest, AFrameWhoseHeaderGivesAnotherSizeIsRefusedFromItsHeaderUndecoded)
+{
+    platform::testing::CapturingLogSink log;
+    platform::Services::Override<platform::LogSink> useLog(log);
+    auto device = makeDevice();
+    ASSERT_TRUE(device->open(16, 8));
+    const auto good = platform::encodeJpeg(platform::testing::solidFrame(16, 8, 200, 200, 200));
+    // A small frame claiming a huge picture: decoding it would take gigabytes and seconds.
+    const auto huge = withClaimedSize(good, 16384, 16384);
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::jpegSize(huge.data(), huge.size(), &w, &h));
+    ASSERT_EQ(w, 16384);
+    pushDroppedFrames(good);
+    auto still = requestStill(*device);
+    driver->push(huge, 2000000);
+    driver->push(good, 2000001);
+    ASSERT_EQ(still.wait_for(5s), std::future_status::ready);
+    const StillResult r = still.get();
+    ASSERT_EQ(r.status, CaptureStatus::Ok);
+    EXPECT_EQ(r.still->timestamp, 2000001us);
+    EXPECT_EQ(device->skippedFrames(), 1u);
+    EXPECT_TRUE(log.contains("skipped a frame of 16384x16384")) << (log.lines().empty() ? "" : log.lines()[0].text);
+
+    // The same header check as a function: the output stays as it was.
+    platform::RgbFrame untouched;
+    std::string error;
+    EXPECT_FALSE(platform::decodeJpegOfSize(huge.data(), huge.size(), 16, 8, untouched, &error));
+    EXPECT_EQ(error, "a frame of 16384x16384");
+    EXPECT_TRUE(untouched.empty());
+    EXPECT_TRUE(platform::decodeJpegOfSize(good.data(), good.size(), 16, 8, untouched));
+    EXPECT_EQ(untouched.width, 16);
 }
 
 TEST_F(V4l2CaptureDeviceTest, TheContinuousHandlerSeesEveryFrameAfterTheDroppedOnes)

@@ -4,6 +4,7 @@
 #include "platform/desktop/GifEncoder.h"
 #include "platform/desktop/ImageFileWriter.h"
 #include "platform/desktop/Jpeg2000Codec.h"
+#include "platform/desktop/PdfPageRenderer.h"
 #include "platform/foundation/Services.h"
 #include "platform/testing/FakeImageFileWriter.h"
 #include "platform/testing/QueuedMainThread.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -39,6 +41,21 @@ double meanDifference(const QImage& a, const QImage& b)
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
+}
+
+// A large picture file read back by the same helper as the program reads with, given time past
+// the interface thread's bound: a debug build on a busy machine decodes a 1600 x 1200 JPEG 2000
+// slower than that, and what is checked here is the file, not the time.
+platform::DecodedImage readLargePicture(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, "cannot open " + path};
+    platform::PictureHelperRequest request;
+    request.autoTransform = false;
+    request.limits.time = std::chrono::milliseconds(60000);
+    platform::DecodedPicture decoded = platform::decodePictureInHelper(file.readAll(), request);
+    return {std::move(decoded.image), std::move(decoded.error)};
 }
 
 bool haveImageMagick() { return !QStandardPaths::findExecutable("identify").isEmpty(); }
@@ -252,7 +269,7 @@ TEST(ImageFileWriter, QuittingDuringBackgroundWritesFinishesThemFirst)
         const auto type = *platform::imageFileTypeFromIndex(index);
         const std::string path = dir.file("picture." + std::string(platform::imageFileExtension(type)));
         SCOPED_TRACE(path);
-        const platform::DecodedImage back = platform::readImageFile(path);
+        const platform::DecodedImage back = readLargePicture(path);
         ASSERT_TRUE(back.ok()) << back.error;
         ASSERT_EQ(back.image.size(), picture.size());
         EXPECT_LT(meanDifference(back.image, picture), type == ImageFileType::Jpeg ? 6.0 : 0.001);

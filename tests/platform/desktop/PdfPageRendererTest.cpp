@@ -6,11 +6,14 @@
 #include "platform/testing/TestingBackends.h"
 
 #include "tests/support/PackedLinePagePdf.h"
+#include "tests/support/ResidentPeak.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -78,12 +81,12 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
         std::string why;
     };
     std::vector<Case> cases{
-        {"no PDF", "%PDF-1.4 and nothing of a document", {}, "the PDF helper did not draw the page: "},
+        {"no PDF", "%PDF-1.4 and nothing of a document", {}, "the picture helper did not decode it: "},
         {"past the time limit", costly, {512ull << 20, std::chrono::milliseconds(400)}, "took longer than 400 ms"},
     };
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     cases.push_back({"past the memory limit", costly, {200ull << 20, std::chrono::milliseconds(20000)},
-                     "the PDF helper did not draw the page"});
+                     "the picture helper did not decode it"});
 #endif
     for (const Case& c : cases) {
         platform::testing::CapturingLogSink sink;
@@ -102,6 +105,70 @@ TEST(PdfPageRenderer, APageTheHelperCannotDrawWithinItsLimitsIsRefusedWithTheRea
         // times over, and that leaves a sanitizer build's slower start of the helper room.
         if (c.data == costly) {
             EXPECT_EQ(pdfPageSize(c.data, {512ull << 20, std::chrono::milliseconds(2000)}), QSize(612, 792)) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// Whether the process runs and is no zombie.
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+} // namespace
+
+TEST(PdfPageRenderer, AHelperRunEndsItsWholeProcessGroupAndBoundsWhatItWrites)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("grandchild");
+    const PdfPageLimits limits{512ull << 20, std::chrono::milliseconds(3000)};
+    struct Case {
+        const char* name;
+        QString script;
+        bool pastBound;
+        std::string why;
+    };
+    const Case cases[] = {
+        // It answers and ends, leaving a child of its own behind.
+        {"forks and ends", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! >" + pidFile + "; echo size 1 1", false, ""},
+        // It forks, then hangs past the time.
+        {"forks and hangs", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! >" + pidFile + "; exec sleep 30", true,
+         "took longer than 3000 ms"},
+        // A flood on its standard error ends it; the program keeps none of it.
+        {"floods its error output", "exec yes an-error-line-that-repeats >&2", true, "ended abnormally"},
+        {"says why it fails", "echo the-reason >&2; exit 1", false, "the-reason"},
+        {"writes more than asked", "exec yes", true, "wrote more than"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(pidFile);
+        const testsupport::ResidentGrowth growth;
+        QElapsedTimer clock;
+        clock.start();
+        const LimitedHelperRun run = runLimitedHelper("/bin/sh", {QStringLiteral("-c"), c.script}, QByteArray("input"),
+                                                      limits, 4096);
+        EXPECT_LT(clock.elapsed(), limits.time.count() + 1000) << c.name;
+        EXPECT_LT(growth.bytes(), testsupport::residentBound(50LL * 1024 * 1024)) << c.name;
+        EXPECT_EQ(run.pastBound, c.pastBound) << c.name << ": " << run.error;
+        if (c.why.empty())
+            EXPECT_TRUE(run.error.empty()) << c.name << ": " << run.error;
+        else
+            EXPECT_NE(run.error.find(c.why), std::string::npos) << c.name << ": " << run.error;
+        QFile written(pidFile);
+        if (written.open(QIODevice::ReadOnly)) {
+            const pid_t grandchild = pid_t(written.readAll().trimmed().toInt());
+            ASSERT_GT(grandchild, 0) << c.name;
+            QElapsedTimer gone;
+            gone.start();
+            while (running(grandchild) && gone.elapsed() < 2000)
+                QThread::msleep(10);
+            EXPECT_FALSE(running(grandchild)) << c.name << ": the helper's child outlived the run";
         }
     }
 }

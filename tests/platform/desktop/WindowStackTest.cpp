@@ -5,6 +5,7 @@
 #include "platform/testing/FakeDesktopWindows.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -152,4 +153,42 @@ TEST_F(WindowStackTest, APressedWindowTopsItsLevelAndEveryLevelIsRaisedAgain)
     EXPECT_EQ(stack.stackingOrder(),
               (std::vector<QWidget*>{second.get(), first.get(), overlay.get(), colourPanel.get(), bar.get()}))
         << "the pressed window stays on top of the ordinary ones";
+}
+
+// A window manager that answers a restack late, or maps a window after it, keeps another order
+// for a while: the stack reads the order the manager reports and restacks while it is wrong,
+// and stops after a bounded number of tries when the manager never agrees.
+TEST_F(WindowStackTest, AnOrderTheWindowManagerDoesNotKeepIsRestackedUntilItDoes)
+{
+    auto overlay = makeWindow();
+    auto bar = makeWindow();
+    stack.setLevel(*overlay, WindowLevel::ScreenSaver);
+    stack.setLevel(*bar, WindowLevel::Cursor);
+    const auto settle = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    stack.orderFront(*bar);
+    stack.orderFront(*overlay);
+    settle(500);
+    ASSERT_TRUE(overlay->windowHandle()->isExposed() && bar->windowHandle()->isExposed());
+    windows.setStackingAnswers({false, false, true});
+    windows.clear();
+    stack.restack();
+    settle(1000);
+    const std::vector<const QWindow*> once = handles({overlay.get(), bar.get()});
+    std::vector<const QWindow*> thrice;
+    for (int i = 0; i < 3; ++i)
+        thrice.insert(thrice.end(), once.begin(), once.end());
+    EXPECT_EQ(windows.raised(), thrice) << "raised again after each wrong order, not after the right one";
+
+    windows.setStackingAnswers(std::vector<bool>(100, false));
+    windows.clear();
+    const int checks = windows.stackingChecks();
+    stack.restack();
+    settle(4000);
+    EXPECT_GT(windows.stackingChecks() - checks, 2);
+    EXPECT_LT(windows.stackingChecks() - checks, 100) << "the stack gives up on a manager that never agrees";
 }

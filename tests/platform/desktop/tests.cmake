@@ -1,5 +1,5 @@
-# The on-screen keyboard's bus test needs a session bus of its own: it runs once more under
-# dbus-run-session (in the plain run it skips with a message).
+# The on-screen keyboard's bus test needs a session bus of its own: it runs under
+# dbus-run-session (the plain registration leaves it out; run by hand without a bus it skips).
 if(TARGET platform_tests)
   find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
   add_test(NAME platform_tests.KeyboardViewerBus.dbus-run-session

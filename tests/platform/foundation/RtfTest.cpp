@@ -4,7 +4,9 @@
 
 #include "platform/foundation/Services.h"
 #include "platform/testing/TestingBackends.h"
+#include "tests/support/ResidentPeak.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ThreadCpuClock.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -446,4 +448,57 @@ TEST(Rtf, OneTextShowsABoundedNumberOfFontFamilies)
         notes += line.text.find("more than " + std::to_string(rtf::maximumFontFamilies) + " font families")
             != std::string::npos;
     EXPECT_EQ(notes, 1u);
+}
+
+// Every run of a paragraph costs the same, however long the paragraph already is: texts of
+// many short runs up to the length a paste lays out read in well under the interface
+// thread's budget, and so does one past it, which is refused.
+TEST(Rtf, ATextOfManyRunsReadsInTimeThatGrowsWithItsLength)
+{
+    const auto repeated = [](const std::string& unit, std::size_t times) {
+        std::string text = "{\\rtf1\\ansi ";
+        text.reserve(text.size() + unit.size() * times + 1);
+        for (std::size_t i = 0; i < times; ++i)
+            text += unit;
+        return text + "}";
+    };
+    const std::string sizes = [] {
+        std::string text = "{\\rtf1\\ansi ";
+        for (int i = 0; i < 100000; ++i)
+            text += "\\fs" + std::to_string(2 + i % 200) + " a";
+        return text + "}";
+    }();
+    struct Case {
+        const char* name;
+        std::string input;
+        bool ok;
+        std::size_t characters;
+    };
+    const Case cases[] = {
+        {"font sizes changing every character", sizes, true, 100000},
+        {"bold on and off every character", repeated("\\b0 a\\b1 a", 50000), true, 100000},
+        {"a group around every character", repeated("{a}", 99990), true, 99990},
+        {"groups nested 200 deep around every character",
+         repeated(std::string(200, '{') + "a" + std::string(200, '}'), 130000), false, 0},
+        {"groups of runs past the length", repeated("{\\b a}{\\i b}", 100000), false, 0},
+    };
+#if defined(__SANITIZE_THREAD__)
+    const qint64 timeBound = 30000; // every access of the reader's is checked
+#elif defined(TESTSUPPORT_SANITIZED_BUILD)
+    const qint64 timeBound = 6000;
+#else
+    const qint64 timeBound = 1500;
+#endif
+    for (const Case& c : cases) {
+        // The reader's own cost: what other processes take of the machine does not count.
+        const testsupport::ThreadCpuClock clock;
+        const rtf::ReadResult read = rtf::read(c.input, 100000);
+        EXPECT_LT(clock.elapsed(), timeBound) << c.name;
+        ASSERT_EQ(read.ok(), c.ok) << c.name << ": " << read.error;
+        if (c.ok) {
+            EXPECT_EQ(std::size_t(read.document->characterCount() - 1), c.characters) << c.name;
+        } else {
+            EXPECT_TRUE(read.pastBound) << c.name;
+        }
+    }
 }

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::UndoManager;
@@ -306,6 +308,135 @@ TEST_F(UndoManagerTest, RemoveAllActionsWithTargetReachesBothStacksAndDropsEmpti
     undo.removeAllActionsWithTarget(&size);
     EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(undo.canRedo());
+}
+
+// Calls that log their tag when performed and register themselves again, so that undo and
+// redo move them between the stacks; beside them, the same steps kept the plain way.
+struct LoggedCalls {
+    UndoManager& undo;
+    std::vector<int> log;
+    using Step = std::vector<std::pair<const void*, int>>;
+    std::vector<Step> undoSteps, redoSteps; // the reference
+    Step open;
+
+    void registerCall(const void* target, int tag)
+    {
+        undo.registerUndo(target, [this, target, tag] {
+            log.push_back(tag);
+            registerCall(target, tag);
+        });
+    }
+    void call(const void* target, int tag)
+    {
+        registerCall(target, tag);
+        open.emplace_back(target, tag);
+    }
+    void endStep()
+    {
+        undo.runLoopWillBlock();
+        if (!open.empty())
+            undoSteps.push_back(std::exchange(open, {}));
+    }
+    static void move(std::vector<Step>& from, std::vector<Step>& to)
+    {
+        Step step = std::move(from.back());
+        from.pop_back();
+        std::reverse(step.begin(), step.end());
+        to.push_back(std::move(step));
+    }
+    void undoOne()
+    {
+        undo.undo();
+        move(undoSteps, redoSteps);
+    }
+    void redoOne()
+    {
+        undo.redo();
+        move(redoSteps, undoSteps);
+    }
+    void remove(const void* target)
+    {
+        undo.removeAllActionsWithTarget(target);
+        for (auto* stack : {&undoSteps, &redoSteps}) {
+            for (Step& step : *stack)
+                std::erase_if(step, [&](const auto& c) { return c.first == target; });
+            std::erase_if(*stack, [](const Step& step) { return step.empty(); });
+        }
+        std::erase_if(open, [&](const auto& c) { return c.first == target; });
+    }
+    // Every step undone, then every step redone: the tags in the order they ran.
+    std::vector<int> expectedRun() const
+    {
+        std::vector<int> run;
+        for (auto step = undoSteps.rbegin(); step != undoSteps.rend(); ++step)
+            for (auto c = step->rbegin(); c != step->rend(); ++c)
+                run.push_back(c->second);
+        for (const Step& step : undoSteps)
+            for (const auto& c : step)
+                run.push_back(c.second);
+        for (auto step = redoSteps.rbegin(); step != redoSteps.rend(); ++step)
+            for (auto c = step->rbegin(); c != step->rend(); ++c)
+                run.push_back(c->second);
+        return run;
+    }
+};
+
+TEST(UndoManagerTargets, RemovingSomeTargetsLeavesEveryOtherCallInItsStepAndOrder)
+{
+    UndoManager undo;
+    LoggedCalls calls{undo};
+    int single[50];
+    int shared = 0;
+    // Steps of one target each, some with a call of a shared target too, then one step with
+    // calls of many targets; the last three steps undone onto the redo stack.
+    for (int s = 0; s < 50; ++s) {
+        calls.call(&single[s], s);
+        if (s % 5 == 0)
+            calls.call(&shared, 100 + s);
+        calls.endStep();
+    }
+    for (int i = 0; i < 100; ++i)
+        calls.call(&single[i % 50], 1000 + i);
+    calls.endStep();
+    for (int i = 0; i < 3; ++i)
+        calls.undoOne();
+
+    // Targets of steps emptied below others and of calls spread through the large step; then,
+    // in an explicit group still open, a call of a removed target among kept ones.
+    for (int t = 0; t < 40; ++t)
+        calls.remove(&single[t]);
+    EXPECT_EQ(undo.undoStepCount(), calls.undoSteps.size());
+    EXPECT_EQ(undo.redoStepCount(), calls.redoSteps.size());
+    calls.redoOne();
+    undo.beginUndoGrouping();
+    calls.call(&single[45], 2000);
+    calls.call(&single[0], 2001);
+    calls.call(&shared, 2002);
+    calls.remove(&single[0]);
+    undo.endUndoGrouping();
+    calls.endStep();
+    calls.remove(&single[47]);
+    ASSERT_EQ(undo.undoStepCount(), calls.undoSteps.size());
+    ASSERT_EQ(undo.redoStepCount(), 0u);
+    calls.redoSteps.clear(); // the new step cleared the redo stack
+
+    const std::vector<int> expected = calls.expectedRun();
+    calls.log.clear();
+    while (undo.canUndo())
+        undo.undo();
+    while (undo.canRedo())
+        undo.redo();
+    EXPECT_EQ(calls.log, expected);
+
+    // A target removed after its calls went down and up the stacks leaves none behind.
+    calls.remove(&shared);
+    const std::vector<int> afterwards = calls.expectedRun();
+    calls.log.clear();
+    while (undo.canUndo())
+        undo.undo();
+    while (undo.canRedo())
+        undo.redo();
+    EXPECT_EQ(calls.log, afterwards);
 }
 
 TEST_F(UndoManagerTest, RemoveAllActionsForgetsEverythingButKeepsOpenGroupsBalanced)

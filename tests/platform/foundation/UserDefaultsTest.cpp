@@ -10,6 +10,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -314,6 +317,35 @@ TEST(UserDefaults, ConcurrentSettersLoseNothing)
     EXPECT_EQ(next->persistentDomain().size(), std::size_t(kThreads * kKeys + 1));
     EXPECT_EQ(next->integer("t3k24"), 24);
     EXPECT_EQ(next->persistentDomain(), defaults.persistentDomain());
+}
+
+TEST(UserDefaults, AReadDoesNotWaitForAnotherThreadsWriteToReachTheDisk)
+{
+    // The interface thread reads settings while a device thread saves: a write of a large
+    // value takes a while to reach the disk, and a read must not wait for it.
+    TempUserDefaults defaults;
+    defaults.set("Touch Sensitivity", 3);
+    const PropertyList::Data large(3 * 1024 * 1024, 0x5A);
+    std::atomic<bool> writing{true};
+    std::chrono::steady_clock::duration writeTook{};
+    std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        defaults.set("Gain table", large);
+        writeTook = std::chrono::steady_clock::now() - start;
+        writing = false;
+    });
+    std::chrono::steady_clock::duration longestRead{};
+    int reads = 0;
+    while (writing.load()) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
+        longestRead = std::max(longestRead, std::chrono::steady_clock::now() - start);
+        ++reads;
+    }
+    writer.join();
+    ASSERT_GT(writeTook, std::chrono::milliseconds(20)) << "the write was too quick to show a wait";
+    EXPECT_LT(longestRead, writeTook / 2) << reads << " reads";
+    EXPECT_EQ(defaults.reopen()->data("Gain table").size(), large.size());
 }
 
 TEST(UserDefaults, TheDefaultFileLivesInTheConfigFolder)

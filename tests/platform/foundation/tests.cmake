@@ -1,5 +1,6 @@
 # The distributed notification centre's bus tests need a session bus of their own: they run
-# once more under dbus-run-session (in the plain run they skip with a message).
+# under dbus-run-session (the plain registration leaves them out; run by hand without a bus
+# they skip with a message).
 if(TARGET platform_tests)
   find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
   add_test(NAME platform_tests.DistributedNotificationCenterBus.dbus-run-session

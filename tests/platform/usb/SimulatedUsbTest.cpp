@@ -269,3 +269,24 @@ TEST(SimulatedUsb, UnplugWhileOtherThreadsWriteAndPollEndsThemCleanly)
 }
 
 } // namespace
+
+TEST(SimulatedUsb, RecordsWhichWritesTheInterfaceThreadMadeWithTheirCallers)
+{
+    SimulatedUsb usb;
+    const auto id = usb.plug(touchDevice());
+    auto device = openInterface(usb);
+    ASSERT_TRUE(device);
+    SimulatedHidInterface& hid = usb.hid(id, 1);
+    ASSERT_EQ(device->write(command(0x04).data()), IoReturn::Success);   // the test's thread holds the application
+    std::thread worker([&] { device->write(command(0x05).data()); });
+    worker.join();
+
+    const auto origins = hid.writeOrigins();
+    ASSERT_EQ(origins.size(), 2u);
+    EXPECT_TRUE(origins[0].interfaceThread);
+    EXPECT_FALSE(origins[0].callers.empty());
+    EXPECT_FALSE(origins[1].interfaceThread);
+    EXPECT_TRUE(origins[1].callers.empty());
+    hid.clearWrites();
+    EXPECT_TRUE(hid.writeOrigins().empty());
+}

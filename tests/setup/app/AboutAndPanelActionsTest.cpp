@@ -6,6 +6,7 @@
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/PreviewPanel.h"
+#include "setup/app/TouchAreaWindows.h"
 #include "setup/app/minUI.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3ProjectorSwitch.h"
@@ -55,7 +56,7 @@ protected:
         writeLists();
         device = std::make_unique<SimulatedVQ3Device>(usb, 1280);
         device->setFpgaMain(2);
-        EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link();
         auto& c = controller();
         c.makeWindows();
         c.wirePanels();
@@ -92,6 +93,7 @@ TEST_F(PanelActionsTest, AboutReadsTheFirmwareAndShowsItsLine)
     });
     ui::hardwareVariant = 1;
     c.about();
+    settle();
     EXPECT_EQ(aboutField("About8TextField")->text().toStdString(), "  M:1.2.3.4   F:2.12");
     EXPECT_EQ(aboutField("About7TextField")->text().toStdString(), " 2.1      PID : 0x500");   // variant 1
     EXPECT_EQ(aboutField("About1TextField")->text(), "Version");
@@ -101,6 +103,7 @@ TEST_F(PanelActionsTest, AboutReadsTheFirmwareAndShowsItsLine)
     ui::uiReady = 0;
     device->hid().clearWrites();
     c.about();
+    settle();
     EXPECT_TRUE(device->hid().writes().empty());
     EXPECT_EQ(aboutField("About8TextField")->text().toStdString(), "  M:1.2.3.4   F:2.12");
 
@@ -130,6 +133,7 @@ TEST_F(PanelActionsTest, TheAboutWindowsOkReadsOnItsFace)
 {
     auto& c = start();
     c.about();
+    settle();
     auto* ok = c.aboutWindows()->control<QAbstractButton>("AboutInExit");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), "OK");
@@ -232,6 +236,7 @@ void PanelActionsTest::pressInputButtons(bool hdmi2jx)
             device->hid().clearWrites();
             usb.hid(switchId, 0).clearWrites();
             c.lightPanel()->control<QAbstractButton>(k.button)->click();
+            settle();
             const bool acts = ready == 1 || k.whileBusy;
             const auto switched = usb.hid(switchId, 0).writes();
             if (hdmi2jx) {
@@ -251,38 +256,54 @@ void PanelActionsTest::pressInputButtons(bool hdmi2jx)
 TEST_F(PanelActionsTest, InputButtonsSendTheProjectorCommand) { pressInputButtons(false); }
 TEST_F(PanelActionsTest, InputButtonsOfHdmi2JxEditionsUseTheInputSwitch) { pressInputButtons(true); }
 
-TEST_F(PanelActionsTest, ExposureStepsStayWithinOneToSevenAndAlwaysStoreTheStep)
+// The viewer's and the touch-area window's exposure controls alike: "−", "+" and Return in the
+// field, each through its wired control, with the device's command sent from the device thread.
+TEST_F(PanelActionsTest, ExposureStepsOfBothWindowsStayWithinOneToSevenAndAlwaysStoreTheStep)
 {
     auto& c = start();
     ui::pidRangeLimit = 0;   // an older model: the digital gain is 16 times the step
+    std::atomic<int> fromInterfaceThread{0};
+    device->setOnCommand([&](const platform::HidReport&) {
+        if (mainThread.isMainThread())
+            ++fromInterfaceThread;
+    });
     struct Case {
         const char* name;
         const char* typed;
-        void (QuillrayVQ3Controller::*action)();
+        const char* control;
         int shown;
         std::vector<std::vector<int>> sent;
     };
     const Case cases[] = {
-        {"dark at 1 stays", "1", &QuillrayVQ3Controller::Photo2ExposureAdj_dark32, 1, {}},
-        {"dark at 4 steps down", "4", &QuillrayVQ3Controller::Photo2ExposureAdj_dark32, 3, {{0x03, 0xF1, 1, 1, 48}}},
-        {"light at 7 stays", "7", &QuillrayVQ3Controller::Photo2ExposureAdj_light32, 7, {}},
-        {"light at 6 steps up", "6", &QuillrayVQ3Controller::Photo2ExposureAdj_light32, 7, {{0x03, 0xF1, 1, 1, 112}}},
-        {"typed 5", "5", &QuillrayVQ3Controller::Photo2ExposureAdj, 5, {{0x03, 0xF1, 1, 1, 80}}},
+        {"dark at 1 stays", "1", "dark32", 1, {}},
+        {"dark at 4 steps down", "4", "dark32", 3, {{0x03, 0xF1, 1, 1, 48}}},
+        {"light at 7 stays", "7", "light32", 7, {}},
+        {"light at 6 steps up", "6", "light32", 7, {{0x03, 0xF1, 1, 1, 112}}},
+        {"typed 5", "5", "Photo2Exposure", 5, {{0x03, 0xF1, 1, 1, 80}}},
         // A typed step beyond the buttons' range would not fit the gain byte: it is held at 7.
-        {"typed 40", "40", &QuillrayVQ3Controller::Photo2ExposureAdj, 7, {{0x03, 0xF1, 1, 1, 112}}},
-        {"typed 0", "0", &QuillrayVQ3Controller::Photo2ExposureAdj, 1, {{0x03, 0xF1, 1, 1, 16}}},
+        {"typed 40", "40", "Photo2Exposure", 7, {{0x03, 0xF1, 1, 1, 112}}},
+        {"typed 0", "0", "Photo2Exposure", 1, {{0x03, 0xF1, 1, 1, 16}}},
     };
-    auto* field = c.previewPanel()->control<QLineEdit>("Photo2Exposure");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        defaults.set("Trouble-shooting Viewer", PropertyList(99));
-        field->setText(QString::fromLatin1(k.typed));
-        device->hid().clearWrites();
-        (c.*k.action)();
-        EXPECT_EQ(field->text().toInt(), k.shown);
-        EXPECT_EQ(defaults.integer("Trouble-shooting Viewer"), k.shown);
-        EXPECT_EQ(commands(), k.sent);
+    for (SetupWindow* window : std::initializer_list<SetupWindow*>{c.previewPanel(), c.touchAreaWindows()}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        auto* field = window->control<QLineEdit>("Photo2Exposure");
+        ASSERT_NE(field, nullptr);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            defaults.set("Trouble-shooting Viewer", PropertyList(99));
+            field->setText(QString::fromLatin1(k.typed));
+            device->hid().clearWrites();
+            if (auto* button = window->control<QAbstractButton>(k.control))
+                button->click();
+            else
+                emit field->returnPressed();
+            settle();
+            EXPECT_EQ(field->text().toInt(), k.shown);
+            EXPECT_EQ(defaults.integer("Trouble-shooting Viewer"), k.shown);
+            EXPECT_EQ(commands(), k.sent);
+        }
     }
+    EXPECT_EQ(fromInterfaceThread.load(), 0);
 }
 
 TEST_F(PanelActionsTest, NewerModelsApplyTheStepByVariant)
@@ -299,6 +320,7 @@ TEST_F(PanelActionsTest, NewerModelsApplyTheStepByVariant)
         field->setText("3");
         device->hid().clearWrites();
         c.Photo2ExposureAdj();
+        settle();
         EXPECT_EQ(commands(), sent);
     }
 }
@@ -307,6 +329,7 @@ TEST_F(PanelActionsTest, PhotoViewSendsPhotoModeExposureAndGain)
 {
     auto& c = start();
     c.photoView(5);
+    settle();
     const int gain = 64 * 5 + 448;
     EXPECT_EQ(commands(), (std::vector<std::vector<int>>{
                               {0x03, 0xF1, 1, 1, 5}, {0x03, 0x11, 0x00, 0x02, 0}, {0x03, 0x21, gain & 0xFF, gain >> 8, 0}}));

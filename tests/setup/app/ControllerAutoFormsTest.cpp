@@ -18,6 +18,7 @@
 
 #include <QLabel>
 
+#include <atomic>
 #include <thread>
 
 namespace tessivane::testing {
@@ -43,7 +44,7 @@ protected:
         vq.set("CameraName", platform::PropertyList::Array{platform::PropertyList(std::string()),
                                                            platform::PropertyList(std::string("Tessivane Camera"))});
         writeLists();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::editionIndex = 1;
         ui::uiReady = 1;
@@ -103,7 +104,17 @@ TEST_F(ControllerAutoFormsTest, EachFormPreparesTheDeviceForItsModelAndStartsIts
         SCOPED_TRACE(c.name);
         start(c.pid);
         const void* panel = calib::patternWindows().patternPanel.data();
+        std::atomic<int> fromThisThread{0};
+        device.setOnCommand([&, self = std::this_thread::get_id()](const platform::HidReport&) {
+            fromThisThread += std::this_thread::get_id() == self ? 1 : 0;
+        });
         controller().AutoMaskOrCalibrationForm(c.form);
+        // The interface thread put the panel up and sent nothing: the device's set-up and the
+        // form's start are the device thread's.
+        EXPECT_TRUE(newPanel(panel)) << "the pattern panel is up at once";
+        settle();
+        device.setOnCommand(nullptr);
+        EXPECT_EQ(fromThisThread.load(), 0);
         if (c.form == 5) {
             // The form the check started is told to stop: only its start is looked at here.
             link_->joinAutoForms();
@@ -181,6 +192,7 @@ TEST_F(ControllerAutoFormsTest, TheTogglesChooseTheFormAndShowTheirHint)
     // The hint's OK starts the automatic calibration.
     cameras.add({.name = "Tessivane Camera", .source = {}, .sizes = {}});
     controller().text1();
+    settle();
     EXPECT_EQ(forms, (std::vector<EventGeneratorVQ3::FormThread>{EventGeneratorVQ3::FormThread::AutoForm_9}));
     EXPECT_FALSE(trace().empty());
 }

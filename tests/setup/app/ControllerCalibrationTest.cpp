@@ -10,9 +10,14 @@
 #include "setup/calibration/KVLCalibrationCenter.h"
 #include "setup/calibration/KVLCalibrationTarget.h"
 #include "setup/calibration/KVLCalibrationWindow.h"
+#include "setup/calibration/UvcAnalysisState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
 
 namespace tessivane::testing {
 namespace {
@@ -38,7 +43,7 @@ protected:
             bundle.addResource(std::string(picture) + ".png",
                                testsupport::readFile(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/" + picture + ".png"));
         writeLists();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::editionIndex = 1;
         ui::uiReady = 1;
@@ -50,6 +55,8 @@ protected:
         device.setOnCommand([this](const platform::HidReport&) {
             std::lock_guard lock(timesMutex);
             commandTimes.push_back(clock.now());
+            if (mainThread.isMainThread())
+                ++fromInterfaceThread;
         });
         device.hid().clearWrites();
     }
@@ -70,6 +77,27 @@ protected:
     EventGeneratorVQ3* link_ = nullptr;
     std::mutex timesMutex;
     std::vector<std::chrono::microseconds> commandTimes;
+    std::atomic<int> fromInterfaceThread{0};
+    // Whether any calibration window is up.
+    bool targetsUp() const
+    {
+        const auto* centre = const_cast<ControllerCalibrationTest*>(this)->controller().calibrationCenter();
+        return centre && centre->calibrationWindow() && centre->calibrationWindow()->isVisible();
+    }
+    void runEntry(void (QuillrayVQ3Controller::*entry)())
+    {
+        (controller().*entry)();
+        controller().joinCalibrationEntry();
+        settle();
+    }
+};
+
+using Entry = void (QuillrayVQ3Controller::*)();
+const std::pair<const char*, Entry> kEntries[] = {
+    {"Start", &QuillrayVQ3Controller::CalibrationSelect},
+    {"Manual", &QuillrayVQ3Controller::ManualCalibration},
+    {"the menu's Calibration", &QuillrayVQ3Controller::Menucalibration},
+    {"the camera picture", &QuillrayVQ3Controller::ManuUVC_Onecalibration},
 };
 
 TEST_F(ControllerCalibrationTest, AWholeFrameMaskModelMasksTheSensorThenWaitsBeforeTheRegisters)
@@ -274,6 +302,113 @@ TEST_F(ControllerCalibrationTest, ThePanelsChoiceShowsTheWayStartRunsBeforeAnyCh
     EXPECT_NE(ui::popupCode.load(), 10);
     ASSERT_NE(controller().calibrationCenter(), nullptr);
     EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+}
+
+// Every entry asks the device first: one that does not answer, or does not take the set-up for
+// tapping, gives popup 103 and no targets.
+TEST_F(ControllerCalibrationTest, EveryEntryGivesUpWithPopup103WhenTheDeviceDoesNotAnswerOrTakeTheSetUp)
+{
+    ui::autoCalibrationOffered = 0;
+    variant(0);
+    defaults.set("Operation Mode", platform::PropertyList(0));
+    const std::pair<const char*, std::function<void()>> faults[] = {
+        {"silent", [this] { device.hid().setSilent(true); }},
+        {"the tapping set-up unanswered", [this] {
+             device.setUnanswered([](const platform::HidReport& c) { return c[0] == 0xFE && c[1] == 0x01 && c[2] == 0x05; });
+         }},
+    };
+    for (const auto& [fault, apply] : faults) {
+        SCOPED_TRACE(fault);
+        for (const auto& [name, entry] : kEntries) {
+            // The camera-assisted entry sends no set-up for tapping of its own.
+            if (entry == &QuillrayVQ3Controller::ManuUVC_Onecalibration && std::string(fault) != "silent")
+                continue;
+            SCOPED_TRACE(name);
+            device.hid().setSilent(false);
+            device.setUnanswered(nullptr);
+            apply();
+            ui::popupCode = 0;
+            ui::uiReady = 1;
+            runEntry(entry);
+            EXPECT_EQ(ui::popupCode.load(), 103);
+            EXPECT_FALSE(targetsUp());
+            EXPECT_EQ(uvc::cameraAssistedRun.load(), 0);
+        }
+    }
+}
+
+// One calibration of any kind at a time: while a calibration window is up, or an automatic
+// form runs, no entry sends anything or opens a window; once it is over, the next one runs.
+TEST_F(ControllerCalibrationTest, OneCalibrationOfAnyKindAtATime)
+{
+    ui::autoCalibrationOffered = 0;
+    variant(0);
+    defaults.set("Operation Mode", platform::PropertyList(0));
+    runEntry(&QuillrayVQ3Controller::ManualCalibration);
+    ASSERT_TRUE(targetsUp());
+    const std::pair<const char*, std::function<void()>> running[] = {
+        {"a calibration window up", [] {}},
+        {"an automatic form", [this] {
+             controller().calibrationCenter()->calibrationWindow()->close();
+             link::points.pointsThreadMode = link::PointsMode::ParkPointer;
+         }},
+    };
+    for (const auto& [what, set] : running) {
+        SCOPED_TRACE(what);
+        set();
+        for (const auto& [name, entry] : kEntries) {
+            SCOPED_TRACE(name);
+            device.hid().clearWrites();
+            const auto* before = controller().calibrationCenter();
+            runEntry(entry);
+            EXPECT_TRUE(trace().empty());
+            EXPECT_EQ(controller().calibrationCenter(), before) << "a new calibration centre";
+            EXPECT_EQ(uvc::cameraAssistedRun.load(), 0);
+        }
+    }
+    link::points.pointsThreadMode = link::PointsMode::Touches;
+    runEntry(&QuillrayVQ3Controller::ManualCalibration);
+    EXPECT_TRUE(targetsUp());
+    controller().calibrationCenter()->calibrationWindow()->close();
+}
+
+// Escape in the calibration window sets the device back from the device thread; the window
+// goes once that is done.
+TEST_F(ControllerCalibrationTest, EscapeInTheCalibrationWindowSetsTheDeviceBackOffTheInterfaceThread)
+{
+    variant(0);
+    runEntry(&QuillrayVQ3Controller::ManualCalibration);
+    ASSERT_TRUE(targetsUp());
+    link_->setDelegate(controller().calibrationCenter()->shared_from_this());
+    device.hid().clearWrites();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(controller().calibrationCenter()->calibrationWindow(), &escape);
+    settle();
+    EXPECT_FALSE(targetsUp());
+    EXPECT_FALSE(trace().empty());
+    EXPECT_EQ(link_->delegate(), nullptr);
+    EXPECT_EQ(fromInterfaceThread.load(), 0);
+}
+
+// The models whose calibration takes the whole camera picture as the touch area say so in the
+// calibration window; the others show no such note.
+TEST_F(ControllerCalibrationTest, TheWholeFrameModelsSayInTheCalibrationWindowThatTheTouchAreaIsReset)
+{
+    defaults.set("Operation Mode", platform::PropertyList(0));
+    for (const auto& [v, shown] : {std::pair{3, true}, std::pair{6, true}, std::pair{0, false}, std::pair{1, false}}) {
+        SCOPED_TRACE(v);
+        variant(v);
+        controller().Menucalibration();
+        settle();
+        ASSERT_TRUE(targetsUp());
+        auto* note = controller().calibrationCenter()->calibrationWindow()->findChild<QLabel*>("touchAreaResetNote");
+        EXPECT_EQ(note && note->isVisible(), shown);
+        if (shown) {
+            EXPECT_EQ(note->text().toStdString(),
+                      "On this model a calibration resets the touch area: set the touch area again afterwards.");
+        }
+        controller().calibrationCenter()->calibrationWindow()->close();
+    }
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST_F(ControllerCaptureTest, ADeviceRemovalClosesAnOpenCamera)
 {
     start();
     auto device = std::make_unique<SimulatedVQ3Device>(usb, 1280);
-    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    auto& l = link();
     l.setDeviceDelegate(controllerPointer());
     const auto kit = cameras.add({.name = "Tessivane Camera", .source = {}, .sizes = {}});
     ASSERT_TRUE(controller().applicationDidFinishLaunching(0));

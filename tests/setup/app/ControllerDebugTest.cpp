@@ -3,11 +3,13 @@
 // test's window and its start and stop.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/AboutWindows.h"
 #include "setup/app/Coordwindow.h"
 #include "setup/app/CurtainTouch.h"
 #include "setup/app/DebugReadBack.h"
 #include "setup/app/DebugToolsState.h"
 #include "setup/app/DebugWindows.h"
+#include "setup/app/PreviewPanel.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
 
@@ -24,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +53,7 @@ protected:
     ControllerDebugTest()
     {
         camera::resetCameraState();
-        auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        auto& l = link();
         controller().makeWindows();
         l.setInfoMessage(controllerPointer());
         model(1280);
@@ -85,6 +88,8 @@ protected:
     // expected command has.
     std::vector<std::vector<int>> sent(const std::vector<Command>& like)
     {
+        // The commands go from the device thread: what was asked has been sent once it is idle.
+        settle();
         std::vector<std::vector<int>> out;
         const auto writes = device.hid().writes();
         for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -253,6 +258,8 @@ TEST_F(ControllerDebugTest, SendAllSendsEverySettingInOrderThenReadsBack)
         window().control<QCheckBox>(name)->setChecked(true);
     ui::curtainTypeCode = 0xC1;
     ui::with([](ui::Tables& t) { t.deviceSettingsBlock[13] = 1; });
+    // The touch area the host holds was read from this device (the mask goes back from it).
+    ui::maskReadThisConnection = 1;
     controller().AllConrrol_SW();
     expectSent({commands::UpdateExposureTime(0x11, 300), commands::AWBGain(0x31, 200), commands::ADGAGC(0x21, 10),
                 commands::SnrGain(0x61, 11), commands::gainMain(0x71, 12), commands::ShutterControl(0xE1, 1),
@@ -265,6 +272,7 @@ TEST_F(ControllerDebugTest, SendAllSendsEverySettingInOrderThenReadsBack)
     // An older model leaves out the three newer registers.
     model(1100);
     controller().AllConrrol_SW();
+    settle();
     const auto writes = device.hid().writes();
     ASSERT_GE(writes.size(), 3u);
     EXPECT_EQ(signatures({writes[0], writes[1], writes[2]}),
@@ -311,6 +319,42 @@ TEST_F(ControllerDebugTest, TheRawCommandSendsItsBytesAndRefusesMoreThanACommand
 
 // ---- Opening, the read-back and the calibration log ------------------------------------------
 
+// The debug window opens with the About window, which stays in front of it.
+TEST_F(ControllerDebugTest, TheAboutWindowOpensInFrontOfTheDebugWindow)
+{
+    controller().Dwindow();
+    settle();
+    ASSERT_TRUE(window().isVisible());
+    QWidget& about = *controller().aboutWindows();
+    ASSERT_TRUE(about.isVisible());
+    const auto order = platform::WindowStack::shared().stackingOrder();
+    const auto debugAt = std::find(order.begin(), order.end(), &window());
+    const auto aboutAt = std::find(order.begin(), order.end(), &about);
+    ASSERT_NE(debugAt, order.end());
+    ASSERT_NE(aboutAt, order.end());
+    EXPECT_GT(aboutAt, debugAt);
+}
+
+// The viewer's buttons speak the language the program speaks now, however the viewer is opened
+// (the debug window's preview opens it without the panel's titling).
+TEST_F(ControllerDebugTest, TheViewersButtonsFollowTheLanguageHoweverItIsOpened)
+{
+    PreviewPanel& viewer = *controller().previewPanel();
+    for (const QString language : {QStringLiteral("de:"), QStringLiteral("th:")}) {
+        SCOPED_TRACE(language.toStdString());
+        // What a language change does to every window of the program.
+        for (QWidget* w : controller().allWindows())
+            if (auto* titled = dynamic_cast<SetupWindow*>(w))
+                titled->retitle([&](std::string_view english) {
+                    return language + QString::fromUtf8(english.data(), qsizetype(english.size()));
+                });
+        controller().PvieDebugwWindow();
+        settle();
+        EXPECT_EQ(viewer.control<QPushButton>("Stop_Start")->text(), language + "Start");
+        EXPECT_EQ(viewer.control<QPushButton>("PreviewExit")->text(), language + "Exit");
+    }
+}
+
 TEST_F(ControllerDebugTest, OpeningShowsTheVersionLineAndAppendsOneLogRowPerOpening)
 {
     vq.set("VQversions", platform::PropertyList::Array{std::string("a"), std::string("2.1"), std::string("c")});
@@ -327,6 +371,7 @@ TEST_F(ControllerDebugTest, OpeningShowsTheVersionLineAndAppendsOneLogRowPerOpen
     });
     ui::editionIndex = 1;
     controller().Dwindow();
+    settle();
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(platform::WindowStack::shared().level(window()), platform::WindowLevel::ScreenSaver);
     EXPECT_EQ(window().control<QLabel>("verDada")->text(),
@@ -341,13 +386,14 @@ TEST_F(ControllerDebugTest, OpeningShowsTheVersionLineAndAppendsOneLogRowPerOpen
     std::string text = logText();
     ASSERT_EQ(text.rfind(std::string(debugtools::kCalibrationLogHeader) + "\n" + date, 0), 0u) << text;
     controller().Dwindow();
+    settle();
     text = logText();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     EXPECT_EQ(text.find(debugtools::kCalibrationLogHeader, 1), std::string::npos);
     EXPECT_EQ(text.substr(text.find('\n', text.find('\n') + 1) + 1, date.size()), date);
 
     // A read-back while the log is not armed writes nothing.
-    EventGeneratorVQ3::sharedEventGeneratorVQ3().AllDataArray_(0);
+    link().AllDataArray_(0);
     EXPECT_EQ(logText(), text);
 }
 
@@ -362,7 +408,7 @@ TEST_F(ControllerDebugTest, TheCoordinateWindowsLabelStartsTheRowAndANinePointEd
     for (int k = 1; k <= 25; ++k)
         buffer[4 + 6 * std::size_t(k - 1)] = std::uint8_t(k);
     ui::calibrationLogArmed = 1;
-    controller().CPDataArray(buffer, EventGeneratorVQ3::sharedEventGeneratorVQ3());
+    controller().CPDataArray(buffer, link());
     std::string points = "1,0";
     for (int k = 2; k <= 25; ++k)
         points += k <= 9 ? ", " + std::to_string(k) + ",0" : ", 0,0";
@@ -379,12 +425,12 @@ TEST_F(ControllerDebugTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRowSkippe
     bundle.addWritableFile("message", "a file where the folder would be");
     ui::calibrationLogArmed = 1;
     clock.clear();
-    controller().CPDataArray(std::vector<std::uint8_t>(154, 0), EventGeneratorVQ3::sharedEventGeneratorVQ3());
+    controller().CPDataArray(std::vector<std::uint8_t>(154, 0), link());
     EXPECT_EQ(loggedLines("Calibration log: the folder \"message\" cannot be created; the row is not written."), 1);
     EXPECT_EQ(clock.count(std::chrono::microseconds(89900)), 0) << "no waiting for the file";
     EXPECT_EQ(ui::calibrationLogArmed.load(), 0);
     // The next read-back is not armed: nothing is tried again.
-    controller().CPDataArray(std::vector<std::uint8_t>(154, 0), EventGeneratorVQ3::sharedEventGeneratorVQ3());
+    controller().CPDataArray(std::vector<std::uint8_t>(154, 0), link());
     EXPECT_EQ(loggedLines("Calibration log: the folder \"message\" cannot be created; the row is not written."), 1);
 }
 
@@ -393,7 +439,7 @@ TEST_F(ControllerDebugTest, TheMaskGridIsShownOnlyWhileReadyAndArmed)
     std::array<int, 64> words{0x04, 0x01, 0x04, 0x01};
     words[4] = 0x34;
     words[5] = 0x12;
-    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    auto& l = link();
     ui::debugWindowEnabled = 0;
     controller().MSDataArray(words, l);
     EXPECT_TRUE(window().control<QLabel>("MS_1")->text().isEmpty());
@@ -452,6 +498,7 @@ TEST_F(ControllerCurtainTest, TheToggleStartsTheTestAndStopsItAfterThePassInProg
     controller().CurtainMeassage();
     auto* toggle = controller().curtainTouch()->control<QPushButton>("CurtainControl");
     toggle->click();
+    settle();
     EXPECT_EQ(ui::curtainTestRunning.load(), 1);
     EXPECT_EQ(ui::debugWindowEnabled.load(), 1);
     EXPECT_EQ(ui::uiReady.load(), 1);
@@ -474,8 +521,9 @@ TEST_F(ControllerCurtainTest, ARemovalEndsARunningTest)
 {
     controller().CurtainMeassage();
     controller().curtainTouch()->control<QPushButton>("CurtainControl")->click();
+    settle();
     ASSERT_EQ(ui::curtainTestRunning.load(), 1);
-    controller().deviceDidRemoveCallback(EventGeneratorVQ3::sharedEventGeneratorVQ3());
+    controller().deviceDidRemoveCallback(link());
     mainThread.runPending();
     const int passes = controller().curtainTest().passes();
     EXPECT_EQ(ui::curtainTestRunning.load(), 0);

@@ -55,7 +55,7 @@ protected:
         PropertyListSetter(vq, "Projector_with_HDMI3", hdmi3);
         writeLists();
         device = std::make_unique<SimulatedVQ3Device>(usb, 1280);
-        auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        auto& l = link();
         controller();
         ui::editionIndex = 1;
         ui::devicePid = pid;
@@ -93,9 +93,10 @@ TEST_P(ControllerReadOutTest, TheReadOutSendsTheReadsOfItsKindOfDevice)
 {
     const ReadOutCase& c = GetParam();
     start(c.variant, c.hdmi3, c.pid);
-    EXPECT_EQ(controller().ReadDefValue(), 1);
+    EXPECT_EQ(readOut(), 1);
     EXPECT_EQ(signatures(device->hid().writes()), c.expected);
-    EXPECT_EQ(waitsOfThisThread(449500us), c.variant >= 3 ? 2 : 0);
+    EXPECT_EQ(waitsOfDeviceThread(449500us), c.variant >= 3 ? 2 : 0);
+    EXPECT_EQ(waitsOfThisThread(449500us), 0);
     EXPECT_FALSE(exit.status().has_value());
 }
 
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerDeviceCallbacksTest, TheTouchAreaWrittenBackIsTheOneReadFromTheDevice)
 {
     auto& l = start(6, false);
-    controller().ReadDefValue();
+    readOut();
     // The table written is the device's own (eight points from byte 4), not the zeros the host
     // held before.
     const auto writes = device->hid().writes();
@@ -129,7 +130,7 @@ TEST_F(ControllerDeviceCallbacksTest, TheTouchAreaWrittenBackIsTheOneReadFromThe
 
     // The next read-out of the connection writes it back at once.
     device->hid().clearWrites();
-    controller().ReadDefValue();
+    readOut();
     EXPECT_EQ(signatures(device->hid().writes()), join({kHead, kNewer, kSwInfo, kMiddle, kMaskWriteAndSave, kTail}));
 
     l.setDeviceDelegate(controllerPointer());
@@ -190,7 +191,7 @@ TEST_F(ControllerDeviceCallbacksTest, AKitWithoutValidRepliesIsNotReadyAndIsSetU
 
         // The read-out gets no valid firmware reply: not ready, the log says what happened and
         // no word of another edition.
-        EXPECT_EQ(controller().ReadDefValue(), 0);
+        EXPECT_EQ(readOut(), 0);
         EXPECT_EQ(ui::uiReady.load(), 0);
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_FALSE(log.contains("does not belong"));
@@ -199,8 +200,7 @@ TEST_F(ControllerDeviceCallbacksTest, AKitWithoutValidRepliesIsNotReadyAndIsSetU
         // The monitor's pass asks it once and keeps the program not ready while it gives no
         // valid reply.
         device->hid().clearWrites();
-        controller().followSilentKit(l);
-        settle();
+        monitorPass(l);
         EXPECT_EQ(device->hid().writeCount(), 1u);
         EXPECT_TRUE(l.kitNotAnswering());
         EXPECT_EQ(ui::uiReady.load(), 0);
@@ -209,27 +209,49 @@ TEST_F(ControllerDeviceCallbacksTest, AKitWithoutValidRepliesIsNotReadyAndIsSetU
         // the main thread waits for none of its replies.
         ((*device).*c.fault)(false);
         clock.clear();
-        controller().followSilentKit(l);
-        settle();
+        monitorPass(l);
         EXPECT_FALSE(l.kitNotAnswering());
         EXPECT_EQ(ui::uiReady.load(), 1);
         EXPECT_EQ(ui::profileLoaded.load(), 1);
-        EXPECT_EQ(waitsOfThisThread(2500us), 1);   // the question's pre-wait only
+        EXPECT_EQ(waitsOfThisThread(2500us), 0);   // the interface thread waits for no reply
         EXPECT_GT(waitsOfDeviceThread(2500us), 10);
 
         // Silent to one command only: the pass's question finds it answering, and nothing is
         // set up again.
         device->hid().setSilent(true);
-        l.AWBGain(48, 0);
+        onWorker([&] { l.AWBGain(48, 0); });
         EXPECT_FALSE(l.kitNotAnswering());
         device->hid().setSilent(false);
         device->hid().clearWrites();
-        controller().followSilentKit(l);
-        settle();
+        monitorPass(l);
         EXPECT_EQ(device->hid().writeCount(), 1u);
         EXPECT_EQ(ui::uiReady.load(), 1);
         ui::profileLoaded = 0;
     }
+}
+
+TEST_F(ControllerDeviceCallbacksTest, AQuestionTheMonitorCouldNotAskIsNoVerdict)
+{
+    auto& l = start(1, false);
+    controller().makeWindows();
+    ui::uiReady = 1;
+    // A command of another thread has the device while the monitor's pass wants to ask it.
+    device->holdNextReply();
+    std::thread command([&] { l.AWBGain(48, 0); });
+    ASSERT_TRUE(device->waitUntilHeld());
+    link::transport.commandMissed = 1;
+    log.clear();
+    monitorPass(l);
+    EXPECT_EQ(ui::uiReady.load(), 1);
+    EXPECT_FALSE(l.kitNotAnswering());
+    EXPECT_FALSE(log.contains("does not answer"));
+    device->release();
+    command.join();
+    // The question is still owed: the next pass asks it.
+    device->hid().clearWrites();
+    monitorPass(l);
+    EXPECT_EQ(device->hid().writeCount(), 1u);
+    EXPECT_EQ(ui::uiReady.load(), 1);
 }
 
 TEST_F(ControllerDeviceCallbacksTest, AnArrivalSeenOnTheMainThreadIsSetUpOnTheDeviceThread)

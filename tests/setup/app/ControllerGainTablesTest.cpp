@@ -81,7 +81,7 @@ TEST_F(ControllerGainTablesTest, EachDumpReadsTheDevicesTableIntoAFileOfItsOwn)
                 reply[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>((chunk + i) % 256);
         }
     });
-    EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    link();
     controller().gainTableDumpClock = [] { return newYearsEve(); };
     ui::uiReady = 1;
     ui::debugWindowEnabled = 1;
@@ -91,6 +91,7 @@ TEST_F(ControllerGainTablesTest, EachDumpReadsTheDevicesTableIntoAFileOfItsOwn)
     device.hid().clearWrites();
     controller().ReadGainTable_SW();
     controller().ReadGainTable_SW();
+    settle();
     int reads = 0;
     for (const auto& w : device.hid().writes())
         reads += w[0] == 0x12 && w[1] == 0x00;
@@ -116,6 +117,7 @@ TEST_F(ControllerGainTablesTest, EachDumpReadsTheDevicesTableIntoAFileOfItsOwn)
     ui::debugWindowEnabled = 0;
     device.hid().clearWrites();
     controller().ReadGainTable_SW();
+    settle();
     EXPECT_EQ(device.hid().writeCount(), 0u);
 }
 
@@ -131,13 +133,14 @@ TEST_F(ControllerGainTablesTest, AReadThatGoesUnansweredGivesZerosForItsChunkOnl
     });
     // The read at offset 160 (chunk 5) is never answered.
     device.setUnanswered([](const HidReport& c) { return c[0] == 0x12 && c[1] == 0x00 && c[2] == 160 && c[3] == 0; });
-    EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    link();
     controller().gainTableDumpClock = [] { return newYearsEve(); };
     ui::uiReady = 1;
     ui::debugWindowEnabled = 1;
 
     device.hid().clearWrites();
     controller().ReadGainTable_SW();
+    settle();
     std::set<int> offsets;
     int reads = 0;
     for (const auto& w : device.hid().writes())
@@ -147,7 +150,7 @@ TEST_F(ControllerGainTablesTest, AReadThatGoesUnansweredGivesZerosForItsChunkOnl
         }
     EXPECT_EQ(offsets.size(), 256u);   // every chunk was asked for
     EXPECT_EQ(reads, 255 + EventGeneratorVQ3::kMaxCommandAttempts);
-    EXPECT_FALSE(EventGeneratorVQ3::sharedEventGeneratorVQ3().kitNotAnswering());
+    EXPECT_FALSE(link().kitNotAnswering());
 
     const auto values = calib::readGainTableFile(messageFolder() + "/2025-12-31-ReadGainTable-0.csv");
     for (int chunk = 0; chunk < 256; ++chunk)
@@ -160,12 +163,13 @@ TEST_F(ControllerGainTablesTest, AReadThatGoesUnansweredGivesZerosForItsChunkOnl
 TEST_F(ControllerGainTablesTest, ADumpWithoutAWritableMessageFolderIsReportedAndReadsNothing)
 {
     SimulatedVQ3Device& device = kit();
-    EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    link();
     ui::uiReady = 1;
     ui::debugWindowEnabled = 1;
     bundle.addWritableFile("message", "a file where the folder would be");
     device.hid().clearWrites();
     controller().ReadGainTable_SW();
+    settle();
     EXPECT_EQ(device.hid().writeCount(), 0u);
     EXPECT_TRUE(log.contains("Gain table dump"));
     EXPECT_EQ(calib::gainTableDumpCounter.load(), 0);
@@ -261,11 +265,13 @@ TEST_F(ControllerGainTablesTest, NewerModelsOnTheCeilingUploadTheirBaseHeldTo240
     EventGeneratorVQ3 linkObject;
     model(1280);
     link::device.mountingMode = 3;
-    ASSERT_EQ(linkObject.startHIDMode(), 0);
+    int started = -1;
+    onWorker([&] { started = linkObject.startHIDMode(); });
+    ASSERT_EQ(started, 0);
     linkObject.setInfoMessage(controllerPointer());
     calib::storeAutoGainTable(calib::AutoGainTable{});
     device.hid().clearWrites();
-    linkObject.WriteGainTableVQ16OperationFeatures(0);
+    onWorker([&] { linkObject.WriteGainTableVQ16OperationFeatures(0); });
     linkObject.setInfoMessage(nullptr);
     linkObject.stopLinkThreads();
 
@@ -309,6 +315,7 @@ TEST_F(ControllerGainTablesTest, ATableWithoutGainsIsNeitherUploadedNorSavedAndT
     };
     controller().makeWindows();
     SimulatedVQ3Device& device = kit();
+    link();   // the program's own link, which the popup uses
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& folder : {bundle.resourcePath(), bundle.writableDataPath()})
@@ -324,15 +331,19 @@ TEST_F(ControllerGainTablesTest, ATableWithoutGainsIsNeitherUploadedNorSavedAndT
         EventGeneratorVQ3 linkObject;
         model(1280);
         link::device.mountingMode = 3;
-        ASSERT_EQ(linkObject.startHIDMode(), 0);
+        int started = -1;
+        onWorker([&] { started = linkObject.startHIDMode(); });
+        ASSERT_EQ(started, 0);
         model(c.pid);   // the kit's link stands for the model's
         linkObject.setInfoMessage(controllerPointer());
         calib::storeAutoGainTable(calib::AutoGainTable{});
         device.hid().clearWrites();
-        if (c.pid >= 1280)
-            linkObject.WriteGainTableVQ16OperationFeatures(0);
-        else
-            linkObject.WriteGainTable3OperationFeatures(0);
+        onWorker([&] {
+            if (c.pid >= 1280)
+                linkObject.WriteGainTableVQ16OperationFeatures(0);
+            else
+                linkObject.WriteGainTable3OperationFeatures(0);
+        });
         linkObject.setInfoMessage(nullptr);
         linkObject.stopLinkThreads();
         mainThread.runPending();
@@ -373,7 +384,7 @@ TEST_F(ControllerGainTablesTest, TheRegionFieldsComeFromTheEditionsText)
 TEST_F(ControllerGainTablesTest, TheRegionGainWritesSaveTheDevicesTouchAreaWithAnUpload)
 {
     SimulatedVQ3Device& device = kit();
-    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    auto& l = link();
     int uploads = 0;
     l.setGainTableUpload([&uploads](EventGeneratorVQ3&) { ++uploads; });
     controller().makeWindows();
@@ -393,6 +404,7 @@ TEST_F(ControllerGainTablesTest, TheRegionGainWritesSaveTheDevicesTouchAreaWithA
         link::device.gainTableMode = 0;
         device.hid().clearWrites();
         controller().Writeregiongain();
+        settle();
         EXPECT_EQ(calib::regionGainSource.load(), c.source);
         EXPECT_EQ(link::device.gainTableMode.load(), 1);
         bool maskWritten = false;

@@ -4,6 +4,8 @@
 // of the editions without the settings panel, each starting its flow.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/SetupTexts.h"
@@ -223,6 +225,7 @@ TEST_F(ControllerMenuTest, ASensitivityLevelIsStoredAndCheckedInTheNextMenu)
     EXPECT_TRUE(sensitivity->menu()->actions()[2]->isChecked());   // registered 3
 
     sensitivity->menu()->actions()[3]->trigger();
+    settle();
 
     EXPECT_EQ(defaults.integer("Touch Sensitivity"), 4);
     const auto levels = action(*menu(), "Touch Sensitivity")->menu()->actions();
@@ -280,7 +283,7 @@ protected:
             const QString file = it.next();
             bundle.addResource(QDir(root).relativeFilePath(file).toStdString(), testsupport::readFile(file.toStdString()));
         }
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::uiReady = 1;
         ui::sensorWidth = 1280;
@@ -347,6 +350,8 @@ TEST_F(ShippedEditionMenuTest, EditionsWithoutThePanelOfferTheCalibrationEntries
         SCOPED_TRACE(::testing::Message() << "edition " << edition);
         defaults.set("Language Setting", platform::PropertyList(0));
         auto menu = menuOf(edition);
+        // The kit is one of the edition's: the camera-assisted entry reads it first.
+        device.setFpgaMain(static_cast<int>(ui::editionLists()->intAt("fpgaVerMain", edition)));
         ASSERT_EQ(ui::panelMode.load(), 0);
         EXPECT_EQ(keys(*menu), *expected);
         const auto item = [&](std::string_view key) { return action(*menu, QString::fromUtf8(key.data(), qsizetype(key.size()))); };
@@ -362,12 +367,16 @@ TEST_F(ShippedEditionMenuTest, EditionsWithoutThePanelOfferTheCalibrationEntries
 
         // The camera-assisted calibration: its first target, on the camera's run.
         item(texts::CameraAssistedCalibration)->trigger();
-        mainThread.runPending();
+        controller().joinCalibrationEntry();
+        settle();
         EXPECT_EQ(uvc::cameraAssistedRun.load(), 1);
         expectFirstTarget();
         controller().uvcAnalysis().join();
-        mainThread.runPending();
+        settle();
         controller().TmessageInfo(0, 0, 0);   // the camera's missing: popup 301 closed
+        // ... and its cancel: the calibration window the missing camera left goes.
+        platform::postNotification("kCalibrationDidCanceled");
+        settle();
 
         // The automatic touch area: its hint, popup 3.
         if (expected == &full) {
@@ -385,6 +394,7 @@ TEST_F(ShippedEditionMenuTest, EditionsWithoutThePanelOfferTheCalibrationEntries
         defaults.set("StartMode", platform::PropertyList(2));
         device.hid().clearWrites();
         item(texts::RestoreDefaults)->trigger();
+        settle();
         EXPECT_EQ(signatures(device.hid().writes()),
                   (std::vector<std::vector<int>>{{0x04, 0x01, 0x10},
                                                  {0x03, 0x31, ui::deviceSettingsBlock()[1] & 0xFF},

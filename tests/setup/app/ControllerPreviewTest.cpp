@@ -7,12 +7,16 @@
 #include "setup/app/CameraImageView.h"
 #include "setup/app/CameraWindow.h"
 #include "setup/app/PreviewPanel.h"
+#include "setup/app/TouchAreaWindows.h"
+#include "setup/calibration/MaskEditorState.h"
+#include "setup/calibration/MenuMaskView.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
 #include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,7 +35,7 @@ protected:
         camera::resetCameraState();
         vq.set("CameraName", platform::PropertyList::Array{platform::PropertyList(std::string("Tessivane Camera"))});
         writeLists();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::editionIndex = 1;
         ui::devicePid = 1280;
@@ -41,10 +45,15 @@ protected:
         ui::sensorHeight = kSensorH;
         ui::uiReady = 1;
         device.hid().clearWrites();
+        device.setOnCommand([this](const platform::HidReport&) {
+            if (mainThread.isMainThread())
+                ++fromInterfaceThread_;
+        });
     }
     // The preview's threads end before the link they call goes.
     void TearDown() override
     {
+        EXPECT_EQ(fromInterfaceThread_.load(), 0) << "commands sent from the interface thread";
         camera::liveViewActive = 0;
         controller().maskThreads().join();
         controller().closePreview();
@@ -72,11 +81,27 @@ protected:
         return t;
     }
     QRect frameOf(const char* outlet) { return controller().previewPanel()->findChild<QWidget*>(outlet)->geometry(); }
+    // The exposure step lies inside the panel, on neither the picture nor another control.
+    void expectExposureStepClear()
+    {
+        const QRect inside(QPoint(0, 0), controller().previewPanel()->size());
+        for (const char* step : {"dark32", "Photo2Exposure", "light32"}) {
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(inside.contains(frameOf(step)));
+            for (const char* other : {"Mask_Image", "PreviewExit", "Stop_Start", "Chelp4_1", "Chelp_A_8_1", "Chelp8_1"})
+                if (!controller().previewPanel()->findChild<QWidget*>(other)->isHidden()) {
+                    EXPECT_FALSE(frameOf(step).intersects(frameOf(other))) << other;
+                }
+        }
+        EXPECT_FALSE(frameOf("dark32").intersects(frameOf("Photo2Exposure")));
+        EXPECT_FALSE(frameOf("Photo2Exposure").intersects(frameOf("light32")));
+    }
 
     SimulatedVQ3Device device{usb, 1280};
     EventGeneratorVQ3* link_ = nullptr;
     SimulatedCaptureDevices cameras;
     platform::Services::Override<platform::CaptureDevices> useCameras{cameras};
+    std::atomic<int> fromInterfaceThread_{0};
 };
 
 TEST_F(ControllerPreviewTest, OpeningSendsPhotoModeByModel)
@@ -98,12 +123,14 @@ TEST_F(ControllerPreviewTest, OpeningSendsPhotoModeByModel)
         setStep(c.step);
         device.hid().clearWrites();
         controller().PviewWindow(0);
+        settle();
         EXPECT_EQ(photoWrites(), c.expected);
         EXPECT_TRUE(cameras.isOpen(kit));
         EXPECT_EQ(link_->mouseEvents().mouseTest(), 1) << "no injected mouse events while the preview is up";
         camera::liveViewActive = 0;
         controller().maskThreads().join();
         controller().closePreview();
+        camera::previewWindowMode = 0;
         cameras.remove(kit);
     }
 }
@@ -112,10 +139,17 @@ TEST_F(ControllerPreviewTest, TheContinuousCaptureRunsBeforeTheOutlineThreadStar
 {
     const auto kit = addCamera();
     setStep(4);
+    // The opening's pauses are the device thread's: the interface thread waits in none of them.
     const std::size_t before = clock.sleepsOfThisThread().size();
+    const std::size_t deviceBefore = clock.sleepsOf(controller().deviceThreadId()).size();   // the link's start
     controller().PviewWindow(0);
-    auto sleeps = clock.sleepsOfThisThread();
-    sleeps.erase(sleeps.begin(), sleeps.begin() + static_cast<std::ptrdiff_t>(before));
+    settle();
+    auto mainSleeps = clock.sleepsOfThisThread();
+    mainSleeps.erase(mainSleeps.begin(), mainSleeps.begin() + static_cast<std::ptrdiff_t>(before));
+    for (const auto wait : {5000us, 30000us, 449500us})
+        EXPECT_EQ(std::count(mainSleeps.begin(), mainSleeps.end(), wait), 0) << wait.count();
+    auto sleeps = clock.sleepsOf(controller().deviceThreadId());
+    sleeps.erase(sleeps.begin(), sleeps.begin() + static_cast<std::ptrdiff_t>(deviceBefore));
     ASSERT_GE(sleeps.size(), 4u);
     // The panel: 5 ms, the layout's 5 ms, 30 ms; the capture's start; the last wait 449.5 ms.
     EXPECT_EQ(sleeps[0], 5000us);
@@ -147,6 +181,7 @@ TEST_F(ControllerPreviewTest, TheContinuousCaptureRunsBeforeTheOutlineThreadStar
 TEST_F(ControllerPreviewTest, NoCameraGivesPopup301AndClearsReady)
 {
     controller().PviewWindow(0);
+    settle();
     EXPECT_EQ(ui::popupCode.load(), 301);
     EXPECT_EQ(ui::uiReady.load(), 0);
     EXPECT_EQ(camera::previewWindowMode.load(), 0);
@@ -162,12 +197,16 @@ TEST_F(ControllerPreviewTest, NoCameraGivesPopup301AndClearsReady)
 
 TEST_F(ControllerPreviewTest, LeavingThePreviewClosesTheCameraAndLetsMouseEventsThrough)
 {
+    // The points thread's quiet period would set the mouse switch on a touch report of its own.
+    link_->stopLinkThreads();
     const auto kit = addCamera();
     setStep(2);
     controller().PviewWindow(0);
+    settle();
     ui::uiReady = 0;
     device.hid().clearWrites();
     controller().ExitPreview();
+    settle();
     EXPECT_FALSE(cameras.isOpen(kit));
     EXPECT_EQ(camera::cameraOpen.load(), 0);
     EXPECT_EQ(camera::liveViewActive.load(), 0);
@@ -183,13 +222,51 @@ TEST_F(ControllerPreviewTest, LeavingThePreviewClosesTheCameraAndLetsMouseEvents
     EXPECT_FALSE(controller().cameraCapture().continuousRunning());
 }
 
+// The viewer's Start opens the touch-area editor in the viewer's place: after the editor's
+// Escape no viewer with a still picture is left behind, and the viewer opens again.
+TEST_F(ControllerPreviewTest, StartLeavesNoViewerBehindTheTouchAreaEditor)
+{
+    addCamera();
+    ui::with([](ui::Tables& t) {
+        t.uiScreen = QRect(0, 0, 1920, 1080);
+        t.uiScreenFrame = {{0, 0}, {1920, 1080}};
+    });
+    link_->setDeviceDelegate(controllerPointer());
+    link_->setInfoMessage(controllerPointer());
+    controller().PviewWindow(0);
+    settle();
+    ASSERT_TRUE(controller().previewPanel()->isVisible());
+    controller().previewPanel()->control<QPushButton>("Stop_Start")->click();
+    settle();
+    EXPECT_FALSE(controller().previewPanel()->isVisible());
+    ASSERT_TRUE(controller().touchAreaWindows()->isVisible());
+    MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+    ASSERT_TRUE(view);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &escape);
+    settle();
+    EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
+    EXPECT_FALSE(controller().previewPanel()->isVisible());
+    EXPECT_EQ(camera::previewWindowMode.load(), 0);
+    EXPECT_EQ(camera::liveViewActive.load(), 0);
+
+    controller().PviewWindow(0);
+    settle();
+    EXPECT_TRUE(controller().previewPanel()->isVisible());
+    EXPECT_EQ(camera::cameraOpen.load(), 1);
+    controller().ExitPreview();
+    settle();
+}
+
 TEST_F(ControllerPreviewTest, AnOlderModelLeavesWithTheShutterOff)
 {
     ui::devicePid = 1100;
     addCamera();
     controller().PviewWindow(0);
+    settle();
     device.hid().clearWrites();
     controller().ExitPreview();
+    settle();
     const Trace photo = photoWrites();
     ASSERT_GE(photo.size(), 3u);
     EXPECT_EQ(photo[0], (std::vector<int>{0xF1, 0, 1, 32}));
@@ -212,6 +289,8 @@ TEST_F(ControllerPreviewTest, ThePanelIsLaidOutOncePerScreenSize)
     EXPECT_EQ(frameOf("PreviewExit"), QRect(328, 550, 72, 30));
     EXPECT_EQ(frameOf("Stop_Start"), QRect(240, 550, 72, 30));
     EXPECT_EQ(frameOf("Chelp4_1"), QRect(0, 510, 640, 40));
+
+    expectExposureStepClear();
 
     // Moved by the user, then opened again on the same screen: the frames stay.
     panel->move(10, 20);
@@ -238,6 +317,7 @@ TEST_F(ControllerPreviewTest, VariantTwoGetsTheFullScreenForm)
     EXPECT_FALSE(panel->findChild<QWidget*>("Chelp_A_8_1")->isHidden());
     // 25 right of the image, 40 above its bottom edge, grown by 10 x 5.
     EXPECT_EQ(frameOf("PreviewExit"), QRect(640 + 640 + 25, 780 - 40 - 35, 82, 35));
+    expectExposureStepClear();
 }
 
 TEST_F(ControllerPreviewTest, TheDebugPreviewTakesAtMostTenPicturesAndThenOpensTheSecondView)
@@ -247,6 +327,7 @@ TEST_F(ControllerPreviewTest, TheDebugPreviewTakesAtMostTenPicturesAndThenOpensT
     link::device.autoFormMode = 100;
     link_->setInfoMessage(controllerPointer());
     controller().PVImage();
+    settle();
     // Each try opens once and again after its third empty pass; then the last open.
     EXPECT_EQ(cameras.opens(kit), 2 * QuillrayVQ3Controller::kPictureTries + 1);
     EXPECT_TRUE(cameras.isOpen(kit));

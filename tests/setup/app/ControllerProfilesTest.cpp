@@ -32,7 +32,7 @@ protected:
     ControllerProfilesTest()
     {
         writeLists();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ready(1280);
     }
@@ -73,6 +73,7 @@ protected:
 TEST_F(ControllerProfilesTest, ThePenProfileOnANewerModelSendsItsFullList)
 {
     controller().PenModeType(2);
+    settle();
     const Trace expected = {kQuantizer, kQuantizer, {0x03, 0x11, 300 & 0xFF}, {0x03, 0x21, 8}, {0x03, 0x31, 11},
                             kPhoto,     {0x03, 0x61, 14}, {0x03, 0x71, 17}, kBackground, kRegion, kDeviceMode,
                             kLens,      kMask,      kTrigger, kSave};
@@ -110,6 +111,7 @@ TEST_F(ControllerProfilesTest, APenProfileOrResetOnAnotherDevicesTableReadsTheDe
         ui::maskReadThisConnection = 0;
         device.hid().clearWrites();
         c.run();
+        settle();
 
         Trace masks;
         std::vector<platform::HidReport> written;
@@ -129,6 +131,7 @@ TEST_F(ControllerProfilesTest, APenProfileOrResetOnAnotherDevicesTableReadsTheDe
         // Read once per connection: the next write goes out at once.
         device.hid().clearWrites();
         c.run();
+        settle();
         int reads = 0;
         for (const auto& w : writes())
             reads += w[0] == 0x04 && w[1] == 0x00 && w[2] == 0x04;
@@ -154,7 +157,7 @@ TEST_F(ControllerProfilesTest, RestoreDefaultsFromThePanelShowsTheRestoredSensit
     panel.show();
 
     panel.control<QAbstractButton>("RestoreDefaults")->click();
-    mainThread.runPending();
+    settle();
     EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
     EXPECT_EQ(panel.control<QSlider>("Chelp_A_8")->value(), 3);
     EXPECT_EQ(panel.control<QPushButton>("Chelp8")->text(), "3");
@@ -208,6 +211,7 @@ TEST_F(ControllerProfilesTest, TheTouchProfileDependsOnTheModelAndTheCurtain)
         ui::lcdProjectorFlag = c.lcd;
         modes.clear();
         controller().PenModeType(1);
+        settle();
         EXPECT_EQ(trace(), c.expected);
         const auto w = writes();
         // Older models: photo mode (1, 64) and no AD gain.
@@ -249,7 +253,7 @@ TEST_F(ControllerProfilesTest, NotReadySendsNothingButStillFinishes)
     controller().lightPanel()->show();
     controller().PenModeType(2);
     controller().PenModeType(1);
-    mainThread.runPending();
+    settle();
     EXPECT_EQ(device.hid().writeCount(), 0u);
     EXPECT_EQ(ui::profileLoaded.load(), 1);
     EXPECT_EQ(ui::firstReadoutDone.load(), 1);
@@ -263,6 +267,7 @@ TEST_F(ControllerProfilesTest, NotReadySendsNothingButStillFinishes)
     ui::uiReady = 1;
     defaults.set("Operation Mode", 7);
     controller().PenModeType(0);
+    settle();
     EXPECT_EQ(device.hid().writeCount(), 0u);
 }
 
@@ -280,6 +285,7 @@ TEST_F(ControllerProfilesTest, ASensitivityLevelGivesTheThresholdOfItsTwoUnitsAn
         ready(1280);
         ui::with([](ui::Tables& t) { t.deviceSettingsBlock[6] = 77; });
         controller().LansExposuretime(c.level);
+        settle();
         EXPECT_EQ(defaults.integer("Touch Sensitivity"), c.stored);
         if (c.threshold < 0) {
             EXPECT_EQ(device.hid().writeCount(), 0u);
@@ -295,11 +301,13 @@ TEST_F(ControllerProfilesTest, ASensitivityLevelGivesTheThresholdOfItsTwoUnitsAn
     controller().smallWindow()->control<QSlider>("Chelp_A_8_1")->setMaximum(20);
     controller().smallWindow()->control<QSlider>("Chelp_A_8_1")->setValue(11);
     controller().Chelp_A_8_1_adj();
+    settle();
     EXPECT_EQ(signatures(writes()), (Trace{kSave}));
     // The touch tables follow the variant of the profile in use.
     ui::profileVariant = 3;
     ready(1280);
     controller().LansExposuretime(2);
+    settle();
     EXPECT_EQ(quantizers()[0][1], 61 + 3);
 }
 

@@ -7,10 +7,12 @@
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/LightPanel.h"
 #include "setup/app/minUI.h"
+#include "setup/app/RadioMatrix.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -56,7 +58,7 @@ TEST_F(ControllerStartupTest, ALinkThatNeverComesUpGetsThreePassesAndALaterArriv
 {
     // The link is made before the device is plugged, so it does not start it; the device is
     // there all the same.
-    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    auto& l = link();
     SimulatedVQ3Device device(usb, 1280);
     ASSERT_TRUE(l.isDevicePlugIn());
     ASSERT_EQ(l.HidStart(), 0);
@@ -72,8 +74,7 @@ TEST_F(ControllerStartupTest, ALinkThatNeverComesUpGetsThreePassesAndALaterArriv
     EXPECT_EQ(device.hid().writeCount(), 0u);
 
     device.unplug();
-    device.replug();
-    settle();
+    replug(device);
     EXPECT_NE(l.HidStart(), 0);
     EXPECT_EQ(ui::uiReady.load(), 1);
     EXPECT_EQ(ui::firstReadoutDone.load(), 1);
@@ -98,6 +99,7 @@ TEST_F(ControllerStartupTest, ADeviceInDriverlessModeIsSwitchedBackSavedResetAnd
             r[8] = 3;
         }
     });
+    link();   // started off the interface thread, as the program starts it
     controller().awakeFromNib();
     settle();
 
@@ -120,6 +122,7 @@ TEST_F(ControllerStartupTest, TheFirstReadOutOfANewerDeviceReadsItsNewerRegister
     // Product id 1280 is a newer model in the test lists: its read-out reads SNR (96) and the
     // main gain (112) already in the first one, before the start-up records the product id.
     SimulatedVQ3Device device(usb, 1280);
+    link();   // started off the interface thread, as the program starts it
     controller().awakeFromNib();
     settle();
     ASSERT_EQ(ui::uiReady.load(), 1);
@@ -137,6 +140,7 @@ TEST_F(ControllerStartupTest, TheFirstReadOutOfANewerDeviceReadsItsNewerRegister
 TEST_F(ControllerStartupTest, ASecondStartAfterTheFirstReadOutMakesNoSecondItemAndDoesNotWait)
 {
     SimulatedVQ3Device device(usb, 1280);
+    link();   // started off the interface thread, as the program starts it
     controller().awakeFromNib();
     settle();
     ASSERT_EQ(ui::firstReadoutDone.load(), 1);
@@ -196,6 +200,66 @@ TEST(OsVersion, MinorIsTheTextAfterTheFirstThreeCharacters)
         EXPECT_EQ(v.minor, c.minor) << c.text;
     }
 }
+
+
+// A model that offers the automatic calibration (a newer one of hardware variant 3, an older
+// one of variant 1 with the panel) shows the "Auto"/"Manual" choice once its read-out arrives,
+// though the panel was built before it; Auto and Start run the automatic calibration (its hint,
+// popup 10), also after a re-plug.
+struct OfferingModel {
+    const char* name;
+    int pid;
+    int fpga;
+    int variant;
+};
+
+class ControllerCalibrationChoiceTest : public ControllerStartupTest,
+                                        public ::testing::WithParamInterface<OfferingModel> {};
+
+TEST_P(ControllerCalibrationChoiceTest, TheChoiceFollowsTheReadOutAndAutoStartsTheAutomaticCalibration)
+{
+    const OfferingModel& m = GetParam();
+    vq.set("pidTypesum", platform::PropertyList::Array{1290, m.pid, 1300});
+    vq.set("fpgaVerMain", platform::PropertyList::Array{m.fpga, m.fpga, m.fpga});
+    vq.set("TessivaneType", platform::PropertyList::Array{m.variant, m.variant, m.variant});
+    vq.set("Projector_with_HDMI3", platform::PropertyList::Array{true, true, true});   // the panel
+    writeLists();
+    SimulatedVQ3Device device(usb, m.pid);
+    device.setFpgaMain(m.fpga);
+    link();   // started off the interface thread, as the program starts it
+    controller().awakeFromNib();
+    settle();
+    ASSERT_EQ(ui::uiReady.load(), 1);
+    ASSERT_EQ(ui::autoCalibrationOffered.load(), 1);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first arrival" : "after a re-plug");
+        LightPanel& panel = *controller().lightPanel();
+        auto* choice = panel.control<RadioMatrix>("CalibrationPnambur");
+        ASSERT_NE(choice, nullptr);
+        EXPECT_TRUE(choice->isVisibleTo(&panel));
+        EXPECT_TRUE(panel.control<QWidget>("StartCalibration")->isVisibleTo(&panel));
+        choice->selectCellAtRow(0);
+        ui::popupCode = 0;
+        panel.control<QAbstractButton>("StartCalibration")->click();
+        controller().joinCalibrationEntry();
+        settle();
+        EXPECT_EQ(ui::popupCode.load(), 10);
+        controller().offInfoWindow();
+        settle();
+
+        link().setDeviceDelegate(controllerPointer());
+        device.unplug();
+        settle();
+        replug(device);
+        ASSERT_EQ(ui::uiReady.load(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ControllerCalibrationChoiceTest,
+                         ::testing::Values(OfferingModel{"NewerVariant3", 1280, 3, 3},
+                                           OfferingModel{"OlderVariant1", 1300, 2, 1}),
+                         [](const ::testing::TestParamInfo<OfferingModel>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tessivane::testing

@@ -1,5 +1,7 @@
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
+
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include <algorithm>
@@ -129,6 +131,14 @@ ControllerEnvironment::ControllerEnvironment()
 {
     ui::resetControllerState();
     writeLists();
+    // The device's settings count as reported, as after an answered read-out (tests of reads
+    // that went unanswered forget them).
+    commands::readBackValues().with([](commands::ReadBack& rb) { rb.registerKnown.fill(true); });
+    // The controller runs with its application object: where the test mains make a command on
+    // the interface thread fail, the controller's commands belong on the device worker, never
+    // on the test's thread.
+    if (platform::interfaceThreadWorkFails())
+        checkTheInterfaceThread();
 }
 
 void ControllerEnvironment::TearDown()
@@ -172,11 +182,48 @@ int ControllerEnvironment::loggedLines(const std::string& text) const
     return n;
 }
 
+void ControllerEnvironment::clickAndSettle(QAbstractButton& control)
+{
+    control.click();
+    settle();
+}
+
 void ControllerEnvironment::settle()
 {
-    do
-        controller().finishDeviceWork();
-    while (mainThread.runPending() > 0);
+    // The device thread may wait for a call it posted to the main thread: run the main
+    // thread's queue while it works, not only once it is idle.
+    auto& c = controller();
+    for (;;) {
+        if (mainThread.runPending() > 0)
+            continue;
+        if (c.deviceWorkIdle() && mainThread.pending() == 0)
+            return;
+        mainThread.waitForPending(1, std::chrono::milliseconds(2));
+    }
+}
+
+void ControllerEnvironment::onWorker(std::function<void()> work)
+{
+    auto& c = controller();
+    std::atomic<bool> ran{false};
+    c.runDeviceWork([&ran, work = std::move(work)] {
+        work();
+        ran = true;
+    });
+    settle();
+    ASSERT_TRUE(ran.load()) << "the device thread took no more work";
+}
+
+EventGeneratorVQ3& ControllerEnvironment::link()
+{
+    std::atomic<EventGeneratorVQ3*> made{nullptr};
+    const auto make = [&made] { made = &EventGeneratorVQ3::sharedEventGeneratorVQ3(); };
+    controller().runDeviceWork(make);
+    settle();
+    // Once the program's end stopped the device thread, a thread of its own makes it.
+    if (!made.load())
+        std::thread(make).join();
+    return *made.load();
 }
 
 int ControllerEnvironment::waitsOfDeviceThread(std::chrono::microseconds d)
@@ -185,13 +232,32 @@ int ControllerEnvironment::waitsOfDeviceThread(std::chrono::microseconds d)
     return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), d));
 }
 
+void ControllerEnvironment::replug(SimulatedVQ3Device& device)
+{
+    onWorker([&device] { device.replug(); });
+}
+
+int ControllerEnvironment::readOut()
+{
+    int answer = -1;
+    onWorker([&] { answer = controller().ReadDefValue(); });
+    return answer;
+}
+
+void ControllerEnvironment::monitorPass(EventGeneratorVQ3& l)
+{
+    onWorker([&] { controller().followSilentKit(l); });
+}
+
 void ControllerEnvironment::shutDown()
 {
     if (!controller_)
         return;
+    // A test may end before anything made the link: it is made (and starts) off the
+    // interface thread here too.
+    auto& l = link();
     controller_->stopDeviceWork();
     controller_->stopMonitor();
-    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
     l.setDeviceDelegate(nullptr);
     l.setInfoMessage(nullptr);
     mainThread.runPending();

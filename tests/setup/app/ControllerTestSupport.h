@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,8 +96,25 @@ protected:
     int loggedLines(const std::string& text) const;
     // Stops the monitor and unregisters the controller from the link.
     void shutDown();
-    // Runs the controller's device thread and the main thread's queue until both are idle.
+    // Runs the controller's device thread and the main thread's queue until both are idle:
+    // no work queued or running on the device thread and no main-thread hop pending.
     void settle();
+    // Device-side work (what the program only runs on the device thread) run there, then
+    // settled; answers once it and what it handed back have run.
+    void onWorker(std::function<void()> work);
+    // The shared link, made off the interface thread as the program makes it (the attached
+    // device's start waits for its replies).
+    EventGeneratorVQ3& link();
+    // The device plugged in again; the link's start and the set-up that follows it run off the
+    // interface thread (the program's start thread), then settle.
+    void replug(SimulatedVQ3Device& device);
+    // The device's read-out, run on the device thread as start-up and arrival run it.
+    int readOut();
+    // One pass of the monitor over a kit that did not answer, off the interface thread.
+    void monitorPass(EventGeneratorVQ3& l);
+    // A user's click: the control is clicked, then the device worker's work and what it hands
+    // back to the interface thread run until both are idle.
+    void clickAndSettle(QAbstractButton& control);
     // How often the controller's device thread waited d.
     int waitsOfDeviceThread(std::chrono::microseconds d);
 

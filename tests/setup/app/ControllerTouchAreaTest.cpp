@@ -70,7 +70,7 @@ protected:
         calib::resetMaskEditorState();
         vq.set("CameraName", platform::PropertyList::Array{platform::PropertyList(std::string("Tessivane Camera"))});
         writeLists();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         link_->stopLinkThreads();
         controller().makeWindows();
         link_->setDeviceDelegate(controllerPointer());
@@ -105,9 +105,14 @@ protected:
                 r[2] = static_cast<std::uint8_t>(ceiling_.load());
         });
         device.hid().clearWrites();
+        device.setOnCommand([this](const platform::HidReport&) {
+            if (mainThread.isMainThread())
+                ++fromInterfaceThread_;
+        });
     }
     void TearDown() override
     {
+        EXPECT_EQ(fromInterfaceThread_.load(), 0) << "commands sent from the interface thread";
         controller().closePreview();
         ControllerEnvironment::TearDown();
         camera::resetCameraState();
@@ -127,14 +132,16 @@ protected:
                             .source = [](int w, int h) { return platform::testing::solidFrame(w, h, 90, 90, 90); },
                             .sizes = {}});
     }
-    // Runs the event loop until the window's retries and waits are over (at most 5 s).
+    // Runs the device thread, the main thread's queue and the event loop until the window's
+    // retries and waits are over (at most 5 s).
     void runUntilSettled()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (controller().touchAreaContinuationPending() && std::chrono::steady_clock::now() < deadline) {
+        do {
+            settle();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            mainThread.runPending();
-        }
+        } while ((controller().touchAreaContinuationPending() || mainThread.pending() > 0) &&
+                 std::chrono::steady_clock::now() < deadline);
     }
     Trace writes(int group)
     {
@@ -159,14 +166,17 @@ protected:
     SimulatedCaptureDevices cameras;
     platform::Services::Override<platform::CaptureDevices> useCameras{cameras};
     std::atomic<int> ceiling_{0};
+    std::atomic<int> fromInterfaceThread_{0};
 };
 
 TEST_F(ControllerTouchAreaTest, TheWindowIsLaidOutOncePerScreenSizeWithTheEditorOverTheImage)
 {
     addCamera();
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     controller().offTouchAreaWindows();
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     auto* window = controller().touchAreaWindows();
     EXPECT_EQ(window->layoutPasses(), 1);
     EXPECT_TRUE(window->isVisible());
@@ -185,6 +195,7 @@ TEST_F(ControllerTouchAreaTest, TheWindowIsLaidOutOncePerScreenSizeWithTheEditor
 
     setScreen(QRect(0, 0, 1280, 720));
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     EXPECT_EQ(window->layoutPasses(), 2);
     EXPECT_EQ(frameOf("preview2View"), QRect(384, 144, 640, 360));
 }
@@ -229,6 +240,7 @@ TEST_F(ControllerTouchAreaTest, TheButtonsAndTheEditorMarkOnePointFromTheOpening
         return lit;
     };
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     EXPECT_EQ(marked(), std::vector<int>{1});
     EXPECT_EQ(calib::selectedMaskPoint.load(), 1);
     MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
@@ -243,6 +255,7 @@ TEST_F(ControllerTouchAreaTest, TheButtonsAndTheEditorMarkOnePointFromTheOpening
     link::device.hardwareVariant = 3;
     ui::hardwareVariant = 3;
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     EXPECT_EQ(marked(), std::vector<int>{5});
     EXPECT_EQ(calib::selectedMaskPoint.load(), 3);
 }
@@ -253,6 +266,7 @@ TEST_F(ControllerTouchAreaTest, LeavingTheExposureFieldGivesTheKeysBackToTheEdit
 {
     addCamera();
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     TouchAreaWindows& window = *controller().touchAreaWindows();
     MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
     ASSERT_TRUE(view);
@@ -318,6 +332,7 @@ TEST_F(ControllerTouchAreaTest, MountingChoicesWriteTheRegisterAndTakeTheModeFro
             controller().CeilingFront();
         else
             controller().DesktopFrpnt();
+        settle();
         EXPECT_EQ(ui::mountingChanged.load(), c.changed);
         EXPECT_EQ(writes(0x03), c.sent);
         EXPECT_EQ(link::device.mountingMode.load(), c.modeAfter);
@@ -328,6 +343,7 @@ TEST_F(ControllerTouchAreaTest, MountingChoicesWriteTheRegisterAndTakeTheModeFro
     ui::autoCalibrationOffered = 0;
     link::device.mountingMode = 3;
     controller().DesktopFrpnt();
+    settle();
     EXPECT_EQ(ui::mountingChanged.load(), 0) << "without automatic calibration nothing is to be done again";
 }
 
@@ -337,6 +353,7 @@ TEST_F(ControllerTouchAreaTest, TheExitSavesTheDraggedPointsWhileTheEventLoopKee
     int uploads = 0;
     link_->setGainTableUpload([&](EventGeneratorVQ3&) { ++uploads; });
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     calib::maskOutlineVisible = 1;
     MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
     ASSERT_TRUE(view);
@@ -357,6 +374,7 @@ TEST_F(ControllerTouchAreaTest, TheExitSavesTheDraggedPointsWhileTheEventLoopKee
 
     device.hid().clearWrites();
     controller().keywork(120);
+    settle();
     EXPECT_EQ(ui::popupCode.load(), 201);
     EXPECT_TRUE(controller().infoWindow()->isVisible());
     EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
@@ -430,8 +448,11 @@ TEST_F(ControllerTouchAreaTest, EveryOpeningShowsTheCamerasPictureOnEveryModel)
             ASSERT_TRUE(view);
             const int before = view->imagesShown();
             controller().touchOpenImage(0, nullptr);
+            runUntilSettled();
             ASSERT_TRUE(view->isVisible());
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            // Two frames come within a second on a quiet machine; a sanitizer build among other
+            // runs takes several times that.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (view->imagesShown() < before + 2 && std::chrono::steady_clock::now() < deadline) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 mainThread.runPending();
@@ -440,6 +461,7 @@ TEST_F(ControllerTouchAreaTest, EveryOpeningShowsTheCamerasPictureOnEveryModel)
             const QImage image = view->image();
             EXPECT_EQ(qGray(image.pixel(image.width() / 2, image.height() / 2)), 90);
             controller().TouchAreaExit();
+            settle();
             controller().inTmInfo(0, 0, 0);
             runUntilSettled();
         }
@@ -462,9 +484,14 @@ TEST_F(ControllerTouchAreaTest, TheOpeningTakesTheProfilesQuantizerAndLeavesPhot
         [](commands::ReadBack& r) { r.registerCache[5] = r.registerCache[7] = r.registerCache[8] = 0; });
     ui::areaAdjustLatch = 0;
     controller().ManualTouchAreaAdjust();
+    runUntilSettled();
     ASSERT_TRUE(controller().touchAreaWindows()->isVisible());
     EXPECT_EQ(firstWrite({0x03, 0xF1}), (std::vector<int>{0x03, 0xF1, 0, 0, 0}));
     EXPECT_EQ(firstWrite({0x04, 0x01, 0x10}), (std::vector<int>{0x04, 0x01, 0x10, 0, 1, 255, 0x21, 0x2C}));
+    // The indicator goes after its pause.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (controller().busyIndicator().stopPending() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(controller().busyIndicator().counting());
     EXPECT_FALSE(controller().busyIndicator().cursorHidden());
 }
@@ -477,8 +504,10 @@ TEST_F(ControllerTouchAreaTest, TheExitTurnsPhotoModeOffAndShowsProcessingUntilT
         t.deviceSettingsBlock[11] = 12;
     });
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     device.hid().clearWrites();
     controller().TouchAreaExit();
+    settle();
     EXPECT_EQ(firstWrite({0x03, 0xF1}), (std::vector<int>{0x03, 0xF1, 0, 0, 0}));
 
     // Past the pause and a dozen looks of the wait: "Processing…" is up all the time.
@@ -499,18 +528,37 @@ TEST_F(ControllerTouchAreaTest, TheExitTurnsPhotoModeOffAndShowsProcessingUntilT
     EXPECT_FALSE(controller().infoWindow()->isVisible());
 }
 
+// A popup that took the place of "Processing…" (the device did not answer the points, so
+// whether it took them is not known) is the user's to close: neither the monitor's time-out nor the end of the exit's wait takes it down.
+TEST_F(ControllerTouchAreaTest, AMessageThatReplacedProcessingStaysUntilItsOk)
+{
+    addCamera();
+    link_->setGainTableUpload([](EventGeneratorVQ3&) {});
+    controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
+    device.setUnanswered([](const platform::HidReport& c) { return c[0] == 0x04 && c[1] == 0x01 && c[2] == 0x04; });
+    controller().TouchAreaExit();
+    settle();
+    EXPECT_EQ(ui::popupCode.load(), 108);
+    controller().inTmInfo(0, 0, 0);
+    runUntilSettled();
+    EXPECT_FALSE(controller().touchAreaContinuationPending());
+    EXPECT_TRUE(controller().infoWindow()->isVisible());
+    EXPECT_EQ(controller().infoWindow()->shownCode, 108);
+    controller().infoWindow()->control<QPushButton>("InfoCancelButton")->click();
+    EXPECT_FALSE(controller().infoWindow()->isVisible());
+}
+
 TEST_F(ControllerTouchAreaTest, TheExitsWaitEndsWhenTheMonitorHasStopped)
 {
     addCamera();
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     ui::monitorStopFlag = 1;
     controller().processingWaitLimit = std::chrono::milliseconds(300);
     controller().TouchAreaExit();
     ASSERT_TRUE(controller().touchAreaContinuationPending());
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::seconds(5);
-    while (controller().touchAreaContinuationPending() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runUntilSettled();
     EXPECT_FALSE(controller().touchAreaContinuationPending());
     EXPECT_EQ(loggedLines("The processing popup was not cleared in time; the touch-area setting ends anyway."), 1);
 }
@@ -519,6 +567,7 @@ TEST_F(ControllerTouchAreaTest, WithoutACameraTheRetriesEndAndTheEditorIsRelease
 {
     controller().touchAreaCameraWait = std::chrono::milliseconds(1);
     controller().touchOpenImage(0, nullptr);
+    settle();
     EXPECT_EQ(ui::popupCode.load(), 301);
     ASSERT_TRUE(controller().touchAreaContinuationPending()) << "the retries are timers, not a loop";
     bool served = false;
@@ -549,6 +598,7 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
         QCoreApplication::sendEvent(view, &event);
     };
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
     ASSERT_TRUE(view);
     // A digit by its text: the keypad and other layouts give the same.
@@ -564,13 +614,16 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysReachTheLinkAndTheController)
     EXPECT_EQ(link::points.pointsThreadMode.load(), link::PointsMode::Touches);
 
     // §, §, R: the device's settings reset and saved, the device restarted, the program ends.
+    settle();   // the profile the Escape loads has been sent
     controller().touchOpenImage(0, nullptr);
+    runUntilSettled();
     view = calib::maskEditorWindows().touchAreaEditorView;
     device.hid().clearWrites();
     press(view, Qt::Key_section, QStringLiteral("\u00a7"));
     press(view, Qt::Key_section, QStringLiteral("\u00a7"));
     EXPECT_EQ(exit.calls(), 0);
     press(view, Qt::Key_R, "r");
+    settle();
     EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
     EXPECT_EQ(exit.status(), std::optional<int>(0));
 }
@@ -585,20 +638,97 @@ TEST_F(ControllerTouchAreaTest, EscapeInTheEditorReturnsToThePanelWhoseNextReque
     writeLists();
     ui::with([](ui::Tables& t) { t.editionLists = std::make_shared<EditionConfig>(EditionConfig::load()); });
     ui::panelMode = 1;
+    ui::firstReadoutDone = 1;   // the device was read out (the first profile load hides the panel)
     QWidget& panel = *controller().lightPanel();
     panel.show();
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         controller().ManualTouchAreaAdjust();
+        runUntilSettled();
         ASSERT_TRUE(controller().touchAreaWindows()->isVisible());
         EXPECT_FALSE(panel.isVisible());
         MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
         ASSERT_TRUE(view);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &escape);
-        mainThread.runPending();
+        settle();
         EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
         EXPECT_TRUE(panel.isVisible());
+    }
+}
+
+// However the window went (its exit, its Escape, a removal of the device), the panel's first
+// request afterwards opens it again.
+TEST_F(ControllerTouchAreaTest, TheFirstRequestAfterTheWindowWentOpensItWhateverTookItDown)
+{
+    addCamera();
+    link_->setGainTableUpload([](EventGeneratorVQ3&) {});
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"removal", [this] { controller().deviceDidRemoveCallback(*link_); }},
+        {"windows reset", [this] { controller().ResetWindows(); }},
+        {"exit", [this] {
+             controller().TouchAreaExit();
+             settle();
+             controller().inTmInfo(0, 0, 0);
+         }},
+    };
+    for (const auto& [name, takeDown] : ways) {
+        SCOPED_TRACE(name);
+        ui::uiReady = 1;
+        ui::areaAdjustLatch = 0;
+        controller().ManualTouchAreaAdjust();
+        runUntilSettled();
+        ASSERT_TRUE(controller().touchAreaWindows()->isVisible());
+        takeDown();
+        runUntilSettled();
+        ASSERT_FALSE(controller().touchAreaWindows()->isVisible());
+        // The device is back and ready (its arrival sets the ready state).
+        ui::uiReady = 1;
+        controller().ManualTouchAreaAdjust();
+        runUntilSettled();
+        EXPECT_TRUE(controller().touchAreaWindows()->isVisible());
+        controller().offTouchAreaWindows();
+        runUntilSettled();
+    }
+}
+
+// The mounting panel opened over the editor: Escape there, or a choice, closes the small panel
+// alone, and the editor keeps the front and the keys (the settings panel does not come up).
+TEST_F(ControllerTouchAreaTest, TheMountingPanelOverTheEditorGivesTheEditorBackTheFrontAndTheKeys)
+{
+    addCamera();
+    ui::panelMode = 1;
+    controller().mainWin();
+    auto* window = controller().touchAreaWindows();
+    auto* panel = controller().ceilingFrontPanel();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Escape", [this, panel] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(panel->windowHandle(), &escape);
+         }},
+        {"Ceiling", [this] { controller().CeilingFront(); }},
+        {"Desktop", [this] { controller().DesktopFrpnt(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        controller().touchOpenImage(0, nullptr);
+        runUntilSettled();
+        MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
+        ASSERT_TRUE(view);
+        window->control<QPushButton>("CeilingFront")->click();
+        ASSERT_TRUE(panel->isVisible());
+        leave();
+        runUntilSettled();
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(controller().lightPanel()->isVisible());
+        EXPECT_EQ(window->focusWidget(), view);
+        // The keys are the editor's: a digit chooses a point.
+        QKeyEvent six(QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, "6");
+        QCoreApplication::sendEvent(window->focusWidget(), &six);
+        EXPECT_EQ(ui::selectedAreaPoint.load(), 6);
+        controller().offTouchAreaWindows();
+        runUntilSettled();
     }
 }
 
@@ -621,7 +751,9 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysAreHandledOnceWhileTheKeyPanelIsUp
     };
     controller().mainWin();
     auto openEditor = [this] {
+        settle();   // what the last Escape asked of the device has been sent
         controller().touchOpenImage(0, nullptr);
+        runUntilSettled();
         MenuMaskView* view = calib::maskEditorWindows().touchAreaEditorView;
         EXPECT_TRUE(view);
         EXPECT_EQ(controller().touchAreaWindows()->focusWidget(), view);
@@ -633,11 +765,14 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysAreHandledOnceWhileTheKeyPanelIsUp
     // window (the key panel's Escape would close every window and load the profile again).
     // (The first profile load also reads the device's own mask table: it is left out.)
     press(*openEditor(), Qt::Key_Escape);
+    settle();
     press(*openEditor(), Qt::Key_Escape);
+    settle();
     const Trace byTheEditor = sent();
     ASSERT_FALSE(byTheEditor.empty());
     openEditor();
     press(*controller().touchAreaWindows()->windowHandle(), Qt::Key_Escape);
+    settle();
     EXPECT_EQ(sent(), byTheEditor);
     EXPECT_FALSE(controller().touchAreaWindows()->isVisible());
 
@@ -657,6 +792,7 @@ TEST_F(ControllerTouchAreaTest, TheEditorsKeysAreHandledOnceWhileTheKeyPanelIsUp
     press(window, Qt::Key_section, QStringLiteral("\u00a7"));
     press(window, Qt::Key_section, QStringLiteral("\u00a7"));
     press(window, Qt::Key_R, "r");
+    settle();
     EXPECT_EQ(writes(0xFE), (Trace{{0xFE, 2, 0x30, 0}, {0xFE, 1, 0x30, 0}, {0xFE, 1, 0xE0, 0}}));
     EXPECT_EQ(exit.calls(), 1);
     EXPECT_EQ(ui::prefixArmed.load(), 0);
@@ -670,6 +806,32 @@ TEST_F(ControllerTouchAreaTest, ReturnInTheEditorOkaysAndClosesThePopup)
     EXPECT_EQ(loggedLines("automatic form 1"), 1);
     controller().keywork(31);
     EXPECT_TRUE(controller().touchAreaWindows()->control<QWidget>("Pnambur")->isVisibleTo(controller().touchAreaWindows()));
+}
+
+// The mounting button keeps the layout's size and speaks in the Exit button's type, whose size
+// follows the screen's width.
+TEST_F(ControllerTouchAreaTest, TheMountingButtonSpeaksInTheExitButtonsType)
+{
+    addCamera();
+    const std::pair<QRect, int> screens[] = {{QRect(0, 0, 1920, 1080), 20}, {QRect(0, 0, 1280, 1024), 14},
+                                             {QRect(0, 0, 1024, 768), 12}};
+    for (const auto& [screen, size] : screens) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        setScreen(screen);
+        controller().touchOpenImage(0, nullptr);
+        runUntilSettled();
+        TouchAreaWindows& w = *controller().touchAreaWindows();
+        auto* mounting = w.control<QPushButton>("CeilingFront");
+        auto* exit = w.control<QPushButton>("TouchCancelButton");
+        ASSERT_TRUE(mounting && exit);
+        EXPECT_EQ(exit->font().pointSize(), size);
+        EXPECT_EQ(mounting->font().pointSize(), size);
+        EXPECT_EQ(mounting->font().family().toStdString(), exit->font().family().toStdString());
+        EXPECT_EQ(mounting->width(), 320);
+        EXPECT_EQ(mounting->height(), qRound(112.0 * screen.height() / 1080));
+        controller().offTouchAreaWindows();
+        runUntilSettled();
+    }
 }
 
 } // namespace

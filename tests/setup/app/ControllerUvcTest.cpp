@@ -4,6 +4,8 @@
 // stops a running analysis, and the stage pictures on the target button.
 #include "tests/setup/app/ControllerTestSupport.h"
 
+#include "setup/app/LightPanel.h"
+
 #include "setup/app/RegionGainFields.h"
 #include "setup/calibration/CameraMaskGeometry.h"
 #include "setup/calibration/GainTableFiles.h"
@@ -13,6 +15,7 @@
 #include "setup/calibration/KVLCalibrationWindow.h"
 #include "setup/calibration/UvcAnalysis.h"
 #include "setup/device/EventGeneratorVQ3.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -44,8 +47,10 @@ platform::RgbFrame spotFrame(int w, int h, int cx, int cy, std::uint8_t level)
 // The sleeps of the test's thread, with a call at the n-th sleep of one length.
 class TriggerSleeper final : public platform::Sleeper {
 public:
-    TriggerSleeper(platform::Sleeper& inner, std::chrono::microseconds length, int at, std::function<void()> call)
-        : inner_(inner), length_(length), at_(at), call_(std::move(call)), thread_(std::this_thread::get_id())
+    // Counts the waits of `thread` (the one that makes it when none is given).
+    TriggerSleeper(platform::Sleeper& inner, std::chrono::microseconds length, int at, std::function<void()> call,
+                   std::thread::id thread = std::this_thread::get_id())
+        : inner_(inner), length_(length), at_(at), call_(std::move(call)), thread_(thread)
     {
     }
     void sleepFor(std::chrono::microseconds d) override
@@ -80,7 +85,7 @@ protected:
                                testsupport::readFile(std::string(PROJECT_SOURCE_ROOT) + "/setup/resources/" + picture + ".png"));
         vq.set("CameraName", platform::PropertyList::Array{platform::PropertyList(std::string("Tessivane Camera"))});
         writeLists();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::editionIndex = 1;
         ui::devicePid = 1280;
@@ -192,7 +197,7 @@ TEST_F(ControllerUvcTest, TheRegionImageMeasurementReadsOnlyTheTargetsItMeasures
         uvc::analysisDone = 0;
         device.hid().clearWrites();
 
-        controller().uvcAnalysis().measureRoi();
+        onWorker([&] { controller().uvcAnalysis().measureRoi(); });
 
         EXPECT_EQ(uvc::analysisDone.load(), 1);
         EXPECT_EQ(writesOf({0x04, 0x01, 0x02}) > 0, c.reads);
@@ -215,7 +220,7 @@ TEST_F(ControllerUvcTest, TheSweepForTarget5EndsAfterOnePassWithTheFactor1)
 {
     camera::setRegionFactor(5, 7.0);
     uvc::analysisTarget = 5;
-    controller().uvcAnalysis().sweepThreshold();
+    onWorker([&] { controller().uvcAnalysis().sweepThreshold(); });
     EXPECT_EQ(uvc::analysisDone.load(), 1);
     EXPECT_DOUBLE_EQ(camera::regionFactors()[5], 1.0);
     // a + 32, the first pass's a + 31, and a back.
@@ -231,16 +236,67 @@ TEST_F(ControllerUvcTest, WithoutPointsTheSweepEndsAfterItsLastPass)
     // No point is ever seen: the quiet count cannot rise while c stays above a + 27.
     uvc::analysisTarget = 2;
     clock.clear();
-    controller().uvcAnalysis().sweepThreshold();
+    onWorker([&] { controller().uvcAnalysis().sweepThreshold(); });
     EXPECT_EQ(uvc::analysisDone.load(), 1);
     EXPECT_EQ(clock.count(UvcAnalysis::kPass), 1 + UvcAnalysis::kSweepPasses);
     // The last value written was a + 31: (a + 33) / (0.1125 a).
     EXPECT_DOUBLE_EQ(camera::regionFactors()[2], 73 / (40 * 0.1125));
 }
 
+// The sweep steps the AWB gain from the device's own and writes that back at its end: a gain
+// the device has not reported is read first, and the sweep runs from what the read gives; a
+// read the device does not answer writes no AWB gain at all, keeps the target's factor and
+// tells the user (107), and the finish still finds the sweep ended.
+TEST_F(ControllerUvcTest, TheSweepStartsFromAndRestoresOnlyAnAwbGainTheDeviceReported)
+{
+    const auto awbWrites = [this] {
+        std::vector<int> awb;
+        for (const auto& w : device.hid().writes())
+            if (w[0] == 0x03 && w[1] == 0x31)
+                awb.push_back(w[2] | w[3] << 8);
+        return awb;
+    };
+    const auto awbReads = [this] { return writesOf({0x03, 0x30}); };
+    const auto forgetAwb = [] {
+        commands::readBackValues().with([](commands::ReadBack& rb) { rb.registerKnown[1] = false; });
+    };
+
+    // Not reported (another device's 40 in the block): the device's 50 is read and restored.
+    forgetAwb();
+    device.setReplyEdit([](const platform::HidReport& c, platform::HidReport& r) {
+        if (c[0] == 0x03 && c[1] == 0x30) {
+            r[2] = 50;
+            r[3] = 0;
+        }
+    });
+    uvc::analysisTarget = 5;
+    onWorker([&] { controller().uvcAnalysis().sweepThreshold(); });
+    device.setReplyEdit(nullptr);
+    EXPECT_EQ(awbReads(), 1);
+    EXPECT_EQ(awbWrites(), (std::vector<int>{82, 81, 50}));
+    EXPECT_EQ(ui::deviceSettingsBlock()[1], 50);
+    EXPECT_EQ(uvc::analysisDone.load(), 1);
+
+    // The read unanswered on every attempt: nothing is written on its strength.
+    forgetAwb();
+    device.hid().clearWrites();
+    ui::popupCode = 0;
+    camera::setRegionFactor(2, 7.0);
+    uvc::analysisTarget = 2;
+    uvc::analysisDone = 0;
+    device.setUnanswered([](const platform::HidReport& c) { return c[0] == 0x03 && c[1] == 0x30; });
+    onWorker([&] { controller().uvcAnalysis().sweepThreshold(); });
+    device.setUnanswered(nullptr);
+    EXPECT_GE(awbReads(), 1);
+    EXPECT_TRUE(awbWrites().empty());
+    EXPECT_DOUBLE_EQ(camera::regionFactors()[2], 7.0);
+    EXPECT_EQ(uvc::analysisDone.load(), 1);
+    EXPECT_EQ(ui::popupCode.load(), 107);
+}
+
 TEST_F(ControllerUvcTest, AfterTarget8TheFinishWritesTheRegionGains)
 {
-    auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+    auto& l = link();
     int uploads = 0;
     l.setGainTableUpload([&uploads](EventGeneratorVQ3&) { ++uploads; });
     camera::setRegionFactor(6, 1.25);
@@ -250,6 +306,7 @@ TEST_F(ControllerUvcTest, AfterTarget8TheFinishWritesTheRegionGains)
     link::device.gainTableMode = 0;
 
     controller().uvcAnalysis().finish();
+    settle();
 
     EXPECT_EQ(calib::regionGainSource.load(), 1);
     EXPECT_EQ(link::device.gainTableMode.load(), 1);
@@ -281,8 +338,7 @@ TEST_F(ControllerUvcTest, ACameraThatNeverDeliversIsReopenedFourTimesThenTheCali
     controller().chackScreen();
     link_->setDelegate(controller().calibrationCenter()->shared_from_this());
 
-    controller().uvcAnalysis().prepare();
-    mainThread.runPending();
+    onWorker([&] { controller().uvcAnalysis().prepare(); });
 
     EXPECT_EQ(cameras.opens(id), 5);
     EXPECT_EQ(cameras.closes(id), 5);
@@ -310,8 +366,7 @@ TEST_F(ControllerUvcTest, WithAFrameThePreparationStartsTheWindowAndMeasuresTarg
     const std::string id = addCamera(7, 12, 200);   // inside target 0's window
     controller().chackScreen();
     uvc::uvcTarget = 0;
-    controller().uvcAnalysis().prepare();
-    mainThread.runPending();
+    onWorker([&] { controller().uvcAnalysis().prepare(); });
     EXPECT_EQ(cameras.opens(id), 1);
     EXPECT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
     EXPECT_EQ(uvc::cameraAssistedRun.load(), 1);
@@ -355,9 +410,12 @@ TEST_F(ControllerUvcTest, AProfileReloadEndsARunningAnalysisAtItsNextTest)
         camera::setRegionFactor(2, 1.0);
         uvc::analysisStop = 0;
         clock.clear();
-        TriggerSleeper trigger(sleeper, c.length, c.at, [&] { controller().PenModeType(1); });
+        // The user's reload comes on the interface thread while the analysis waits on its own.
+        TriggerSleeper trigger(
+            sleeper, c.length, c.at, [&] { mainThread.postAndWait([&] { controller().PenModeType(1); }); },
+            controller().deviceThreadId());
         platform::Services::Override<platform::Sleeper> useTrigger(trigger);
-        c.run();
+        onWorker(c.run);
         EXPECT_EQ(uvc::analysisStop.load(), 1);
         EXPECT_EQ(uvc::analysisDone.load(), 1);
         EXPECT_DOUBLE_EQ(camera::regionFactors()[2], 1.0);
@@ -374,6 +432,9 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
     uvc::analysisStop = 1;   // the profile loaded at start-up
     controller().ManuUVC_Onecalibration();
+    // The entry reads the device first, off the interface thread; then the window.
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
     KVLCalibrationCenter* centre = controller().calibrationCenter();
     ASSERT_NE(centre, nullptr);
     EXPECT_TRUE(centre->calibrationWindow()->isVisible());
@@ -401,6 +462,37 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     mainThread.runPending();
     EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-4"));
     centre->calibrationWindow()->close();
+}
+
+// A camera-assisted calibration whose last target is done leaves as the manual one does: the
+// camera closed and the settings panel back (the camera's opening took it away).
+TEST_F(ControllerUvcTest, ACompletedCalibrationClosesTheCameraAndBringsThePanelBack)
+{
+    const std::string id = addCamera(7, 12, 200);
+    ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+    ui::panelMode = 1;
+    controller().ManuUVC_Onecalibration();
+    controller().joinCalibrationEntry();
+    mainThread.runPending();
+    controller().uvcAnalysis().join();
+    settle();
+    ASSERT_TRUE(cameras.isOpen(id));
+    controller().lightPanel()->hide();
+    // The centre's last target: its window closes and it says the calibration is complete.
+    controller().calibrationCenter()->calibrationWindow()->close();
+    platform::postNotification("kCalibrationCompleted", controller().calibrationCenter());
+    settle();
+    EXPECT_FALSE(cameras.isOpen(id));
+    EXPECT_EQ(ui::cameraOpen.load(), 0);
+    EXPECT_TRUE(controller().lightPanel()->isVisible());
+
+    // A manual calibration's end leaves the camera as it is.
+    ASSERT_TRUE(controller().applicationDidFinishLaunching(1));
+    controller().calibrationStart();
+    controller().calibrationCenter()->calibrationWindow()->close();
+    platform::postNotification("kCalibrationCompleted", controller().calibrationCenter());
+    settle();
+    EXPECT_TRUE(cameras.isOpen(id));
 }
 
 TEST_F(ControllerUvcTest, TheReleaseOfATargetStartsTheNextMeasurement)

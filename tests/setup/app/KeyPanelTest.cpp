@@ -7,6 +7,7 @@
 #include "setup/app/CeilingFrontPanel.h"
 
 #include "setup/app/AboutWindows.h"
+#include "setup/app/DebugWindows.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/InfoWindow.h"
 #include "setup/app/LightPanel.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -137,7 +139,7 @@ class KeyPanelTest : public ControllerEnvironment {
 protected:
     KeyPanelTest()
     {
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::editionIndex = 1;
         ui::hardwareVariant = 1;
@@ -247,6 +249,7 @@ TEST_F(KeyPanelTest, CommandsThatNeedReadyWaitForIt)
     EXPECT_FALSE(controller().aboutWindows()->isVisible());
     ui::uiReady = 1;
     type(*controller().keyPanel(), {kPrefix, Qt::Key_B, kPrefix, Qt::Key_C, kPrefix, Qt::Key_L});
+    settle();
     EXPECT_EQ(ui::debugWindowEnabled.load(), 1);
     EXPECT_TRUE(controller().aboutWindows()->isVisible()) << "the debug window opens with the About window";
     EXPECT_TRUE(controller().ceilingFrontPanel()->isVisible());
@@ -258,7 +261,7 @@ protected:
     KeyPanelDeviceTest()
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
     }
     SimulatedVQ3Device device{usb, 1280};
 };
@@ -270,11 +273,36 @@ TEST_F(KeyPanelDeviceTest, PrefixThenRRestoresTheFactorySettingsAndEnds)
     controller().mainWin();
     device.hid().clearWrites();
     type(*controller().keyPanel(), {kPrefix, Qt::Key_R});
+    settle();
     EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
     EXPECT_EQ(signatures(device.hid().writes()),
               (std::vector<std::vector<int>>{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
     EXPECT_EQ(exit.status(), std::optional<int>(0));
     EXPECT_EQ(exit.calls(), 1);
+}
+
+// Escape alone reloads the camera profile (Escape's own action); the quit command ends the
+// program without it: its end has begun before Escape's action, which then only closes the
+// windows.
+TEST_F(KeyPanelDeviceTest, PrefixThenEscapeEndsWithoutLoadingTheCameraProfile)
+{
+    ASSERT_NE(link_->HidStart(), 0);
+    controller().mainWin();
+    ui::uiReady = 1;
+    device.hid().clearWrites();
+    type(*controller().keyPanel(), {Qt::Key_Escape});
+    settle();
+    EXPECT_FALSE(device.hid().writes().empty());
+    EXPECT_EQ(exit.calls(), 0);
+
+    ui::uiReady = 1;
+    controller().TmessageInfo(7, 0, 0);
+    device.hid().clearWrites();
+    type(*controller().keyPanel(), {kPrefix, Qt::Key_Escape});
+    settle();
+    EXPECT_EQ(exit.status(), std::optional<int>(0));
+    EXPECT_TRUE(device.hid().writes().empty()) << device.hid().writes().size() << " commands sent on the way out";
+    EXPECT_FALSE(controller().infoWindow()->isVisible());
 }
 
 bool isTextField(const QWidget& w)
@@ -331,9 +359,36 @@ TEST_F(KeyPanelDeviceTest, TextTypedIntoTheFieldsOfTheWindowsSendsNothing)
     panel.setFocus();
     device.hid().clearWrites();
     typeText(panel, {{Qt::Key_section, section}, {Qt::Key_R, "r"}});
+    settle();
     EXPECT_EQ(signatures(device.hid().writes()),
               (std::vector<std::vector<int>>{{0xFE, 0x02, 0x30}, {0xFE, 0x01, 0x30}, {0xFE, 0x01, 0xE0}}));
     EXPECT_EQ(exit.calls(), 1);
+}
+
+// A read-only field or stepper takes no typing: with one focused, Escape closes its window as it
+// does from the window's buttons (the debug window's steppers); an editable field keeps Escape
+// as text.
+TEST_F(KeyPanelTest, EscapeWithAReadOnlyFieldFocusedClosesItsWindow)
+{
+    controller().mainWin();
+    ui::uiReady = 1;
+    DebugWindows& debug = *controller().debugWindows();
+    QWidget* readOnly[] = {debug.stepper(RegisterStepper::exposureTime), debug.stepper(RegisterStepper::QS_T),
+                           debug.stepper(RegisterStepper::PixelThreshold)};
+    for (QWidget* focus : readOnly) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        debug.show();
+        focus->setFocus();
+        ASSERT_EQ(debug.focusWidget(), focus);
+        type(debug, {Qt::Key_Escape});
+        EXPECT_FALSE(debug.isVisible());
+    }
+    debug.show();
+    QWidget* editable = debug.control<QWidget>("ExposureTime");
+    editable->setFocus();
+    ASSERT_EQ(debug.focusWidget(), editable);
+    type(debug, {Qt::Key_Escape});
+    EXPECT_TRUE(debug.isVisible());
 }
 
 // A window with controls of its own keeps its keys: with a button, a slider or a field of it

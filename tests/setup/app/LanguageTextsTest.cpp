@@ -9,6 +9,7 @@
 #include "setup/app/Coordwindow.h"
 #include "setup/app/CurtainTouch.h"
 #include "setup/app/DebugWindows.h"
+#include "setup/app/InfoWindow.h"
 #include "setup/app/LanguageWindow.h"
 #include "setup/app/Laseritem.h"
 #include "setup/app/LightPanel.h"
@@ -278,6 +279,41 @@ TEST_P(ShippedLanguagesTest, EveryLanguagesMenuAndWindowTextsHaveTheirGlyphsAndF
     }
 }
 
+// The messages of writes the device did not take speak the chosen language, and so does the
+// calibration window's note that a calibration resets the touch area.
+// The messages are the same on every edition: one is enough.
+class ShippedLanguagesOneEditionTest : public ShippedLanguagesTest {};
+
+TEST_P(ShippedLanguagesOneEditionTest, TheMessagesOfWritesNotTakenComeFromTheTable)
+{
+    auto& c = controller();
+    const std::pair<int, const char*> messages[] = {
+        {106, "Gain table not uploaded: its table file is missing, unreadable or empty. The device keeps its table."},
+        {107, "Not written: the device did not answer while it was written to. It keeps its last settings; please try "
+              "again."},
+    };
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const std::string language = languages.at(i).string();
+        SCOPED_TRACE(language);
+        const PropertyList table = platform::readPropertyList(kResources + language + ".strings").value;
+        showLanguage(i);
+        for (const auto& [code, english] : messages) {
+            SCOPED_TRACE(code);
+            c.TmessageInfo(code, 0, 0);
+            ASSERT_TRUE(table.get(english).isString());
+            EXPECT_EQ(c.infoWindow()->control<QLabel>("Info1TextField")->text().toStdString(),
+                      table.get(english).string());
+        }
+        c.TmessageInfo(0, 0, 0);
+        // The calibration window's note on the models whose calibration resets the touch area.
+        const auto note = table.get("On this model a calibration resets the touch area: set the touch area again afterwards.");
+        ASSERT_TRUE(note.isString());
+        if (language != "en") {
+            EXPECT_NE(note.string(), "On this model a calibration resets the touch area: set the touch area again afterwards.");
+        }
+    }
+}
+
 // The windows a flow opens, with the camera there: the touch-area window and the viewer.
 class ShippedLanguagesFlowWindowsTest : public ShippedLanguagesTest {
 protected:
@@ -331,6 +367,7 @@ void expectOnlyTableTexts(const QWidget& window, const PropertyList& table, cons
 TEST_P(ShippedLanguagesFlowWindowsTest, TheTouchAreaWindowAndTheViewerShowOnlyTextsOfTheTable)
 {
     auto& c = controller();
+    link();   // the device's link, started as the program starts it
     ui::with([](ui::Tables& t) {
         t.uiScreen = QRect(0, 0, 1920, 1080);
         t.uiScreenFrame = {{0, 0}, {1920, 1080}};
@@ -348,16 +385,22 @@ TEST_P(ShippedLanguagesFlowWindowsTest, TheTouchAreaWindowAndTheViewerShowOnlyTe
         showLanguage(i);
 
         c.touchOpenImage(0, nullptr);
+        settle();
         ASSERT_TRUE(c.touchAreaWindows()->control<QWidget>("CeilingFront")->isVisibleTo(c.touchAreaWindows()));
         expectOnlyTableTexts(*c.touchAreaWindows(), table, language);
         c.offTouchAreaWindows();
         c.closePreview();
 
         c.PviewWindow(0);
+        settle();
         expectOnlyTableTexts(*c.previewPanel(), table, language);
         c.ExitPreview();
+        settle();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, ShippedLanguagesOneEditionTest, ::testing::Values(Edition{"curtain", true, true, 1}),
+                         [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Editions, ShippedLanguagesFlowWindowsTest, ::testing::Values(Edition{"curtain", true, true, 1}),
                          [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });

@@ -39,7 +39,7 @@ protected:
                                                            platform::PropertyList(std::string("Tessivane Camera"))});
         writeLists();
         cameras.add({.name = "Tessivane Camera", .source = {}, .sizes = {}});
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
         controller().makeWindows();
         ui::editionIndex = 1;
         ui::devicePid = 1280;
@@ -214,7 +214,7 @@ TEST_F(MessagePopupTest, TheTableHasARowForEveryCodeThatHasOne)
     for (const popup::Row& row : popup::rows())
         for (int code = row.first; code <= row.last; ++code)
             codes.insert(code);
-    std::set<int> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24, 101, 102, 103, 105, 106, 107, 201, 202, 301};
+    std::set<int> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24, 101, 102, 103, 105, 106, 107, 108, 201, 202, 301};
     for (int code = 302; code <= 330; ++code)
         expected.insert(code);
     EXPECT_EQ(codes, expected);
@@ -415,6 +415,7 @@ TEST_F(MessagePopupTest, OffInfoWindowClosesTheSecondaryWindowsAndLetsTouchesThr
     platform::WindowStack::shared().orderFront(*controller().aboutWindows());
     link_->SetmouseTest(1);
     controller().offInfoWindow();
+    settle();
     EXPECT_FALSE(popup().isVisible());
     EXPECT_FALSE(controller().aboutWindows()->isVisible());
     EXPECT_TRUE(controller().lightPanel()->isVisible());   // de-miniaturised
@@ -453,13 +454,42 @@ protected:
     MessagePopupDeviceTest()
     {
         EventGeneratorVQ3::discardSharedInstanceForTests();
-        link_ = &EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        link_ = &link();
     }
     SimulatedVQ3Device device{usb, 1280};
 };
 
 // A calibration delegate that is only there to be dropped.
 class IdleCalibrationDelegate final : public EventGeneratorVQ3CallbackProtocol {};
+
+TEST_F(MessagePopupDeviceTest, AWriteWhoseRepliesCouldNotBeReadIsNotReportedAsNotTaken)
+{
+    link_->stopLinkThreads();
+    link::transport.maskValid = 1;
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        int popup;
+    } cases[] = {
+        {"refused", [this] { device.refuseNext(); }, 107},
+        {"garbage replies", [this] { device.setGarbageReplies(true); }, 108},
+        {"no reply", [this] { device.setSilent(true); }, 108},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        // The write and its report, on the device thread (the outcome is that thread's).
+        int written = -1;
+        onWorker([&] {
+            written = link_->ShutterControl(0xE1, 1);
+            device.setGarbageReplies(false);
+            device.setSilent(false);
+            controller().deviceWriteFailed("not written");
+        });
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(ui::popupCode.load(), c.popup);
+    }
+}
 
 TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
 {
@@ -471,13 +501,14 @@ TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
     IdleCalibrationDelegate calibration;
     link_->setDelegate(unowned(calibration));
     link_->SetmouseTest(1);
-    // The trace: each command with what the link holds as it goes out, the pauses of this
-    // thread, the pending operations logged and the notification, in the order they happen.
+    // The trace: each command with what the link holds as it goes out (and whether it went
+    // from the interface thread), the pauses of the device thread, the pending operations
+    // logged and the notification, in the order they happen.
     std::vector<std::string> trace;
-    std::size_t sleepsSeen = clock.sleepsOfThisThread().size();
+    std::size_t sleepsSeen = clock.sleepsOf(controller().deviceThreadId()).size();
     std::size_t linesSeen = log.lines().size();
     const auto catchUp = [&] {
-        const auto sleeps = clock.sleepsOfThisThread();
+        const auto sleeps = clock.sleepsOf(controller().deviceThreadId());
         for (; sleepsSeen < sleeps.size(); ++sleepsSeen)
             if (sleeps[sleepsSeen] == 500us)
                 trace.push_back("pause 0.5 ms");
@@ -492,7 +523,8 @@ TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
         std::snprintf(bytes, sizeof bytes, "%02X %02X %02X %02X %02X", command[0], command[1], command[2], command[3],
                       command[4]);
         trace.push_back(std::string(bytes) + (link_->delegate() ? " delegate" : "") +
-                        (link_->mouseEvents().mouseTest() ? " mouseTest" : ""));
+                        (link_->mouseEvents().mouseTest() ? " mouseTest" : "") +
+                        (mainThread.isMainThread() ? " from the interface thread" : ""));
     });
     auto observer = platform::Services::get<platform::NotificationCenter>().addObserver(
         "kCalibrationDidCanceled", nullptr, [&](const platform::Notification& n) {
@@ -502,6 +534,7 @@ TEST_F(MessagePopupDeviceTest, CodeThreeHundredOneCancelsInOrder)
         });
 
     controller().TmessageInfo(301, 0, 0);
+    settle();
     device.setOnCommand({});
 
     const std::vector<std::string> expected{
@@ -524,6 +557,7 @@ TEST_F(MessagePopupDeviceTest, TheCascadeReadsTheMaskBeforeWritingATableNotReadF
     ui::maskReadThisConnection = 0;
     device.hid().clearWrites();
     controller().TmessageInfo(301, 0, 0);
+    settle();
     std::vector<std::vector<int>> masks;
     for (const auto& s : signatures(device.hid().writes()))
         if (s[0] == 0x04 && s[2] == 0x04)

@@ -12,6 +12,7 @@
 #include "setup/app/PanelLayout.h"
 #include "setup/app/PanelWiring.h"
 #include "setup/app/PreviewPanel.h"
+#include "setup/app/TouchAreaWindows.h"
 #include "setup/app/minUI.h"
 
 #include "platform/desktop/ScreenCoordinates.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProgressBar>
 
@@ -156,9 +158,10 @@ TEST(PanelWiring, EveryWireReachesAControlOfItsWindow)
     minUI small;
     AboutWindows about;
     PreviewPanel preview;
+    TouchAreaWindows touchArea;
     const std::map<std::string_view, SetupWindow*> windows{
         {"LightPanel", &light}, {"LanguageWindow", &language}, {"minUI", &small}, {"AboutWindows", &about},
-        {"PreviewPanel", &preview}};
+        {"PreviewPanel", &preview}, {"TouchAreaWindows", &touchArea}};
     for (const PanelWire& wire : panelWiring()) {
         SCOPED_TRACE(std::string(wire.window) + " " + std::string(wire.control));
         ASSERT_TRUE(windows.count(wire.window));
@@ -277,6 +280,7 @@ TEST_F(SettingsPanelTest, TheMountingChoiceBringsThePanelBackOnlyInPanelMode)
                 c.DesktopFrpnt();
             else
                 c.CeilingFront();
+            settle();
             EXPECT_FALSE(c.ceilingFrontPanel()->isVisible());
             EXPECT_EQ(panel().isVisible(), mode == 1);
         }
@@ -398,9 +402,27 @@ TEST_F(SettingsPanelTest, TheBusyIndicatorRunsOneTimerAndHidesTheCursorUntilTheM
     EXPECT_EQ(bar->value(), 100);
     EXPECT_FALSE(c.busyIndicator().counting());
 
+    // The bar stays for its pause, on a timer, and goes without holding the event loop.
     c.startProgressBar(1);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(c.busyIndicator().stopPending());
+    QElapsedTimer waited;
+    waited.start();
+    while (!bar->isHidden() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(bar->isHidden());
+    EXPECT_GE(waited.elapsed(), 200);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A start within the pause keeps the bar up.
+    c.startProgressBar(0);
+    c.startProgressBar(1);
+    c.startProgressBar(0);
+    EXPECT_FALSE(c.busyIndicator().stopPending());
+    waited.restart();
+    while (waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(bar->isHidden());
 }
 
 TEST_F(SettingsPanelTest, APopUpButtonsItemsAreTitledInTimes)

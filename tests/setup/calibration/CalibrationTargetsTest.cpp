@@ -188,6 +188,10 @@ TEST_F(CalibrationSaveTest, TheNineTargetRecordIsWrittenWithTheMaskThenTheLinkRe
     linkObject.screenRatio(9);
     tap(20000, 100);
     linkObject.setDelegate(unowned(centre));
+    // The read-out has read the device's touch area (the table written back is the device's).
+    link::transport.maskValid = 1;
+    linkObject.ImageMask(0, 1, 0, nullptr);
+    device.hid().clearWrites();
     linkObject.saveCalibration();
 
     const auto writes = device.hid().writes();
@@ -200,7 +204,9 @@ TEST_F(CalibrationSaveTest, TheNineTargetRecordIsWrittenWithTheMaskThenTheLinkRe
     EXPECT_EQ(writes[0][5], 0x4E);
     EXPECT_EQ(writes[0][8], 10);
     EXPECT_EQ(writes[0][9], 10);
-    EXPECT_EQ(writes[1], report({0x04, 0x01, 0x04, 0x01}));
+    EXPECT_EQ((std::vector<int>(writes[1].begin(), writes[1].begin() + 4)), (std::vector<int>{0x04, 0x01, 0x04, 0x01}));
+    const auto kept = device.memory().mask();   // the device's own table goes back
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), writes[1].begin() + 4));
     EXPECT_EQ(writes[2], writes[1]);   // the restart resends the last command
     EXPECT_EQ(controller.modes, std::vector<int>{0});
     EXPECT_EQ(linkObject.delegate(), nullptr);
@@ -238,6 +244,54 @@ TEST_F(CalibrationSaveTest, ARecordTheDeviceDoesNotTakeIsReportedAndNoMaskFollow
         ASSERT_EQ(controller.failures.size(), 1u);
     }
     linkObject.setInfoMessage(nullptr);
+}
+
+// A save that the program's end cuts short is not the device's refusal: nothing is sent,
+// no failure is reported to the user, and the log says what happened.
+TEST_F(CalibrationSaveTest, ASaveCutByTheProgramsEndIsNotReportedAsTheDevicesRefusal)
+{
+    struct Controller : QuillrayVQ3CallbackProtocol {
+        void deviceWriteFailed(const std::string& reason) override { failures.push_back(reason); }
+        std::vector<std::string> failures;
+    } controller;
+    linkObject.setInfoMessage(unowned(controller));
+    linkObject.screenRatio(9);
+    tap(20000, 100);
+    device.hid().clearWrites();
+    linkObject.beginLinkEnd();
+    linkObject.saveCalibration();
+    EXPECT_TRUE(device.hid().writes().empty());
+    EXPECT_TRUE(controller.failures.empty());
+    EXPECT_TRUE(log.contains("Calibration not saved: the program ends before the calibration record was sent"));
+    EXPECT_FALSE(log.contains("did not take"));
+    linkObject.setInfoMessage(nullptr);
+}
+
+TEST_F(CalibrationSaveTest, ATouchAreaThatCouldNotBeReadFromTheDeviceIsNotWrittenBack)
+{
+    linkObject.screenRatio(9);
+    tap(20000, 100);
+    const auto stored = device.memory().mask();
+    device.setUnanswered([](const platform::HidReport& r) { return r[0] == 0x04 && r[1] == 0x00 && r[2] == 0x04; });
+    linkObject.saveCalibration();
+    auto sent = device.hid().writes();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const platform::HidReport& w) { return w[0] == 0xFE && w[1] == 0x01 && w[2] == 0x20; }));
+    EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [](const platform::HidReport& w) { return w[0] == 0x04 && w[1] == 0x01 && w[2] == 0x04; }));
+    EXPECT_EQ(device.memory().maskWrites(), 0);
+    EXPECT_EQ(device.memory().mask(), stored);
+
+    // Once it answers, the next save reads the device's table first and writes that back.
+    device.setUnanswered(nullptr);
+    device.hid().clearWrites();
+    link::transport.kitSilent = 0;
+    linkObject.saveCalibration();
+    sent = device.hid().writes();
+    const auto isRead = [](const platform::HidReport& w) { return w[0] == 0x04 && w[1] == 0x00 && w[2] == 0x04; };
+    const auto isWrite = [](const platform::HidReport& w) { return w[0] == 0x04 && w[1] == 0x01 && w[2] == 0x04; };
+    const auto read = std::find_if(sent.begin(), sent.end(), isRead);
+    const auto written = std::find_if(sent.begin(), sent.end(), isWrite);
+    ASSERT_NE(written, sent.end());
+    EXPECT_LT(read, written);
 }
 
 TEST_F(CalibrationSaveTest, ATwentyFiveTargetRecordStaysOnTheHost)

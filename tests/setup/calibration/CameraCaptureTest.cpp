@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace tessivane {
@@ -396,13 +397,15 @@ TEST_F(CameraCaptureTest, TheTargetChoosesTheViewAndGravity)
 
 // ---- Continuous capture ---------------------------------------------------------------------
 
+// The kit camera of these variants sends its picture as two stacked half-frames, which come
+// out whole and in order; a plain frame comes out band by band from its two halves.
 TEST_F(CameraCaptureTest, VariantsThreeAndFiveDeinterleaveTheirTwoHalfFrames)
 {
     settings.hardwareVariant = 3;
     settings.sensorWidth = 640;
     settings.sensorHeight = 480;
-    // Column 0 holds the still row's low byte, column 1 its high byte.
-    const auto id = addCamera([](int w, int h) {
+    // Column 0 holds the picture row's low byte, column 1 its high byte.
+    const SimulatedCaptureDevices::FrameSource rowCoded = [](int w, int h) {
         RgbFrame f = solidFrame(w, h, 0, 0, 0);
         for (int row = 0; row < h; ++row)
             for (int k = 0; k < 3; ++k) {
@@ -410,25 +413,44 @@ TEST_F(CameraCaptureTest, VariantsThreeAndFiveDeinterleaveTheirTwoHalfFrames)
                 f.pixels[static_cast<std::size_t>(row * w + 1) * 3 + k] = static_cast<std::uint8_t>(row >> 8);
             }
         return f;
-    });
-    std::atomic<int> shown{0};
-    CameraCapture::Hooks hooks;
-    hooks.frameShown = [&](std::shared_ptr<const GreyFrame>) { ++shown; };
-    cap().setHooks(hooks);
-    ASSERT_TRUE(cap().applicationDidFinishLaunching(2));
-    ASSERT_TRUE(eventually([&] { return camera::stillDone.load() == 1 && shown.load() > 0; }));
-    const auto frame = cap().GetimageBuffer();
-    cap().closePreview();
-    ASSERT_TRUE(frame);
-    auto sourceRow = [&](int row) { return frame->at(0, row) + 256 * frame->at(1, row); };
-    const std::pair<int, int> rows[] = {{0, 0},   {3, 3},   {4, 240}, {7, 243}, {8, 4},
-                                        {11, 7},  {12, 244}, {472, 236}, {476, 476}, {479, 479}};
-    for (const auto& [destination, source] : rows) {
-        EXPECT_EQ(sourceRow(destination), source) << "row " << destination;
-        EXPECT_EQ(CameraCapture::interleavedSourceRow(destination, 480), source);
+    };
+    for (const bool stacked : {true, false}) {
+        SCOPED_TRACE(stacked ? "two stacked half-frames" : "a plain frame");
+        camera::stillDone = 0;
+        camera::sumImagedata_ = 0;
+        const auto id = cameras.add(
+            {.name = "Tessivane Camera 2.0", .source = rowCoded, .sizes = {}, .stackedHalfFrames = stacked});
+        std::atomic<int> shown{0};
+        CameraCapture::Hooks hooks;
+        hooks.frameShown = [&](std::shared_ptr<const GreyFrame>) { ++shown; };
+        cap().setHooks(hooks);
+        ASSERT_TRUE(cap().applicationDidFinishLaunching(2));
+        ASSERT_TRUE(eventually([&] { return camera::stillDone.load() == 1 && shown.load() > 0; }));
+        const auto frame = cap().GetimageBuffer();
+        cap().closePreview();
+        ASSERT_TRUE(eventually([&] { return !cap().continuousRunning(); }));
+        cap().setHooks({});
+        cameras.remove(id);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->width, 640);
+        ASSERT_EQ(frame->height, 480);
+        auto pictureRow = [&](int row) { return frame->at(0, row) + 256 * frame->at(1, row); };
+        if (stacked) {
+            int outOfOrder = 0;
+            for (int row = 0; row < 480; ++row)
+                outOfOrder += pictureRow(row) != row;
+            EXPECT_EQ(outOfOrder, 0);
+        } else {
+            const std::pair<int, int> rows[] = {{0, 0},   {3, 3},   {4, 240},   {7, 243},   {8, 4},
+                                                {11, 7},  {12, 244}, {472, 236}, {476, 476}, {479, 479}};
+            for (const auto& [destination, source] : rows) {
+                EXPECT_EQ(pictureRow(destination), source) << "row " << destination;
+                EXPECT_EQ(CameraCapture::interleavedSourceRow(destination, 480), source);
+            }
+        }
+        EXPECT_GT(camera::sumImagedata_.load(), 0u);   // these stills are summed
+        EXPECT_GE(cameras.stillRequests(id), 1);
     }
-    EXPECT_GT(camera::sumImagedata_.load(), 0u);   // these stills are summed
-    EXPECT_GE(cameras.stillRequests(id), 1);
 }
 
 TEST_F(CameraCaptureTest, TheContinuousCaptureTakesOneStillEvery494Point4Ms)
@@ -482,7 +504,8 @@ TEST_F(CameraCaptureTest, AClosedCameraIsNotOpenedAgainByTheContinuousThreadsLas
     EXPECT_EQ(camera::cameraOpen.load(), 0);
 }
 
-TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTheImage)
+// The analysis buffer holds only the mask's box; the picture the views show is the whole frame.
+TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTheImageAndShowsTheWholeFrame)
 {
     struct Case {
         const char* name;
@@ -508,6 +531,14 @@ TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTh
         settings.cameraMask = c.mask;
         settings.fourCornerMask = c.fourCorners;
         const auto id = addCamera(solid(70, 70, 70));
+        // What a view is shown: the whole picture, whatever the box.
+        std::mutex shownMutex;
+        QImage shown;
+        QObject::connect(&cap().frameFeed(), &CameraFrameFeed::frameReady, &cap().frameFeed(),
+                         [&](const QImage& image) {
+                             std::lock_guard lock(shownMutex);
+                             shown = image;
+                         }, Qt::DirectConnection);
         ASSERT_TRUE(cap().applicationDidFinishLaunching(0));
         ASSERT_TRUE(eventually([&] { return camera::stillDone.load() == 1; }));
         camera::previewWindowMode = 0;
@@ -519,6 +550,13 @@ TEST_F(CameraCaptureTest, TheContinuousCaptureConvertsOnlyTheMasksBoxClampedToTh
                 const bool inBox = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
                 EXPECT_EQ(frame->at(x, y), inBox ? 70 : 0) << x << "," << y;
             }
+        {
+            std::lock_guard lock(shownMutex);
+            ASSERT_EQ(shown.size(), QSize(8, 4));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 8; ++x)
+                    EXPECT_EQ(qGray(shown.pixel(x, y)), 70) << "shown " << x << "," << y;
+        }
         cameras.remove(id);
     }
 }

@@ -357,6 +357,7 @@ TEST_F(KVLCalibrationCenterTest, EscapeRestoresTheLinkInOrderThenCancelsAndWrite
     log.clear();
 
     press(Qt::Key_Escape);
+    mainThread.runPending();
     EXPECT_FALSE(centre->calibrationWindow()->isVisible());
     EXPECT_EQ(l.mouseEvents().mouseTest(), 0);
     ASSERT_FALSE(log.empty());

@@ -2,10 +2,12 @@
 // table, the close of a pattern display, the debug pictures, and the pattern panel offscreen
 // (opened, reused, switched from a worker, closed with Escape).
 #include "setup/calibration/AutoCalibView.h"
+#include "setup/calibration/AutoFormState.h"
 #include "setup/calibration/AutoMaskView.h"
 #include "setup/calibration/AutoPanel.h"
 #include "setup/calibration/CalibrationState.h"
 #include "setup/calibration/PatternModel.h"
+#include "setup/calibration/PatternPainting.h"
 #include "setup/calibration/PatternState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 #include "setup/device/EventGeneratorVQ3CommandSet.h"
@@ -102,7 +104,9 @@ public:
     void PenModeType(int mode) override { log_.add("PenModeType " + std::to_string(mode)); }
     void offTouchAreaWindows() override { log_.add("offTouchAreaWindows"); }
     int ReadtouchAndPen() override { return touchAndPen; }
+    std::string Emessage(EventGeneratorVQ3&) override { return instruction; }
     int touchAndPen = 1;
+    std::string instruction;
 
 private:
     EventLog& log_;
@@ -209,6 +213,7 @@ TEST_F(PatternLinkTest, CloseTouchPriviewByType)
     commands::readBackValues().with([](commands::ReadBack& r) {
         r.registerCache[19] = 6;
         r.registerCache[41] = 2;
+        r.registerKnown[19] = r.registerKnown[41] = true;   // as the device reported them
     });
     struct Case {
         std::uint16_t pid;
@@ -363,6 +368,56 @@ TEST_F(PatternPanelTest, TheTouchAreaPatternPaintsItsRedFrame)
     const QImage shot = panel()->grab().toImage();
     EXPECT_EQ(shot.pixel(1, 240), qRgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(320, 100), qRgb(0, 0, 0));
+}
+
+// While a form runs, the dot pattern's plain fields carry the link's instruction text on their
+// bottom edge; the dots and the band do not, nor a panel no form runs behind.
+TEST_F(PatternPanelTest, ThePlainFieldsCarryTheInstructionTextWhileAFormRuns)
+{
+    controller.instruction = "Processing\u2026 ";
+    link::device.sensorHeight = 480;
+    const QRect place = calib::hintRect(640, 480, 480);
+    // The pixels in the hint's place that differ from the same pattern painted without a form.
+    const auto hintPixels = [&](const QImage& without) {
+        const QImage shot = panel()->grab().toImage();
+        int n = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                n += shot.pixel(x, y) != without.pixel(x, y);
+        return n;
+    };
+    linkObject.TouchPriverwindow();
+    struct Case {
+        const char* name;
+        int state, fill;
+        bool hint;
+    } cases[] = {{"dark", 0, 0, true}, {"white", 0, 1, true}, {"dots", 1, 0, false}, {"band", 2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calib::patternFillFlag = c.fill;
+        linkObject.AutoPointOpen(c.state);
+        const QImage without = panel()->grab().toImage();
+        EXPECT_FALSE(calib::patternHintShown.load());
+        {
+            const calib::AutoFormRunning form;
+            // Its start paints the pattern again.
+            EXPECT_EQ(mainThread.runPending(), 1u);
+            EXPECT_EQ(hintPixels(without) > 30, c.hint);
+            EXPECT_EQ(calib::patternHintShown.load(), c.hint);
+        }
+        // The form's end paints it again, plain.
+        EXPECT_EQ(mainThread.runPending(), c.hint ? 1u : 0u);
+        EXPECT_EQ(hintPixels(without), 0);
+    }
+    // Without an instruction text there is no hint.
+    controller.instruction.clear();
+    calib::patternFillFlag = 0;
+    linkObject.AutoPointOpen(0);
+    const QImage without = panel()->grab().toImage();
+    const calib::AutoFormRunning form;
+    mainThread.runPending();
+    EXPECT_EQ(hintPixels(without), 0);
+    EXPECT_FALSE(calib::patternHintShown.load());
 }
 
 TEST_F(PatternPanelTest, EscapeRestoresTheCameraClosesTheTouchAreaWindowsAndThePanel)

@@ -171,6 +171,47 @@ TEST_F(DelegatesTest, DetachingWaitsForACallInProgressOnAnotherThread)
     EXPECT_EQ(linkObject.deviceDelegate(), nullptr);
 }
 
+// Once the program's end began, detaching waits for a call in progress only within its bound,
+// and says so; the call's lease keeps the (owned) delegate alive until the call is over.
+TEST_F(DelegatesTest, OnceTheEndBeganDetachingWaitsForACallInProgressOnlyWithinItsBound)
+{
+    struct Blocking final : EventGeneratorVQ3DeviceCallbackProtocol {
+        void Command_outValue(const std::uint8_t*) override
+        {
+            // The future is taken before the test may move the promise away.
+            auto released = release.get_future();
+            entered.set_value();
+            released.wait();
+        }
+        std::promise<void> entered;
+        std::promise<void> release;
+    };
+    auto delegate = std::make_shared<Blocking>();
+    std::weak_ptr<Blocking> watched = delegate;
+    linkObject.setDeviceDelegate(delegate);
+    std::thread linkThread([&] {
+        const std::uint8_t reply[64] = {};
+        if (auto d = linkObject.deviceDelegate())
+            d->Command_outValue(reply);
+    });
+    delegate->entered.get_future().wait();
+    auto release = std::move(delegate->release);
+    delegate.reset();
+
+    linkObject.beginLinkEnd();
+    const auto before = std::chrono::steady_clock::now();
+    linkObject.setDeviceDelegate(nullptr);
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(took, DelegateCalls::kEndBound - 100ms);
+    EXPECT_LT(took, DelegateCalls::kEndBound + 1s);
+    EXPECT_EQ(linkObject.deviceDelegate(), nullptr);
+    EXPECT_TRUE(log.contains("call(s) into a delegate of the device link are still under way"));
+    EXPECT_FALSE(watched.expired());   // the call still holds it
+    release.set_value();
+    linkThread.join();
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(DelegatesTest, ANewControllerCostsOnePauseTheSameOneNone)
 {
     auto controller = std::make_shared<RecordingController>();

@@ -82,7 +82,13 @@ TEST_F(EditionConfigTest, AMissingListGivesEditionZeroAndNoValues)
     EXPECT_TRUE(config.productIds().empty());
     EXPECT_EQ(config.intAt("TessivaneType", 0), 0);
     EXPECT_EQ(config.frameAt("LightPanel", 0), EditionFrame{});
-    EXPECT_TRUE(log.lines().empty());
+    // Each missing list is named, once however often the lists are read.
+    EditionConfig::load();
+    ASSERT_EQ(log.lines().size(), 3u);
+    for (const char* name : {"\"VQ.plist\" is missing", "\"PanelLayout.plist\" is missing",
+                             "\"System Setting.plist\" is missing"})
+        EXPECT_TRUE(log.contains(name)) << name;
+    log.clear();
 
     bundle.addResource("icon/Tessivane/VQ.plist", "<plist><dict><key>x</key>");
     EXPECT_EQ(EditionConfig::load().controlNumberType(), 0);

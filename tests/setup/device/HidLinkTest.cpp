@@ -78,6 +78,43 @@ TEST_F(HidLinkTest, TheFirstStartResendsNothingAndALaterStartResendsTheLastComma
     EXPECT_EQ(std::count(writes.begin(), writes.end(), command), 1);
 }
 
+TEST_F(HidLinkTest, AStartSendsAgainOnlyACommandTheDeviceTookAndAsACommandOfItsOwn)
+{
+    SimulatedVQ3Device device(usb, kPid);
+    ASSERT_EQ(linkObject.startHIDMode(), 0);
+    link::transport.maskValid = 1;
+    const auto record = report({0xFE, 0x01, 0x20, 0x09, 0x11, 0x22});
+    const auto recordWrite = [](const platform::HidReport& c) { return c[0] == 0xFE && c[1] == 0x01 && c[2] == 0x20; };
+
+    // A write the device did not take, and one it refused, are given up: no start sends them.
+    for (const char* fault : {"unanswered", "refused"}) {
+        SCOPED_TRACE(fault);
+        if (std::string(fault) == "unanswered")
+            device.setUnanswered(recordWrite);
+        else
+            device.refuseNext();
+        ASSERT_EQ(linkObject.command_dataBytes(record.data(), 64), 0);
+        device.setUnanswered(nullptr);
+        device.hid().clearWrites();
+        ASSERT_EQ(linkObject.startHIDMode(), 0);
+        const auto writes = device.hid().writes();
+        EXPECT_EQ(std::count(writes.begin(), writes.end(), record), 0);
+    }
+
+    // What the start sends is the last command taken, not whatever the shared buffer holds,
+    // and its reply is read like any command's: it does not answer the next one.
+    const auto taken = report({0x03, 0x31, 0x20, 0x00});
+    ASSERT_EQ(linkObject.command_dataBytes(taken.data(), 4), 1);
+    linkObject.setOutputReportBuffer(record);
+    device.hid().clearWrites();
+    ASSERT_EQ(linkObject.startHIDMode(), 0);
+    auto writes = device.hid().writes();
+    ASSERT_GE(writes.size(), 1u);
+    EXPECT_EQ(writes[0], taken);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), record), 0);
+    EXPECT_FALSE(link::transport.commandBusy.load());
+}
+
 TEST_F(HidLinkTest, ARestartOnALiveLinkKeepsOneOpenNodeAndOnePointsThread)
 {
     SimulatedVQ3Device device(usb, kPid);

@@ -1,5 +1,6 @@
 // Creation of the shared link, hot plug on virtual time and the relaunch after a removal.
 #include "tests/setup/device/LinkTestSupport.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,6 +65,18 @@ TEST_F(HotPlugTest, CreationWithTheEditionsDeviceStartsIt)
     EXPECT_EQ(server.removalRegistrations(&l), 4u);
 }
 
+// What the removed device reported is not the next device's: its values are read anew.
+TEST_F(HotPlugTest, ARemovalLeavesTheDevicesValuesUnread)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    auto& l = create();
+    const auto read = report({0x03, 0x10, 0, 0});
+    l.command_dataBytes(read.data(), 4);
+    ASSERT_TRUE(commands::registersKnown({2}));
+    device.unplug();
+    EXPECT_FALSE(commands::registersKnown({2}));
+}
+
 TEST_F(HotPlugTest, RemovalAndArrivalDeliveredTwiceRestartOnceAfterTheirPause)
 {
     SimulatedVQ3Device device(usb, 1280);
@@ -111,7 +124,8 @@ TEST_F(HotPlugTest, NoiseDuringARestartIsReportedAtTheArrival)
         std::this_thread::sleep_for(200ms);
         const TouchPoint before = l.lastTouchPoint();
         device.hid().sendInput(TouchReport::of(TouchReport::kTouchKind, {{0, TouchReport::kTouching, 0x4000, 0x4000}}).encode());
-        for (int i = 0; i < 2000 && l.lastTouchPoint() == before; ++i)
+        // Up to 10 s for the points thread to take it: a sanitizer build among other runs is slow.
+        for (int i = 0; i < 10000 && l.lastTouchPoint() == before; ++i)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(20ms);
     });
@@ -364,6 +378,49 @@ TEST_F(HotPlugTest, StartsAskedOnTheMainThreadRunOnTheStartThreadUntilTheEnd)
     EXPECT_EQ(device.hid().openCount(), opensBefore);
     EXPECT_EQ(delegate.added.load(), 1);
     EXPECT_EQ(commandsFromMainThread(), 0);
+}
+
+// A removal that comes while an arrival's start waits for the device (here its first write,
+// held) does not wait for that start on the main thread: the rest of the removal follows the
+// start on the start thread, and the link ends up removed.
+TEST_F(HotPlugTest, ARemovalWhileAStartRunsLeavesTheMainThreadAtOnce)
+{
+    ASSERT_TRUE(platform::isMainThread());
+    struct OffMainThread {
+        OffMainThread() { EventGeneratorVQ3::setStartsOffMainThread(true); }
+        ~OffMainThread() { EventGeneratorVQ3::setStartsOffMainThread(false); }
+    } offMainThread;
+    SimulatedVQ3Device device(usb, 1280);
+    auto& l = create();
+    l.waitForLinkStarts();
+    device.unplug();
+    ASSERT_EQ(delegate.removed.load(), 1);
+
+    device.holdNextReply();
+    device.replug();
+    ASSERT_TRUE(device.waitUntilHeld());
+    // Whatever happens, the held write goes on after a while, so a removal that waits ends.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(3s);
+        device.release();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    device.unplug();
+    const auto took = std::chrono::steady_clock::now() - before;
+    device.release();
+    releaser.join();
+    EXPECT_LT(took, 1s);
+    l.waitForLinkStarts();
+    EXPECT_EQ(delegate.removed.load(), 2);
+    EXPECT_EQ(link::device.deviceRemoved.load(), 1);
+    EXPECT_EQ(l.HidStart(), 0);
+
+    // The next plug is taken up as before, after the removal that was still finishing.
+    const int added = delegate.added.load();
+    device.replug();
+    l.waitForLinkStarts();
+    EXPECT_EQ(delegate.added.load(), added + 1);
+    EXPECT_NE(l.HidStart(), 0);
 }
 
 } // namespace

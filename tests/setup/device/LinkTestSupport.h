@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProgramExit.h"
 #include "platform/foundation/Services.h"
@@ -166,7 +167,12 @@ protected:
     platform::testing::CapturingLogSink log;
     FakeLauncher launcher;
 
+    // The link's own tests stand for a program without an application object: they send
+    // commands from the test's thread, as a worker does. Tests of the application end this.
+    void checkTheInterfaceThread() { noApplicationObject_.reset(); }
+
 private:
+    std::optional<platform::InterfaceThreadCheckSuspension> noApplicationObject_{std::in_place};
     platform::Services::Override<platform::UsbRegistry> useUsb_;
     platform::Services::Override<platform::Clock> useClock_;
     platform::Services::Override<platform::Sleeper> useSleeper_;

@@ -4,6 +4,7 @@
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "tests/setup/device/LinkTestSupport.h"
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
 #include "platform/testing/RecordingEventPoster.h"
@@ -44,6 +45,12 @@ class IconController final : public QuillrayVQ3CallbackProtocol {
 public:
     void ManualCalibrationIco(int flag, EventGeneratorVQ3&) override { flags.push_back(flag); }
     std::vector<int> flags;
+};
+
+class ReadFailureController final : public QuillrayVQ3CallbackProtocol {
+public:
+    void deviceReadFailed(const std::string& reason) override { reasons.push_back(reason); }
+    std::vector<std::string> reasons;
 };
 
 class PointsThreadTest : public LinkEnvironment {
@@ -168,6 +175,20 @@ TEST_F(PointsThreadTest, WithNothingUnderWayTheLoopWaitsLongAndGoesBackToItsPeri
     EXPECT_EQ(clock.count(100ms), longWaits + 3);
     pass(10);
     EXPECT_GT(clock.count(100ms), longWaits + 3);
+}
+
+TEST_F(PointsThreadTest, WhileACommandIsBusyEachPassWaitsForAReportInsteadOfSpinning)
+{
+    // A command to a silent kit is busy for seconds: a pass that did not wait would spin a
+    // processor (and, in the touch-area view, post a redraw) thousands of times a second.
+    quietPeriodOver();
+    link::transport.commandBusy = true;
+    const int before = clock.count(500us);
+    pass(20);
+    EXPECT_EQ(clock.count(500us), before + 20);
+    feed(touch(0x32, 16384, 16384));
+    link::transport.commandBusy = false;
+    EXPECT_EQ(types(), (std::vector<T>{T::LeftDown}));
 }
 
 TEST_F(PointsThreadTest, AnIdleLoopsEmptyCountStaysBoundedAndStillReleasesOnTheFifthPass)
@@ -336,6 +357,63 @@ TEST_F(PointsThreadTest, ManualCalibrationWithRawPenRecordsOneSlotPerTapAndWrite
     EXPECT_LT(lens - writes.begin(), written - writes.begin());
     EXPECT_EQ((*lens)[4], 1);   // lens calibration on
     EXPECT_EQ((*lens)[5], 0);   // driverless mode off
+}
+
+// The lens settings after a manual calibration go back with the smoothing and anti-IR levels the
+// device reported: not yet reported, they are read first; a read the device does not answer
+// writes none (zeros would replace the device's levels) and the controller is told. Answered,
+// the device's own levels go back.
+TEST_F(PointsThreadTest, TheLensSettingsAfterACalibrationAreTheDevicesOwnOrNotWritten)
+{
+    SimulatedVQ3Device device(usb, 1280);
+    link::device.devicePid = 1280;
+    FakeCentre centre;
+    ReadFailureController controller;
+    l.setInfoMessage(unowned(controller));
+    const auto isLensRead = [](const platform::HidReport& c) { return c[0] == 0xFE && c[1] == 0x00 && c[2] == 0x10; };
+    const auto lensWrites = [&] {
+        const auto writes = device.hid().writes();
+        return std::count_if(writes.begin(), writes.end(), [](const platform::HidReport& w) {
+            return w[0] == 0xFE && w[1] == 0x01 && w[2] == 0x10;
+        });
+    };
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "read answered" : "read not answered");
+        l.setDelegate(unowned(centre));
+        ASSERT_EQ(l.startHIDMode(), 0);
+        setCalibrationTargets(9);
+        quietPeriodOver();
+        commands::forgetRegisters();
+        device.setUnanswered(answered ? std::function<bool(const platform::HidReport&)>{} : isLensRead);
+        device.setReplyEdit([&](const platform::HidReport& c, platform::HidReport& r) {
+            if (isLensRead(c)) {
+                r[6] = 7;   // smoothing
+                r[8] = 5;   // anti-IR level
+            }
+        });
+        device.hid().clearWrites();
+        controller.reasons.clear();
+        for (int i = 0; i < 9; ++i)
+            penTap(1000 * (i + 1), 1000 * (i + 1));
+        device.setUnanswered(nullptr);
+        device.setReplyEdit(nullptr);
+        const auto writes = device.hid().writes();
+        EXPECT_TRUE(std::any_of(writes.begin(), writes.end(), isLensRead)) << "read again";
+        if (!answered) {
+            EXPECT_EQ(lensWrites(), 0);
+            EXPECT_TRUE(device.memory().systemSetting(0x10).empty());
+            EXPECT_EQ(controller.reasons.size(), 1u);
+        } else {
+            EXPECT_EQ(lensWrites(), 1);
+            const auto kept = device.memory().systemSetting(0x10);   // bytes 3.. of the write
+            ASSERT_GE(kept.size(), 6u);
+            EXPECT_EQ(kept[1], 1);   // lens calibration on
+            EXPECT_EQ(kept[3], 7);   // the device's smoothing
+            EXPECT_EQ(kept[5], 5);   // and anti-IR level
+            EXPECT_TRUE(controller.reasons.empty());
+        }
+    }
+    l.setInfoMessage(nullptr);
 }
 
 TEST_F(PointsThreadTest, AOneReportTouchTapRecordsTheDevicePoint)

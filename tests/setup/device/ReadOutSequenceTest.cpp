@@ -54,7 +54,7 @@ protected:
     EventGeneratorVQ3& start()
     {
         device.setFpgaMain(4);
-        auto& l = EventGeneratorVQ3::sharedEventGeneratorVQ3();
+        auto& l = link();
         controller();
         ui::devicePid = kPid;
         ui::uiReady = 1;
@@ -68,7 +68,7 @@ protected:
 TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
 {
     start();
-    EXPECT_EQ(controller().ReadDefValue(), 1);
+    EXPECT_EQ(readOut(), 1);
     EXPECT_FALSE(exit.status().has_value());
     EXPECT_EQ(ui::editionIndex.load(), 6);   // FPGA main version 4
     EXPECT_EQ(ui::hardwareVariant.load(), 3);
@@ -106,11 +106,66 @@ TEST_F(ReadOutSequenceTest, TheReadOutCompletesInOrderWithoutEndingTheProgram)
     EXPECT_TRUE(std::equal(kept.begin(), kept.begin() + 16, table.begin()));
 }
 
+TEST_F(ReadOutSequenceTest, WithLateRepliesTheReadOutsValuesAreTheDevicesAndTheStoredTouchAreaIsKept)
+{
+    // A four-corner model that keeps its own touch area; each register answers its own value.
+    const auto stored = SimulatedVQ3Memory::fourCornerMask(1280, 720);
+    device.setMaskCells(stored);
+    device.setReplyEdit([](const platform::HidReport& c, platform::HidReport& r) {
+        if (c[0] == 0x03 && (c[1] & 1) == 0)
+            r[2] = static_cast<std::uint8_t>(0x30 + (c[1] >> 4));
+    });
+    start();
+    ASSERT_EQ(readOut(), 1);
+    const auto onTime = commands::readBack().registerCache;
+    EXPECT_EQ(onTime[30], 4);   // the pixel threshold
+    EXPECT_EQ(onTime[2], 0x31);
+    EXPECT_EQ(onTime[0], 0x32);
+
+    for (const auto delay : {40ms, 85ms}) {
+        SCOPED_TRACE(delay.count());
+        commands::resetReadBack();
+        ui::maskReadThisConnection = 0;   // as at a new connection
+        device.setReplyDelay(delay);
+        ASSERT_EQ(readOut(), 1);
+        EXPECT_EQ(commands::readBack().registerCache, onTime);
+        const auto kept = device.memory().mask();
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), kept.begin()));
+        device.setReplyDelay(0us);
+    }
+}
+
+TEST_F(ReadOutSequenceTest, NothingIsWrittenOnTheStrengthOfAMaskReadThatWasNotAnswered)
+{
+    const auto stored = SimulatedVQ3Memory::fourCornerMask(1280, 720);
+    device.setMaskCells(stored);
+    device.setUnanswered([](const platform::HidReport& c) { return c[0] == 0x04 && c[1] == 0x00 && c[2] == 0x04; });
+    start();
+    readOut();
+    auto sent = signatures(device.hid().writes());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::vector<int>{0x04, 0x01, 0x04}), 0);
+    EXPECT_EQ(device.memory().maskWrites(), 0);
+    EXPECT_EQ(ui::maskReadThisConnection.load(), 0);
+
+    // The next read-out reads again, and then writes the device's own table back.
+    device.setUnanswered(nullptr);
+    device.hid().clearWrites();
+    ASSERT_EQ(readOut(), 1);
+    sent = signatures(device.hid().writes());
+    const auto read = std::find(sent.begin(), sent.end(), std::vector<int>{0x04, 0x00, 0x04});
+    const auto written = std::find(sent.begin(), sent.end(), std::vector<int>{0x04, 0x01, 0x04});
+    EXPECT_LT(read, written);
+    ASSERT_NE(written, sent.end());
+    EXPECT_EQ(ui::maskReadThisConnection.load(), 1);
+    const auto kept = device.memory().mask();
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), kept.begin()));
+}
+
 TEST_F(ReadOutSequenceTest, ADeviceOfAnotherProductLineEndsTheProgramAtTheFirmwareVersion)
 {
     start();
     device.setFpgaMain(7);   // edition 12, whose FPGA main version is 9
-    EXPECT_EQ(controller().ReadDefValue(), 0);
+    EXPECT_EQ(readOut(), 0);
     ASSERT_TRUE(exit.status().has_value());
     EXPECT_EQ(*exit.status(), 1);
     EXPECT_EQ(exit.calls(), 1);

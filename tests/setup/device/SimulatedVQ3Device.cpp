@@ -29,7 +29,19 @@ SimulatedVQ3Device::SimulatedVQ3Device(platform::testing::SimulatedUsb& usb,
     install();
 }
 
-SimulatedVQ3Device::~SimulatedVQ3Device() { release(); }
+SimulatedVQ3Device::~SimulatedVQ3Device()
+{
+    // A held reply goes on, so that the command under way ends; the end waits for it, and no
+    // command after it reaches this object.
+    release();
+    {
+        std::unique_lock l(answering_->mutex);
+        answering_->open = false;
+        answering_->idle.wait(l, [this] { return answering_->running == 0; });
+    }
+    if (scripted_)
+        hid().setScript(nullptr);
+}
 
 platform::testing::SimulatedHidInterface& SimulatedVQ3Device::hid() { return usb_.hid(id_, 1); }
 void SimulatedVQ3Device::unplug() { usb_.unplug(id_); }
@@ -37,14 +49,32 @@ void SimulatedVQ3Device::replug() { usb_.replug(id_); }
 
 void SimulatedVQ3Device::install()
 {
-    bool hasOne = false;
     try {
         usb_.hid(id_, 1);
-        hasOne = true;
     } catch (...) {
+        return;   // a device without the touch interface answers nothing
     }
-    if (hasOne)
-        hid().setScript([this](platform::testing::SimulatedHidInterface& h, const HidReport& c) { onCommand(h, c); });
+    scripted_ = true;
+    // The script holds the answering state, not the device: a write that comes while the
+    // device ends, or after, finds it closed and goes unanswered.
+    hid().setScript([this, answering = answering_](platform::testing::SimulatedHidInterface& h, const HidReport& c) {
+        {
+            std::lock_guard l(answering->mutex);
+            if (!answering->open)
+                return;
+            ++answering->running;
+        }
+        struct Done {
+            Answering& a;
+            ~Done()
+            {
+                std::lock_guard l(a.mutex);
+                if (--a.running == 0)
+                    a.idle.notify_all();
+            }
+        } done{*answering};
+        onCommand(h, c);
+    });
 }
 
 void SimulatedVQ3Device::setFpgaMain(int v) { std::lock_guard l(mutex_); fpgaMain_ = v; }
@@ -195,8 +225,14 @@ void SimulatedVQ3Device::onCommand(platform::testing::SimulatedHidInterface& h, 
             // Random bytes and the group echoed in turn; every seventh a refusal.
             const unsigned kind = garbageCount_++ % 7;
             reply[0] = kind == 6 ? 0x40 : kind % 2 == 0 ? static_cast<std::uint8_t>(c[0] ^ 0x80) : c[0];
-            if (reply[0] == c[0] && reply[1] == c[1])
-                reply[1] = static_cast<std::uint8_t>(c[1] ^ 0x02);   // never the command's own
+            // The group echoed, but never what a module may send as the reply: a read's byte 1
+            // is 1, a write's byte 2 is not its own.
+            if (reply[0] == c[0]) {
+                if ((c[1] & 1) == 0)
+                    reply[1] = 1;
+                else if (reply[2] == c[2])
+                    reply[2] = static_cast<std::uint8_t>(c[2] ^ 0x02);
+            }
         }
         delay = delay_;
         touches = touchesBefore_;

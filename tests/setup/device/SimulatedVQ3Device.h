@@ -13,6 +13,11 @@
 //   04 01 02     ROI tile: 69 reports whose bytes 4..63 carry the tile bytes
 // Faults: refusal, wrong r1/r2 echo, late replies, silence, garbage replies, touch reports
 // before the reply, and holding a reply until the test releases it.
+//
+// Threads of the program under test (the monitor, the link's) may still write while the device
+// goes: its end lets a held reply go, waits for the command it is answering, and takes its
+// script off the interface, so that later writes are recorded by the bus and answered by
+// nobody.
 #include "platform/testing/SimulatedUsb.h"
 #include "tests/setup/device/SimulatedVQ3Memory.h"
 
@@ -21,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace tessivane::testing {
@@ -52,7 +58,8 @@ public:
     void wrongR2Next(int count = 1);          // a write's reply carries another r2
     void setReplyDelay(std::chrono::microseconds delay);
     // Every reply is garbage that no command accepts: random bytes, and the command's group
-    // byte followed by random bytes, in turn; every seventh reply a refusal (0x40).
+    // byte followed by random bytes (a read's byte 1 then 1, a write's byte 2 not its own), in
+    // turn; every seventh reply a refusal (0x40).
     void setGarbageReplies(bool on);
     void setSilent(bool silent);   // nothing answers (the writes are still recorded)
     // The commands for which `which` holds get no reply (null: every command is answered);
@@ -74,11 +81,21 @@ public:
     platform::HidReport answerFor(const platform::HidReport& command) const;
 
 private:
+    // Whether the script answers, and how many commands it is answering now.
+    struct Answering {
+        std::mutex mutex;
+        std::condition_variable idle;
+        bool open = true;
+        int running = 0;
+    };
+
     void install();
     void onCommand(platform::testing::SimulatedHidInterface& hid, const platform::HidReport& command);
 
     platform::testing::SimulatedUsb& usb_;
     platform::testing::SimulatedUsb::DeviceId id_ = 0;
+    const std::shared_ptr<Answering> answering_ = std::make_shared<Answering>();
+    bool scripted_ = false;   // the device has interface 1, which the script answers on
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -78,6 +78,14 @@ public:
         return it == kept_.end() ? std::vector<std::uint8_t>{} : it->second;
     }
 
+    // The bytes a system setting holds (bytes 3..63 of its last write); empty when never
+    // written.
+    std::vector<std::uint8_t> systemSetting(int f) const
+    {
+        const auto it = kept_.find(key(0xFE, f));
+        return it == kept_.end() ? std::vector<std::uint8_t>{} : it->second;
+    }
+
     // Keeps what a command writes.
     void store(const platform::HidReport& c)
     {

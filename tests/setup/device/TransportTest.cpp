@@ -2,6 +2,12 @@
 #include "tests/setup/device/LinkTestSupport.h"
 #include "tests/setup/device/SimulatedVQ3Device.h"
 
+#include "setup/device/EventGeneratorVQ3CommandSet.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace tessivane::testing {
@@ -108,6 +114,106 @@ TEST_F(TransportTest, ASecondCommandWaitsAtMostSeventeenAndAHalfMillisecondsThen
     EXPECT_FALSE(link::transport.commandBusy.load());
 }
 
+TEST_F(TransportTest, TheMonitorsQuestionNeverTakesTheTransportFromACommand)
+{
+    using Probe = EventGeneratorVQ3::ProbeAnswer;
+    // The question comes while a command is in flight: it is not asked, which is no verdict.
+    device.holdNextReply();
+    std::atomic<int> command{-1};
+    std::thread holder([&] { command = send({0x03, 0x10, 0, 0}); });
+    ASSERT_TRUE(device.waitUntilHeld());
+    log.clear();
+    EXPECT_EQ(linkObject.askSilentKit(), Probe::NotAsked);
+    EXPECT_FALSE(linkObject.kitNotAnswering());
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(linkObject.takeCommandMissed());   // asked again at the next pass
+    device.release();
+    holder.join();
+    EXPECT_EQ(command.load(), 1);
+
+    // A command that comes while the question is in flight waits for it and goes out.
+    device.holdNextReply();
+    std::atomic<int> probe{-1};
+    std::thread asking([&] { probe = static_cast<int>(linkObject.askSilentKit()); });
+    ASSERT_TRUE(device.waitUntilHeld());
+    std::atomic<int> other{-1};
+    std::thread sender([&] { other = send({0x03, 0x21, 0x40, 0}); });
+    ASSERT_TRUE(link::transport.probeHolding.load());
+    std::this_thread::sleep_for(50ms);   // far past the 17.5 ms a command waits for another
+    EXPECT_EQ(other.load(), -1);
+    device.release();
+    asking.join();
+    sender.join();
+    EXPECT_EQ(probe.load(), static_cast<int>(Probe::Answers));
+    EXPECT_EQ(other.load(), 1);
+    EXPECT_EQ(device.memory().cameraRegister(2).at(0), 0x40);
+}
+
+TEST_F(TransportTest, ACommandDroppedForAnotherIsLogged)
+{
+    device.holdNextReply();
+    std::thread holder([&] { send({0x03, 0x10, 0, 0}); });
+    ASSERT_TRUE(device.waitUntilHeld());
+    EXPECT_EQ(send({0x03, 0x21, 0x40, 0}), 0);
+    EXPECT_TRUE(log.contains("03 21 40 00 was not sent"));
+    device.release();
+    holder.join();
+}
+
+TEST_F(TransportTest, ACommandOnTheInterfaceThreadIsLoggedOnceOrFailsWhereTheTestMainSaysSo)
+{
+    // With an application object the test's thread is the interface thread. The test main's
+    // mode is taken before the test changes it, and put back however the test ends.
+    struct PutBack {
+        bool failing = platform::interfaceThreadWorkFails();
+        ~PutBack()
+        {
+            platform::logInterfaceThreadWork();
+            if (failing)
+                platform::failInterfaceThreadWork([](const std::string& what) { ADD_FAILURE() << what; });
+        }
+    } putBack;
+    checkTheInterfaceThread();
+    platform::logInterfaceThreadWork();
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+    EXPECT_EQ(send({0x03, 0x20, 0x40, 0}), 1);
+    std::thread worker([&] { send({0x03, 0x30, 0, 0}); });
+    worker.join();
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text, "A device command ran on the interface thread: 03 10 00 00 00 00 00 00.");
+
+    std::vector<std::string> reported;
+    platform::failInterfaceThreadWork([&](const std::string& what) { reported.push_back(what); });
+    send({0x03, 0x10, 0, 0});
+    std::thread other([&] { send({0x03, 0x30, 0, 0}); });
+    other.join();
+    EXPECT_EQ(reported, (std::vector<std::string>{"A device command ran on the interface thread: 03 10 00 00 00 00 00 00."}));
+}
+
+// Every test run fails a command on the interface thread, unless a developer switched the
+// check off for an experiment.
+TEST_F(TransportTest, EveryTestRunFailsACommandOnTheInterfaceThread)
+{
+    const char* fails = std::getenv("INTERFACE_THREAD_WORK_FAILS");
+    if (fails && std::string_view(fails) == "0")
+        GTEST_SKIP() << "switched off by INTERFACE_THREAD_WORK_FAILS=0";
+    ASSERT_TRUE(platform::interfaceThreadWorkFails());
+    checkTheInterfaceThread();
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        send({0x03, 0x10, 0, 0});
+        std::thread worker([&] { send({0x03, 0x30, 0, 0}); });   // a worker's command is no error
+        worker.join();
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
+                  .find("A device command ran on the interface thread: 03 10 00 00 00 00 00 00."),
+              std::string::npos);
+}
+
 TEST_F(TransportTest, CommandsThatCannotRunAnswerZeroWithoutWriting)
 {
     EXPECT_EQ(send({0x00, 0x10, 0, 0}), 0);   // byte 0 = 0 is never sent
@@ -189,7 +295,7 @@ TEST_F(TransportTest, OneCommandWithoutAValidReplyFailsAloneAndOnlyTheMonitorsQu
         EXPECT_FALSE(linkObject.takeCommandMissed());
         device.hid().clearWrites();
         clock.clear();
-        EXPECT_FALSE(linkObject.askSilentKit());
+        EXPECT_EQ(linkObject.askSilentKit(), EventGeneratorVQ3::ProbeAnswer::NotAnswering);
         EXPECT_EQ(writes(), 1u);
         EXPECT_LE(clock.sleptByThisThread(), 449500us + 16ms);
         EXPECT_TRUE(linkObject.kitNotAnswering());
@@ -202,7 +308,7 @@ TEST_F(TransportTest, OneCommandWithoutAValidReplyFailsAloneAndOnlyTheMonitorsQu
         EXPECT_EQ(clock.count(449500us), 0);
         // Once it answers, the question says so and commands resend as before.
         c.fault(false);
-        EXPECT_TRUE(linkObject.askSilentKit());
+        EXPECT_EQ(linkObject.askSilentKit(), EventGeneratorVQ3::ProbeAnswer::Answers);
         EXPECT_FALSE(linkObject.kitNotAnswering());
         EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
         device.answerReadWithR1Next(1);
@@ -229,7 +335,7 @@ TEST_F(TransportTest, OnlyAValidReplyToTheCommandAskedTellsThatTheDeviceAnswersA
     } cases[] = {
         {"a valid reply", [] {}, 1, Outcome::Answered, true},
         {"a refusal", [this] { device.refuseNext(); }, 0, Outcome::Refused, false},
-        {"the group byte only", [edit] { edit([](const platform::HidReport&, platform::HidReport& r) { r[1] ^= 0x20; }); },
+        {"the group byte and a read's byte 1 set", [edit] { edit([](const platform::HidReport&, platform::HidReport& r) { r[1] = 1; }); },
          0, Outcome::Garbage, false},
         {"another command's reply", [edit] { edit([](const platform::HidReport&, platform::HidReport& r) { r[0] = 0x05; }); },
          0, Outcome::Garbage, false},
@@ -242,6 +348,135 @@ TEST_F(TransportTest, OnlyAValidReplyToTheCommandAskedTellsThatTheDeviceAnswersA
         EXPECT_EQ(EventGeneratorVQ3::lastReplyOutcome(), c.outcome);
         EXPECT_EQ(linkObject.kitNotAnswering(), !c.answersAgain);
         device.setReplyEdit(nullptr);
+    }
+}
+
+TEST_F(TransportTest, AModuleThatPutsAStatusInByteOneIsAnswered)
+{
+    // Byte 1 of a reply may carry a status: a write is answered when bytes 0 and 2 echo it, a
+    // read when byte 1 is not 1.
+    device.setReplyEdit([](const platform::HidReport&, platform::HidReport& r) { r[1] = 0x80; });
+    const struct {
+        const char* name;
+        std::initializer_list<int> command;
+    } cases[] = {
+        {"a register write", {0x03, 0x31, 0x20, 0x00}},
+        {"a register read", {0x03, 0x10, 0x00, 0x00}},
+        {"a processing write", {0x04, 0x01, 0x12, 0x04}},
+        {"a processing read", {0x04, 0x00, 0x12, 0x00}},
+        {"a system read", {0xFE, 0x00, 0x10, 0x00}},
+        {"a gain-table chunk write", {0x12, 0x01, 0x20, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.hid().clearWrites();
+        clock.clear();
+        EXPECT_EQ(send(c.command), 1);
+        EXPECT_EQ(EventGeneratorVQ3::lastReplyOutcome(), EventGeneratorVQ3::ReplyOutcome::Answered);
+        EXPECT_EQ(writes(), 1u);
+        EXPECT_EQ(clock.count(449500us), 0);
+    }
+}
+
+// A register-cache value counts as the device's only while the last command touching it was
+// answered: a read or write that went unanswered leaves it unread.
+TEST_F(TransportTest, AValueIsTheDevicesOnlyWhileTheLastCommandTouchingItWasAnswered)
+{
+    const auto exposureKnown = [] { return commands::registersKnown({2}); };
+    const auto quantizerKnown = [] { return commands::registersKnown({5, 6, 7, 8}); };
+    EXPECT_FALSE(exposureKnown());
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 1);
+    EXPECT_EQ(send({0x04, 0x00, 0x10, 0x00}), 1);
+    EXPECT_TRUE(exposureKnown());
+    EXPECT_TRUE(quantizerKnown());
+
+    device.setUnanswered([](const platform::HidReport& c) { return c[0] == 0x03 && c[1] == 0x10; });
+    EXPECT_EQ(send({0x03, 0x10, 0, 0}), 0);
+    EXPECT_FALSE(exposureKnown());
+    EXPECT_TRUE(quantizerKnown()) << "another command's values stay";
+    device.setUnanswered(nullptr);
+
+    // An answered write: its echo is what the device now holds.
+    EXPECT_EQ(send({0x03, 0x11, 0x40, 0x01}), 1);
+    EXPECT_TRUE(exposureKnown());
+    EXPECT_EQ(commands::readBack().registerCache[2], 0x140);
+    // An unanswered write: the device may hold either value.
+    device.setUnanswered([](const platform::HidReport& c) { return c[0] == 0x04 && c[1] == 0x01; });
+    EXPECT_EQ(send({0x04, 0x01, 0x10, 0x00, 1, 2, 3, 4}), 0);
+    EXPECT_FALSE(quantizerKnown());
+    device.setUnanswered(nullptr);
+}
+
+TEST_F(TransportTest, AReplyIsTakenOnlyForTheCommandItAnswers)
+{
+    onlyTheCommandsWaitingMovesTheClock();
+    using Edit = std::function<void(const platform::HidReport&, platform::HidReport&)>;
+    const struct {
+        const char* name;
+        std::initializer_list<int> command;
+        Edit edit;
+    } cases[] = {
+        {"another processing function's reply", {0x04, 0x00, 0x0C, 0x00},
+         [](const platform::HidReport&, platform::HidReport& r) { r[2] = 0x01; }},
+        {"another gain-table chunk's reply", {0x12, 0x00, 0x40, 0x00},
+         [](const platform::HidReport&, platform::HidReport& r) { r[2] = 0x20; }},
+        {"a gain-table chunk read whose byte 1 is not echoed", {0x12, 0x00, 0x40, 0x00},
+         [](const platform::HidReport&, platform::HidReport& r) { r[1] = 0x80; }},
+        {"a firmware version whose byte 3 is not 0", {0x04, 0x00, 0x00, 0x00},
+         [](const platform::HidReport&, platform::HidReport& r) { r[3] = 0x07; }},
+        {"another part of the 25-point read", {0xFE, 0x00, 0x25, 0x14},
+         [](const platform::HidReport&, platform::HidReport& r) { r[3] = 0x0A; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.setReplyEdit(c.edit);
+        EXPECT_EQ(send(c.command), 0);
+        EXPECT_EQ(EventGeneratorVQ3::lastReplyOutcome(), EventGeneratorVQ3::ReplyOutcome::Garbage);
+        device.setReplyEdit(nullptr);
+        EXPECT_EQ(send(c.command), 1);
+    }
+}
+
+TEST_F(TransportTest, AGainTableDumpWithLateRepliesComesBackWholeAndRight)
+{
+    onlyTheCommandsWaitingMovesTheClock();
+    std::array<std::uint8_t, 32> chunk{};
+    for (int k = 0; k < 256; ++k) {
+        for (int i = 0; i < 32; ++i)
+            chunk[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (k * 7 + i) % 251);
+        ASSERT_EQ(linkObject.GainTableOperationFeatures(1, 32 * k, chunk.data()), 1);
+    }
+    const std::vector<std::uint8_t> table = device.memory().gainTable();
+    for (const auto delay : {40ms, 85ms}) {
+        SCOPED_TRACE(delay.count());
+        device.setReplyDelay(delay);
+        int wrong = 0;
+        for (int k = 0; k < 256; ++k) {
+            const auto read = linkObject.ReadGainTableOperationFeatures(32 * k);
+            EXPECT_TRUE(linkObject.lastCommandAccepted());
+            for (int i = 0; i < 32; ++i)
+                wrong += read[static_cast<std::size_t>(i)] != table[static_cast<std::size_t>(32 * k + i)];
+        }
+        EXPECT_EQ(wrong, 0);
+        // A late reply costs one resend at most: the poll looks at every report that came in.
+        device.hid().clearWrites();
+        linkObject.ReadGainTableOperationFeatures(0);
+        EXPECT_LE(writes(), 2u);
+    }
+}
+
+TEST_F(TransportTest, ASeriesOfWritesWithLateRepliesReachesTheDeviceWhole)
+{
+    onlyTheCommandsWaitingMovesTheClock();
+    for (const auto delay : {40ms, 85ms}) {
+        SCOPED_TRACE(delay.count());
+        device.setReplyDelay(delay);
+        for (int reg = 1; reg <= 7; ++reg) {
+            for (int value : {0x21, 0x42}) {
+                EXPECT_EQ(send({0x03, reg << 4 | 1, value + reg, 0}), 1);
+                EXPECT_EQ(device.memory().cameraRegister(reg).at(0), value + reg);
+            }
+        }
     }
 }
 

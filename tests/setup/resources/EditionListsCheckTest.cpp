@@ -1,12 +1,16 @@
 // Checks the shipped edition lists: every per-edition array has an entry per edition and every
 // key the program reads is there with its shape. (That the committed files are what the
 // generator writes is checked by check_generated_lists.sh, a CTest entry of its own.)
+#include "setup/calibration/CalibrationState.h"
+#include "setup/calibration/NewCalibrator.h"
+
 #include "platform/foundation/PropertyList.h"
 
 #include <gtest/gtest.h>
 
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +120,11 @@ TEST_F(EditionListsCheck, VqValuesAreConsistentWithTheRulesThatReadThem)
         const auto variant = vq.get("TessivaneType").at(e).integer();
         EXPECT_GE(variant, 0);
         EXPECT_LE(variant, 6);
+        // Variants 3 and 5 de-interleave two half-frames of 240 rows into a 640 x 480 frame.
+        if (variant == 3 || variant == 5) {
+            EXPECT_EQ(vq.get("ImageSize").get("IMAGE_WIDTH").at(e).integer(), 640);
+            EXPECT_EQ(vq.get("ImageSize").get("IMAGE_HEIGHT").at(e).integer(), 480);
+        }
         const auto& offsets = vq.get("manucalibrationOffset").at(e);
         ASSERT_EQ(offsets.size(), 2u);
         for (std::size_t m = 0; m < 2; ++m) {
@@ -192,6 +201,21 @@ TEST_F(EditionListsCheck, PanelLayoutAndSystemSettingHaveEveryEntry)
         for (std::size_t i = 0; i < buttons.size(); ++i)
             for (const char* k : {"x", "y", "width", "Heigth"})
                 EXPECT_TRUE(buttons.at(i).contains(k)) << k;
+        // The languages read top-down in rows, left to right: the first at the top left (y
+        // counts up from the window's bottom edge), each next one right of or below the last,
+        // and every button inside the window.
+        const double height = system.get("LanguagePanelHight").at(e).real();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& b = buttons.at(i);
+            EXPECT_LE(b.real("y") + b.real("Heigth"), height);
+            EXPECT_GE(b.real("y"), 0);
+            if (i == 0)
+                continue;
+            const auto& before = buttons.at(i - 1);
+            const bool sameRow = b.real("y") == before.real("y");
+            EXPECT_TRUE((sameRow && b.real("x") > before.real("x")) || b.real("y") < before.real("y"));
+        }
         EXPECT_GT(system.get("LanguagePanelHight").at(e).real(), 0);
     }
     // The registered user defaults.
@@ -232,6 +256,45 @@ TEST_F(EditionListsCheck, CalibrationListsHaveAnEntryPerEdition)
     const PropertyList form = load("AutoForm_9.plist");
     for (const char* key : {"yte1", "vuen1", "nte1", "ton1", "ton2", "pTurn1"})
         EXPECT_TRUE(form.contains(key)) << key;
+}
+
+} // namespace
+
+namespace {
+
+// The shipped extrapolation factors of the newer models' automatic touch area carry the nine
+// dots of the automatic pattern, as a camera that sees the screen squarely measures them, out
+// to the screen's corners and the middles of its edges, for every edition and mounting.
+TEST_F(EditionListsCheck, TheAutomaticTouchAreasFactorsCarryTheDotsToTheScreensEdges)
+{
+    const PropertyList view = load("AutoCalibView.plist");
+    constexpr double W = 1000, H = 800;
+    const std::array<tessivane::calib::CameraPx, 9> edges{{{0, 0}, {W / 2, 0}, {W, 0}, {0, H / 2}, {W / 2, H / 2},
+                                                           {W, H / 2}, {0, H}, {W / 2, H}, {W, H}}};
+    for (std::size_t e = 0; e < editions; ++e)
+        for (std::size_t m = 0; m < 2; ++m) {
+            SCOPED_TRACE("edition " + std::to_string(e) + ", mounting entry " + std::to_string(m));
+            const auto dots = tessivane::calib::nineTargets(vq.get("autoPatternXY").at(e).real());
+            const auto targets = tessivane::calib::nineTargets(vq.get("manuPatternXY").at(e).real());
+            tessivane::calib::TargetTable table{};
+            std::copy(targets.begin(), targets.end(), table.begin());
+            tessivane::calib::NinePoints measured{};
+            tessivane::ExtrapolationFactors factors{};
+            for (std::size_t i = 0; i < 9; ++i) {
+                // Grid order, y down: rows from the top, each from the left.
+                const std::size_t row = i / 3, column = i % 3;
+                const std::array<double, 3> percent{dots[0].x, 50, 100 - dots[0].x};
+                measured[i] = {percent[column] / 100 * W, percent[row] / 100 * H};
+                factors[i] = {view.get("OffsetCalibrationX").at(e).at(m).at(i).real(),
+                              view.get("OffsetCalibrationY").at(e).at(m).at(i).real()};
+            }
+            const auto derived = tessivane::NewCalibrator::NewCalibrationEvent().EventCalibrationData(
+                measured, 640, 480, factors, table, 1, 1);
+            for (std::size_t i = 0; i < 9; ++i) {
+                EXPECT_NEAR(derived[i].x, edges[i].x, 1e-6) << "point " << i;
+                EXPECT_NEAR(derived[i].y, edges[i].y, 1e-6) << "point " << i;
+            }
+        }
 }
 
 } // namespace

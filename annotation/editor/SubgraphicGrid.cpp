@@ -1,0 +1,75 @@
+#include "annotation/editor/SubgraphicGrid.h"
+
+#include "annotation/editor/PageImage.h"
+#include "annotation/model/ZQGraphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillray {
+
+namespace {
+
+// The cells [first, last] along one axis that hold a point of the open span (low, high),
+// within count cells; false when none does. Two open spans that overlap share a point, and so
+// a cell.
+bool cellSpan(float low, float high, int side, int count, int& first, int& last)
+{
+    if (!(high > low) || !(high > 0) || !(low < float(side) * float(count)))
+        return false;
+    const float end = float(side) * float(count);
+    first = int(std::floor(std::max(low, 0.0f) / float(side)));
+    last = std::min(count - 1, int(std::ceil(std::min(high, end) / float(side))) - 1);
+    return first <= last;
+}
+
+} // namespace
+
+SubgraphicGrid::SubgraphicGrid(const ZQGraphic& parent, const std::vector<std::shared_ptr<ZQGraphic>>& children,
+                               const platform::AffineTransform& t, QSize area, int side)
+    : parent_(&parent)
+    , count_(children.size())
+    , area_(area)
+    , side_(std::max(1, side))
+    , columns_(std::max(0, (area.width() + side_ - 1) / side_))
+    , rows_(std::max(0, (area.height() + side_ - 1) / side_))
+    , cells_(std::size_t(columns_) * std::size_t(rows_))
+{
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // As the drawing walk tests it: the child's drawing frame mapped into the view.
+        const platform::Rect r = mapRectByScale(t, children[i]->drawingFrameInCanvas());
+        if (!(r.size.width > 0 && r.size.height > 0))
+            continue;
+        int c0, c1, r0, r1;
+        if (!cellSpan(platform::minX(r), platform::maxX(r), side_, columns_, c0, c1)
+            || !cellSpan(platform::minY(r), platform::maxY(r), side_, rows_, r0, r1))
+            continue;
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column)
+                cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)].push_back(std::uint32_t(i));
+    }
+}
+
+const std::vector<std::uint32_t>* SubgraphicGrid::near(const platform::Rect& viewRect)
+{
+    if (!(platform::minX(viewRect) >= 0 && platform::minY(viewRect) >= 0
+          && platform::maxX(viewRect) <= float(area_.width()) && platform::maxY(viewRect) <= float(area_.height())))
+        return nullptr;
+    near_.clear();
+    int c0, c1, r0, r1;
+    if (!cellSpan(platform::minX(viewRect), platform::maxX(viewRect), side_, columns_, c0, c1)
+        || !cellSpan(platform::minY(viewRect), platform::maxY(viewRect), side_, rows_, r0, r1))
+        return &near_;
+    for (int row = r0; row <= r1; ++row)
+        for (int column = c0; column <= c1; ++column) {
+            const auto& cell = cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)];
+            near_.insert(near_.end(), cell.begin(), cell.end());
+        }
+    if (c1 > c0 || r1 > r0) {
+        std::sort(near_.begin(), near_.end());
+        near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
+    }
+    return &near_;
+}
+
+} // namespace quillray
