@@ -37,6 +37,7 @@ run_ctest() {
 }
 
 status=0
+rm -f "$debug/Testing/Temporary/LastTestsFailed.log" "$release/Testing/Temporary/LastTestsFailed.log"
 accelerator="$debug/e2e-kernel/runs/guest/accelerator"
 rm -f "$accelerator"
 echo "== Debug (build/debug): every test"
@@ -53,7 +54,22 @@ echo "Benchmarks (smoke run):"
 for bench in "$debug"/bench/bench_*; do
     [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    "$bench" --benchmark_min_time=0.001 >/dev/null || { echo "benchmark $(basename "$bench") failed"; status=1; }
+    "$bench" --benchmark_min_time=0.001 >/dev/null 2>"$scratch/bench.err" \
+        || { tail -n 20 "$scratch/bench.err"; echo "benchmark $(basename "$bench") failed"; status=1; }
+done
+# CI keeps only the end of this output: name what failed here, after the benchmarks.
+for run in "$debug" "$release"; do
+    failed="$run/Testing/Temporary/LastTestsFailed.log"
+    if [ -s "$failed" ]; then
+        echo "Failed in $(basename "$run"): $(cut -d: -f2- "$failed" | paste -sd ' ')"
+        while IFS= read -r name; do
+            echo "-- end of $name's output ($(basename "$run")):"
+            awk -v want="$name" '
+                $0 ~ "^[0-9]+/[0-9]+ Testing: " { inside = ($3 == want); next }
+                inside && $0 ~ "^\"" want "\" end time:" { inside = 0 }
+                inside { print }' "$run/Testing/Temporary/LastTest.log" | tail -n 25
+        done < <(cut -d: -f2- "$failed")
+    fi
 done
 echo "Times: Debug build ${debug_built} s, Release build $((release_built - debug_built)) s," \
      "Debug tests $((debug_tested - release_built)) s, Release tests $((release_tested - debug_tested)) s," \

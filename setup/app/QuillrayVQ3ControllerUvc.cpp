@@ -70,6 +70,9 @@ std::unique_ptr<UvcAnalysis> QuillrayVQ3Controller::makeUvcAnalysis()
         void startCalibrationWindow() override
         {
             c_.onMain([this] {
+                // A run the user cancelled, or one that ended meanwhile, shows nothing again.
+                if (uvc::analysisStop.load() == 1)
+                    return;
                 // A window the interface's form already runs goes on where the user is.
                 const auto* centre = c_.calibrationCenter_.get();
                 if (centre && centre->calibrationWindow() && centre->calibrationWindow()->isVisible())

@@ -2,6 +2,7 @@
 
 #include "setup/calibration/CalibrationWindowState.h"
 #include "setup/calibration/DeviceWork.h"
+#include "setup/calibration/UvcAnalysisState.h"
 #include "setup/device/EventGeneratorVQ3.h"
 
 #include "platform/desktop/WindowStack.h"
@@ -79,6 +80,10 @@ void KVLCalibrationWindow::cancel()
     if (cancelling_)
         return;
     cancelling_ = true;
+    // A camera-assisted run ends here: its analysis stops at its next test and nothing puts
+    // the targets up again.
+    uvc::analysisStop = 1;
+    uvc::cameraAssistedRun = 0;
     setEnabled(false);
     setCursor(Qt::WaitCursor);
     EventGeneratorVQ3* l = &link();

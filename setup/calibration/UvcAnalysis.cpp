@@ -440,7 +440,7 @@ void UvcAnalysis::prepare()
     camera::sumImagedata_ = 0;
 
     int empty = 0, closes = 0;
-    while (camera::sumImagedata_.load() == 0 && !stopping_.load()) {
+    while (camera::sumImagedata_.load() == 0 && !stopped()) {
         platform::sleepFor(kCameraPause);
         host_->takePicture();
         platform::sleepFor(kCameraPause);
@@ -459,7 +459,15 @@ void UvcAnalysis::prepare()
         platform::sleepFor(kCameraPause);
         empty = 0;
     }
-    if (stopping_.load())
+    // A cancel ends the run here: the camera opened for it is closed again.
+    const auto cancelled = [this] {
+        if (!stopped())
+            return false;
+        if (uvc::cameraAssistedRun.load() == 0)
+            host_->closeCamera();
+        return true;
+    };
+    if (cancelled())
         return;
 
     l.UpdatePhotoMode(kPhotoModeWrite, 0, 1, 21);
@@ -468,6 +476,8 @@ void UvcAnalysis::prepare()
     host_->clearPopup(true);
     platform::sleepFor(kPass);
     const int target = uvc::uvcTarget.load();
+    if (cancelled())
+        return;
     if (target == 0)
         host_->startCalibrationWindow();
     platform::sleepFor(kPass);

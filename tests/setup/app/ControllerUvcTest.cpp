@@ -23,6 +23,7 @@
 #include "platform/testing/SimulatedCaptureDevices.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 namespace tessivane::testing {
 namespace {
@@ -47,7 +48,8 @@ platform::RgbFrame spotFrame(int w, int h, int cx, int cy, std::uint8_t level)
 // The sleeps of the test's thread, with a call at the n-th sleep of one length.
 class TriggerSleeper final : public platform::Sleeper {
 public:
-    // Counts the waits of `thread` (the one that makes it when none is given).
+    // Counts the waits of `thread` (the one that makes it when none is given; every thread's
+    // for an empty id).
     TriggerSleeper(platform::Sleeper& inner, std::chrono::microseconds length, int at, std::function<void()> call,
                    std::thread::id thread = std::this_thread::get_id())
         : inner_(inner), length_(length), at_(at), call_(std::move(call)), thread_(thread)
@@ -55,7 +57,8 @@ public:
     }
     void sleepFor(std::chrono::microseconds d) override
     {
-        if (std::this_thread::get_id() == thread_ && d == length_ && !calling_ && ++count_ == at_) {
+        const bool counted = thread_ == std::thread::id() || std::this_thread::get_id() == thread_;
+        if (counted && d == length_ && !calling_.load() && ++count_ == at_) {
             calling_ = true;
             call_();
             calling_ = false;
@@ -69,8 +72,8 @@ private:
     int at_;
     std::function<void()> call_;
     std::thread::id thread_;
-    int count_ = 0;
-    bool calling_ = false;
+    std::atomic<int> count_{0};
+    std::atomic<bool> calling_{false};
 };
 
 class ControllerUvcTest : public ControllerEnvironment {
@@ -462,6 +465,59 @@ TEST_F(ControllerUvcTest, TheFormShowsTheFirstTargetsPictureAndTheStagesFollow)
     mainThread.runPending();
     EXPECT_TRUE(showsPicture(*centre->calibrationTarget(), "ins-ico-calibrate-4"));
     centre->calibrationWindow()->close();
+}
+
+// Escape while the camera starts, or just before the first target would be put up, ends the
+// run for good: the targets stay down, the camera is closed and no camera popup follows.
+TEST_F(ControllerUvcTest, ACancelWhileThePreparationRunsKeepsTheTargetsDown)
+{
+    const std::string id = addCamera(7, 12, 200);
+    ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+    struct Moment {
+        const char* name;
+        int failedStills;   // pictures the camera gives nothing for first
+        std::chrono::microseconds length;   // the cancel comes during the at-th wait of this length
+        int at;
+    } moments[] = {
+        {"while the camera starts", 10, UvcAnalysis::kCameraPause, 3},
+        {"after the first picture", 0, UvcAnalysis::kPass, 1},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.name);
+        cameras.failStills(id, m.failedStills);
+        ui::popupCode = 0;
+        uvc::analysisStop = 1;   // the profile loaded at start-up
+        std::atomic<bool> cancelled{false};
+        TriggerSleeper trigger(
+            sleeper, m.length, m.at,
+            [&] {
+                mainThread.postAndWait([&] {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(controller().calibrationCenter()->calibrationWindow(), &escape);
+                });
+                cancelled = true;
+            },
+            std::thread::id());
+        platform::Services::Override<platform::Sleeper> useTrigger(trigger);
+        controller().ManuUVC_Onecalibration();
+        controller().joinCalibrationEntry();
+        mainThread.runPending();
+        ASSERT_TRUE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!cancelled.load() && std::chrono::steady_clock::now() < until) {
+            mainThread.waitForPending(1, std::chrono::milliseconds(2));
+            mainThread.runPending();
+        }
+        ASSERT_TRUE(cancelled.load()) << "the preparation never reached the moment";
+        controller().uvcAnalysis().join();
+        settle();
+        controller().uvcAnalysis().join();
+        settle();
+        EXPECT_FALSE(controller().calibrationCenter()->calibrationWindow()->isVisible());
+        EXPECT_FALSE(cameras.isOpen(id)) << cameras.opens(id) << " opens, " << cameras.closes(id) << " closes";
+        EXPECT_NE(ui::popupCode.load(), 301);
+        EXPECT_EQ(uvc::cameraAssistedRun.load(), 0);
+    }
 }
 
 // A camera-assisted calibration whose last target is done leaves as the manual one does: the
