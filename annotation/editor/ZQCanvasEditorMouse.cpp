@@ -293,11 +293,26 @@ void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& ev
         prev = c;
     }
     ZQToolDrag::setFunctionEventGate(true);
+    // The line goes: where it was drawn is painted again, piece by piece (a lasso around the
+    // page would otherwise repaint all of it). Each graphic selected marked its own already.
+    const std::optional<platform::BezierPath> line = std::move(lassoPath_);
     lassoPath_.reset();
+    if (line) {
+        const float margin = line->lineWidth() + 2;
+        std::optional<Point> from;
+        for (const platform::PathElement& element : line->elements()) {
+            if (element.type == platform::PathElementType::ClosePath)
+                continue;
+            const Point to = element.endPoint();
+            if (from && element.type != platform::PathElementType::MoveTo) {
+                const Rect piece = platform::makeRect(std::min(from->x, to.x), std::min(from->y, to.y),
+                                                      std::fabs(to.x - from->x), std::fabs(to.y - from->y));
+                setNeedsDisplayOverPageInRect(platform::insetBy(piece, -margin, -margin));
+            }
+            from = to;
+        }
+    }
     ZQSetMouseCoalescingEnabled(true);
-    // The whole view is painted again; of the page only the highlights changed, and each
-    // graphic selected marked its own already.
-    setNeedsDisplayOverPageInRect(bounds());
 }
 
 // ---- Rubber band ----------------------------------------------------------------------------

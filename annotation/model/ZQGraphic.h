@@ -244,6 +244,9 @@ public:
     void drawInViewClipRect(QPainter& painter, DrawView* view, const platform::Rect& clipRect);
     // The own content in local space: the base fills and strokes its bounds.
     virtual void draw(QPainter& painter, const platform::Rect& rect);
+    // Drawn over the own content, its layer's or its own, in the same space; kept out of the
+    // layer (a selection's highlight). The base draws nothing.
+    virtual void drawOverOwnContent(QPainter& painter, const platform::Rect& rect);
     virtual void drawCornerIcons(QPainter& painter, const platform::Rect& rect);
     virtual void postDraw(QPainter& painter, const platform::Rect& rect);
 
@@ -560,6 +563,7 @@ protected:
     std::vector<std::weak_ptr<platform::UndoManager>> earlierUndoManagers_;
     mutable platform::Rect CachedDrawingFrameInCanvas_;
     mutable std::optional<platform::BezierPath> CachedBoundingPath_;
+    mutable std::optional<platform::Rect> CachedDrawingFrame_; // the path's bounds
     int OwnerID_ = 0;
 
 private:

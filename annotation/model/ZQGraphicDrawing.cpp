@@ -363,6 +363,7 @@ void ZQGraphic::drawInViewClipRect(QPainter& painter, DrawView* view, const Rect
             SavedState own(painter);
             drawOwnContentFaded(painter, localClip);
         }
+        drawOverOwnContent(painter, localClip);
         painter.setOpacity(outerOpacity);
     }
 
@@ -431,6 +432,8 @@ void ZQGraphic::drawCornerIcons(QPainter& painter, const Rect&)
 }
 
 void ZQGraphic::postDraw(QPainter&, const Rect&) {}
+
+void ZQGraphic::drawOverOwnContent(QPainter&, const Rect&) {}
 
 // ============================================================================================
 // Redraw requests

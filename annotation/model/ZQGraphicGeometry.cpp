@@ -112,9 +112,13 @@ BezierPath ZQGraphic::boundingPath() const
 
 Rect ZQGraphic::drawingFrame() const
 {
+    // Asked for every graphic of a page on each step of a lasso or a paint: kept with the path.
+    if (CachedDrawingFrame_)
+        return *CachedDrawingFrame_;
     if (!CachedBoundingPath_)
         CachedBoundingPath_ = transform().transformPath(BezierPath::withRect(drawingBounds()));
-    return CachedBoundingPath_->isEmpty() ? Rect{} : CachedBoundingPath_->bounds();
+    CachedDrawingFrame_ = CachedBoundingPath_->isEmpty() ? Rect{} : CachedBoundingPath_->bounds();
+    return *CachedDrawingFrame_;
 }
 
 BezierPath ZQGraphic::boundingPathInCanvas() const
@@ -220,6 +224,7 @@ void ZQGraphic::purgeCachedDrawingFrameInCanvasRecursively(bool recursively)
 {
     CachedDrawingFrameInCanvas_ = Rect{};
     CachedBoundingPath_.reset();
+    CachedDrawingFrame_.reset();
     if (recursively)
         for (const auto& child : subgraphics())
             child->purgeCachedDrawingFrameInCanvasRecursively(true);

@@ -199,6 +199,10 @@ void ZQGraphic::setOpacity(float opacity)
     const float old = m_Opacity;
     recordUndo("Set Transpancy", [this, old] { setOpacity(old); });
     m_Opacity = opacity;
+    // What is drawn over the content at full strength goes into it when faded: the layer
+    // made for the one is not the other's.
+    if ((old >= 1.0f) != (opacity >= 1.0f))
+        invalidateLayer();
     invalidate();
 }
 

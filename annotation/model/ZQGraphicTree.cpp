@@ -404,9 +404,11 @@ ZQGraphic* ZQGraphic::graphicUnderPointWithBoundingPath(Point point, bool withBo
 
 std::vector<std::shared_ptr<ZQGraphic>> ZQGraphic::subgraphicsInsideRect(const Rect& rect) const
 {
+    // Walked in place under the tree's lock: a page holds thousands of children, and a lasso
+    // asks once per motion.
     std::vector<std::shared_ptr<ZQGraphic>> result;
-    const auto children = subgraphics();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    std::lock_guard lock(ThreadSafeLock_);
+    for (auto it = m_Subgraphics.rbegin(); it != m_Subgraphics.rend(); ++it)
         if (platform::containsRect(rect, (*it)->drawingFrame()))
             result.push_back(*it);
     return result;
@@ -416,8 +418,8 @@ std::vector<std::shared_ptr<ZQGraphic>>
 ZQGraphic::subgraphicsIntersectWithRect(const Rect& rect) const
 {
     std::vector<std::shared_ptr<ZQGraphic>> result;
-    const auto children = subgraphics();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    std::lock_guard lock(ThreadSafeLock_);
+    for (auto it = m_Subgraphics.rbegin(); it != m_Subgraphics.rend(); ++it)
         if (platform::intersects((*it)->frame(), rect))
             result.push_back(*it);
     return result;

@@ -347,7 +347,9 @@ void ZQPathGraphic::setDrawHighlightPath(bool draw)
     if (draw == drawHighlightPath_)
         return;
     drawHighlightPath_ = draw;
-    invalidateLayer();
+    // A highlight drawn over the content leaves the layer as it is.
+    if (!highlightDrawnOver())
+        invalidateLayer();
 }
 
 std::optional<ZQPathGraphic::EndingPoints> ZQPathGraphic::headEndingPoints(const BezierPath& path)
@@ -474,26 +476,61 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
     }
 
     const float width = strokeWidth();
-    BezierPath pen; // carries the stroke attributes only
-    pen.setLineCapStyle(platform::LineCapStyle::Round);
-    pen.setLineJoinStyle(platform::LineJoinStyle::Round);
-    const std::vector<float> dashes = dashLengths(DashLineStyle_, width);
-    pen.setLineDash(dashes, 0);
+    BezierPath pen = strokeAttributes();
     // A redraw of a small area of a long solid stroke (the growing end of a pen stroke) strokes
     // only the outline near it; a dash pattern counts from the start, so a dashed one is whole.
-    const std::optional<QPainterPath> part = dashes.empty() ? partNear(*outline, rect, width / 2 + 1) : std::nullopt;
+    const std::optional<QPainterPath> part =
+        pen.lineDash().empty() ? partNear(*outline, rect, width / 2 + 1) : std::nullopt;
     const QPainterPath& stroked = part ? *part : qpath;
     if (const auto color = strokeColor()) {
         pen.setLineWidth(width);
         strokeWithRoundDashes(painter, stroked, pen.strokePen(color->toQColor()));
     }
+    if (!highlightDrawnOver())
+        drawHighlight(painter, stroked, pen);
+}
 
-    // The highlight is a white core over the stroke only. (Lines between each curve's control
-    // points would cross the corners of a round shape's selection box: they are not drawn.)
-    if (drawHighlightPath_ && width - 2 > 0) {
-        pen.setLineWidth(width - 2);
-        painter.strokePath(stroked, pen.strokePen(QColor(Qt::white)));
-    }
+BezierPath ZQPathGraphic::strokeAttributes() const
+{
+    BezierPath pen; // carries the stroke attributes only
+    pen.setLineCapStyle(platform::LineCapStyle::Round);
+    pen.setLineJoinStyle(platform::LineJoinStyle::Round);
+    pen.setLineDash(dashLengths(DashLineStyle_, strokeWidth()), 0);
+    return pen;
+}
+
+// The highlight is a white core over the stroke only. (Lines between each curve's control
+// points would cross the corners of a round shape's selection box: they are not drawn.)
+void ZQPathGraphic::drawHighlight(QPainter& painter, const QPainterPath& stroked, BezierPath& pen) const
+{
+    const float width = strokeWidth();
+    if (!drawHighlightPath_ || !(width - 2 > 0))
+        return;
+    pen.setLineWidth(width - 2);
+    painter.strokePath(stroked, pen.strokePen(QColor(Qt::white)));
+}
+
+// A graphic drawn at full strength keeps its highlight out of its own content, and so out of its
+// layer: selecting it draws the core over the layer it has instead of making that layer again.
+// A faded one has it in its content, faded with the stroke as one.
+bool ZQPathGraphic::highlightDrawnOver() const { return opacity() >= 1.0f; }
+
+void ZQPathGraphic::drawOverOwnContent(QPainter& painter, const Rect& rect)
+{
+    if (!drawHighlightPath_ || !highlightDrawnOver() || !(strokeWidth() - 2 > 0) || !drawsStroke())
+        return;
+    const auto outline = path();
+    if (!outline || outline->isEmpty())
+        return;
+    PainterState state(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    BezierPath pen = strokeAttributes();
+    const float width = strokeWidth();
+    std::optional<QPainterPath> part =
+        pen.lineDash().empty() ? partNear(*outline, rect, width / 2 + 1) : std::nullopt;
+    if (!part)
+        part = outline->toQPainterPath();
+    drawHighlight(painter, *part, pen);
 }
 
 // ---- Replaced operations ---------------------------------------------------------------

@@ -114,6 +114,7 @@ public:
     // ---- Replaced operations -----------------------------------------------------------
 
     void draw(QPainter& painter, const platform::Rect& rect) override;
+    void drawOverOwnContent(QPainter& painter, const platform::Rect& rect) override;
     void setLineStyleID(int lineStyleID) override;
     // Keeps the frame; refused on a frame with a side of 0 except while undoing or redoing.
     void setStrokeWidth(float width) override;
@@ -140,6 +141,12 @@ protected:
     bool drawHighlightPath_ = false;
 
 private:
+    // The cap, join and dashes the stroke and its highlight are drawn with.
+    platform::BezierPath strokeAttributes() const;
+    void drawHighlight(QPainter& painter, const QPainterPath& stroked, platform::BezierPath& pen) const;
+    // Whether the highlight is drawn over the own content (and its layer) rather than in it.
+    bool highlightDrawnOver() const;
+
     // The frame size under which OriginalPath_ was read from an archive; none once the outline
     // is set anew. While the size is the same, writing gives the outline exactly as it was
     // read, so an archive read and written again keeps every printed decimal.

@@ -232,16 +232,18 @@ TEST(ZQCanvasEditorManyGraphics, ACoalescedChangeRedrawsTheOldAndTheNewSelection
 {
     ManyPens f;
     f.editor->setRecordsMarkedRects(true);
-    const auto covered = [&](const Rect& area) {
-        for (const Rect& r : f.editor->takeMarkedRects())
-            if (platform::containsRect(r, area))
-                return true;
-        return false;
-    };
     f.lassoAroundAll();
     const Rect whole = ZQCanvasEditor::drawingFrameOfUnionrect(f.editor->unionRectForGraphics(f.editor->selectedGraphics()));
     EXPECT_EQ(f.editor->unionRectOfSelectedGraphics(), whole);
-    EXPECT_TRUE(covered(whole));
+    // Each pen the lasso took is drawn again with its outline and handles.
+    {
+        const auto rects = f.editor->takeMarkedRects();
+        for (const auto& g : f.editor->selectedGraphics()) {
+            const Rect reach = ZQCanvasEditor::drawingFrameOfUnionrect(f.editor->unionRectForGraphics({g}));
+            EXPECT_TRUE(std::any_of(rects.begin(), rects.end(),
+                                    [&](const Rect& r) { return platform::containsRect(r, reach); }));
+        }
+    }
 
     // The Delete marks the selection it started from; the pens that stay refused keep theirs.
     const auto kept = f.p.page->contentGraphic()->subgraphics().front();
