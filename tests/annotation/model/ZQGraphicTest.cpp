@@ -3,6 +3,7 @@
 
 #include "annotation/model/DrawView.h"
 #include "annotation/model/ZQGraphicLayer.h"
+#include "annotation/model/ZQPenGraphic.h"
 #include "annotation/model/ZQRectGraphic.h"
 
 #include <QPainter>
@@ -461,6 +462,45 @@ TEST(ZQGraphicDrawing, LayerIsMadeOnceAndDrawnToTheScreen)
     EXPECT_EQ(QColor(image.pixel(20, 20)), QColor(Qt::green));
     g->invalidateLayer();
     EXPECT_FALSE(g->hasLayer());
+}
+
+// A stroke selected after its layer was made, and one whose opacity then crosses full
+// strength, look on the screen as the same stroke drawn without a layer.
+TEST(ZQGraphicDrawing, AHighlightedStrokeThroughItsLayerLooksAsOneDrawnWithout)
+{
+    for (const float opacity : {1.0f, 0.5f}) {
+        SCOPED_TRACE(opacity);
+        auto page = quillray::ZQCanvas::create(Size{80, 40});
+        auto pen = ZQGraphic::create<quillray::ZQPenGraphic>(makeRect(0, 0, 1, 1));
+        pen->setStrokeColor(Color{0.8f, 0.1f, 0.1f, 1});
+        pen->setStrokeWidth(11);
+        platform::BezierPath stroke;
+        stroke.moveTo({10, 20});
+        stroke.lineTo({70, 20});
+        pen->updateWithPath(stroke);
+        pen->setOpacity(opacity);
+        pen->setWantsLayer(true);
+        page->contentGraphic()->addSubgraphic(pen);
+        ViewStub view;
+        view.dirty = page->pageRect();
+        const auto draw = [&](quillray::DrawView* through) {
+            QImage image(80, 40, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            page->drawInViewClipRectIsThumbnail(painter, through, page->pageRect(), false);
+            return image;
+        };
+        (void)draw(&view);
+        ASSERT_TRUE(pen->hasLayer());
+        pen->setDrawHighlightPath(true);
+        const QImage selected = draw(&view);
+        EXPECT_EQ(selected, draw(nullptr));
+        EXPECT_GT(qGreen(selected.pixel(40, 20)), 100); // the white core shows
+        pen->setOpacity(opacity < 1 ? 1.0f : 0.5f);
+        EXPECT_EQ(draw(&view), draw(nullptr));
+        pen->setDrawHighlightPath(false);
+        EXPECT_EQ(draw(&view), draw(nullptr));
+    }
 }
 
 namespace {
