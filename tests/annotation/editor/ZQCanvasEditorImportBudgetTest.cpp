@@ -38,9 +38,10 @@ namespace {
 constexpr std::int64_t budgetBytes = 300LL * 1024 * 1024;
 #ifdef TESTSUPPORT_SANITIZED_BUILD
 // A sanitizer build runs the code several times slower: there the interface thread's 2 s are
-// left to the plain Debug and Release runs, and only a bound on the time is kept: the PDF
-// helper's stretched time and as much again for the rest.
-constexpr qint64 budgetMilliseconds = 2 * 2000 * platform::sanitizerSlowdown;
+// left to the plain Debug and Release runs, and only a bound on the time is kept, against a
+// wait without end: the helper's stretched time and three times as much for the rest (the
+// instrumented decoders beside a loaded machine's other tests).
+constexpr qint64 budgetMilliseconds = 4 * 2000 * platform::sanitizerSlowdown;
 #else
 constexpr qint64 budgetMilliseconds = 2000;
 #endif
