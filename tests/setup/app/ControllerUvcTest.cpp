@@ -473,6 +473,9 @@ TEST_F(ControllerUvcTest, ACancelWhileThePreparationRunsKeepsTheTargetsDown)
 {
     const std::string id = addCamera(7, 12, 200);
     ui::with([](ui::Tables& t) { t.uiScreen = QRect(0, 0, 1920, 1080); });
+    // Each moment's trigger stands in for every thread's sleeper and goes at the end of it:
+    // the link's own threads must not be sleeping in it then.
+    link_->stopLinkThreads();
     struct Moment {
         const char* name;
         int failedStills;   // pictures the camera gives nothing for first
