@@ -477,10 +477,7 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
 
     const float width = strokeWidth();
     BezierPath pen = strokeAttributes();
-    // A redraw of a small area of a long solid stroke (the growing end of a pen stroke) strokes
-    // only the outline near it; a dash pattern counts from the start, so a dashed one is whole.
-    const std::optional<QPainterPath> part =
-        pen.lineDash().empty() ? partNear(*outline, rect, width / 2 + 1) : std::nullopt;
+    const std::optional<QPainterPath> part = strokedPartNear(*outline, rect, pen);
     const QPainterPath& stroked = part ? *part : qpath;
     if (const auto color = strokeColor()) {
         pen.setLineWidth(width);
@@ -488,6 +485,14 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
     }
     if (!highlightDrawnOver())
         drawHighlight(painter, stroked, pen);
+}
+
+// A redraw of a small area of a long solid stroke (the growing end of a pen stroke) strokes
+// only the outline near it; a dash pattern counts from the start, so a dashed one is whole.
+std::optional<QPainterPath> ZQPathGraphic::strokedPartNear(const BezierPath& outline, const Rect& rect,
+                                                           const BezierPath& pen) const
+{
+    return pen.lineDash().empty() ? partNear(outline, rect, strokeWidth() / 2 + 1) : std::nullopt;
 }
 
 BezierPath ZQPathGraphic::strokeAttributes() const
@@ -525,9 +530,7 @@ void ZQPathGraphic::drawOverOwnContent(QPainter& painter, const Rect& rect)
     PainterState state(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
     BezierPath pen = strokeAttributes();
-    const float width = strokeWidth();
-    std::optional<QPainterPath> part =
-        pen.lineDash().empty() ? partNear(*outline, rect, width / 2 + 1) : std::nullopt;
+    std::optional<QPainterPath> part = strokedPartNear(*outline, rect, pen);
     if (!part)
         part = outline->toQPainterPath();
     drawHighlight(painter, *part, pen);

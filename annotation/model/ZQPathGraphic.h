@@ -143,6 +143,9 @@ protected:
 private:
     // The cap, join and dashes the stroke and its highlight are drawn with.
     platform::BezierPath strokeAttributes() const;
+    // The part of the outline a redraw of rect strokes; none when it strokes the whole.
+    std::optional<QPainterPath> strokedPartNear(const platform::BezierPath& outline, const platform::Rect& rect,
+                                                const platform::BezierPath& pen) const;
     void drawHighlight(QPainter& painter, const QPainterPath& stroked, platform::BezierPath& pen) const;
     // Whether the highlight is drawn over the own content (and its layer) rather than in it.
     bool highlightDrawnOver() const;
