@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -187,10 +189,8 @@ void ZQStandardGraphicHandle::drawOvalInSquare(QPainter& painter, const QRectF& 
     QPoint at;
     const QImage& stamp =
         stamps.stamp(square.translated(m.dx(), m.dy()), painter.testRenderHint(QPainter::Antialiasing), at);
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(at, stamp);
-    painter.restore();
+    // The painter only shifts by whole pixels: the stamp lands on the device pixel it was made for.
+    painter.drawImage(QPointF(at.x() - m.dx(), at.y() - m.dy()), stamp);
 }
 
 void ZQStandardGraphicHandle::drawPicture(QPainter& painter, const char* name, const Rect& square)
@@ -199,18 +199,37 @@ void ZQStandardGraphicHandle::drawPicture(QPainter& painter, const char* name, c
     // picture on every one of its graphics, and a missing file would be looked for on the disk
     // each time.
     static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, QImage> pictures;
+    static std::map<std::string, std::map<std::string, QImage, std::less<>>, std::less<>> pictures;
     QImage image;
     {
         std::lock_guard lock(mutex);
-        auto key = std::make_pair(platform::Services::get<platform::Bundle>().resourcePath(), std::string(name));
-        auto it = pictures.find(key);
-        if (it == pictures.end())
-            it = pictures.emplace(std::move(key), ZQGraphic::cornerIconImage(name)).first;
+        const std::string& folder = platform::Services::get<platform::Bundle>().resourcePath();
+        auto inFolder = pictures.find(folder);
+        if (inFolder == pictures.end())
+            inFolder = pictures.emplace(folder, std::map<std::string, QImage, std::less<>>{}).first;
+        auto it = inFolder->second.find(std::string_view(name));
+        if (it == inFolder->second.end()) {
+            // Kept in the form the painter draws from, so that no copy is converted per draw.
+            QImage picture = ZQGraphic::cornerIconImage(name);
+            if (!picture.isNull())
+                picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            it = inFolder->second.emplace(name, std::move(picture)).first;
+        }
         image = it->second;
     }
     if (image.isNull())
         return;
+    // A painter already set as the picture wants it draws it without a saved state; a
+    // picture of the square's size on a painter that only shifts is copied as it is.
+    if (!painter.testRenderHint(QPainter::SmoothPixmapTransform)
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0) {
+        const QRectF target = platform::toQRectF(square);
+        if (target.size() == QSizeF(image.size()) && painter.deviceTransform().type() <= QTransform::TxTranslate)
+            painter.drawImage(target.topLeft(), image);
+        else
+            painter.drawImage(target, image);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -326,6 +345,16 @@ Rect ZQBoxGraphicHandle::handleRectInViewForGraphic(ZQCanvasEditor& view, ZQGrap
     return squareAround(view.convertPointFromCanvas(anchor(graphic)), defaultHandleSize());
 }
 
+void ZQBoxGraphicHandle::drawInSquare(QPainter& painter, const Rect& square)
+{
+    drawOvalInSquare(painter, platform::toQRectF(platform::insetBy(square, 0.5f, 0.5f)));
+}
+
+void ZQBoxGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
+{
+    drawInSquare(painter, handleRectInViewForGraphic(view, graphic));
+}
+
 void ZQBoxGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown, ZQCanvasEditor& view,
                                                                    ZQGraphic& graphic, ZQEventSource* source)
 {
@@ -386,9 +415,9 @@ ZQ_BOX_HANDLE_IMPL(ZQTopRightGraphicHandle, sharedTopRightGraphicHandle, topRigh
 
 #undef ZQ_BOX_HANDLE_IMPL
 
-void ZQCenterTopGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
+void ZQCenterTopGraphicHandle::drawInSquare(QPainter& painter, const Rect& square)
 {
-    drawPicture(painter, "rotate_10x10.png", handleRectInViewForGraphic(view, graphic));
+    drawPicture(painter, "rotate_10x10.png", square);
 }
 
 void ZQCenterTopGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown,
@@ -405,9 +434,9 @@ std::optional<float> ZQCenterTopGraphicHandle::rotationAngleFromInViewForGraphic
     return ZQRotationAngleFromInViewForGraphic(windowPoint, view, graphic);
 }
 
-void ZQTopRightGraphicHandle::drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic)
+void ZQTopRightGraphicHandle::drawInSquare(QPainter& painter, const Rect& square)
 {
-    drawPicture(painter, "delete_10x10.png", handleRectInViewForGraphic(view, graphic));
+    drawPicture(painter, "delete_10x10.png", square);
 }
 
 void ZQTopRightGraphicHandle::trackMouseInViewForGraphicWithEventSource(const ZQEvent&, ZQCanvasEditor& view,

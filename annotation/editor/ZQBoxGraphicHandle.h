@@ -111,6 +111,10 @@ public:
     virtual bool isCorner() const = 0;
 
     platform::Rect handleRectInViewForGraphic(ZQCanvasEditor& view, ZQGraphic& graphic) override;
+    // Draws the handle in its square (handleRectInViewForGraphic), which a caller that has it
+    // already passes on: the oval, or the handle's picture.
+    virtual void drawInSquare(QPainter& painter, const platform::Rect& square);
+    void drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic) override;
     // Resizes every selected graphic by this anchor, each keeping its distance to the pointer.
     void trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown, ZQCanvasEditor& view,
                                                    ZQGraphic& graphic, ZQEventSource* source) override;
@@ -140,7 +144,7 @@ ZQ_BOX_HANDLE(ZQBottomRightGraphicHandle, sharedBottomRightGraphicHandle, true)
 };
 // Turns the selection; drawn as the picture "rotate_10x10".
 ZQ_BOX_HANDLE(ZQCenterTopGraphicHandle, sharedCenterTopGraphicHandle, false)
-    void drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic) override;
+    void drawInSquare(QPainter& painter, const platform::Rect& square) override;
     void trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown, ZQCanvasEditor& view,
                                                    ZQGraphic& graphic, ZQEventSource* source) override;
     std::optional<float> rotationAngleFromInViewForGraphic(QPointF windowPoint, ZQCanvasEditor& view,
@@ -148,7 +152,7 @@ ZQ_BOX_HANDLE(ZQCenterTopGraphicHandle, sharedCenterTopGraphicHandle, false)
 };
 // Deletes the selection at the press itself; drawn as the picture "delete_10x10".
 ZQ_BOX_HANDLE(ZQTopRightGraphicHandle, sharedTopRightGraphicHandle, true)
-    void drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& graphic) override;
+    void drawInSquare(QPainter& painter, const platform::Rect& square) override;
     void trackMouseInViewForGraphicWithEventSource(const ZQEvent& mouseDown, ZQCanvasEditor& view,
                                                    ZQGraphic& graphic, ZQEventSource* source) override;
 };

@@ -268,7 +268,8 @@ public:
     struct HighlightClip {
         const ZQGraphic* parent = nullptr;
         QPainterPath path;
-        std::optional<QRect> rect;
+        std::optional<QRectF> device; // the path in device pixels, when a rectangle along the axes
+        std::optional<QRect> rect;    // the same in whole pixels, in the painter's coordinates
     };
     void drawSelectionHighlightForGraphic(QPainter& painter, ZQGraphic* graphic, HighlightClip& clip);
     void drawSelectionHighlightForAllSelectedGraphics(QPainter& painter);

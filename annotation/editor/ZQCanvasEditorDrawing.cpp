@@ -43,9 +43,12 @@ void ZQCanvasEditor::drawOverlayOfGraphic(QPainter& painter, ZQGraphic& g, Highl
         if (!handle)
             continue;
         // A box handle draws in its square; any other may draw where it likes.
-        if (const auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get());
-            box && !shows(handle->handleRectInViewForGraphic(*this, g)))
+        if (auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get())) {
+            const Rect square = box->handleRectInViewForGraphic(*this, g);
+            if (shows(square))
+                box->drawInSquare(painter, square);
             continue;
+        }
         handle->drawInViewForGraphic(painter, *this, g);
     }
 }
@@ -135,9 +138,9 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
 
 namespace {
 
-// The rectangle a closed path of straight lines traces when it is one in whole device pixels
-// of the painter (clipping to it then leaves the same pixels as clipping to the path).
-std::optional<QRect> wholePixelRect(const QPainter& painter, const QPainterPath& path)
+// The rectangle, in device pixels, that a closed path of straight lines traces when the
+// painter only shifts it and it runs along the axes.
+std::optional<QRectF> deviceAxisRect(const QPainter& painter, const QPainterPath& path)
 {
     const QTransform m = painter.deviceTransform();
     if (m.type() > QTransform::TxTranslate || path.elementCount() < 4 || path.elementCount() > 5)
@@ -154,11 +157,30 @@ std::optional<QRect> wholePixelRect(const QPainter& painter, const QPainterPath&
         if (a.x != b.x && a.y != b.y)
             return std::nullopt;
     }
-    const QRectF device = box.translated(m.dx(), m.dy());
+    return box.translated(m.dx(), m.dy());
+}
+
+// The same rectangle when its sides lie on whole device pixels (clipping to it then leaves
+// the same pixels as clipping to the path), in the painter's coordinates.
+std::optional<QRect> wholePixelRect(const QPainter& painter, const QRectF& device)
+{
     if (device.left() != std::round(device.left()) || device.top() != std::round(device.top())
         || device.width() != std::round(device.width()) || device.height() != std::round(device.height()))
         return std::nullopt;
-    return box.toRect();
+    const QTransform m = painter.deviceTransform();
+    return device.translated(-m.dx(), -m.dy()).toRect();
+}
+
+// The outline's pen: black, one pixel, dashed five on, five off.
+const QPen& ringPen()
+{
+    static const QPen pen = [] {
+        BezierPath outline;
+        outline.setLineWidth(1);
+        outline.setLineDash({5, 5}, 0);
+        return outline.strokePen(Qt::black);
+    }();
+    return pen;
 }
 
 } // namespace
@@ -167,25 +189,41 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
 {
     if (!graphic)
         return;
-    BezierPath outline = drawingBoundsOfGraphicInView(graphic);
-    outline.setLineWidth(1);
-    outline.setLineDash({5, 5}, 0);
-    painter.save();
+    const QPainterPath outline = drawingBoundsOfGraphicInView(graphic).toQPainterPath();
+    bool clipped = false;
     if (ZQGraphic* parent = graphic->supergraphic()) {
         // The graphics of one parent share its clip, worked out once.
         if (clip.parent != parent) {
             clip.parent = parent;
             clip.path = drawingBoundsOfGraphicInView(parent).toQPainterPath();
-            clip.rect = wholePixelRect(painter, clip.path);
+            clip.device = deviceAxisRect(painter, clip.path);
+            clip.rect = clip.device ? wholePixelRect(painter, *clip.device) : std::nullopt;
         }
-        if (clip.rect)
-            painter.setClipRect(*clip.rect, Qt::IntersectClip);
-        else
-            painter.setClipPath(clip.path, Qt::IntersectClip);
+        // An outline well inside its parent's rectangle (a graphic on the page, away from its
+        // edge) loses nothing to the clip, which is then left out.
+        const QTransform m = painter.deviceTransform();
+        const bool inside = clip.device && m.type() <= QTransform::TxTranslate
+            && clip.device->adjusted(2, 2, -2, -2).contains(outline.boundingRect().translated(m.dx(), m.dy()).adjusted(-2, -2, 2, 2));
+        clipped = !inside;
     }
+    if (!clipped) {
+        const QPen pen = painter.pen();
+        const QBrush brush = painter.brush();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(ringPen());
+        painter.drawPath(outline);
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        return;
+    }
+    painter.save();
+    if (clip.rect)
+        painter.setClipRect(*clip.rect, Qt::IntersectClip);
+    else
+        painter.setClipPath(clip.path, Qt::IntersectClip);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(outline.strokePen(Qt::black));
-    painter.drawPath(outline.toQPainterPath());
+    painter.setPen(ringPen());
+    painter.drawPath(outline);
     painter.restore();
 }
 

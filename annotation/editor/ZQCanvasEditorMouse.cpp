@@ -265,6 +265,13 @@ void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& ev
     Point prev;
     Point L;
     ZQEvent last = event;
+    bool asked = false;
+    Rect askedBounds;
+    std::size_t askedCount = 0;
+    const auto pageGraphicCount = [this]() -> std::size_t {
+        const ZQGraphic* root = canvas() ? canvas()->contentGraphic() : nullptr;
+        return root ? root->subgraphicCount() : 0;
+    };
     for (;;) {
         ZQToolDrag::setFunctionEventGate(false);
         const ZQEvent e = source->nextTrackingEvent(ZQTrackingEventMask, last);
@@ -287,7 +294,16 @@ void ZQCanvasEditor::beginSelectByFreehandWithEventEventSouece(const ZQEvent& ev
                                      float((double(L.y) + 2.0 * prev.y + m.y) / 4)});
             lassoPath_->lineTo(m);
             markLassoSegment(L, m);
-            selectGraphicInsideRectByExtendingSelection(lassoPath_->bounds(), true);
+            // The line's bounds only grow; while they and the page stay as they were, nothing
+            // new lies inside them (a lasso around a full page asks once, not on every motion).
+            const Rect bounds = lassoPath_->bounds();
+            const std::size_t count = pageGraphicCount();
+            if (!asked || !(bounds == askedBounds) || count != askedCount) {
+                selectGraphicInsideRectByExtendingSelection(bounds, true);
+                asked = true;
+                askedBounds = bounds;
+                askedCount = count;
+            }
             L = m;
         }
         prev = c;

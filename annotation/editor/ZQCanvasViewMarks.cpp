@@ -134,7 +134,7 @@ void ZQCanvasView::coalesceMarks(std::vector<QRect>& marks, const std::function<
     }
     // The cells of a grid of 32 view pixels that the marks touch, then each row's runs of
     // touched cells, a run joined with the one below it when both span the same columns.
-    constexpr int cell = 32;
+    constexpr int cell = 16;
     const int columns = (view.width() + cell - 1) / cell;
     const int rows = (view.height() + cell - 1) / cell;
     if (columns <= 0 || rows <= 0)

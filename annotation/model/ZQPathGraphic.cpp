@@ -211,6 +211,20 @@ std::shared_ptr<const BezierPath> ZQPathGraphic::path() const
     return Path_;
 }
 
+QPainterPath ZQPathGraphic::painterPathOf(const std::shared_ptr<const BezierPath>& outline) const
+{
+    if (!outline)
+        return QPainterPath();
+    // A long outline costs its stroking far more than this; it is not kept twice.
+    constexpr std::size_t keptElements = 256;
+    if (outline->elementCount() > keptElements)
+        return outline->toQPainterPath();
+    std::lock_guard lock(LayerMutex_);
+    if (PainterPath_.outline != outline)
+        PainterPath_ = PainterPathCache{outline, outline->toQPainterPath()};
+    return PainterPath_.path;
+}
+
 void ZQPathGraphic::updatePath(const std::optional<BezierPath>&)
 {
     dropPathCache();
@@ -457,7 +471,7 @@ void ZQPathGraphic::draw(QPainter& painter, const Rect& rect)
         return;
     PainterState state(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath qpath = outline->toQPainterPath();
+    const QPainterPath qpath = painterPathOf(outline);
 
     if (drawsFill()) {
         if (const auto color = fillColor())
@@ -512,7 +526,10 @@ void ZQPathGraphic::drawHighlight(QPainter& painter, const QPainterPath& stroked
     if (!drawHighlightPath_ || !(width - 2 > 0))
         return;
     pen.setLineWidth(width - 2);
-    painter.strokePath(stroked, pen.strokePen(QColor(Qt::white)));
+    // The callers keep the painter's state: the pen is set here without saving it again.
+    painter.setPen(pen.strokePen(QColor(Qt::white)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(stroked);
 }
 
 // A graphic drawn at full strength keeps its highlight out of its own content, and so out of its
@@ -532,7 +549,7 @@ void ZQPathGraphic::drawOverOwnContent(QPainter& painter, const Rect& rect)
     BezierPath pen = strokeAttributes();
     std::optional<QPainterPath> part = strokedPartNear(*outline, rect, pen);
     if (!part)
-        part = outline->toQPainterPath();
+        part = painterPathOf(outline);
     drawHighlight(painter, *part, pen);
 }
 

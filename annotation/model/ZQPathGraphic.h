@@ -147,6 +147,14 @@ private:
     std::optional<QPainterPath> strokedPartNear(const platform::BezierPath& outline, const platform::Rect& rect,
                                                 const platform::BezierPath& pen) const;
     void drawHighlight(QPainter& painter, const QPainterPath& stroked, platform::BezierPath& pen) const;
+    // The outline as Qt draws it, made once for each outline path() gives when it is short (a
+    // page's redraw strokes the outline, and its highlight, again and again).
+    QPainterPath painterPathOf(const std::shared_ptr<const platform::BezierPath>& outline) const;
+    struct PainterPathCache {
+        std::shared_ptr<const platform::BezierPath> outline; // held, so its address is not reused
+        QPainterPath path;
+    };
+    mutable PainterPathCache PainterPath_;
     // Whether the highlight is drawn over the own content (and its layer) rather than in it.
     bool highlightDrawnOver() const;
 

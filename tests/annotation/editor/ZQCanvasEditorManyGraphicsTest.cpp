@@ -289,10 +289,10 @@ public:
     void setAnchor(ZQGraphic& g, Point p) const override { g.setTopLeft(p); }
     Point draggedPoint(const ZQGraphic& g) const override { return g.topLeft(); }
     bool isCorner() const override { return true; }
-    void drawInViewForGraphic(QPainter& painter, ZQCanvasEditor& view, ZQGraphic& g) override
+    void drawInSquare(QPainter& painter, const platform::Rect& square) override
     {
         ++drawn;
-        ZQBoxGraphicHandle::drawInViewForGraphic(painter, view, g);
+        ZQBoxGraphicHandle::drawInSquare(painter, square);
     }
 };
 

@@ -228,6 +228,27 @@ TEST_F(MouseFixture, LassoSelectsByPathBoundsAndOnlyGrows)
     EXPECT_EQ(selection(), (Graphics{D.get()}));
 }
 
+// Once the line's bounds stop growing the page is not asked again, unless it changed: a graphic
+// placed inside them while the line is drawn is taken at the next motion.
+TEST_F(MouseFixture, ALassoTakesAGraphicPlacedInsideItsBoundsWhileItIsDrawn)
+{
+    source.drag(0, 0);
+    source.drag(100, 100);
+    source.drag(100, 100);
+    source.drag(90, 100);
+    source.drag(100, 90);
+    source.up(100, 90);
+    std::shared_ptr<ZQGraphic> E;
+    int answers = 0;
+    source.beforeEachAnswer = [&] {
+        if (++answers == 4)
+            E = p.add(makeRect(30, 60, 5, 5));
+    };
+    editor->beginSelectByFreehandWithEventEventSouece(press(0, 0), &source);
+    ASSERT_TRUE(E);
+    EXPECT_EQ(selection(), (Graphics{A.get(), B.get(), E.get()}));
+}
+
 TEST_F(MouseFixture, ADrySourceEndsTheLasso)
 {
     source.drag(0, 0);
