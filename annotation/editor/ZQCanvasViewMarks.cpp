@@ -132,7 +132,7 @@ void ZQCanvasView::coalesceMarks(std::vector<QRect>& marks, const std::function<
             markArea(r);
         return;
     }
-    // The cells of a grid of 32 view pixels that the marks touch, then each row's runs of
+    // The cells of a grid of 16 view pixels that the marks touch, then each row's runs of
     // touched cells, a run joined with the one below it when both span the same columns.
     constexpr int cell = 16;
     const int columns = (view.width() + cell - 1) / cell;
