@@ -27,10 +27,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace quillray;
 using platform::makeRect;
@@ -69,6 +71,18 @@ std::shared_ptr<ZQPenGraphic> stroke(float x, float y, float width, float wave =
 // paint_ms.
 std::int64_t paintNanoseconds = 0;
 bool paused = false;
+// When a row asks for them, the moments each paint ended: what lies between two is one event's
+// whole stall, its handling and the paint of what it marked.
+std::vector<std::int64_t>* paintEnds = nullptr;
+QElapsedTimer& sinceStart()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
 void paint()
 {
     QElapsedTimer clock;
@@ -76,7 +90,44 @@ void paint()
     QCoreApplication::processEvents();
     if (!paused)
         paintNanoseconds += clock.nsecsElapsed();
+    if (paintEnds)
+        paintEnds->push_back(sinceStart().nsecsElapsed());
 }
+
+// The stalls of a press, its motions and its release, from the paints' ends around them.
+struct GestureStalls {
+    std::vector<double> press, firstMotion, motion, release; // milliseconds
+
+    // ends: the moment the gesture began, then one end per paint (one before each answered
+    // event and the one after the release).
+    void add(const std::vector<std::int64_t>& ends)
+    {
+        if (ends.size() < 4)
+            return;
+        const auto ms = [&](std::size_t i) { return double(ends[i] - ends[i - 1]) / 1e6; };
+        press.push_back(ms(1));
+        firstMotion.push_back(ms(2));
+        for (std::size_t i = 3; i + 1 < ends.size(); ++i)
+            motion.push_back(ms(i));
+        release.push_back(ms(ends.size() - 1));
+    }
+    static double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    static double most(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+    void report(benchmark::State& state) const
+    {
+        state.counters["press_ms"] = median(press);
+        state.counters["first_motion_ms"] = median(firstMotion);
+        state.counters["motion_ms"] = median(motion);
+        state.counters["max_motion_ms"] = most(motion);
+        state.counters["release_ms"] = median(release);
+    }
+};
 void pause(benchmark::State& state)
 {
     state.PauseTiming();
@@ -162,14 +213,21 @@ struct EditedPage {
         source->up(x, y);
         press(x, y, source);
     }
-    // A press on the long stroke dragged 100 px right in 20 motion events.
-    void dragBy100(int motions = 20)
+    // A press on the long stroke dragged 100 px right in 20 motion events; with stalls, the
+    // stall of each event is kept there.
+    void dragBy100(int motions = 20, GestureStalls* stalls = nullptr)
     {
         auto source = paintingSource();
         for (int k = 1; k <= motions; ++k)
             source->drag(grabX + 100.0 * k / motions, grabY);
         source->up(grabX + 100, grabY);
+        std::vector<std::int64_t> ends{sinceStart().nsecsElapsed()};
+        if (stalls)
+            paintEnds = &ends;
         press(grabX, grabY, source);
+        paintEnds = nullptr;
+        if (stalls)
+            stalls->add(ends);
     }
     void selectAll()
     {
@@ -328,7 +386,10 @@ void BM_RedoDelete(benchmark::State& state)
 BENCHMARK(BM_RedoDelete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Every stroke selected, dragged 100 px by the long stroke in 20 motion events; per_motion is
-// the time of one motion event with the paint before the next.
+// the whole drag shared among its motion events. The stall of each event, its handling with
+// the paint of what it marked, is told apart: press_ms, first_motion_ms (which makes the
+// picture the selection moves as), motion_ms (the median of the others; max_motion_ms the
+// longest) and release_ms (which draws the page exactly again).
 void BM_DragSelection(benchmark::State& state)
 {
     application();
@@ -336,11 +397,12 @@ void BM_DragSelection(benchmark::State& state)
     Failures failures{state};
     constexpr int motions = 20;
     std::int64_t events = 0;
+    GestureStalls stalls;
     for (auto _ : state) {
         pause(state);
         p.selectAll();
         resume(state);
-        p.dragBy100(motions);
+        p.dragBy100(motions, &stalls);
         pause(state);
         failures.check(p.undo->undoActionName() == "Move", "the drag made no Move step");
         p.shellUndo();
@@ -349,6 +411,7 @@ void BM_DragSelection(benchmark::State& state)
     }
     state.counters["per_motion"] =
         benchmark::Counter(double(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    stalls.report(state);
 }
 BENCHMARK(BM_DragSelection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -369,23 +432,26 @@ void BM_UndoDragOfSelection(benchmark::State& state)
 }
 BENCHMARK(BM_UndoDragOfSelection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Nothing selected: the long stroke grabbed and moved 100 px.
+// Nothing selected: the long stroke grabbed and moved 100 px (the stalls of its events as
+// for the selection's drag).
 void BM_MoveOneStroke(benchmark::State& state)
 {
     application();
     EditedPage p(strokes(state));
     Failures failures{state};
+    GestureStalls stalls;
     for (auto _ : state) {
         pause(state);
         p.editor.unselectAllGraphics();
         p.endOfEvent();
         resume(state);
-        p.dragBy100();
+        p.dragBy100(20, &stalls);
         pause(state);
         failures.check(p.editor.selectedGraphics().size() == 1, "the press did not select the stroke alone");
         p.shellUndo();
         resume(state);
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_MoveOneStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -186,7 +186,11 @@ void ZQCanvasEditor::moveGraphicsBy(const std::vector<std::shared_ptr<ZQGraphic>
 {
     const auto graphicsCopy = graphics; // the selection may be what was passed
     const CoalescedMarks marks(*this);
-    setNeedsDisplayOverPageInRect(unionRectForGraphics(selectedGraphics()));
+    // A dragged picture holds the whole selection, its outlines and handles with it: where it
+    // was and is covers them.
+    const bool pictured = dragged_ != nullptr;
+    if (!pictured)
+        setNeedsDisplayOverPageInRect(unionRectForGraphics(selectedGraphics()));
     setNeedsDisplayOverPageInRect(draggedPictureArea());
     // The graphics of a dragged picture are drawn from it: the page's observers hear of their
     // moves once, when it ends (the first move is told as any other).
@@ -215,7 +219,8 @@ void ZQCanvasEditor::moveGraphicsBy(const std::vector<std::shared_ptr<ZQGraphic>
         const Point o = g->frame().origin;
         g->setFrameOrigin(Point{o.x + d.width, o.y + d.height});
     }
-    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics())));
+    if (!pictured)
+        setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics())));
     setNeedsDisplayOverPageInRect(draggedPictureArea());
 }
 

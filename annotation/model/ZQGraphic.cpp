@@ -356,6 +356,9 @@ void ZQGraphic::recordUndoNow(std::string_view actionName, std::function<void()>
     if (!m_Canvas || !m_Canvas->sharedUndoManager())
         return;
     const std::shared_ptr<platform::UndoManager> manager = m_Canvas->sharedUndoManager();
+    // Registration paused (the later moves of a drag): nothing is kept, nor named.
+    if (!manager->isUndoRegistrationEnabled())
+        return;
     rememberUndoManager(manager);
     manager->registerUndo(this, std::move(inverse));
     if (!manager->isUndoing() && !manager->isRedoing())
@@ -367,6 +370,8 @@ void ZQGraphic::registerUndoNow(std::function<void()> inverse)
     if (!m_Canvas || !m_Canvas->sharedUndoManager())
         return;
     const std::shared_ptr<platform::UndoManager> manager = m_Canvas->sharedUndoManager();
+    if (!manager->isUndoRegistrationEnabled())
+        return;
     rememberUndoManager(manager);
     manager->registerUndo(this, std::move(inverse));
 }
