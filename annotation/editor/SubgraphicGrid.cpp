@@ -29,6 +29,8 @@ SubgraphicGrid::SubgraphicGrid(const ZQGraphic& parent, const std::vector<std::s
                                const platform::AffineTransform& t, QSize area, int side)
     : parent_(&parent)
     , count_(children.size())
+    , serial_(ZQGraphic::arrangementSerial())
+    , transform_(t)
     , area_(area)
     , side_(std::max(1, side))
     , columns_(std::max(0, (area.width() + side_ - 1) / side_))
@@ -48,6 +50,13 @@ SubgraphicGrid::SubgraphicGrid(const ZQGraphic& parent, const std::vector<std::s
             for (int column = c0; column <= c1; ++column)
                 cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)].push_back(std::uint32_t(i));
     }
+}
+
+bool SubgraphicGrid::fits(const ZQGraphic& parent, const std::vector<std::shared_ptr<ZQGraphic>>& children,
+                          const platform::AffineTransform& t, QSize area, int side) const
+{
+    return &parent == parent_ && children.size() == count_ && serial_ == ZQGraphic::arrangementSerial()
+        && t == transform_ && area == area_ && std::max(1, side) == side_;
 }
 
 const std::vector<std::uint32_t>* SubgraphicGrid::near(const platform::Rect& viewRect)

@@ -5,6 +5,8 @@
 // it rather than every child of the page: the page's list is walked once per redraw instead of
 // once per tile.
 //
+// A grid is made again when any graphic's list of children or place changes.
+//
 // A child is filed under every cell its frame's view rectangle reaches into (a rectangle that is
 // empty or lies outside the area under none, as no part of the area can need it), so that any
 // child whose rectangle meets a part of the area is filed under a cell of that part.
@@ -28,11 +30,11 @@ public:
     SubgraphicGrid(const ZQGraphic& parent, const std::vector<std::shared_ptr<ZQGraphic>>& children,
                    const platform::AffineTransform& t, QSize area, int side);
 
-    // Whether it was made for this list as it is now.
-    bool fits(const ZQGraphic& parent, const std::vector<std::shared_ptr<ZQGraphic>>& children) const
-    {
-        return &parent == parent_ && children.size() == count_;
-    }
+    // Whether it was made for this list as it is now, under the same transform and area: no
+    // list or frame of any graphic has changed since (ZQGraphic::arrangementSerial), so that
+    // one grid serves the paints that follow until something moves.
+    bool fits(const ZQGraphic& parent, const std::vector<std::shared_ptr<ZQGraphic>>& children,
+              const platform::AffineTransform& t, QSize area, int side) const;
     // The positions in the list of the children filed under the cells the view rectangle
     // touches, in increasing order; none when the rectangle is not within the area.
     const std::vector<std::uint32_t>* near(const platform::Rect& viewRect);
@@ -40,6 +42,8 @@ public:
 private:
     const ZQGraphic* parent_;
     std::size_t count_;
+    std::uint64_t serial_;
+    platform::AffineTransform transform_;
     QSize area_;
     int side_;
     int columns_;

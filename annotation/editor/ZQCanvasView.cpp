@@ -70,6 +70,7 @@ void ZQCanvasView::setCanvas(const std::shared_ptr<ZQCanvas>& canvas)
         return;
     canvasObservers_.clear();
     canvas_ = canvas;
+    subgraphicGrid_.reset();
     observeCanvas();
     updateScrollViewIfNeeded();
     setNeedsDisplay();
@@ -468,10 +469,9 @@ void ZQCanvasView::updateBacking(const QRegion& area, bool exact)
     if (pending > 0 && !forceDrawCanvas_)
         return;
     backingParts_ = 0;
-    const auto done = qScopeGuard([this] {
-        backingParts_ = -1;
-        subgraphicGrid_.reset();
-    });
+    // The grid of the page's children stays for the next paint, which uses it while nothing
+    // has moved (a lasso's or a selection's paints).
+    const auto done = qScopeGuard([this] { backingParts_ = -1; });
     if (pageImage_.redraw(area))
         forceDrawCanvas_ = false;
 }
@@ -482,8 +482,9 @@ const std::vector<std::uint32_t>* ZQCanvasView::subgraphicsToTest(const ZQGraphi
     // One part walks the list as it is; a grid pays from the second part on.
     if (backingParts_ < 0 || !drawing_ || !canvas_ || &parent != canvas_->contentGraphic() || ++backingParts_ < 2)
         return nullptr;
-    if (!subgraphicGrid_ || !subgraphicGrid_->fits(parent, children))
-        subgraphicGrid_.emplace(parent, children, drawingTransform_, size(), pageImage_.tiles().tileSide());
+    const int side = pageImage_.tiles().tileSide();
+    if (!subgraphicGrid_ || !subgraphicGrid_->fits(parent, children, drawingTransform_, size(), side))
+        subgraphicGrid_.emplace(parent, children, drawingTransform_, size(), side);
     return subgraphicGrid_->near(currentDirtyRect_);
 }
 

@@ -111,6 +111,7 @@ void ZQGraphic::initWithFrame(const Rect& frame)
     m_Frame = frame;
     m_Opacity = 1.0f;
     m_Subgraphics.clear();
+    noteArrangementChanged();
     setBackgroundColor(Color::clear());
     setStrokeColor(Color::clear());
     m_StrokeWidth = BezierPath::defaultLineWidth;
@@ -248,6 +249,7 @@ void ZQGraphic::initWithCoder(KeyedDecoder& coder)
             std::lock_guard lock(ThreadSafeLock_);
             m_Subgraphics.push_back(child);
         }
+        noteArrangementChanged();
         child->setSupergraphic(this);
     }
 

@@ -226,6 +226,10 @@ public:
 
     // Empties both geometry caches, and with recursively those of every descendant.
     void purgeCachedDrawingFrameInCanvasRecursively(bool recursively);
+    // Counts every change, in any graphic, of a list of children or of where a graphic lies:
+    // what was worked out from the frames and lists at one count holds while it stays.
+    static std::uint64_t arrangementSerial();
+    static void noteArrangementChanged();
 
     // Redraw areas.
     platform::Rect invalidRect() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace quillray {
 
@@ -220,8 +221,17 @@ Size ZQGraphic::convertSizeFromGraphic(Size size, const ZQGraphic* target) const
     return inverse.transformSize(inParent);
 }
 
+namespace {
+std::atomic<std::uint64_t> arrangementChanges{0};
+} // namespace
+
+std::uint64_t ZQGraphic::arrangementSerial() { return arrangementChanges.load(std::memory_order_acquire); }
+
+void ZQGraphic::noteArrangementChanged() { arrangementChanges.fetch_add(1, std::memory_order_acq_rel); }
+
 void ZQGraphic::purgeCachedDrawingFrameInCanvasRecursively(bool recursively)
 {
+    noteArrangementChanged();
     CachedDrawingFrameInCanvas_ = Rect{};
     CachedBoundingPath_.reset();
     CachedDrawingFrame_.reset();

@@ -119,6 +119,7 @@ void ZQGraphic::insertSubgraphicAtIndex(const std::shared_ptr<ZQGraphic>& graphi
         index = std::min(index, m_Subgraphics.size());
         m_Subgraphics.insert(m_Subgraphics.begin() + static_cast<std::ptrdiff_t>(index), graphic);
     }
+    noteArrangementChanged();
     g->setSupergraphic(this);
     g->invalidate();
 }
@@ -155,6 +156,7 @@ void ZQGraphic::removeSubgraphic(ZQGraphic* graphic)
         kept->setSupergraphic(nullptr);
         kept->setCanvas(nullptr);
     }
+    noteArrangementChanged();
     if (page)
         page->setNeedsDisplayInRect(area);
 }
@@ -241,6 +243,7 @@ void ZQGraphic::removeSubgraphicsInOrder(const std::vector<std::shared_ptr<ZQGra
             return c && c->leaves;
         });
     }
+    noteArrangementChanged();
     for (const Leaving& l : leaving) {
         {
             std::lock_guard lock(ThreadSafeLock_);
@@ -290,6 +293,7 @@ std::vector<std::shared_ptr<ZQGraphic>> ZQGraphic::removeSubgraphicsOnDealloc()
 {
     std::vector<std::shared_ptr<ZQGraphic>> children;
     children.swap(m_Subgraphics);
+    noteArrangementChanged();
     for (const auto& child : children) {
         child->stopPlayAudio();
         child->m_Supergraphic = nullptr;
@@ -323,6 +327,7 @@ void ZQGraphic::moveSubgraphicToIndex(ZQGraphic* graphic, std::size_t index)
         m_Subgraphics.erase(m_Subgraphics.begin() + static_cast<std::ptrdiff_t>(oldIndex));
         m_Subgraphics.insert(m_Subgraphics.begin() + static_cast<std::ptrdiff_t>(index), moved);
     }
+    noteArrangementChanged();
     postTree(SubgraphicDidChangeZOrderNotification, this);
     graphic->invalidate();
 }

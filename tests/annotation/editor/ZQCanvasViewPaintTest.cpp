@@ -401,6 +401,31 @@ TEST_F(TiledPaintFixture, TilesAreHeldOnlyWhereThePageShowsSomething)
     EXPECT_EQ(editor->pageTileCount(), 1u) << "the centred page's stroke lies in one tile";
 }
 
+// The page's paints share what they work out from its graphics' places while nothing moves;
+// a stroke moved, turned, widened or put in front between two paints is drawn where and as it
+// is now, in every tile it crosses.
+TEST_F(TiledPaintFixture, AGraphicMovedOrReorderedBetweenPaintsIsDrawnAsItIsNow)
+{
+    overlay(*editor);
+    auto under = wave(p, 200, 240, 9, platform::Color::red(), true);
+    auto over = wave(p, 210, 250, 9, platform::Color::blue(), true);
+    auto far = wave(p, 420, 120, 5, platform::Color::green(), false);
+    expectShowsTheFreshPage(*editor, "first paint");
+
+    far->setFrameOrigin({230, 230});
+    p.settle();
+    expectShowsTheFreshPage(*editor, "a stroke moved across the tiles' corner");
+    under->setStrokeWidth(16);
+    p.settle();
+    expectShowsTheFreshPage(*editor, "a stroke widened");
+    p.page->contentGraphic()->moveSubgraphicToIndex(under.get(), 2);
+    p.settle();
+    expectShowsTheFreshPage(*editor, "the lowest stroke put in front");
+    over->setAngle(30);
+    p.settle();
+    expectShowsTheFreshPage(*editor, "a stroke turned");
+}
+
 TEST_F(TiledPaintFixture, AtTwiceTheDevicePixelsTilesMeetOnWholePixels)
 {
     DoubleRatioEditor doubled;
