@@ -83,10 +83,14 @@ void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
         overlayReach_.push_back(overlayReachOfGraphic(*selection[i]));
     HighlightClip clip;
     const std::function<bool(const Rect&)> showsHere = shows;
+    // A graphic whose outline and handles reach into a painted part has its pieces tested
+    // against the area alone: the paint is clipped to the parts anyway.
+    const std::function<bool(const Rect&)> inArea = [&area](const Rect& r) { return platform::intersects(r, area); };
     for (std::size_t i = 0; i < drawn; ++i) {
-        if (!overlayReach_[i].anywhere && !shows(overlayReach_[i].rect))
+        const bool anywhere = overlayReach_[i].anywhere;
+        if (!anywhere && !shows(overlayReach_[i].rect))
             continue;
-        drawOverlayOfGraphic(painter, *selection[i], clip, showsHere);
+        drawOverlayOfGraphic(painter, *selection[i], clip, anywhere ? showsHere : inArea);
     }
     painter.restore();
 
