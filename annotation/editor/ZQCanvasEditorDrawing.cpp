@@ -206,8 +206,9 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
         // An outline well inside its parent's rectangle (a graphic on the page, away from its
         // edge) loses nothing to the clip, which is then left out.
         const QTransform m = painter.deviceTransform();
+        const QRectF stroked = outline.boundingRect().translated(m.dx(), m.dy()).adjusted(-2, -2, 2, 2);
         const bool inside = clip.device && m.type() <= QTransform::TxTranslate
-            && clip.device->adjusted(2, 2, -2, -2).contains(outline.boundingRect().translated(m.dx(), m.dy()).adjusted(-2, -2, 2, 2));
+            && clip.device->adjusted(2, 2, -2, -2).contains(stroked);
         clipped = !inside;
     }
     if (!clipped) {
