@@ -485,16 +485,21 @@ private:
     // passes over the graphics it does not meet without asking for their handles. Added to as
     // the selection grows; given again when a graphic is let go, a selected graphic or a group
     // changes, the transform changes or the cursor rectangles are reset from outside.
+    // The squares of the box handles are kept with it, each with its handle, for the paints
+    // that draw them.
     struct OverlayReach {
         platform::Rect rect;
         bool anywhere = false;
+        std::vector<std::pair<const ZQGraphicHandle*, platform::Rect>> squares;
     };
     std::vector<OverlayReach> overlayReach_;
     platform::AffineTransform overlayReachTransform_;
     OverlayReach overlayReachOfGraphic(ZQGraphic& graphic);
-    // One selected graphic's outline and handles, as a paint of the area draws them.
+    // One selected graphic's outline and handles, as a paint of the area draws them; with its
+    // reach, the box handles' squares kept there for the same handles.
     void drawOverlayOfGraphic(QPainter& painter, ZQGraphic& graphic, HighlightClip& clip,
-                              const std::function<bool(const platform::Rect&)>& shows);
+                              const std::function<bool(const platform::Rect&)>& shows,
+                              const OverlayReach* reach = nullptr);
     struct DraggedPicture {
         std::unordered_set<const ZQGraphic*> graphics;
         std::weak_ptr<ZQGraphic> tracking;

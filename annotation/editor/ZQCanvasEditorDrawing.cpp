@@ -34,17 +34,22 @@ void ZQCanvasEditor::drawRect(QPainter& painter, const Rect& dirtyRect)
 }
 
 void ZQCanvasEditor::drawOverlayOfGraphic(QPainter& painter, ZQGraphic& g, HighlightClip& clip,
-                                          const std::function<bool(const Rect&)>& shows)
+                                          const std::function<bool(const Rect&)>& shows, const OverlayReach* reach)
 {
     if (m_DrawFocusRingOnSelectedGraphic && shows(transformRectFromCanvas(g.drawingFrameInCanvas()))
         && shouldDrawFocusRingOnGraphic(&g))
         drawSelectionHighlightForGraphic(painter, &g, clip);
+    std::size_t kept = 0; // the next kept square
     for (const auto& handle : handlesForGraphic(&g)) {
         if (!handle)
             continue;
         // A box handle draws in its square; any other may draw where it likes.
         if (auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get())) {
-            const Rect square = box->handleRectInViewForGraphic(*this, g);
+            Rect square;
+            if (reach && kept < reach->squares.size() && reach->squares[kept].first == box)
+                square = reach->squares[kept++].second;
+            else
+                square = box->handleRectInViewForGraphic(*this, g);
             if (shows(square))
                 box->drawInSquare(painter, square);
             continue;
@@ -90,7 +95,7 @@ void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
         const bool anywhere = overlayReach_[i].anywhere;
         if (!anywhere && !shows(overlayReach_[i].rect))
             continue;
-        drawOverlayOfGraphic(painter, *selection[i], clip, anywhere ? showsHere : inArea);
+        drawOverlayOfGraphic(painter, *selection[i], clip, anywhere ? showsHere : inArea, &overlayReach_[i]);
     }
     painter.restore();
 
@@ -125,11 +130,15 @@ ZQCanvasEditor::OverlayReach ZQCanvasEditor::overlayReachOfGraphic(ZQGraphic& gr
     for (const auto& handle : handlesForGraphic(&graphic)) {
         if (!handle)
             continue;
-        if (!dynamic_cast<ZQBoxGraphicHandle*>(handle.get())) {
+        auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get());
+        if (!box) {
             reach.anywhere = true;
+            reach.squares.clear();
             break;
         }
-        reach.rect = platform::unionRect(reach.rect, handle->handleRectInViewForGraphic(*this, graphic));
+        const Rect square = box->handleRectInViewForGraphic(*this, graphic);
+        reach.squares.emplace_back(box, square);
+        reach.rect = platform::unionRect(reach.rect, square);
     }
     return reach;
 }

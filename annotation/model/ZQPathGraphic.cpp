@@ -544,13 +544,20 @@ void ZQPathGraphic::drawOverOwnContent(QPainter& painter, const Rect& rect)
     const auto outline = path();
     if (!outline || outline->isEmpty())
         return;
-    PainterState state(painter);
+    // Drawn for each selected stroke a paint meets: the three settings changed are put back by
+    // hand rather than through a saved state.
+    const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    BezierPath pen = strokeAttributes();
-    std::optional<QPainterPath> part = strokedPartNear(*outline, rect, pen);
+    BezierPath attributes = strokeAttributes();
+    std::optional<QPainterPath> part = strokedPartNear(*outline, rect, attributes);
     if (!part)
         part = painterPathOf(outline);
-    drawHighlight(painter, *part, pen);
+    drawHighlight(painter, *part, attributes);
+    painter.setBrush(brush);
+    painter.setPen(pen);
+    painter.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
 // ---- Replaced operations ---------------------------------------------------------------
