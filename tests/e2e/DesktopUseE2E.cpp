@@ -308,7 +308,7 @@ protected:
 TEST_F(NearTheEdgeE2E, AStrokeDrawnRightAfterStartWithThePointerNearAnEdgeStaysOnScreen)
 {
     drawRedStroke();
-    ASSERT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return strokeShows(capture(), isRed); }, 10000 * testsupport::timeFactor()));
     settle(5000); // two passes of the follower, the pointer now inside the screen's band
     EXPECT_TRUE(strokeShows(capture(), isRed)) << "the stroke left the screen";
     EXPECT_EQ(graphicsOnPage().size(), 1u);
