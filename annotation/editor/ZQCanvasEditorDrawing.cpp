@@ -184,6 +184,24 @@ std::optional<QRect> wholePixelRect(const QPainter& painter, const QRectF& devic
     return device.translated(-m.dx(), -m.dy()).toRect();
 }
 
+// The outline of a graphic that nothing turns or flips, it and its parents alike: the view
+// rectangle of its drawing frame, traced as a rectangle path is (from the top-left corner
+// along the top); none for any other, whose outline is mapped as a path.
+std::optional<QPainterPath> upright(const ZQCanvasView& view, const ZQGraphic& graphic)
+{
+    for (const ZQGraphic* g = &graphic; g; g = g->supergraphic())
+        if (g->angle() != 0 || g->flippedHorizontally() || g->flippedVertically())
+            return std::nullopt;
+    const Rect r = view.transformRectFromCanvas(graphic.drawingFrameInCanvas());
+    QPainterPath path;
+    path.moveTo(platform::minX(r), platform::minY(r));
+    path.lineTo(platform::maxX(r), platform::minY(r));
+    path.lineTo(platform::maxX(r), platform::maxY(r));
+    path.lineTo(platform::minX(r), platform::maxY(r));
+    path.closeSubpath();
+    return path;
+}
+
 // The outline's pen: black, one pixel, dashed five on, five off.
 const QPen& ringPen()
 {
@@ -202,7 +220,8 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
 {
     if (!graphic)
         return;
-    const QPainterPath outline = drawingBoundsOfGraphicInView(graphic).toQPainterPath();
+    const std::optional<QPainterPath> rectangle = upright(*this, *graphic);
+    const QPainterPath outline = rectangle ? *rectangle : drawingBoundsOfGraphicInView(graphic).toQPainterPath();
     bool clipped = false;
     if (ZQGraphic* parent = graphic->supergraphic()) {
         // The graphics of one parent share its clip, worked out once.
