@@ -46,9 +46,10 @@ SubgraphicGrid::SubgraphicGrid(const ZQGraphic& parent, const std::vector<std::s
         if (!cellSpan(platform::minX(r), platform::maxX(r), side_, columns_, c0, c1)
             || !cellSpan(platform::minY(r), platform::maxY(r), side_, rows_, r0, r1))
             continue;
+        const Filed filed{std::uint32_t(i), platform::minX(r), platform::minY(r), platform::maxX(r), platform::maxY(r)};
         for (int row = r0; row <= r1; ++row)
             for (int column = c0; column <= c1; ++column)
-                cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)].push_back(std::uint32_t(i));
+                cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)].push_back(filed);
     }
 }
 
@@ -69,11 +70,16 @@ const std::vector<std::uint32_t>* SubgraphicGrid::near(const platform::Rect& vie
     if (!cellSpan(platform::minX(viewRect), platform::maxX(viewRect), side_, columns_, c0, c1)
         || !cellSpan(platform::minY(viewRect), platform::maxY(viewRect), side_, rows_, r0, r1))
         return &near_;
+    // Filed children have a rectangle that is not empty; the part must not be either.
+    if (!(viewRect.size.width > 0 && viewRect.size.height > 0))
+        return &near_;
+    const float x0 = platform::minX(viewRect), y0 = platform::minY(viewRect);
+    const float x1 = platform::maxX(viewRect), y1 = platform::maxY(viewRect);
     for (int row = r0; row <= r1; ++row)
-        for (int column = c0; column <= c1; ++column) {
-            const auto& cell = cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)];
-            near_.insert(near_.end(), cell.begin(), cell.end());
-        }
+        for (int column = c0; column <= c1; ++column)
+            for (const Filed& f : cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)])
+                if (f.x0 < x1 && x0 < f.x1 && f.y0 < y1 && y0 < f.y1)
+                    near_.push_back(f.index);
     if (c1 > c0 || r1 > r0) {
         std::sort(near_.begin(), near_.end());
         near_.erase(std::unique(near_.begin(), near_.end()), near_.end());

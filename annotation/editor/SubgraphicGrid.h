@@ -9,7 +9,9 @@
 //
 // A child is filed under every cell its frame's view rectangle reaches into (a rectangle that is
 // empty or lies outside the area under none, as no part of the area can need it), so that any
-// child whose rectangle meets a part of the area is filed under a cell of that part.
+// child whose rectangle meets a part of the area is filed under a cell of that part. The
+// rectangle is filed with it: a part is answered with the children whose rectangle meets it,
+// tested as the drawing walk tests them, without reading the children themselves.
 #include "platform/geometry/AffineTransform.h"
 #include "platform/geometry/Geometry.h"
 
@@ -35,8 +37,9 @@ public:
     // one grid serves the paints that follow until something moves.
     bool fits(const ZQGraphic& parent, const std::vector<std::shared_ptr<ZQGraphic>>& children,
               const platform::AffineTransform& t, QSize area, int side) const;
-    // The positions in the list of the children filed under the cells the view rectangle
-    // touches, in increasing order; none when the rectangle is not within the area.
+    // The positions in the list of the children whose view rectangle meets the given one (the
+    // drawing walk's test: both not empty, and overlapping), in increasing order; none when the
+    // rectangle is not within the area.
     const std::vector<std::uint32_t>* near(const platform::Rect& viewRect);
 
 private:
@@ -48,7 +51,11 @@ private:
     int side_;
     int columns_;
     int rows_;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    struct Filed {
+        std::uint32_t index;
+        float x0, y0, x1, y1; // the child's view rectangle
+    };
+    std::vector<std::vector<Filed>> cells_;
     std::vector<std::uint32_t> near_;
 };
 

@@ -497,7 +497,9 @@ void ZQCanvasEditor::selectGraphicInsideRectByExtendingSelection(const Rect& vie
         unselectAllGraphics();
     if (!canvas())
         return;
-    for (const auto& g : canvas()->graphicsInsideRect(transformRectToCanvas(viewRect)))
+    // Those selected already are passed over, as selecting them again would.
+    const auto unselected = [this](const ZQGraphic* g) { return !isGraphicSelected(g); };
+    for (const auto& g : canvas()->graphicsInsideRect(transformRectToCanvas(viewRect), unselected))
         selectGraphicByExtendingSelection(g.get(), true);
 }
 

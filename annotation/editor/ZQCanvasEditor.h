@@ -67,6 +67,7 @@ class ZQCanvasEditorTool;
 struct ZQDraggingInfo;
 class ZQEventSource;
 class ZQGraphic;
+class ZQBoxGraphicHandle;
 class ZQGraphicHandle;
 
 class ZQCanvasEditor : public ZQCanvasView {
@@ -485,12 +486,14 @@ private:
     // passes over the graphics it does not meet without asking for their handles. Added to as
     // the selection grows; given again when a graphic is let go, a selected graphic or a group
     // changes, the transform changes or the cursor rectangles are reset from outside.
-    // The squares of the box handles are kept with it, each with its handle, for the paints
-    // that draw them.
+    // The squares of the box handles are kept with it, each with its handle (held, so that
+    // the same address is the same handle), and the view rectangle of the graphic's drawing
+    // frame, for the paints that draw them.
     struct OverlayReach {
         platform::Rect rect;
         bool anywhere = false;
-        std::vector<std::pair<const ZQGraphicHandle*, platform::Rect>> squares;
+        std::vector<std::pair<std::shared_ptr<ZQBoxGraphicHandle>, platform::Rect>> squares;
+        platform::Rect frame;
     };
     std::vector<OverlayReach> overlayReach_;
     platform::AffineTransform overlayReachTransform_;

@@ -36,20 +36,24 @@ void ZQCanvasEditor::drawRect(QPainter& painter, const Rect& dirtyRect)
 void ZQCanvasEditor::drawOverlayOfGraphic(QPainter& painter, ZQGraphic& g, HighlightClip& clip,
                                           const std::function<bool(const Rect&)>& shows, const OverlayReach* reach)
 {
-    if (m_DrawFocusRingOnSelectedGraphic && shows(transformRectFromCanvas(g.drawingFrameInCanvas()))
+    if (m_DrawFocusRingOnSelectedGraphic
+        && shows(reach ? reach->frame : transformRectFromCanvas(g.drawingFrameInCanvas()))
         && shouldDrawFocusRingOnGraphic(&g))
         drawSelectionHighlightForGraphic(painter, &g, clip);
     std::size_t kept = 0; // the next kept square
     for (const auto& handle : handlesForGraphic(&g)) {
         if (!handle)
             continue;
+        // The kept square of the same handle.
+        if (reach && kept < reach->squares.size() && reach->squares[kept].first == handle) {
+            const auto& [box, square] = reach->squares[kept++];
+            if (shows(square))
+                box->drawInSquare(painter, square);
+            continue;
+        }
         // A box handle draws in its square; any other may draw where it likes.
         if (auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get())) {
-            Rect square;
-            if (reach && kept < reach->squares.size() && reach->squares[kept].first == box)
-                square = reach->squares[kept++].second;
-            else
-                square = box->handleRectInViewForGraphic(*this, g);
+            const Rect square = box->handleRectInViewForGraphic(*this, g);
             if (shows(square))
                 box->drawInSquare(painter, square);
             continue;
@@ -126,18 +130,19 @@ void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
 ZQCanvasEditor::OverlayReach ZQCanvasEditor::overlayReachOfGraphic(ZQGraphic& graphic)
 {
     // As the paint asks: the outline's drawing frame and each box handle's square.
-    OverlayReach reach{transformRectFromCanvas(graphic.drawingFrameInCanvas()), false};
+    const Rect frame = transformRectFromCanvas(graphic.drawingFrameInCanvas());
+    OverlayReach reach{frame, false, {}, frame};
     for (const auto& handle : handlesForGraphic(&graphic)) {
         if (!handle)
             continue;
-        auto* box = dynamic_cast<ZQBoxGraphicHandle*>(handle.get());
+        auto box = std::dynamic_pointer_cast<ZQBoxGraphicHandle>(handle);
         if (!box) {
             reach.anywhere = true;
             reach.squares.clear();
             break;
         }
         const Rect square = box->handleRectInViewForGraphic(*this, graphic);
-        reach.squares.emplace_back(box, square);
+        reach.squares.emplace_back(std::move(box), square);
         reach.rect = platform::unionRect(reach.rect, square);
     }
     return reach;
@@ -185,14 +190,18 @@ std::optional<QRect> wholePixelRect(const QPainter& painter, const QRectF& devic
 }
 
 // The outline of a graphic that nothing turns or flips, it and its parents alike: the view
-// rectangle of its drawing frame, traced as a rectangle path is (from the top-left corner
-// along the top); none for any other, whose outline is mapped as a path.
-std::optional<QPainterPath> upright(const ZQCanvasView& view, const ZQGraphic& graphic)
+// rectangle of its drawing frame; none for any other, whose outline is mapped as a path.
+std::optional<Rect> upright(const ZQCanvasView& view, const ZQGraphic& graphic)
 {
     for (const ZQGraphic* g = &graphic; g; g = g->supergraphic())
         if (g->angle() != 0 || g->flippedHorizontally() || g->flippedVertically())
             return std::nullopt;
-    const Rect r = view.transformRectFromCanvas(graphic.drawingFrameInCanvas());
+    return view.transformRectFromCanvas(graphic.drawingFrameInCanvas());
+}
+
+// That rectangle traced as a rectangle path is (from the top-left corner along the top).
+QPainterPath rectanglePath(const Rect& r)
+{
     QPainterPath path;
     path.moveTo(platform::minX(r), platform::minY(r));
     path.lineTo(platform::maxX(r), platform::minY(r));
@@ -200,6 +209,20 @@ std::optional<QPainterPath> upright(const ZQCanvasView& view, const ZQGraphic& g
     path.lineTo(platform::minX(r), platform::maxY(r));
     path.closeSubpath();
     return path;
+}
+
+// Strokes the outline: a rectangle of a pixel or more each way, on a painter that only shifts,
+// as a rectangle (the same pixels as its path, without making one); any other as its path
+// (path() gives it).
+template <typename Path>
+void strokeOutline(QPainter& painter, const std::optional<Rect>& rectangle, const Path& path)
+{
+    if (rectangle && rectangle->size.width >= 1 && rectangle->size.height >= 1
+        && painter.deviceTransform().type() <= QTransform::TxTranslate)
+        painter.drawRect(QRectF(QPointF(platform::minX(*rectangle), platform::minY(*rectangle)),
+                                QPointF(platform::maxX(*rectangle), platform::maxY(*rectangle))));
+    else
+        painter.drawPath(path());
 }
 
 // The outline's pen: black, one pixel, dashed five on, five off.
@@ -220,8 +243,14 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
 {
     if (!graphic)
         return;
-    const std::optional<QPainterPath> rectangle = upright(*this, *graphic);
-    const QPainterPath outline = rectangle ? *rectangle : drawingBoundsOfGraphicInView(graphic).toQPainterPath();
+    const std::optional<Rect> rectangle = upright(*this, *graphic);
+    // The path is made only when it is drawn as one.
+    std::optional<QPainterPath> path;
+    const auto outline = [&]() -> const QPainterPath& {
+        if (!path)
+            path = rectangle ? rectanglePath(*rectangle) : drawingBoundsOfGraphicInView(graphic).toQPainterPath();
+        return *path;
+    };
     bool clipped = false;
     if (ZQGraphic* parent = graphic->supergraphic()) {
         // The graphics of one parent share its clip, worked out once.
@@ -234,7 +263,11 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
         // An outline well inside its parent's rectangle (a graphic on the page, away from its
         // edge) loses nothing to the clip, which is then left out.
         const QTransform m = painter.deviceTransform();
-        const QRectF stroked = outline.boundingRect().translated(m.dx(), m.dy()).adjusted(-2, -2, 2, 2);
+        const QRectF bounds = rectangle
+            ? QRectF(QPointF(platform::minX(*rectangle), platform::minY(*rectangle)),
+                     QPointF(platform::maxX(*rectangle), platform::maxY(*rectangle)))
+            : outline().boundingRect();
+        const QRectF stroked = bounds.translated(m.dx(), m.dy()).adjusted(-2, -2, 2, 2);
         const bool inside = clip.device && m.type() <= QTransform::TxTranslate
             && clip.device->adjusted(2, 2, -2, -2).contains(stroked);
         clipped = !inside;
@@ -244,7 +277,7 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
         const QBrush brush = painter.brush();
         painter.setBrush(Qt::NoBrush);
         painter.setPen(ringPen());
-        painter.drawPath(outline);
+        strokeOutline(painter, rectangle, outline);
         painter.setPen(pen);
         painter.setBrush(brush);
         return;
@@ -256,7 +289,7 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
         painter.setClipPath(clip.path, Qt::IntersectClip);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(ringPen());
-    painter.drawPath(outline);
+    strokeOutline(painter, rectangle, outline);
     painter.restore();
 }
 

@@ -479,11 +479,15 @@ void ZQCanvasView::updateBacking(const QRegion& area, bool exact)
 const std::vector<std::uint32_t>* ZQCanvasView::subgraphicsToTest(const ZQGraphic& parent,
                                                                   const std::vector<std::shared_ptr<ZQGraphic>>& children)
 {
-    // One part walks the list as it is; a grid pays from the second part on.
-    if (backingParts_ < 0 || !drawing_ || !canvas_ || &parent != canvas_->contentGraphic() || ++backingParts_ < 2)
+    if (backingParts_ < 0 || !drawing_ || !canvas_ || &parent != canvas_->contentGraphic())
         return nullptr;
+    // A grid kept from an earlier paint serves from the first part on; one to be made pays
+    // from the second part on (one part walks the list as it is).
     const int side = pageImage_.tiles().tileSide();
-    if (!subgraphicGrid_ || !subgraphicGrid_->fits(parent, children, drawingTransform_, size(), side))
+    const bool fits = subgraphicGrid_ && subgraphicGrid_->fits(parent, children, drawingTransform_, size(), side);
+    if (++backingParts_ < 2 && !fits)
+        return nullptr;
+    if (!fits)
         subgraphicGrid_.emplace(parent, children, drawingTransform_, size(), side);
     return subgraphicGrid_->near(currentDirtyRect_);
 }

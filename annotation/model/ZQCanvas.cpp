@@ -173,6 +173,13 @@ std::vector<std::shared_ptr<ZQGraphic>> ZQCanvas::graphicsInsideRect(const Rect&
                             : std::vector<std::shared_ptr<ZQGraphic>>();
 }
 
+std::vector<std::shared_ptr<ZQGraphic>>
+ZQCanvas::graphicsInsideRect(const Rect& rect, const std::function<bool(const ZQGraphic*)>& wanted) const
+{
+    return m_ContentGraphic ? m_ContentGraphic->subgraphicsInsideRect(rect, wanted)
+                            : std::vector<std::shared_ptr<ZQGraphic>>();
+}
+
 std::vector<std::shared_ptr<ZQGraphic>> ZQCanvas::graphicsIntersectWithRect(const Rect& rect) const
 {
     return m_ContentGraphic ? m_ContentGraphic->subgraphicsIntersectWithRect(rect)

@@ -78,6 +78,8 @@ public:
     ZQGraphic* graphicUnderPointWithBoundingPath(platform::Point point, bool withBoundingPath);
     std::vector<std::shared_ptr<ZQGraphic>> graphicsInsideRect(const platform::Rect& rect) const;
     std::vector<std::shared_ptr<ZQGraphic>>
+    graphicsInsideRect(const platform::Rect& rect, const std::function<bool(const ZQGraphic*)>& wanted) const;
+    std::vector<std::shared_ptr<ZQGraphic>>
     graphicsIntersectWithRect(const platform::Rect& rect) const;
 
     // ---- Size ---------------------------------------------------------------------------

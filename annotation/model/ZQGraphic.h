@@ -401,6 +401,10 @@ public:
     }
     // Rectangle queries in local space, front to back.
     std::vector<std::shared_ptr<ZQGraphic>> subgraphicsInsideRect(const platform::Rect& rect) const;
+    // Only those the caller still wants, asked of each one inside before it is taken (a lasso
+    // passes over the thousands it has selected already).
+    std::vector<std::shared_ptr<ZQGraphic>>
+    subgraphicsInsideRect(const platform::Rect& rect, const std::function<bool(const ZQGraphic*)>& wanted) const;
     std::vector<std::shared_ptr<ZQGraphic>>
     subgraphicsIntersectWithRect(const platform::Rect& rect) const;
 
@@ -569,6 +573,23 @@ protected:
     mutable std::optional<platform::BezierPath> CachedBoundingPath_;
     mutable std::optional<platform::Rect> CachedDrawingFrame_; // the path's bounds
     int OwnerID_ = 0;
+    // The children's drawing frames in the list's order, as of one arrangement serial: a lasso
+    // asks a page of thousands which lie inside its bounds on every step that grows them. A
+    // copy of a graphic starts without them.
+    struct SubgraphicFrames {
+        std::vector<platform::Rect> frames;
+        std::uint64_t serial = 0;
+        bool made = false;
+        SubgraphicFrames() = default;
+        SubgraphicFrames(const SubgraphicFrames&) {}
+        SubgraphicFrames& operator=(const SubgraphicFrames&)
+        {
+            frames.clear();
+            made = false;
+            return *this;
+        }
+    };
+    mutable SubgraphicFrames SubgraphicFrames_; // under ThreadSafeLock_
 
 private:
     // The own content through the layer, made or remade for the painter's device mapping when

@@ -409,13 +409,31 @@ ZQGraphic* ZQGraphic::graphicUnderPointWithBoundingPath(Point point, bool withBo
 
 std::vector<std::shared_ptr<ZQGraphic>> ZQGraphic::subgraphicsInsideRect(const Rect& rect) const
 {
+    return subgraphicsInsideRect(rect, [](const ZQGraphic*) { return true; });
+}
+
+std::vector<std::shared_ptr<ZQGraphic>>
+ZQGraphic::subgraphicsInsideRect(const Rect& rect, const std::function<bool(const ZQGraphic*)>& wanted) const
+{
     // Walked in place under the tree's lock: a page holds thousands of children, and a lasso
     // asks once per motion.
     std::vector<std::shared_ptr<ZQGraphic>> result;
     std::lock_guard lock(ThreadSafeLock_);
-    for (auto it = m_Subgraphics.rbegin(); it != m_Subgraphics.rend(); ++it)
-        if (platform::containsRect(rect, (*it)->drawingFrame()))
-            result.push_back(*it);
+    // The frames are read once per arrangement into one list, walked without visiting each
+    // child.
+    SubgraphicFrames& kept = SubgraphicFrames_;
+    const std::uint64_t serial = arrangementSerial();
+    if (!kept.made || kept.serial != serial || kept.frames.size() != m_Subgraphics.size()) {
+        kept.frames.clear();
+        kept.frames.reserve(m_Subgraphics.size());
+        for (const auto& child : m_Subgraphics)
+            kept.frames.push_back(child->drawingFrame());
+        kept.serial = serial;
+        kept.made = true;
+    }
+    for (std::size_t k = m_Subgraphics.size(); k-- > 0;)
+        if (platform::containsRect(rect, kept.frames[k]) && wanted(m_Subgraphics[k].get()))
+            result.push_back(m_Subgraphics[k]);
     return result;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -277,4 +279,70 @@ TEST(ZQCanvasEditorSelectionPaint, ALassoSelectsWhatLiesWhollyInsideItsBounds)
     for (ZQGraphic* g : s.selection())
         EXPECT_TRUE(platform::containsRect(makeRect(150, 5, 245, 290), g->drawingFrame()));
     EXPECT_EQ(s.selection().count(s.acrossEdge.get()), 1u);
+}
+
+// The outline of an upright graphic is the dashed rectangle of its drawing frame in the view:
+// the same pixels as stroking that rectangle's path with the outline's pen, at any position and
+// size, smoothed or not, zoomed or not, on a screen of more pixels per point, near the page's
+// edge (clipped) or away from it.
+TEST(ZQCanvasEditorSelectionPaint, AnUprightOutlineIsTheDashedPathOfItsFrame)
+{
+    struct Case {
+        platform::Rect frame;
+        float scale;      // the view's
+        bool smooth;      // the painter's
+        QPointF shift;    // the painter's
+        qreal deviceZoom; // the painter's
+    };
+    const QPointF whole(3, 2), part(3.3, 2.6);
+    const Case cases[] = {
+        {makeRect(40.3f, 50.7f, 43.2f, 14.6f), 1, false, whole, 1},
+        {makeRect(40.3f, 50.7f, 43.2f, 14.6f), 1, false, part, 1},
+        {makeRect(40.3f, 50.7f, 43.2f, 14.6f), 1, true, part, 1},
+        {makeRect(12.5f, 30.5f, 20, 9), 1, false, whole, 1},
+        {makeRect(100.25f, 80.8f, 0.4f, 30), 1, false, part, 1},
+        {makeRect(61.1f, 22.9f, 17.3f, 5.5f), 1.5f, false, part, 1},
+        {makeRect(61.1f, 22.9f, 17.3f, 5.5f), 1, false, part, 1.25},
+        {makeRect(61.1f, 22.9f, 17.3f, 5.5f), 1, true, part, 1.25},
+        {makeRect(212.9f, 14.9f, 110, 0), 0.5f, false, QPointF(15, 9), 0.75},
+        {makeRect(-3.2f, 120.4f, 40, 20), 1, false, part, 1},
+        {makeRect(370.6f, 280.2f, 40, 30), 1, false, whole, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.origin.x << "," << c.frame.origin.y << " " << c.frame.size.width
+                                        << "x" << c.frame.size.height << " scale " << c.scale
+                                        << (c.smooth ? " smooth" : "") << " shift " << c.shift.x() << ","
+                                        << c.shift.y() << " zoom " << c.deviceZoom);
+        editortest::TestPage p;
+        auto g = p.add(c.frame);
+        auto editor = editortest::makeEditor(p);
+        editor->setScale(c.scale);
+        const auto draw = [&](const std::function<void(QPainter&)>& outline) {
+            QImage image(500, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(c.shift);
+            painter.scale(c.deviceZoom, c.deviceZoom);
+            painter.setRenderHint(QPainter::Antialiasing, c.smooth);
+            outline(painter);
+            return image;
+        };
+        const QImage drawn = draw([&](QPainter& painter) { editor->drawSelectionHighlightForGraphic(painter, g.get()); });
+        const QImage expected = draw([&](QPainter& painter) {
+            platform::BezierPath pen;
+            pen.setLineWidth(1);
+            pen.setLineDash({5, 5}, 0);
+            const platform::Rect r = editor->transformRectFromCanvas(g->drawingFrameInCanvas());
+            QPainterPath path;
+            path.moveTo(platform::minX(r), platform::minY(r));
+            path.lineTo(platform::maxX(r), platform::minY(r));
+            path.lineTo(platform::maxX(r), platform::maxY(r));
+            path.lineTo(platform::minX(r), platform::maxY(r));
+            path.closeSubpath();
+            painter.setClipPath(editor->drawingBoundsOfGraphicInView(p.page->contentGraphic()).toQPainterPath());
+            painter.setPen(pen.strokePen(Qt::black));
+            painter.drawPath(path);
+        });
+        EXPECT_TRUE(drawn == expected);
+    }
 }
