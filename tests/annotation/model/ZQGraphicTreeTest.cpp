@@ -290,6 +290,39 @@ TEST(ZQGraphicTree, RectangleQueries)
     EXPECT_TRUE(f.page->graphicsIntersectWithRect(Rect{}).empty());
 }
 
+// Between two queries a child moves in, another grows out, the order changes, one goes and
+// one comes: each answer is that of the page as it is then. The filter is asked of each
+// graphic inside and of nothing else.
+TEST(ZQGraphicTree, AnInsideQueryFollowsThePageBetweenQueries)
+{
+    PageFixture f;
+    auto a = f.add(makeRect(10, 10, 10, 10));
+    auto b = f.add(makeRect(30, 10, 10, 10));
+    auto c = f.add(makeRect(200, 200, 10, 10));
+    for (const auto& g : {a, b, c})
+        g->setStrokeWidth(0);
+    const Rect area = makeRect(0, 0, 100, 100);
+    EXPECT_EQ(raw(f.page->graphicsInsideRect(area)), (std::vector<ZQGraphic*>{b.get(), a.get()}));
+    c->setFrame(makeRect(50, 50, 10, 10));
+    EXPECT_EQ(raw(f.page->graphicsInsideRect(area)), (std::vector<ZQGraphic*>{c.get(), b.get(), a.get()}));
+    b->setFrame(makeRect(30, 10, 100, 10));
+    EXPECT_EQ(raw(f.page->graphicsInsideRect(area)), (std::vector<ZQGraphic*>{c.get(), a.get()}));
+    f.root().moveSubgraphicToIndex(a.get(), 2);
+    EXPECT_EQ(raw(f.page->graphicsInsideRect(area)), (std::vector<ZQGraphic*>{a.get(), c.get()}));
+    c->removeFromSupergraphic();
+    auto d = f.add(makeRect(70, 70, 5, 5));
+    d->setStrokeWidth(0);
+    EXPECT_EQ(raw(f.page->graphicsInsideRect(area)), (std::vector<ZQGraphic*>{d.get(), a.get()}));
+
+    std::vector<const ZQGraphic*> asked;
+    const auto notA = [&](const ZQGraphic* g) {
+        asked.push_back(g);
+        return g != a.get();
+    };
+    EXPECT_EQ(raw(f.page->graphicsInsideRect(area, notA)), (std::vector<ZQGraphic*>{d.get()}));
+    EXPECT_EQ(asked, (std::vector<const ZQGraphic*>{d.get(), a.get()}));
+}
+
 TEST(ZQGraphicTree, IdentifiersAreFoundDepthFirst)
 {
     PageFixture f;
