@@ -214,6 +214,19 @@ Rect ZQCanvasEditor::unionRectForGraphics(const std::vector<std::shared_ptr<ZQGr
 
 Rect ZQCanvasEditor::drawingFrameOfUnionrect(const Rect& rect) { return platform::insetBy(rect, -10, -10); }
 
+Rect ZQCanvasEditor::unionRectOfSelection() const
+{
+    const auto& selection = selectedGraphics(); // closes the gaps, which starts the union anew
+    const std::uint64_t serial = ZQGraphic::arrangementSerial();
+    if (!selectionUnion_ || selectionUnion_->serial != serial || selectionUnion_->count > selection.size())
+        selectionUnion_ = SelectionUnion{Rect{}, 0, serial};
+    // As unionRectForGraphics folds them, in the selection's order.
+    for (std::size_t i = selectionUnion_->count; i < selection.size(); ++i)
+        selectionUnion_->rect = platform::unionRect(selectionUnion_->rect, selection[i]->drawingFrame());
+    selectionUnion_->count = selection.size();
+    return platform::insetBy(selectionUnion_->rect, -2, -2);
+}
+
 std::shared_ptr<ZQGraphic> ZQCanvasEditor::sharedGraphic(ZQGraphic* graphic) const
 {
     return graphic ? graphic->sharedSelf() : nullptr;
@@ -224,6 +237,7 @@ std::shared_ptr<ZQGraphic> ZQCanvasEditor::sharedGraphic(ZQGraphic* graphic) con
 void ZQCanvasEditor::closeSelectionGaps() const
 {
     std::erase_if(m_SelectedGraphics, [this](const auto& g) { return selectedSet_.count(g.get()) == 0; });
+    selectionUnion_.reset();
     selectionHasGaps_ = false;
     if (overlayReach_.size() > m_SelectedGraphics.size())
         const_cast<ZQCanvasEditor*>(this)->overlayReach_.clear();
@@ -253,7 +267,7 @@ void ZQCanvasEditor::markSelectionBeforeLettingGo()
     selectionShrankInScope_ = true;
     framesSelectedInScope_.clear();
     // What was selected before the scope, with what it has added so far.
-    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics())));
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelection()));
 }
 
 void ZQCanvasEditor::removeFromSelection(const ZQGraphic* graphic)
@@ -270,6 +284,7 @@ void ZQCanvasEditor::clearSelection()
 {
     markSelectionBeforeLettingGo();
     m_SelectedGraphics.clear();
+    selectionUnion_.reset();
     overlayReach_.clear();
     selectedSet_.clear();
     selectionHasGaps_ = false;
@@ -295,7 +310,7 @@ void ZQCanvasEditor::endSelectionChanges()
     if (!selectionChangedInScope_)
         return;
     selectionChangedInScope_ = false;
-    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics()));
+    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectOfSelection());
     if (selectionShrankInScope_) {
         setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
         // Graphics selected and let go again within the scope are drawn without their highlight.
@@ -329,7 +344,7 @@ void ZQCanvasEditor::selectionWillChange()
         }
         return;
     }
-    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics()));
+    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectOfSelection());
     setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
 }
 
@@ -342,7 +357,7 @@ void ZQCanvasEditor::selectionDidChange()
     kvo_.didChange(SelectedGraphicsKey);
     if (selectionChangesDepth_ > 0)
         return; // the scope's end redraws and resets once
-    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectForGraphics(selectedGraphics()));
+    unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectOfSelection());
     setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
     cursorRectsChanged();
 }

@@ -128,6 +128,9 @@ public:
     // Union of the drawing frames grown by 2; drawingFrameOfUnionrect grows by 10 more.
     platform::Rect unionRectForGraphics(const std::vector<std::shared_ptr<ZQGraphic>>& graphics) const;
     static platform::Rect drawingFrameOfUnionrect(const platform::Rect& rect);
+    // unionRectForGraphics of the selection, carried on from the last answer while the
+    // selection has only grown and nothing has moved (a lasso's steps add to thousands).
+    platform::Rect unionRectOfSelection() const;
     platform::Rect unionRectOfSelectedGraphics() const { return unionRectOfSelectedGraphics_; }
 
     // ---- Selection operations ------------------------------------------------------------
@@ -442,6 +445,13 @@ private:
     mutable std::vector<std::shared_ptr<ZQGraphic>> m_SelectedGraphics;
     std::unordered_set<const ZQGraphic*> selectedSet_;
     mutable bool selectionHasGaps_ = false;
+    // The union of the first count selected graphics' drawing frames, at an arrangement serial.
+    struct SelectionUnion {
+        platform::Rect rect;
+        std::size_t count = 0;
+        std::uint64_t serial = 0;
+    };
+    mutable std::optional<SelectionUnion> selectionUnion_;
     int selectionChangesDepth_ = 0;
     bool selectionChangedInScope_ = false;
     // Within a scope: whether a graphic was let go (the selection's old area is then marked

@@ -295,7 +295,7 @@ void ZQCanvasEditor::drawSelectionHighlightForGraphic(QPainter& painter, ZQGraph
 
 void ZQCanvasEditor::drawSelectionHighlightForAllSelectedGraphics(QPainter& painter)
 {
-    BezierPath outline = BezierPath::withRect(unionRectForGraphics(selectedGraphics()));
+    BezierPath outline = BezierPath::withRect(unionRectOfSelection());
     outline.setLineWidth(2);
     outline.setLineDash({5, 5}, 0);
     painter.save();
