@@ -214,17 +214,33 @@ Rect ZQCanvasEditor::unionRectForGraphics(const std::vector<std::shared_ptr<ZQGr
 
 Rect ZQCanvasEditor::drawingFrameOfUnionrect(const Rect& rect) { return platform::insetBy(rect, -10, -10); }
 
-Rect ZQCanvasEditor::unionRectOfSelection() const
+const ZQCanvasEditor::SelectionUnion& ZQCanvasEditor::foldSelectionUnion() const
 {
     const auto& selection = selectedGraphics(); // closes the gaps, which starts the union anew
     const std::uint64_t serial = ZQGraphic::arrangementSerial();
-    if (!selectionUnion_ || selectionUnion_->serial != serial || selectionUnion_->count > selection.size())
-        selectionUnion_ = SelectionUnion{Rect{}, 0, serial};
+    const platform::AffineTransform t = transform();
+    if (!selectionUnion_ || selectionUnion_->serial != serial || !(selectionUnion_->transform == t)
+        || selectionUnion_->count > selection.size())
+        selectionUnion_ = SelectionUnion{Rect{}, Rect{}, 0, serial, t};
     // As unionRectForGraphics folds them, in the selection's order.
-    for (std::size_t i = selectionUnion_->count; i < selection.size(); ++i)
+    for (std::size_t i = selectionUnion_->count; i < selection.size(); ++i) {
         selectionUnion_->rect = platform::unionRect(selectionUnion_->rect, selection[i]->drawingFrame());
+        selectionUnion_->inView = platform::unionRect(selectionUnion_->inView, viewRectOfGraphic(*selection[i]));
+    }
     selectionUnion_->count = selection.size();
-    return platform::insetBy(selectionUnion_->rect, -2, -2);
+    return *selectionUnion_;
+}
+
+Rect ZQCanvasEditor::unionRectOfSelection() const { return platform::insetBy(foldSelectionUnion().rect, -2, -2); }
+
+Rect ZQCanvasEditor::unionRectOfSelectionInView() const
+{
+    return platform::insetBy(foldSelectionUnion().inView, -2, -2);
+}
+
+Rect ZQCanvasEditor::viewRectOfGraphic(const ZQGraphic& graphic) const
+{
+    return transformRectFromCanvas(graphic.drawingFrameInCanvas());
 }
 
 std::shared_ptr<ZQGraphic> ZQCanvasEditor::sharedGraphic(ZQGraphic* graphic) const
@@ -253,7 +269,7 @@ void ZQCanvasEditor::addToSelection(const std::shared_ptr<ZQGraphic>& graphic)
     selectedSet_.insert(graphic.get());
     m_SelectedGraphics.push_back(graphic);
     if (selectionChangesDepth_ > 0) {
-        const Rect frame = graphic->drawingFrame();
+        const Rect frame = viewRectOfGraphic(*graphic);
         selectedInScope_ = platform::unionRect(selectedInScope_, frame);
         if (!selectionShrankInScope_)
             framesSelectedInScope_.push_back(frame);
@@ -267,7 +283,7 @@ void ZQCanvasEditor::markSelectionBeforeLettingGo()
     selectionShrankInScope_ = true;
     framesSelectedInScope_.clear();
     // What was selected before the scope, with what it has added so far.
-    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelection()));
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelectionInView()));
 }
 
 void ZQCanvasEditor::removeFromSelection(const ZQGraphic* graphic)
@@ -312,10 +328,10 @@ void ZQCanvasEditor::endSelectionChanges()
     selectionChangedInScope_ = false;
     unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectOfSelection());
     if (selectionShrankInScope_) {
-        setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
+        const Rect inView = drawingFrameOfUnionrect(unionRectOfSelectionInView());
+        setNeedsDisplayOverPageInRect(inView);
         // Graphics selected and let go again within the scope are drawn without their highlight.
-        if (!platform::isEmpty(selectedInScope_)
-            && !platform::containsRect(unionRectOfSelectedGraphics_, selectedInScope_))
+        if (!platform::isEmpty(selectedInScope_) && !platform::containsRect(inView, selectedInScope_))
             setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(platform::insetBy(selectedInScope_, -2, -2)));
     } else {
         // Only added to: what was selected before looks as it did, and each graphic added gets
@@ -345,7 +361,7 @@ void ZQCanvasEditor::selectionWillChange()
         return;
     }
     unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectOfSelection());
-    setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelectionInView()));
 }
 
 void ZQCanvasEditor::selectionDidChange()
@@ -358,7 +374,7 @@ void ZQCanvasEditor::selectionDidChange()
     if (selectionChangesDepth_ > 0)
         return; // the scope's end redraws and resets once
     unionRectOfSelectedGraphics_ = drawingFrameOfUnionrect(unionRectOfSelection());
-    setNeedsDisplayOverPageInRect(unionRectOfSelectedGraphics_);
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelectionInView()));
     cursorRectsChanged();
 }
 

@@ -131,6 +131,11 @@ public:
     // unionRectForGraphics of the selection, carried on from the last answer while the
     // selection has only grown and nothing has moved (a lasso's steps add to thousands).
     platform::Rect unionRectOfSelection() const;
+    // The same in view coordinates, of the graphics' drawing frames as the view shows them:
+    // what the selection's outlines and handles are redrawn within, zoomed or not.
+    platform::Rect unionRectOfSelectionInView() const;
+    // A graphic's drawing frame as the view shows it.
+    platform::Rect viewRectOfGraphic(const ZQGraphic& graphic) const;
     platform::Rect unionRectOfSelectedGraphics() const { return unionRectOfSelectedGraphics_; }
 
     // ---- Selection operations ------------------------------------------------------------
@@ -445,18 +450,22 @@ private:
     mutable std::vector<std::shared_ptr<ZQGraphic>> m_SelectedGraphics;
     std::unordered_set<const ZQGraphic*> selectedSet_;
     mutable bool selectionHasGaps_ = false;
-    // The union of the first count selected graphics' drawing frames, at an arrangement serial.
+    // The union of the first count selected graphics' drawing frames, and of their view
+    // rectangles, at an arrangement serial and view transform.
     struct SelectionUnion {
         platform::Rect rect;
+        platform::Rect inView;
         std::size_t count = 0;
         std::uint64_t serial = 0;
+        platform::AffineTransform transform;
     };
     mutable std::optional<SelectionUnion> selectionUnion_;
+    const SelectionUnion& foldSelectionUnion() const;
     int selectionChangesDepth_ = 0;
     bool selectionChangedInScope_ = false;
     // Within a scope: whether a graphic was let go (the selection's old area is then marked
-    // once, before the first goes), the area of the graphics selected meanwhile, and each of
-    // their drawing frames (a scope that only adds marks just those).
+    // once, before the first goes), the view area of the graphics selected meanwhile, and each
+    // of their view rectangles (a scope that only adds marks just those).
     bool selectionShrankInScope_ = false;
     platform::Rect selectedInScope_;
     std::vector<platform::Rect> framesSelectedInScope_;

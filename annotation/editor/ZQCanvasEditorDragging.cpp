@@ -153,7 +153,7 @@ void ZQCanvasEditor::endDraggedPicture()
     cursorRectsChanged();
     // The graphics, their outlines and handles drawn exactly where they are now.
     setNeedsDisplayOverPageInRect(shownAt);
-    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelection()));
+    setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelectionInView()));
     markCanvasRect(pageArea);
 }
 

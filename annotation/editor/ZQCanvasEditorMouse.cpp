@@ -190,7 +190,7 @@ void ZQCanvasEditor::moveGraphicsBy(const std::vector<std::shared_ptr<ZQGraphic>
     // was and is covers them.
     const bool pictured = dragged_ != nullptr;
     if (!pictured)
-        setNeedsDisplayOverPageInRect(unionRectOfSelection());
+        setNeedsDisplayOverPageInRect(unionRectOfSelectionInView());
     setNeedsDisplayOverPageInRect(draggedPictureArea());
     // The graphics of a dragged picture are drawn from it: the page's observers hear of their
     // moves once, when it ends (the first move is told as any other).
@@ -220,7 +220,7 @@ void ZQCanvasEditor::moveGraphicsBy(const std::vector<std::shared_ptr<ZQGraphic>
         g->setFrameOrigin(Point{o.x + d.width, o.y + d.height});
     }
     if (!pictured)
-        setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelection()));
+        setNeedsDisplayOverPageInRect(drawingFrameOfUnionrect(unionRectOfSelectionInView()));
     setNeedsDisplayOverPageInRect(draggedPictureArea());
 }
 

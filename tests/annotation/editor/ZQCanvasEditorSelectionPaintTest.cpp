@@ -8,6 +8,8 @@
 #include "annotation/editor/ZQSelectionTool.h"
 #include "annotation/model/ZQPenGraphic.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -238,6 +240,64 @@ TEST(ZQCanvasEditorSelectionPaint, WhatIsPaintedAfterEachChangeIsTheSelectionDra
         const QImage shown = s.shown.onScreen();
         ASSERT_FALSE(shown.isNull());
         EXPECT_EQ(differingPixels(shown, drawnAfresh(s, s.editor().selectedGraphics())), 0);
+    }
+}
+
+// The same on a zoomed view, in and out (the page then lies in the middle of the view): what
+// a change of the selection marks is where the view shows it. Among the pens lies a plain
+// rectangle, which has no highlight of its own on the page.
+TEST(ZQCanvasEditorSelectionPaint, AZoomedViewShowsEachSelectionChangeAsDrawnAfresh)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> before;
+        std::function<void(Scene&)> operation;
+    };
+    const auto at = [](Scene& s, float x, float y) { return s.editor().convertPointFromCanvas({x, y}); };
+    const std::vector<Case> cases = {
+        {"click on a pen", [](Scene&) {},
+         [&](Scene& s) {
+             const platform::Point v = at(s, 31, 30);
+             s.click(v.x, v.y);
+         }},
+        {"click on the rectangle", [](Scene&) {},
+         [&](Scene& s) {
+             const platform::Point v = at(s, 355, 235);
+             s.click(v.x, v.y);
+         }},
+        {"lasso around all shown", [](Scene&) {}, [](Scene& s) { s.lasso(5, 5, 395, 295); }},
+        {"deselect", [](Scene& s) { s.lasso(5, 5, 395, 295); }, [](Scene& s) { s.click(2, 298); }},
+    };
+    for (const float scale : {2.0f, 0.5f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at scale " << scale);
+            Scene s;
+            auto box = ZQGraphic::create(makeRect(340, 225, 30, 20));
+            box->setStrokeColor(platform::Color::black());
+            box->setStrokeWidth(1);
+            s.p.page->contentGraphic()->addSubgraphic(box);
+            s.p.settle();
+            s.editor().setScale(scale);
+            // The zoom's stretched picture drawn anew first: what follows is the selection's.
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                ShownEditor::paint();
+                return !s.editor().showsStretchedPage();
+            }));
+            c.before(s);
+            (void)s.shown.onScreen();
+            c.operation(s);
+            EXPECT_FALSE(s.editor().selectedGraphics().empty() && std::string(c.name) != "deselect");
+            const QImage shown = s.shown.onScreen();
+            ASSERT_FALSE(shown.isNull());
+            ShownEditor fresh(s.p);
+            fresh.editor->setScale(scale);
+            fresh.editor->setSelectedGraphics(s.editor().selectedGraphics());
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                ShownEditor::paint();
+                return !fresh.editor->showsStretchedPage();
+            }));
+            EXPECT_EQ(differingPixels(shown, fresh.onScreen()), 0);
+        }
     }
 }
 
