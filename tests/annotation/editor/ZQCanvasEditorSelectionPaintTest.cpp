@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QScreen>
 #include <QWindow>
 
@@ -393,11 +394,10 @@ TEST(ZQCanvasEditorSelectionPaint, AnUprightOutlineIsTheDashedPathOfItsFrame)
             pen.setLineWidth(1);
             pen.setLineDash({5, 5}, 0);
             const platform::Rect r = editor->transformRectFromCanvas(g->drawingFrameInCanvas());
+            // From the top-left corner along the top, and closed.
+            const float x0 = platform::minX(r), y0 = platform::minY(r), x1 = platform::maxX(r), y1 = platform::maxY(r);
             QPainterPath path;
-            path.moveTo(platform::minX(r), platform::minY(r));
-            path.lineTo(platform::maxX(r), platform::minY(r));
-            path.lineTo(platform::maxX(r), platform::maxY(r));
-            path.lineTo(platform::minX(r), platform::maxY(r));
+            path.addPolygon(QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)}));
             path.closeSubpath();
             painter.setClipPath(editor->drawingBoundsOfGraphicInView(p.page->contentGraphic()).toQPainterPath());
             painter.setPen(pen.strokePen(Qt::black));
