@@ -8,8 +8,6 @@
 #include "annotation/editor/ZQSelectionTool.h"
 #include "annotation/model/ZQPenGraphic.h"
 
-#include "tests/support/TestSupport.h"
-
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -280,10 +278,10 @@ TEST(ZQCanvasEditorSelectionPaint, AZoomedViewShowsEachSelectionChangeAsDrawnAfr
             s.p.settle();
             s.editor().setScale(scale);
             // The zoom's stretched picture drawn anew first: what follows is the selection's.
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                ShownEditor::paint();
-                return !s.editor().showsStretchedPage();
-            }));
+            ShownEditor::paint();
+            s.editor().drawStretchedPartsAnew();
+            ShownEditor::paint();
+            ASSERT_FALSE(s.editor().showsStretchedPage());
             c.before(s);
             (void)s.shown.onScreen();
             c.operation(s);
@@ -293,10 +291,10 @@ TEST(ZQCanvasEditorSelectionPaint, AZoomedViewShowsEachSelectionChangeAsDrawnAfr
             ShownEditor fresh(s.p);
             fresh.editor->setScale(scale);
             fresh.editor->setSelectedGraphics(s.editor().selectedGraphics());
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                ShownEditor::paint();
-                return !fresh.editor->showsStretchedPage();
-            }));
+            ShownEditor::paint();
+            fresh.editor->drawStretchedPartsAnew();
+            ShownEditor::paint();
+            ASSERT_FALSE(fresh.editor->showsStretchedPage());
             EXPECT_EQ(differingPixels(shown, fresh.onScreen()), 0);
         }
     }
