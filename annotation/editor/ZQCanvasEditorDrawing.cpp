@@ -37,7 +37,7 @@ void ZQCanvasEditor::drawOverlayOfGraphic(QPainter& painter, ZQGraphic& g, Highl
                                           const std::function<bool(const Rect&)>& shows, const OverlayReach* reach)
 {
     if (m_DrawFocusRingOnSelectedGraphic
-        && shows(reach ? reach->frame : transformRectFromCanvas(g.drawingFrameInCanvas()))
+        && shows(reach ? reach->frame : viewRectOfGraphic(g))
         && shouldDrawFocusRingOnGraphic(&g))
         drawSelectionHighlightForGraphic(painter, &g, clip);
     std::size_t kept = 0; // the next kept square
@@ -130,7 +130,7 @@ void ZQCanvasEditor::drawOverPage(QPainter& painter, const Rect& dirtyRect)
 ZQCanvasEditor::OverlayReach ZQCanvasEditor::overlayReachOfGraphic(ZQGraphic& graphic)
 {
     // As the paint asks: the outline's drawing frame and each box handle's square.
-    const Rect frame = transformRectFromCanvas(graphic.drawingFrameInCanvas());
+    const Rect frame = viewRectOfGraphic(graphic);
     OverlayReach reach{frame, false, {}, frame};
     for (const auto& handle : handlesForGraphic(&graphic)) {
         if (!handle)
