@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <random>
 
 #include <fcntl.h>
@@ -115,13 +114,12 @@ bool writeAll(int fd, std::string_view bytes, int& error)
 
 void ignoreFileSizeSignal()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current{};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
-            && !(current.sa_flags & SA_SIGINFO))
-            std::signal(SIGXFSZ, SIG_IGN);
-    });
+    // Looked at on every call, not once: whoever set the signal back to its default since
+    // (a library, a forked child) would otherwise have the next write end the process.
+    struct sigaction current{};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+        && !(current.sa_flags & SA_SIGINFO))
+        std::signal(SIGXFSZ, SIG_IGN);
 }
 
 FileWriteResult writeFileAtomically(const std::string& path, std::string_view bytes)
