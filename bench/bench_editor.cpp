@@ -205,6 +205,26 @@ void BM_RedrawAfterZoom(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawAfterZoom)->Unit(benchmark::kMillisecond);
 
+// The undo of taking every stroke off the page, and the frame that shows them all again.
+void BM_FrameAfterUndoOfRemovingEveryStroke(benchmark::State& state)
+{
+    application();
+    ShownPage shown;
+    platform::UndoManager& undo = *shown.page->undoManager();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto all = shown.page->contentGraphic()->subgraphics();
+        undo.beginUndoGrouping();
+        shown.page->contentGraphic()->removeSubgraphicsInOrder(all);
+        undo.endUndoGrouping();
+        shown.paint();
+        state.ResumeTiming();
+        undo.undo();
+        shown.paint();
+    }
+}
+BENCHMARK(BM_FrameAfterUndoOfRemovingEveryStroke)->Unit(benchmark::kMillisecond);
+
 // Zooms to a scale the view has not shown (each step another) and paints the whole view;
 // untilDrawnAnew: then paints it again once the page is drawn anew at that scale.
 void zoomToNewScales(benchmark::State& state, bool untilDrawnAnew)
