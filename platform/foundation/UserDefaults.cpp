@@ -208,6 +208,13 @@ void UserDefaults::write(std::optional<Snapshot> snapshot)
 {
     if (!snapshot)
         return;
+    // The file is made through Qt, and Qt takes the first thread that makes one of its objects
+    // for the program's main thread: before the application object exists, the changing
+    // thread writes the file itself.
+    if (!QCoreApplication::instance()) {
+        writeNow(std::move(*snapshot));
+        return;
+    }
     {
         std::lock_guard lock(pendingMutex_);
         if (!pending_ || pending_->sequence < snapshot->sequence)
