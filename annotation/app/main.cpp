@@ -30,5 +30,8 @@ int main(int argc, char** argv)
     quillray::Quillray3AppDelegate delegate;
     delegate.awakeFromNib();
     delegate.applicationDidFinishLaunching();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The settings' writer thread may still hold the last changes.
+    platform::UserDefaults::flushAll();
+    return status;
 }

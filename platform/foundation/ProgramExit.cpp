@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,8 @@ public:
     void exit(int status, std::string_view reason) override
     {
         log::info("program ends (status " + std::to_string(status) + "): " + std::string(reason));
+        // While the log and the rest are still there for the settings' last write.
+        UserDefaults::flushAll();
         std::exit(status);
     }
 };

@@ -62,6 +62,19 @@ std::string& domainNameSlot()
     return name;
 }
 
+// The defaults objects alive, for flushAll(). Never destroyed: an object may outlive the
+// statics of this file.
+struct LiveDefaults {
+    std::mutex mutex;
+    std::vector<UserDefaults*> objects;
+};
+
+LiveDefaults& liveDefaults()
+{
+    static auto* live = new LiveDefaults;
+    return *live;
+}
+
 // "<file>.corrupt-<UTC timestamp>", with a counter when that name is taken.
 QString corruptName(const QString& path)
 {
@@ -77,11 +90,45 @@ QString corruptName(const QString& path)
 UserDefaults::UserDefaults(std::string filePath)
     : filePath_(std::move(filePath)), observerList_(std::make_shared<ObserverList>())
 {
-    std::lock_guard lock(mutex_);
-    loadLocked();
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+    }
+    LiveDefaults& live = liveDefaults();
+    std::lock_guard lock(live.mutex);
+    live.objects.push_back(this);
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    {
+        LiveDefaults& live = liveDefaults();
+        std::lock_guard lock(live.mutex);
+        live.objects.erase(std::remove(live.objects.begin(), live.objects.end(), this), live.objects.end());
+    }
+    {
+        std::lock_guard lock(pendingMutex_);
+        stopping_ = true;
+    }
+    pendingChanged_.notify_all();
+    // The writer writes what is still pending before it ends.
+    if (writer_.joinable())
+        writer_.join();
+}
+
+void UserDefaults::flush() const
+{
+    std::unique_lock lock(pendingMutex_);
+    pendingChanged_.wait(lock, [this] { return !pending_ && !writing_; });
+}
+
+void UserDefaults::flushAll()
+{
+    LiveDefaults& live = liveDefaults();
+    std::lock_guard lock(live.mutex);
+    for (UserDefaults* defaults : live.objects)
+        defaults->flush();
+}
 
 void UserDefaults::setDomainName(std::string name)
 {
@@ -161,14 +208,51 @@ void UserDefaults::write(std::optional<Snapshot> snapshot)
 {
     if (!snapshot)
         return;
+    // The file is made through Qt, and Qt takes the first thread that makes one of its objects
+    // for the program's main thread: before the application object exists, the changing
+    // thread writes the file itself.
+    if (!QCoreApplication::instance()) {
+        writeNow(std::move(*snapshot));
+        return;
+    }
+    {
+        std::lock_guard lock(pendingMutex_);
+        if (!pending_ || pending_->sequence < snapshot->sequence)
+            pending_ = std::move(snapshot);
+        if (!writer_.joinable())
+            writer_ = std::thread([this] { writerLoop(); });
+    }
+    pendingChanged_.notify_all();
+}
+
+void UserDefaults::writerLoop()
+{
+    std::unique_lock lock(pendingMutex_);
+    for (;;) {
+        pendingChanged_.wait(lock, [this] { return pending_ || stopping_; });
+        if (!pending_)
+            return; // stopping, and nothing is left to write
+        Snapshot snapshot = std::move(*pending_);
+        pending_.reset();
+        writing_ = true;
+        lock.unlock();
+        writeNow(std::move(snapshot));
+        lock.lock();
+        writing_ = false;
+        pendingChanged_.notify_all();
+    }
+}
+
+void UserDefaults::writeNow(Snapshot snapshot)
+{
     std::lock_guard lock(writeMutex_);
     // A newer snapshot written by another thread meanwhile stands.
-    if (snapshot->sequence <= writtenSequence_)
+    if (snapshot.sequence <= writtenSequence_)
         return;
-    writtenSequence_ = snapshot->sequence;
+    writtenSequence_ = snapshot.sequence;
     const QFileInfo info(QString::fromStdString(filePath_));
     QDir().mkpath(info.absolutePath());
-    const PropertyListWriteResult written = writePropertyList(PropertyList(std::move(snapshot->values)), filePath_);
+    const PropertyListWriteResult written = writePropertyList(PropertyList(std::move(snapshot.values)), filePath_);
     if (written.ok) {
         writeFailureLogged_ = false;
         return;

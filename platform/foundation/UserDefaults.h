@@ -4,18 +4,23 @@
 // registered one; a key neither holds reads as the empty value (0, false, "", ...).
 //
 // The persistent domain is one XML property list per program, $XDG_CONFIG_HOME/<domain>.plist,
-// rewritten atomically after every change. A file that cannot be read as a dictionary is
+// rewritten atomically after every change. The file is written on a thread the defaults keep
+// for it, so that a change never waits for the disk (a write syncs the file, which a busy disk
+// can hold for seconds); changes made meanwhile are written together, the newest values once.
+// Before the application object exists, a change writes the file at once.
+// flush() waits until every change made so far is written; the destructor flushes. A file that cannot be read as a dictionary is
 // renamed "<file>.corrupt-<timestamp>" (logged once) and the program starts from the
 // registered values; it is never silently overwritten.
 //
 // Reached as Services::get<UserDefaults>(); the program names its domain once at start,
 // before the first use: UserDefaults::setDomainName("Tessivane").
 //
-// Every operation is safe from any thread; the file is written outside the lock that reads
-// take, so a read never waits for another thread's write to reach the disk. Observers run synchronously on the thread that made
-// the change, after the change, with no lock held: an observer may read and set keys itself.
+// Every operation is safe from any thread; no read or change waits for a write to reach the
+// disk. Observers run synchronously on the thread that made the change, after the change, with
+// no lock held: an observer may read and set keys itself.
 #include "platform/foundation/PropertyList.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -121,6 +127,12 @@ public:
         UserDefaults& defaults_;
     };
 
+    // Waits until every change made before the call is in the file, or its failure is logged.
+    // The programs call it before they end; any thread but the writer's own.
+    void flush() const;
+    // flush() for every defaults object alive, for a program that ends through std::exit.
+    static void flushAll();
+
     // The stored values only, and the merged registration domain only.
     PropertyList::Dictionary persistentDomain() const;
     PropertyList::Dictionary registeredDefaults() const;
@@ -134,7 +146,10 @@ private:
         PropertyList::Dictionary values;
     };
     std::optional<Snapshot> saveLocked();
+    // Hands the snapshot to the writer thread (started at the first one).
     void write(std::optional<Snapshot> snapshot);
+    void writeNow(Snapshot snapshot);
+    void writerLoop();
     void notify(const std::vector<std::string>& keys);
     const PropertyList* lookupLocked(std::string_view key) const;
     template <typename T>
@@ -147,6 +162,12 @@ private:
     std::mutex writeMutex_;             // one write of the file at a time
     std::uint64_t writtenSequence_ = 0; // the newest snapshot written (under writeMutex_)
     bool writeFailureLogged_ = false;   // under writeMutex_
+    mutable std::mutex pendingMutex_;   // guards the four below
+    mutable std::condition_variable pendingChanged_;
+    std::optional<Snapshot> pending_;   // the newest snapshot not yet taken by the writer
+    bool writing_ = false;              // the writer holds a snapshot it has not written yet
+    bool stopping_ = false;
+    std::thread writer_;
     int saveBatches_ = 0;       // open SaveBatch scopes
     bool savePending_ = false;  // a change held back by them
     mutable std::vector<std::string> badNumberLogged_; // keys whose bad value is logged

@@ -20,8 +20,15 @@ TempUserDefaults::TempUserDefaults(std::shared_ptr<Folder> folder, const std::st
 {
 }
 
+TempUserDefaults::~TempUserDefaults()
+{
+    // Before the folder goes: a write still pending would make it again.
+    flush();
+}
+
 std::unique_ptr<UserDefaults> TempUserDefaults::reopen() const
 {
+    flush();
     return std::make_unique<UserDefaults>(filePath());
 }
 

@@ -13,7 +13,9 @@ class TempUserDefaults final : public UserDefaults {
 public:
     // The file "<temporary folder>/<domain>.plist".
     explicit TempUserDefaults(const std::string& domain = "Test");
-    // A second view of the same file, as the next run of the program would see it.
+    ~TempUserDefaults() override;
+    // A second view of the same file, as the next run of the program would see it, once the
+    // changes made so far are written.
     std::unique_ptr<UserDefaults> reopen() const;
     std::string folder() const;
 

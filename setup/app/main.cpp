@@ -23,6 +23,9 @@ int main(int argc, char** argv)
     platform::Bundle::setProgramName("Tessivane");
     platform::UserDefaults::setDomainName("Tessivane");
     const int status = tessivane::runTessivane(argc, argv);
+    // The settings' writer thread may still hold the last changes; the quick exit below would
+    // drop them.
+    platform::UserDefaults::flushAll();
     if (tessivane::threadsLeftRunning()) {
         // A thread still at work must not meet the program's objects being destroyed.
         std::fflush(nullptr);

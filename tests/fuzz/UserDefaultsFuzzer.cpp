@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const platform::PropertyList::Dictionary stored = defaults.persistentDomain();
     defaults.set("fuzz", platform::PropertyList(std::int64_t{1}));
+    defaults.flush();
     platform::UserDefaults reread(path.toStdString());
     platform::PropertyList::Dictionary after = reread.persistentDomain();
     if (QFile::exists(path) && after.erase("fuzz") != 1)

@@ -98,6 +98,7 @@ TEST(UserDefaults, StoredValuesSurviveTheNextRunButRegisteredOnesAreNotWritten)
     EXPECT_EQ(text.find("SelectedTool"), std::string::npos);
 
     next->remove("SelectedWidth");
+    next->flush();
     EXPECT_EQ(defaults.reopen()->persistentDomain().size(), 1u);
 }
 
@@ -247,6 +248,7 @@ TEST(UserDefaults, ACorruptFileIsKeptAsideAndLoggedOnce)
 
         defaults.set("Touch Sensitivity", 4);
         defaults.set("Calibration", 1);
+        defaults.flush();
         EXPECT_EQ(filesIn(dir.path()).size(), 2) << c.what;
         EXPECT_EQ(UserDefaults(path).integer("Touch Sensitivity"), 4) << c.what;
         std::size_t corruptLines = 0;
@@ -319,33 +321,64 @@ TEST(UserDefaults, ConcurrentSettersLoseNothing)
     EXPECT_EQ(next->persistentDomain(), defaults.persistentDomain());
 }
 
-TEST(UserDefaults, AReadDoesNotWaitForAnotherThreadsWriteToReachTheDisk)
+TEST(UserDefaults, NeitherAChangeNorAReadWaitsForTheFileToReachTheDisk)
 {
-    // The interface thread reads settings while a device thread saves: a write of a large
-    // value takes a while to reach the disk, and a read must not wait for it.
+    // A gain table is stored from the interface thread, which then goes on reading settings:
+    // the file of a large value takes a while to be encoded and synced, and neither the
+    // change nor a read may wait for it.
     TempUserDefaults defaults;
     defaults.set("Touch Sensitivity", 3);
+    defaults.flush();
     const PropertyList::Data large(3 * 1024 * 1024, 0x5A);
-    std::atomic<bool> writing{true};
-    std::chrono::steady_clock::duration writeTook{};
-    std::thread writer([&] {
-        const auto start = std::chrono::steady_clock::now();
-        defaults.set("Gain table", large);
-        writeTook = std::chrono::steady_clock::now() - start;
-        writing = false;
+    const auto start = std::chrono::steady_clock::now();
+    defaults.set("Gain table", large);
+    const auto setTook = std::chrono::steady_clock::now() - start;
+
+    std::atomic<bool> flushed{false};
+    std::thread waiter([&] {
+        defaults.flush();
+        flushed = true;
     });
     std::chrono::steady_clock::duration longestRead{};
     int reads = 0;
-    while (writing.load()) {
-        const auto start = std::chrono::steady_clock::now();
+    while (!flushed.load()) {
+        const auto readStart = std::chrono::steady_clock::now();
         EXPECT_EQ(defaults.integer("Touch Sensitivity"), 3);
-        longestRead = std::max(longestRead, std::chrono::steady_clock::now() - start);
+        longestRead = std::max(longestRead, std::chrono::steady_clock::now() - readStart);
         ++reads;
     }
-    writer.join();
+    waiter.join();
+    const auto writeTook = std::chrono::steady_clock::now() - start;
     ASSERT_GT(writeTook, std::chrono::milliseconds(20)) << "the write was too quick to show a wait";
+    EXPECT_LT(setTook, writeTook / 2);
     EXPECT_LT(longestRead, writeTook / 2) << reads << " reads";
     EXPECT_EQ(defaults.reopen()->data("Gain table").size(), large.size());
+}
+
+// Changes made while a write runs are not lost: the newest values reach the file by the end of
+// the defaults' life, by flush(), and by flushAll() for a program that ends through exit().
+TEST(UserDefaults, TheLastChangesReachTheFileWhenTheDefaultsEndOrAreFlushed)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Quillray3.plist");
+    const PropertyList::Data table(512 * 1024, 0x11);
+    {
+        UserDefaults defaults(path);
+        for (int n = 1; n <= 40; ++n) {
+            defaults.set("Gain table", table); // keeps the writer busy while the rest arrive
+            defaults.set("SelectedTool", n);
+        }
+        defaults.remove("Gain table");
+    }
+    EXPECT_EQ(UserDefaults(path).persistentDomain(), (PropertyList::Dictionary{{"SelectedTool", 40}}));
+
+    UserDefaults defaults(path);
+    defaults.set("Gain table", table);
+    defaults.set("SelectedShape", 2);
+    UserDefaults::flushAll();
+    const auto onDisk = UserDefaults(path).persistentDomain();
+    EXPECT_EQ(onDisk.at("SelectedShape").integer(), 2);
+    EXPECT_EQ(onDisk.at("Gain table").data().size(), table.size());
 }
 
 TEST(UserDefaults, TheDefaultFileLivesInTheConfigFolder)
@@ -360,6 +393,7 @@ TEST(UserDefaults, TheDefaultFileLivesInTheConfigFolder)
         const auto defaults = UserDefaults::makeDefault();
         EXPECT_EQ(defaults->filePath(), dir.path() + "/Quillray3.plist");
         defaults->set("SelectedShape", 1);
+        defaults->flush();
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.path() + "/Quillray3.plist")));
         UserDefaults::setDomainName({});
     }
