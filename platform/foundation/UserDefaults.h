@@ -7,10 +7,11 @@
 // rewritten atomically after every change. The file is written on a thread the defaults keep
 // for it, so that a change never waits for the disk (a write syncs the file, which a busy disk
 // can hold for seconds); changes made meanwhile are written together, the newest values once.
-// Before the application object exists, a change writes the file at once.
-// flush() waits until every change made so far is written; the destructor flushes. A file that cannot be read as a dictionary is
-// renamed "<file>.corrupt-<timestamp>" (logged once) and the program starts from the
-// registered values; it is never silently overwritten.
+// Before the application object exists, a change writes the file at once. flush() waits until
+// every change made so far is written; the destructor flushes.
+//
+// A file that cannot be read as a dictionary is renamed "<file>.corrupt-<timestamp>" (logged
+// once) and the program starts from the registered values; it is never silently overwritten.
 //
 // Reached as Services::get<UserDefaults>(); the program names its domain once at start,
 // before the first use: UserDefaults::setDomainName("Tessivane").
