@@ -11,9 +11,9 @@ e2e_add_command(e2e_desktop_window_two_screens sh -c
     "${XRANDR_PROGRAM} --setmonitor left 640/169x1024/271+0+0 screen && ${XRANDR_PROGRAM} --setmonitor right 640/169x1024/271+640+0 none && exec \"$0\" --gtest_filter=DesktopE2E.EachScreen*:DesktopE2E.ScreenPicture*"
     $<TARGET_FILE:e2e_desktop_window>)
 
-# The compositor check on a display where none runs.
+# The compositor check on a desktop where none runs.
 add_test(NAME e2e_desktop_window_no_compositor
-         COMMAND ${E2E_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+         COMMAND ${E2E_DIR}/run-desktop.sh --no-compositor
                  $<TARGET_FILE:e2e_desktop_window> --gtest_filter=DesktopE2E.BackendIsX11*)
 set_tests_properties(e2e_desktop_window_no_compositor PROPERTIES
     LABELS e2e TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb;E2E_EXPECT_COMPOSITOR=0")

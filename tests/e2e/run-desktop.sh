@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command on a desktop of its own: a fresh X server (xvfb-run -a, 1280x1024), the
-# openbox window manager, the xcompmgr compositor and a D-Bus session bus. Answers the
-# command's exit status.
+# Runs a command on a desktop of its own: a fresh X server (Xvfb, 1280x1024, with a cookie of
+# its own), the openbox window manager, the xcompmgr compositor and a D-Bus session bus.
+# Answers the command's exit status.
 #
 #     run-desktop.sh [--no-compositor] command [args...]
 #
@@ -14,7 +14,38 @@ if [ "${1:-}" = --no-compositor ]; then
 fi
 if [ "${E2E_DESKTOP_INSIDE:-}" != 1 ]; then
     export E2E_DESKTOP_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+    # The server takes a free display number itself (-displayfd) and says which: desktops
+    # started at once (tests run in parallel, or two test runs) never meet on one number, as
+    # they can when each looks for a free one first (xvfb-run -a).
+    run=$(mktemp -d "${TMPDIR:-/tmp}/e2e-desktop.XXXXXX") || exit 1
+    export XAUTHORITY="$run/Xauthority"
+    cookie=$(mcookie)
+    # The server loads every cookie of its file whatever display it names.
+    xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+        3>"$run/display" >"$run/server.log" 2>&1 &
+    server=$!
+    number=
+    for _ in $(seq 200); do
+        number=$(head -n 1 "$run/display" 2>/dev/null)
+        [ -n "$number" ] && break
+        kill -0 $server 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ -z "$number" ]; then
+        echo "FAIL: the X server did not start"
+        cat "$run/server.log"
+        kill $server 2>/dev/null
+        rm -rf "$run"
+        exit 1
+    fi
+    xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
+    DISPLAY=":$number" dbus-run-session -- "$0" "$@"
+    status=$?
+    kill $server 2>/dev/null
+    wait $server 2>/dev/null
+    rm -rf "$run"
+    exit $status
 fi
 
 openbox --sm-disable >/dev/null 2>&1 &

@@ -1,4 +1,4 @@
-# End-to-end tests: each runs on its own X server (xvfb-run -a) with a window manager, a
+# End-to-end tests: each runs on its own X server (Xvfb) with a window manager, a
 # compositor and a D-Bus session (run-desktop.sh), and carries the CTest label "e2e".
 #
 # To add one, put its sources in this folder and register it in a file named after it,
@@ -9,8 +9,7 @@ set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # What run-desktop.sh starts. Every one is in scripts/debian-packages.txt: a missing one fails
 # here rather than leaving a test out or running it on a lesser desktop.
-find_program(E2E_XVFB_RUN xvfb-run REQUIRED)
-foreach(_tool dbus-run-session openbox xcompmgr xprop)
+foreach(_tool Xvfb xauth mcookie dbus-run-session openbox xcompmgr xprop)
   string(MAKE_C_IDENTIFIER "E2E_TOOL_${_tool}" _var)
   find_program(${_var} ${_tool} REQUIRED)
 endforeach()
