@@ -191,12 +191,12 @@ std::optional<QRect> wholePixelRect(const QPainter& painter, const QRectF& devic
 
 // The outline of a graphic that nothing turns or flips, it and its parents alike: the view
 // rectangle of its drawing frame; none for any other, whose outline is mapped as a path.
-std::optional<Rect> upright(const ZQCanvasView& view, const ZQGraphic& graphic)
+std::optional<Rect> upright(const ZQCanvasEditor& editor, const ZQGraphic& graphic)
 {
     for (const ZQGraphic* g = &graphic; g; g = g->supergraphic())
         if (g->angle() != 0 || g->flippedHorizontally() || g->flippedVertically())
             return std::nullopt;
-    return view.transformRectFromCanvas(graphic.drawingFrameInCanvas());
+    return editor.viewRectOfGraphic(graphic);
 }
 
 // That rectangle traced as a rectangle path is (from the top-left corner along the top).
